@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds Ferlune and runs every test, with the services the tests need started and stopped around them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh test
+scripts/build.sh
+scripts/with-services.sh ctest --test-dir build --output-on-failure --timeout 300 "$@"

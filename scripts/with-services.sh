@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Runs a command with the services the tests need, all private to this run and stopped afterwards:
+# a session bus (dbus-run-session), an X server with a window manager (Xvfb + openbox) and a sound server
+# (PulseAudio with no hardware). Their addresses reach the command as DISPLAY, PULSE_SERVER and
+# DBUS_SESSION_BUS_ADDRESS; FERLUNE_TEST_SERVICES lists what was started.
+set -euo pipefail
+
+if [ -z "${FERLUNE_INSIDE_BUS:-}" ]; then
+    export FERLUNE_INSIDE_BUS=1
+    exec dbus-run-session -- "$0" "$@"
+fi
+
+T=$(mktemp -d /tmp/ferlune-services.XXXXXX)
+PIDS=()
+cleanup() {
+    for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do kill "${PIDS[$i]}" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$T"
+}
+trap cleanup EXIT
+
+started=(dbus)
+
+# X server and window manager. -displayfd picks a free display.
+exec 3>"$T/displayfd"
+Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp >"$T/xvfb.log" 2>&1 &
+PIDS+=($!)
+for _ in $(seq 1 100); do [ -s "$T/displayfd" ] && break; sleep 0.1; done
+if [ -s "$T/displayfd" ]; then
+    export DISPLAY=":$(head -n1 "$T/displayfd")"
+    openbox --sm-disable >"$T/openbox.log" 2>&1 &
+    PIDS+=($!)
+    for _ in $(seq 1 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+        sleep 0.1
+    done
+    started+=(x11)
+else
+    echo "with-services: Xvfb did not start" >&2
+    unset DISPLAY
+fi
+
+# Sound server: no default.pa, so no hardware probing; the tests load their own null sinks.
+mkdir -p "$T/run" "$T/home"
+chmod 700 "$T/run"
+export XDG_RUNTIME_DIR="$T/run"
+export PULSE_SERVER="unix:$T/run/native"
+HOME="$T/home" pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --log-target=file:"$T/pa.log" \
+    -L "module-native-protocol-unix auth-anonymous=1 socket=$T/run/native" </dev/null >"$T/pa.out" 2>&1 &
+PIDS+=($!)
+for _ in $(seq 1 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+if pactl info >/dev/null 2>&1; then
+    started+=(audio)
+else
+    echo "with-services: PulseAudio did not start" >&2
+    unset PULSE_SERVER
+fi
+
+export FERLUNE_TEST_SERVICES="${started[*]}"
+echo "with-services: started ${FERLUNE_TEST_SERVICES}"
+"$@"

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "EnumTable.h"
+
+#include <cstdint>
+
+namespace ferlune {
+
+// One side of the trackpad. x grows to the right and y upward, so `top` is the side with the largest y.
+enum class Edge : std::uint8_t { left, right, top, bottom };
+
+template <>
+struct EnumNames<Edge> {
+    static constexpr std::array<std::string_view, 4> names{"left", "right", "top", "bottom"};
+};
+
+// The two side edges are vertical lines: a slide along them moves in y.
+constexpr bool isVertical(Edge edge) {
+    return edge == Edge::left || edge == Edge::right;
+}
+
+} // namespace ferlune

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace ferlune {
+
+// Handle of work scheduled with Executor::after. Cancelling is safe from any thread, any number of times; work
+// that has been cancelled before it started never runs.
+class DelayedTask {
+public:
+    DelayedTask() = default;
+    explicit DelayedTask(std::shared_ptr<std::atomic<bool>> cancelled) : cancelled_(std::move(cancelled)) {}
+
+    void cancel() const {
+        if (cancelled_) {
+            cancelled_->store(true);
+        }
+    }
+    bool isCancelled() const { return !cancelled_ || cancelled_->load(); }
+
+private:
+    std::shared_ptr<std::atomic<bool>> cancelled_;
+};
+
+// A serial place where work runs: the main queue, the touch queue, the audio queue, or a test's manual scheduler.
+// Tasks given to one executor run one at a time, in the order they were given.
+class Executor {
+public:
+    using Task = std::function<void()>;
+
+    virtual ~Executor() = default;
+
+    // Queue `task` and return at once.
+    virtual void async(Task task) = 0;
+    // Run `task` after every task queued before it and wait for it; on the executor itself it runs inline.
+    virtual void sync(Task task) = 0;
+    // Run `task` after `seconds` unless cancelled first.
+    virtual DelayedTask after(double seconds, Task task) = 0;
+    // Whether the calling code is running on this executor.
+    virtual bool isCurrent() const = 0;
+};
+
+} // namespace ferlune

@@ -1,0 +1,68 @@
+#include "ManualScheduler.h"
+
+#include <algorithm>
+
+namespace ferlune {
+
+void ManualScheduler::async(Task task) {
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    entries_.push_back({now_, nextOrder_++, std::move(task), DelayedTask(flag)});
+}
+
+void ManualScheduler::sync(Task task) {
+    runPending();
+    task();
+}
+
+DelayedTask ManualScheduler::after(double seconds, Task task) {
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    DelayedTask handle(flag);
+    entries_.push_back({now_ + std::max(0.0, seconds), nextOrder_++, std::move(task), handle});
+    return handle;
+}
+
+bool ManualScheduler::runNextDue(double until) {
+    auto next = entries_.end();
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->due <= until && (next == entries_.end() || it->due < next->due ||
+                                 (it->due == next->due && it->order < next->order))) {
+            next = it;
+        }
+    }
+    if (next == entries_.end()) {
+        return false;
+    }
+    Entry entry = std::move(*next);
+    entries_.erase(next);
+    now_ = std::max(now_, entry.due);
+    if (!entry.handle.isCancelled()) {
+        entry.handle.cancel(); // a task runs once; cancelling after it started is a no-op for the caller
+        entry.task();
+    }
+    return true;
+}
+
+std::size_t ManualScheduler::runPending() {
+    std::size_t ran = 0;
+    while (runNextDue(now_)) {
+        ++ran;
+    }
+    return ran;
+}
+
+void ManualScheduler::advance(double seconds) {
+    advanceTo(now_ + seconds);
+}
+
+void ManualScheduler::advanceTo(double time) {
+    while (runNextDue(time)) {
+    }
+    now_ = std::max(now_, time);
+}
+
+std::size_t ManualScheduler::pendingCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.handle.isCancelled(); }));
+}
+
+} // namespace ferlune

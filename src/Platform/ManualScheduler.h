@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Clock.h"
+#include "Executor.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace ferlune {
+
+// An executor and clock for tests: nothing runs until the test says so, and time moves only by advance().
+// Tasks queued with async run at the current time, delayed ones when advance() reaches their due time, in due
+// order (ties in the order they were scheduled).
+class ManualScheduler final : public Executor, public Clock {
+public:
+    explicit ManualScheduler(double start = 0) : now_(start) {}
+
+    void async(Task task) override;
+    void sync(Task task) override;
+    DelayedTask after(double seconds, Task task) override;
+    bool isCurrent() const override { return true; }
+    double now() const override { return now_; }
+
+    // Run every task due now, including ones they queue in turn. Returns how many ran.
+    std::size_t runPending();
+    // Move time forward by `seconds`, running each task when its due time comes.
+    void advance(double seconds);
+    // Move time to `time` (never backward).
+    void advanceTo(double time);
+    // Tasks waiting, cancelled ones excluded.
+    std::size_t pendingCount() const;
+
+private:
+    struct Entry {
+        double due;
+        std::uint64_t order;
+        Task task;
+        DelayedTask handle;
+    };
+    bool runNextDue(double until);
+
+    double now_;
+    std::uint64_t nextOrder_ = 0;
+    std::vector<Entry> entries_;
+};
+
+} // namespace ferlune

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ferlune::tool {
+
+// Each subcommand takes the arguments after its own name and returns the process exit status:
+// 0 on success, 2 for bad input (a message has been written to stderr).
+int replayCommand(const std::vector<std::string>& args);
+
+} // namespace ferlune::tool
