@@ -1,0 +1,1 @@
+# Sources of posted keys, on-screen displays, pointer hold, haptics and the event arbiter.

@@ -1,0 +1,1 @@
+# Sources of queues, capabilities, keyboard backlight and touch input.

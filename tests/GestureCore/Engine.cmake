@@ -1,0 +1,1 @@
+# Engine tests: target_sources(gesturecore_tests PRIVATE ...)

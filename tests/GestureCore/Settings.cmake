@@ -1,0 +1,1 @@
+# Settings-model tests: target_sources(gesturecore_tests PRIVATE ...)

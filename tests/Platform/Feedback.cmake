@@ -1,0 +1,1 @@
+# Tests of posted keys, on-screen displays, pointer hold, haptics and the event arbiter.

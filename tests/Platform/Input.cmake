@@ -1,0 +1,1 @@
+# Tests of queues, capabilities, keyboard backlight and touch input.
