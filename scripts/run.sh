@@ -11,4 +11,4 @@ fi
 scripts/install-deps.sh build
 scripts/build.sh --target ferlune-tool
 echo "Ferlune is not assembled yet; replaying tests/data/sample-session.jsonl through the gesture engine:"
-build/tools/ferlune-tool replay tests/data/sample-session.jsonl
+build/tools/ferlune-tool replay --context tests/data/sample-session.context.json tests/data/sample-session.jsonl

@@ -10,7 +10,23 @@ constexpr const char* usage = R"(usage: ferlune-tool <command> [options]
 
 commands:
   replay [--context CONTEXT.json] FRAMES.jsonl
-      run recorded contact frames through one gesture engine, one JSON line out per line in
+      run contact frames through one gesture engine and print, per line in, one JSON line with the
+      events, note, phase, busy flag and click-hold deadline; a line is a frame
+      {"t": SECONDS, "touches": [{"id": N, "x": MM, "y": MM, "major": SIZE}], "blocked": BOOL}
+      or {"reset": {"fingersLifted": BOOL}}; CONTEXT.json may set width, height, feel,
+      activeSlots, stepMM, holdCorners, flickEdges and blocked
+  replay --settings SETTINGS.json [--bundle ID] [--layer base|command|control] [--width MM] [--height MM] FRAMES.jsonl
+      the same with the context built from a settings file for that application and layer
+      on a surface of that size (default 120 x 75 mm)
+  replay --evdev RECORDING.yml [--context CONTEXT.json | --settings SETTINGS.json [--bundle ID] [--layer L]]
+      the first device of a `libinput record` recording, taken as the touch input takes a trackpad, on
+      its own surface: per frame accepted, {"t", "touches", "events", "note"}
+  settings normalize FILE
+      print the settings file as the program writes it
+  settings load FILE
+      load the settings file as the program does at start-up (an unusable file is copied aside)
+  settings resolve FILE [--bundle ID] [--layer base|command|control] [--call]
+      print what each slot does for that application and layer
 )";
 
 } // namespace
@@ -25,6 +41,9 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
     if (command == "replay") {
         return ferlune::tool::replayCommand(args);
+    }
+    if (command == "settings") {
+        return ferlune::tool::settingsCommand(args);
     }
     std::cerr << "ferlune-tool: unknown command \"" << command << "\"\n" << usage;
     return 2;

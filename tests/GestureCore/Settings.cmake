@@ -1,1 +1,18 @@
 # Settings-model tests: target_sources(gesturecore_tests PRIVATE ...)
+target_sources(gesturecore_tests PRIVATE
+    ActionConfigTest.cpp
+    AppProfileTest.cpp
+    AppSwitcherCursorTest.cpp
+    AppToggleTest.cpp
+    CallSettingsTest.cpp
+    CallTrackerTest.cpp
+    EngineContextBuilderTest.cpp
+    GeneralTest.cpp
+    KeyComboTest.cpp
+    NamedPresetTest.cpp
+    PresetsTest.cpp
+    SettingsIOTest.cpp
+    SettingsTest.cpp
+    UuidTest.cpp
+    WindowLayoutTest.cpp
+)

@@ -1,0 +1,89 @@
+// Time per frame of the gesture engine over a realistic session, and of the zone classification alone.
+// The program counts allocations through its own operator new to show that a frame without events allocates
+// nothing; the session benchmark fails when one does.
+#include "AllocationCounter.h"
+#include "SessionGenerator.h"
+
+#include "GestureCore/GestureEngine.h"
+#include "GestureCore/Zones.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace ferlune;
+using ferlune::bench::Frame;
+
+constexpr std::size_t sessionFrames = 10000;
+
+const std::vector<Frame>& session() {
+    static const std::vector<Frame> frames = ferlune::bench::generateSession(sessionFrames);
+    return frames;
+}
+
+void BM_ProcessSession(benchmark::State& state) {
+    const std::vector<Frame>& frames = session();
+    const EngineContext context = ferlune::bench::sessionContext();
+
+    // One untimed pass to check the allocation promise and to describe the session.
+    std::size_t quietFrames = 0;
+    std::size_t quietAllocations = 0;
+    std::size_t events = 0;
+    {
+        GestureEngine engine;
+        for (const Frame& frame : frames) {
+            const std::size_t before = ferlune::bench::allocationCount();
+            const EngineEvents out = engine.process(frame.touches, frame.time, context);
+            if (out.empty()) {
+                ++quietFrames;
+                quietAllocations += ferlune::bench::allocationCount() - before;
+            }
+            events += out.size();
+        }
+    }
+    if (quietAllocations != 0) {
+        state.SkipWithError("a frame without events allocated");
+        return;
+    }
+
+    for (auto _ : state) {
+        GestureEngine engine;
+        for (const Frame& frame : frames) {
+            benchmark::DoNotOptimize(engine.process(frame.touches, frame.time, context));
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * frames.size()));
+    // Seconds per frame, printed with an SI prefix (e.g. "20n").
+    state.counters["perFrame"] =
+        benchmark::Counter(static_cast<double>(frames.size()),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["quietFrames"] = static_cast<double>(quietFrames);
+    state.counters["events"] = static_cast<double>(events);
+    state.counters["quietAllocs"] = static_cast<double>(quietAllocations);
+}
+BENCHMARK(BM_ProcessSession)->Unit(benchmark::kMicrosecond);
+
+void BM_Classify(benchmark::State& state) {
+    std::vector<TouchPoint> points;
+    for (const Frame& frame : session()) {
+        if (!frame.touches.empty()) {
+            points.push_back(frame.touches.front());
+        }
+    }
+    const EngineContext context = ferlune::bench::sessionContext();
+    for (auto _ : state) {
+        for (const TouchPoint& p : points) {
+            benchmark::DoNotOptimize(Zones::classify(p.x, p.y, context.width, context.height, context.feel));
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * points.size()));
+    state.counters["perPoint"] =
+        benchmark::Counter(static_cast<double>(points.size()),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Classify)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

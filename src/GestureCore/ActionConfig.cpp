@@ -1,0 +1,110 @@
+#include "ActionConfig.h"
+
+#include "HashCombine.h"
+#include "JsonRead.h"
+
+#include <nlohmann/json.hpp>
+
+namespace ferlune {
+
+namespace {
+
+// A list of strings, or none as a whole when the value is no array or any element is not a string.
+std::optional<std::vector<std::string>> stringList(const nlohmann::json* value) {
+    if (value == nullptr || !value->is_array()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> list;
+    list.reserve(value->size());
+    for (const auto& element : *value) {
+        auto text = json::string(&element);
+        if (!text) {
+            return std::nullopt;
+        }
+        list.push_back(std::move(*text));
+    }
+    return list;
+}
+
+} // namespace
+
+const ActionConfig& ActionConfig::none() {
+    static const ActionConfig value{};
+    return value;
+}
+
+const ActionConfig& ActionConfig::asUsual() {
+    static const ActionConfig value(ActionKind::asUsual);
+    return value;
+}
+
+bool ActionConfig::isActive() const {
+    switch (kind) {
+    case ActionKind::none:
+    case ActionKind::asUsual:
+        return false;
+    case ActionKind::shortcut:
+        return shortcutName && !shortcutName->empty();
+    case ActionKind::openApp:
+        return target && !target->empty();
+    case ActionKind::customKey:
+        return key.has_value();
+    case ActionKind::appSwitcher:
+        return targets && !targets->empty();
+    default:
+        return true;
+    }
+}
+
+std::optional<ActionConfig> ActionConfig::fromJson(const nlohmann::json& value) {
+    if (!value.is_object()) {
+        return std::nullopt;
+    }
+    ActionConfig config;
+    config.kind = json::enumCase<ActionKind>(value, "kind").value_or(ActionKind::none);
+    config.inverted = json::boolean(value, "inverted").value_or(false);
+    config.shortcutName = json::string(value, "shortcutName");
+    config.target = json::string(value, "target");
+    if (const nlohmann::json* key = json::member(value, "key")) {
+        config.key = KeyCombo::fromJson(*key);
+    }
+    config.targets = stringList(json::member(value, "targets"));
+    return config;
+}
+
+nlohmann::json ActionConfig::toJson() const {
+    nlohmann::json out = nlohmann::json::object();
+    out["kind"] = std::string(rawValue(kind));
+    out["inverted"] = inverted;
+    if (shortcutName) {
+        out["shortcutName"] = *shortcutName;
+    }
+    if (target) {
+        out["target"] = *target;
+    }
+    if (key) {
+        out["key"] = key->toJson();
+    }
+    if (targets) {
+        out["targets"] = *targets;
+    }
+    return out;
+}
+
+} // namespace ferlune
+
+std::size_t std::hash<ferlune::ActionConfig>::operator()(const ferlune::ActionConfig& config) const noexcept {
+    std::size_t seed = 0;
+    ferlune::hashCombine(seed, config.kind);
+    ferlune::hashCombine(seed, config.inverted);
+    ferlune::hashCombine(seed, config.shortcutName);
+    ferlune::hashCombine(seed, config.target);
+    ferlune::hashCombine(seed, config.key);
+    ferlune::hashCombine(seed, config.targets.has_value());
+    if (config.targets) {
+        for (const auto& t : *config.targets) {
+            ferlune::hashCombine(seed, t);
+        }
+    }
+    return seed;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "EnumTable.h"
+
+#include <cstdint>
+
+namespace ferlune {
+
+// The action layers of the edges: `command` while layer key 1 is held, `control` while layer key 2 is held,
+// whatever keys those are. Never stored in the settings file.
+enum class Layer : std::uint8_t { base, command, control };
+
+template <> struct EnumNames<Layer> {
+    static constexpr std::array<std::string_view, 3> names{"base", "command", "control"};
+};
+
+} // namespace ferlune

@@ -1,0 +1,108 @@
+// Qt first: Xlib defines macros (Bool, Status) that Qt's headers refuse to follow.
+#include <QAbstractEventDispatcher>
+#include <QSocketNotifier>
+#include <QtGlobal>
+
+#include "XConnection.h"
+
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace ferlune {
+namespace {
+
+// Xlib's default handler ends the process on any protocol error. Requests that can fail in ordinary use (a grab
+// another client holds, a window gone meanwhile) are checked where they are made; the rest is logged.
+int logXError(Display* display, XErrorEvent* error) {
+    char text[256] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    qWarning("X error: %s (request %d.%d)", text, error->request_code, error->minor_code);
+    return 0;
+}
+
+} // namespace
+
+std::unique_ptr<XConnection> XConnection::open(const char* displayName) {
+    static std::once_flag handlerSet;
+    std::call_once(handlerSet, [] { XSetErrorHandler(logXError); });
+    Display* display = XOpenDisplay(displayName);
+    if (display == nullptr) {
+        return nullptr;
+    }
+    return std::unique_ptr<XConnection>(new XConnection(display));
+}
+
+XConnection::XConnection(Display* display) : display_(display) {
+    int opcode = 0;
+    int event = 0;
+    int error = 0;
+    if (XQueryExtension(display, "XInputExtension", &opcode, &event, &error)) {
+        int major = 2;
+        int minor = 2;
+        if (XIQueryVersion(display, &major, &minor) == Success && (major > 2 || (major == 2 && minor >= 2))) {
+            xinputOpcode_ = opcode;
+        }
+    }
+    int major = 0;
+    int minor = 0;
+    xtest_ = XTestQueryExtension(display, &event, &error, &major, &minor) != 0;
+    if (XFixesQueryExtension(display, &event, &error)) {
+        major = 5;
+        minor = 0;
+        xfixes_ = XFixesQueryVersion(display, &major, &minor) != 0 && major >= 5;
+    }
+    randr_ = XRRQueryExtension(display, &event, &error) != 0;
+}
+
+XConnection::~XConnection() = default;
+
+int XConnection::addHandler(Handler handler) {
+    int id = nextHandlerId_++;
+    handlers_.emplace_back(id, std::make_shared<Handler>(std::move(handler)));
+    return id;
+}
+
+void XConnection::removeHandler(int id) {
+    std::erase_if(handlers_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void XConnection::dispatchPending() {
+    Display* display = display_.get();
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        bool hasData = XGetEventData(display, &event.xcookie) != 0;
+        // A handler may add or remove handlers; those removed still see this one event.
+        auto handlers = handlers_;
+        for (auto& entry : handlers) {
+            (*entry.second)(event);
+        }
+        if (hasData) {
+            XFreeEventData(display, &event.xcookie);
+        }
+    }
+}
+
+void XConnection::watch() {
+    if (notifier_) {
+        return;
+    }
+    notifier_ = std::make_unique<QSocketNotifier>(ConnectionNumber(display_.get()), QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { dispatchPending(); });
+    // Replies read by our own requests can leave events queued in Xlib with nothing left on the socket.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, notifier_.get(), [this] {
+            if (XEventsQueued(display_.get(), QueuedAlready) > 0) {
+                dispatchPending();
+            }
+            XFlush(display_.get());
+        });
+    }
+}
+
+} // namespace ferlune

@@ -1,0 +1,100 @@
+#include "SerialQueue.h"
+
+#include <future>
+#include <pthread.h>
+
+namespace ferlune {
+
+SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {
+    thread_ = std::thread([this] { run(); });
+    // Thread names are limited to 16 bytes including the terminator; a failure only loses the name.
+    const std::string shortName = label_.substr(0, 15);
+    pthread_setname_np(thread_.native_handle(), shortName.c_str());
+}
+
+SerialQueue::~SerialQueue() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void SerialQueue::async(Task task) {
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+}
+
+void SerialQueue::sync(Task task) {
+    if (isCurrent()) {
+        task();
+        return;
+    }
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    async([&task, &done] {
+        task();
+        done.set_value();
+    });
+    finished.wait();
+}
+
+DelayedTask SerialQueue::after(double seconds, Task task) {
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    DelayedTask handle(flag);
+    const auto delay = std::chrono::duration<double>(seconds > 0 ? seconds : 0);
+    const TimePoint due =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::nanoseconds>(delay);
+    {
+        std::lock_guard lock(mutex_);
+        delayed_.emplace(due, Delayed{std::move(task), handle});
+    }
+    wake_.notify_one();
+    return handle;
+}
+
+bool SerialQueue::isCurrent() const {
+    return std::this_thread::get_id() == thread_.get_id();
+}
+
+void SerialQueue::run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        const TimePoint now = std::chrono::steady_clock::now();
+        while (!delayed_.empty() && delayed_.begin()->first <= now) {
+            Delayed due = std::move(delayed_.begin()->second);
+            delayed_.erase(delayed_.begin());
+            if (!due.handle.isCancelled()) {
+                tasks_.push_back([task = std::move(due.task), handle = due.handle] {
+                    // Cancelling stays possible until the task actually starts.
+                    if (!handle.isCancelled()) {
+                        handle.cancel();
+                        task();
+                    }
+                });
+            }
+        }
+        if (!tasks_.empty()) {
+            Task task = std::move(tasks_.front());
+            tasks_.pop_front();
+            lock.unlock();
+            task();
+            lock.lock();
+            continue;
+        }
+        if (stopping_) {
+            return;
+        }
+        if (delayed_.empty()) {
+            wake_.wait(lock);
+        } else {
+            wake_.wait_until(lock, delayed_.begin()->first);
+        }
+    }
+}
+
+} // namespace ferlune

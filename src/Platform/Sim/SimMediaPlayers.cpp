@@ -1,0 +1,17 @@
+#include "SimMediaPlayers.h"
+
+#include <algorithm>
+
+namespace ferlune {
+
+bool SimMediaPlayers::send(const std::string& busName, MediaCommand command) {
+    const bool known =
+        std::any_of(list.begin(), list.end(), [&](const Player& player) { return player.busName == busName; });
+    if (refuse || !known) {
+        return false;
+    }
+    sent.emplace_back(busName, command);
+    return true;
+}
+
+} // namespace ferlune

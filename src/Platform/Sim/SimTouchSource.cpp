@@ -1,0 +1,42 @@
+#include "SimTouchSource.h"
+
+namespace ferlune {
+
+std::optional<std::vector<TouchDeviceCandidate>> SimTouchSource::enumerate() {
+    if (unavailable || listFails) {
+        return std::nullopt;
+    }
+    return devices;
+}
+
+std::vector<std::string> SimTouchSource::open(const std::vector<TouchDevice>& toOpen, FrameHandler handler) {
+    close();
+    ++openCalls;
+    std::vector<std::string> opened;
+    for (const auto& device : toOpen) {
+        if (openFails.count(device.ref) == 0) {
+            opened.push_back(device.ref);
+            open_.insert(device.ref);
+        }
+    }
+    if (!opened.empty()) {
+        handler_ = std::move(handler);
+    }
+    return opened;
+}
+
+void SimTouchSource::close() {
+    ++closeCalls;
+    open_.clear();
+    handler_ = nullptr;
+}
+
+bool SimTouchSource::deliver(const std::string& ref, const RawTouchFrame& frame) {
+    if (!handler_) {
+        return false;
+    }
+    handler_(ref, frame);
+    return true;
+}
+
+} // namespace ferlune

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "GestureCore/EnumTable.h"
+#include "GestureCore/TouchPoint.h"
+#include "TouchDeviceSource.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace ferlune {
+
+class Clock;
+class Executor;
+
+// The only source of touches. It picks the trackpads among the source's devices, checks every frame they send,
+// converts the touching contacts to millimetres, stamps the frame with the time and hands it, with its device, to
+// `onFrame` on the touch queue. It stops itself when a device keeps sending nonsense.
+//
+// Threads: start, stop and the status live on the main thread; frames arrive on the source's thread and are
+// checked there under `ingress_`; `onFrame` runs on the touch queue, in frame order.
+class TouchInput {
+public:
+    enum class Status {
+        notStarted,
+        running,
+        // Devices cannot be looked for, or none of the selected trackpads could be opened.
+        unavailable,
+        // No device list, or no device passed the selection.
+        noTrackpad,
+        // Input stopped after `invalidFrameLimit` invalid frames in a row.
+        invalidData,
+    };
+    using Device = TouchDevice;
+    using FrameCallback = std::function<void(const std::vector<TouchPoint>& touches, double time, const Device&)>;
+    using StatusCallback = std::function<void(Status)>;
+
+    // More contacts than this make a frame invalid.
+    static constexpr std::size_t maxContacts = 20;
+    // Normalised positions may lie this far outside 0 ... 1 before a frame counts as invalid.
+    static constexpr double positionSlack = 0.1;
+    static constexpr int invalidFrameLimit = 50;
+    // The surfaces accepted as trackpads, in mm, ends included.
+    static constexpr double minWidthMM = 70;
+    static constexpr double maxWidthMM = 250;
+    static constexpr double minHeightMM = 40;
+    static constexpr double maxHeightMM = 200;
+
+    // `touchQueue` receives the frames; `mainQueue` the stop after a run of invalid frames; `clock` stamps frames.
+    TouchInput(TouchDeviceSource& source, Executor& touchQueue, Executor& mainQueue, const Clock& clock);
+    // Stops input; waits for the touch queue.
+    ~TouchInput();
+
+    TouchInput(const TouchInput&) = delete;
+    TouchInput& operator=(const TouchInput&) = delete;
+
+    // Set both before the first start.
+    FrameCallback onFrame;
+    // Called synchronously on the thread that changes the status (the main thread), on every change.
+    StatusCallback onStatusChange;
+
+    Executor& queue() const { return touchQueue_; }
+    Status status() const { return status_; }
+    bool includeExternal() const { return includeExternal_; }
+
+    // (Re)starts input on the trackpads selected now. Main thread. A restart reports `notStarted` (from the stop,
+    // when it was running) and then the new status.
+    void start(bool includeExternal);
+    // Stops input; every frame already queued has been delivered when it returns. Main thread, never on the touch
+    // queue. Leaves `unavailable`, `noTrackpad` and `invalidData` as they are.
+    void stop();
+
+    // Ids of the devices started by the last start; empty when stopped.
+    std::set<std::uint64_t> runningIDs() const;
+    // The devices started by the last start, in selection order.
+    std::vector<Device> runningDevices() const;
+    // Ids of the devices a fresh start with the same switch would pick now, whether or not they would open;
+    // empty when there is no device list.
+    std::set<std::uint64_t> connectedIDs(bool includeExternal);
+
+    // Why selection drops `candidate`; none when it is kept.
+    static std::optional<std::string> rejection(const TouchDeviceCandidate& candidate, bool includeExternal);
+    // The candidates that pass selection, in the given order.
+    static std::vector<Device> select(const std::vector<TouchDeviceCandidate>& candidates, bool includeExternal);
+    // The touches of a valid frame in mm (the touching contacts, in order), or none when the frame is invalid.
+    static std::optional<std::vector<TouchPoint>> check(const RawTouchFrame& frame, const Device& device);
+
+private:
+    void handle(const std::string& ref, const RawTouchFrame& frame);
+    void markInvalid();
+    void setStatus(Status status);
+
+    TouchDeviceSource& source_;
+    Executor& touchQueue_;
+    Executor& mainQueue_;
+    const Clock& clock_;
+
+    Status status_ = Status::notStarted;
+    bool includeExternal_ = true;
+
+    // Guards the fields below, between the source's thread and the main thread.
+    mutable std::mutex ingress_;
+    std::map<std::string, Device> devices_;
+    // Devices in selection order, for runningDevices.
+    std::vector<std::string> order_;
+    int invalidFrames_ = 0;
+    // Counts starts; the stop after invalid frames belongs to the start it was counted in.
+    std::uint64_t generation_ = 0;
+
+    // Blocks queued for later hold this weakly and do nothing once the input is gone.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+};
+
+template <> struct EnumNames<TouchInput::Status> {
+    static constexpr std::array<std::string_view, 5> names{"notStarted", "running", "unavailable", "noTrackpad",
+                                                           "invalidData"};
+};
+
+} // namespace ferlune

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace ferlune {
+
+// The key codes the settings store: positions on the ANSI keyboard layout (0 = A, 1 = S, 36 = Return ...), as
+// recorded by the settings file's key combinations. The table maps each to the Linux evdev KEY_* code of the key
+// in the same place; an X keycode is the evdev code + 8.
+namespace VirtualKeyCodes {
+
+// Highest key code a key combination may hold.
+inline constexpr std::uint16_t maxKeyCode = 127;
+
+std::optional<int> toEvdev(std::uint16_t keyCode);
+std::optional<std::uint16_t> fromEvdev(int evdevCode);
+// Keys of the numeric keypad, which never stand for a character in a key-layout lookup.
+bool isKeypad(std::uint16_t keyCode);
+
+} // namespace VirtualKeyCodes
+} // namespace ferlune

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "OverlayPanel.h"
+#include "Platform/AppStripView.h"
+
+class QHBoxLayout;
+class QLabel;
+
+namespace ferlune {
+
+// The favourite-applications strip's window: the icons in a row over the selected application's name; its size
+// follows its content.
+class AppStripWidget final : public OverlayPanel, public AppStripView {
+public:
+    explicit AppStripWidget(QWidget* parent = nullptr);
+
+    void setContent(const std::vector<Item>& items, const std::string& label) override;
+    std::optional<Size> fittingSize() override;
+    std::optional<Rect> mainScreenVisibleFrame() override { return screenUnderPointer(); }
+    void moveTo(Point topLeft) override;
+    void orderFront() override;
+    void orderOut() override { hide(); }
+
+    QLabel* nameLabel() const { return label_; }
+    QHBoxLayout* iconRow() const { return row_; }
+
+private:
+    QHBoxLayout* row_;
+    QLabel* label_;
+};
+
+} // namespace ferlune

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "OverlayPanel.h"
+#include "Platform/HudView.h"
+
+class QLabel;
+class QProgressBar;
+class QPropertyAnimation;
+
+namespace ferlune {
+
+// The on-screen display's window: symbol, text of at most two lines and a level bar in a 200 × 200 panel.
+class HudWidget final : public OverlayPanel, public HudView {
+public:
+    static constexpr int symbolSize = 56;
+    static constexpr int textWidth = 170;
+    static constexpr int barWidth = 150;
+
+    explicit HudWidget(QWidget* parent = nullptr);
+    ~HudWidget() override;
+
+    void setContent(const std::optional<std::string>& symbol, const std::string& text,
+                    std::optional<double> barValue) override;
+    std::optional<Rect> mainScreenVisibleFrame() override { return screenUnderPointer(); }
+    void moveTo(Point topLeft) override;
+    bool isVisible() const override { return QWidget::isVisible(); }
+    void orderFront() override;
+    void orderOut() override;
+    void fadeOut(double seconds) override;
+    bool prefersReducedMotion() const override;
+    void announce(const std::string& text) override;
+
+    // For tests and the screenshot mode.
+    QLabel* textLabel() const { return label_; }
+    QLabel* symbolLabel() const { return icon_; }
+    QProgressBar* levelBar() const { return bar_; }
+
+private:
+    QLabel* icon_;
+    QLabel* label_;
+    QProgressBar* bar_;
+    QPropertyAnimation* fade_;
+};
+
+} // namespace ferlune

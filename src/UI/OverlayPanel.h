@@ -1,0 +1,27 @@
+#pragma once
+
+#include "GestureCore/Rect.h"
+
+#include <QWidget>
+
+#include <optional>
+
+namespace ferlune {
+
+// A floating panel for the on-screen displays: frameless, above every window including full-screen ones, on
+// every desktop, ignoring the mouse and never taking focus. It bypasses the window manager, which is what keeps
+// it on every desktop and out of the task switcher. Paints a dark rounded background.
+class OverlayPanel : public QWidget {
+public:
+    static constexpr int cornerRadius = 22;
+
+    explicit OverlayPanel(QWidget* parent = nullptr);
+
+    // The usable area of the screen under the pointer, in desktop coordinates.
+    static std::optional<Rect> screenUnderPointer();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+} // namespace ferlune

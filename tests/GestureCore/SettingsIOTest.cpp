@@ -1,0 +1,214 @@
+#include "GestureCore/SettingsIO.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace ferlune {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void writeAll(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string fixtureBytes(const std::string& name) {
+    return readAll(fs::path(FERLUNE_TEST_DATA) / "settings" / name);
+}
+
+class SettingsIOTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "ferlune-settings-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        file = dir / "settings.json";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static std::time_t fixedNow() { return 1700000000; }
+
+    fs::path dir;
+    fs::path file;
+};
+
+TEST_F(SettingsIOTest, MissingFileGivesDefaultsSilently) {
+    auto result = SettingsIO::load(file, fixedNow);
+    EXPECT_EQ(result.status, SettingsIO::LoadStatus::missing);
+    EXPECT_EQ(result.settings, Settings());
+    EXPECT_TRUE(result.mayOverwrite());
+    EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(SettingsIOTest, EmptyObjectIsReadWithoutCopyAside) {
+    writeAll(file, "{}");
+    auto result = SettingsIO::load(file, fixedNow);
+    EXPECT_EQ(result.status, SettingsIO::LoadStatus::decoded);
+    EXPECT_EQ(result.settings, Settings());
+    EXPECT_EQ(result.settings.version, 1);
+    EXPECT_EQ(entries(), std::vector<std::string>{"settings.json"});
+}
+
+TEST_F(SettingsIOTest, UndecodableFileIsCopiedAsideAndLeftInPlace) {
+    for (const char* name : {"empty-file.json", "array.json", "truncated.json"}) {
+        const std::string bytes = fixtureBytes(name);
+        writeAll(file, bytes);
+        auto result = SettingsIO::load(file, fixedNow);
+        EXPECT_EQ(result.status, SettingsIO::LoadStatus::undecodable) << name;
+        EXPECT_EQ(result.settings, Settings()) << name;
+        EXPECT_EQ(result.copiedTo, dir / "settings.corrupt-1700000000.json") << name;
+        EXPECT_EQ(entries(), (std::vector<std::string>{"settings.corrupt-1700000000.json", "settings.json"})) << name;
+        EXPECT_EQ(readAll(dir / "settings.corrupt-1700000000.json"), bytes) << name;
+        EXPECT_EQ(readAll(file), bytes) << name;
+        fs::remove(dir / "settings.corrupt-1700000000.json");
+    }
+}
+
+TEST_F(SettingsIOTest, SecondCopyInTheSameSecondNeverOverwritesTheFirst) {
+    writeAll(file, "not json");
+    EXPECT_TRUE(SettingsIO::load(file, fixedNow).copiedTo);
+    writeAll(file, "[]");
+    auto second = SettingsIO::load(file, fixedNow);
+    EXPECT_EQ(second.status, SettingsIO::LoadStatus::undecodable);
+    EXPECT_FALSE(second.copiedTo);
+    EXPECT_EQ(second.settings, Settings());
+    EXPECT_EQ(readAll(dir / "settings.corrupt-1700000000.json"), "not json");
+    EXPECT_EQ(entries().size(), 2u);
+}
+
+TEST_F(SettingsIOTest, FileThatExistsButCannotBeReadIsReportedSoItIsNotSavedOver) {
+    fs::create_directory(file); // reading a folder fails with EISDIR
+    auto result = SettingsIO::load(file, fixedNow);
+    EXPECT_EQ(result.status, SettingsIO::LoadStatus::unreadable);
+    EXPECT_FALSE(result.copiedTo);
+    EXPECT_FALSE(result.mayOverwrite());
+    EXPECT_FALSE(result.problem.empty());
+    EXPECT_EQ(result.settings, Settings());
+}
+
+TEST_F(SettingsIOTest, CopyAsideNameReplacesTheExtension) {
+    EXPECT_EQ(SettingsIO::copyAsidePath("/a/settings.json", 42), fs::path("/a/settings.corrupt-42.json"));
+    EXPECT_EQ(SettingsIO::copyAsidePath("/a/settings", 7), fs::path("/a/settings.corrupt-7.json"));
+}
+
+TEST_F(SettingsIOTest, SaveCreatesMissingFoldersAndReadsBackEqual) {
+    Settings s = SettingsIO::decode(fixtureBytes("full.json"));
+    fs::path nested = dir / "config" / "Ferlune" / "settings.json";
+    SettingsIO::save(s, nested);
+    EXPECT_EQ(SettingsIO::load(nested).settings, s);
+    EXPECT_EQ(readAll(nested), SettingsIO::encode(s));
+    // Saving again into the now existing folder replaces the file and leaves nothing else behind.
+    s.general.paused = true;
+    SettingsIO::save(s, nested);
+    EXPECT_EQ(SettingsIO::load(nested).settings, s);
+    EXPECT_EQ(std::distance(fs::directory_iterator(nested.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(SettingsIOTest, ReplacingKeepsTheFilePermissions) {
+    writeAll(file, "{}");
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    SettingsIO::save(Settings(), file);
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST_F(SettingsIOTest, FailedRenameLeavesNoTemporaryFile) {
+    fs::create_directories(file / "occupied"); // a non-empty folder cannot be renamed over
+    EXPECT_THROW(SettingsIO::save(Settings(), file), std::system_error);
+    EXPECT_EQ(entries(), std::vector<std::string>{"settings.json"});
+    EXPECT_TRUE(fs::is_directory(file / "occupied"));
+}
+
+TEST_F(SettingsIOTest, FailedWriteLeavesTheOldFileIntact) {
+    const std::string old = SettingsIO::encode(Settings());
+    writeAll(file, old);
+    // Limit the size of files this process may write, so that writing the temporary file fails part way.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    Settings changed;
+    changed.general.paused = true;
+    EXPECT_THROW(SettingsIO::save(changed, file), std::system_error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(readAll(file), old);
+    EXPECT_EQ(entries(), std::vector<std::string>{"settings.json"});
+}
+
+TEST_F(SettingsIOTest, SaveIntoAPathBlockedByAFileFails) {
+    writeAll(dir / "blocker", "x");
+    EXPECT_THROW(SettingsIO::save(Settings(), dir / "blocker" / "settings.json"), std::system_error);
+}
+
+TEST(SettingsEncodeTest, PrettyPrintedWithSortedKeysAndNoNulls) {
+    Settings s;
+    s.apps.clear();
+    const std::string text = SettingsIO::encode(s);
+    EXPECT_TRUE(text.starts_with("{\n  \"apps\": [],\n  \"call\": {\n    \"autoPreset\": false,\n")) << text;
+    EXPECT_TRUE(text.ends_with("\n  \"version\": 1\n}\n")) << text;
+    EXPECT_EQ(text.find("null"), std::string::npos);
+    EXPECT_NE(text.find("\"edgeBottom\": {\n      \"inverted\": false,\n      \"kind\": \"tabs\"\n    }"),
+              std::string::npos)
+        << text;
+}
+
+TEST(SettingsEncodeTest, InvalidUtf8IsReplacedNotFatal) {
+    Settings s;
+    s.apps[0].name = std::string("Fire\xff\xfe"
+                                 "fox");
+    s.general.pausedApps = {std::string("bad\xc3")};
+    std::string text;
+    ASSERT_NO_THROW(text = SettingsIO::encode(s));
+    Settings back = SettingsIO::decode(text);
+    EXPECT_EQ(back.apps[0].name, "Fire\xEF\xBF\xBD\xEF\xBF\xBD"
+                                 "fox");
+    EXPECT_EQ(back.general.pausedApps[0], "bad\xEF\xBF\xBD");
+}
+
+TEST(SettingsEncodeTest, DecodeRejectsOnlyWholeValueFailures) {
+    EXPECT_THROW(SettingsIO::decode(""), SettingsIO::DecodeError);
+    EXPECT_THROW(SettingsIO::decode("[]"), SettingsIO::DecodeError);
+    EXPECT_THROW(SettingsIO::decode("\"settings\""), SettingsIO::DecodeError);
+    EXPECT_THROW(SettingsIO::decode("{\"version\": 1,"), SettingsIO::DecodeError);
+    EXPECT_NO_THROW(SettingsIO::decode("{\"global\": 3, \"apps\": {}, \"feel\": []}"));
+}
+
+TEST(SettingsEncodeTest, ReadWriteReadIsStable) {
+    for (const char* name : {"full.json", "damaged.json", "empty-object.json"}) {
+        Settings first = SettingsIO::decode(fixtureBytes(name));
+        std::string written = SettingsIO::encode(first);
+        Settings second = SettingsIO::decode(written);
+        EXPECT_EQ(second, first) << name;
+        EXPECT_EQ(SettingsIO::encode(second), written) << name;
+    }
+}
+
+} // namespace
+} // namespace ferlune

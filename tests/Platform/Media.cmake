@@ -1,0 +1,25 @@
+# Tests of the sound-server volume, display brightness, MPRIS players, media keys and now playing.
+ferlune_add_test(platform_media_tests
+    SOURCES
+        DisplayBrightnessTest.cpp
+        LinuxDisplayBrightnessTest.cpp
+        LinuxMediaKeysTest.cpp
+        MediaPlayersTest.cpp
+        NowPlayingTest.cpp
+        OutputVolumeTest.cpp
+    LIBS ferlune_platform_sim ferlune_platform_linux
+)
+
+# Against a real sound server with null sinks.
+ferlune_add_test(platform_media_audio_tests
+    SOURCES PulseOutputVolumeTest.cpp
+    LIBS ferlune_platform_linux
+    LABELS audio
+)
+
+# Against a real session bus with test players.
+ferlune_add_test(platform_media_dbus_tests
+    SOURCES MprisTest.cpp
+    LIBS ferlune_platform_linux Qt6::DBus
+    LABELS dbus
+)

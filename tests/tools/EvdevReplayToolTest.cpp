@@ -1,0 +1,172 @@
+// Runs the built ferlune-tool on recorded evdev devices.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const fs::path recordings = fs::path(FERLUNE_TEST_DATA) / "evdev";
+
+struct ToolRun {
+    int status = -1;
+    std::vector<json> lines;
+    std::string errors;
+};
+
+fs::path testDir() {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    const fs::path dir =
+        fs::path(testing::TempDir()) / (std::string("ferlune-") + info->test_suite_name() + "-" + info->name());
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string shellQuoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return out + "'";
+}
+
+ToolRun replay(const std::vector<std::string>& args) {
+    const fs::path dir = testDir();
+    std::string command = shellQuoted(FERLUNE_TOOL) + " replay";
+    for (const std::string& arg : args) {
+        command += " " + shellQuoted(arg);
+    }
+    command += " >" + shellQuoted((dir / "out").string()) + " 2>" + shellQuoted((dir / "err").string());
+    ToolRun run;
+    const int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::istringstream out(readAll(dir / "out"));
+    for (std::string line; std::getline(out, line);) {
+        run.lines.push_back(json::parse(line));
+    }
+    run.errors = readAll(dir / "err");
+    return run;
+}
+
+fs::path writeFile(const std::string& name, const std::string& text) {
+    const fs::path path = testDir() / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// A recording whose one device is described by `evdev` and `udev` blocks, with a single finger frame.
+std::string recordingOf(const std::string& evdev, const std::string& udev) {
+    return "devices:\n- node: /dev/input/event3\n  evdev:\n" + evdev + "  udev:\n" + udev +
+           "  events:\n  - evdev:\n    - [1, 0, 3, 57, 1]\n    - [1, 0, 0, 0, 0]\n";
+}
+
+const std::string touchpadAxes = "    absinfo:\n"
+                                 "      47: [0, 4, 0, 0, 0]\n"
+                                 "      53: [0, 4000, 0, 0, 40]\n"
+                                 "      54: [0, 2400, 0, 0, 40]\n"
+                                 "      57: [0, 65535, 0, 0, 0]\n";
+const std::string touchpadUdev = "    properties:\n    - ID_INPUT_TOUCHPAD=1\n";
+
+TEST(EvdevReplayToolTest, OneLinePerAcceptedFrameOnTheDevicesSurface) {
+    const auto run = replay({"--evdev", (recordings / "two-fingers.yml").string()});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ASSERT_EQ(run.lines.size(), 6u);
+
+    const json& first = run.lines[0];
+    EXPECT_DOUBLE_EQ(first.at("t").get<double>(), 5.0);
+    ASSERT_EQ(first.at("touches").size(), 1u);
+    const json& touch = first.at("touches")[0];
+    EXPECT_EQ(touch.at("id"), 10);
+    EXPECT_DOUBLE_EQ(touch.at("x").get<double>(), 5);
+    EXPECT_DOUBLE_EQ(touch.at("y").get<double>(), 30);
+    EXPECT_DOUBLE_EQ(touch.at("major").get<double>(), 10);
+    // 5 mm from the left of a 100 x 60 mm surface, halfway up: the left edge.
+    EXPECT_EQ(first.at("events"), json::parse(R"([{"type": "edgeCandidate", "edge": "left"}])"));
+    EXPECT_EQ(first.at("note"), "edgePending");
+
+    EXPECT_EQ(run.lines[1].at("events"), json::parse(R"([{"type": "edgeBegan", "edge": "left"}])"));
+    EXPECT_EQ(run.lines[2].at("touches").size(), 2u);
+    EXPECT_EQ(run.lines[2].at("events"), json::parse(R"([{"type": "edgeEnded", "edge": "left"}])"))
+        << "the second finger ends the slide";
+    EXPECT_EQ(run.lines[4].at("touches")[0].at("id"), 12) << "a reused slot carries the new contact";
+    EXPECT_DOUBLE_EQ(run.lines[5].at("t").get<double>(), 5.05);
+    EXPECT_EQ(run.lines[5].at("touches"), json::array());
+    for (const json& line : run.lines) {
+        EXPECT_EQ(line.size(), 4u) << line.dump();
+    }
+}
+
+TEST(EvdevReplayToolTest, PalmsAndOverrunsAsTheLiveInputSeesThem) {
+    const auto run = replay({"--evdev", (recordings / "palm-dropped.yml").string()});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ASSERT_EQ(run.lines.size(), 5u) << "the report ending an overrun yields no line";
+    EXPECT_DOUBLE_EQ(run.lines[1].at("touches")[0].at("major").get<double>(), 1000);
+    EXPECT_EQ(run.lines[1].at("note"), "palm");
+    EXPECT_DOUBLE_EQ(run.lines[3].at("touches")[0].at("x").get<double>(), 95);
+}
+
+TEST(EvdevReplayToolTest, TheContextsSurfaceGivesWayToTheDevices) {
+    const fs::path context = writeFile("context.json", R"({"width": 400, "height": 300})");
+    const auto plain = replay({"--evdev", (recordings / "two-fingers.yml").string()});
+    const auto withContext =
+        replay({"--evdev", (recordings / "two-fingers.yml").string(), "--context", context.string()});
+    ASSERT_EQ(withContext.status, 0) << withContext.errors;
+    EXPECT_EQ(withContext.lines, plain.lines);
+}
+
+TEST(EvdevReplayToolTest, ADeviceThatFailsSelectionIsRefused) {
+    struct Case {
+        const char* what;
+        std::string recording;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {"not a touchpad",
+         recordingOf("    name: \"Some Mouse\"\n    id: [3, 1133, 16505, 273]\n" + touchpadAxes,
+                     "    properties:\n    - ID_INPUT_MOUSE=1\n"),
+         "not a touchpad"},
+        {"too large",
+         recordingOf("    name: \"Drawing Pad\"\n    id: [3, 1, 2, 3]\n    absinfo:\n      47: [0, 4, 0, 0, 0]\n"
+                     "      53: [0, 40000, 0, 0, 40]\n      54: [0, 2400, 0, 0, 40]\n",
+                     touchpadUdev),
+         "outside"},
+        {"no resolution",
+         recordingOf("    name: \"Old Pad\"\n    id: [17, 2, 7, 0]\n    absinfo:\n      47: [0, 1, 0, 0, 0]\n"
+                     "      53: [0, 4000, 0, 0, 0]\n      54: [0, 2400, 0, 0, 0]\n",
+                     touchpadUdev),
+         "cannot be read"},
+    };
+    for (const auto& c : cases) {
+        const auto run = replay({"--evdev", writeFile("device.yml", c.recording).string()});
+        EXPECT_EQ(run.status, 2) << c.what;
+        EXPECT_TRUE(run.lines.empty()) << c.what;
+        EXPECT_NE(run.errors.find(c.mentions), std::string::npos) << c.what << ": " << run.errors;
+    }
+}
+
+TEST(EvdevReplayToolTest, UnreadableRecordingsAndBadArguments) {
+    EXPECT_EQ(replay({"--evdev", (testDir() / "absent.yml").string()}).status, 2);
+    EXPECT_EQ(replay({"--evdev", writeFile("bad.yml", "devices: [").string()}).status, 2);
+    EXPECT_EQ(replay({"--evdev"}).status, 2);
+    const auto both = replay({"--evdev", (recordings / "two-fingers.yml").string(), "frames.jsonl"});
+    EXPECT_EQ(both.status, 2) << "a recording and a frames file together";
+}
+
+} // namespace

@@ -1,0 +1,299 @@
+#include "Replay.h"
+
+#include "GestureCore/JsonRead.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+namespace ferlune::tool {
+
+namespace {
+
+std::string jsonText(std::string_view text) {
+    return nlohmann::json(std::string(text)).dump();
+}
+
+// A finite JSON number; nlohmann turns an overflowing literal such as 1e999 into infinity.
+std::optional<double> finiteNumber(const nlohmann::json* value) {
+    auto number = json::number(value);
+    if (number && !std::isfinite(*number)) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+template <typename E>
+bool readNameSet(const nlohmann::json& value, std::string_view key, std::string_view what, EnumSet<E>& out,
+                 std::string& error) {
+    if (!value.is_array()) {
+        error = jsonText(key) + " must be an array of " + std::string(what) + " names";
+        return false;
+    }
+    EnumSet<E> set;
+    for (const auto& item : value) {
+        auto name = json::string(&item);
+        auto parsed = name ? fromRawValue<E>(*name) : std::nullopt;
+        if (!parsed) {
+            error = jsonText(key) + " holds " + item.dump() + ", which names no " + std::string(what);
+            return false;
+        }
+        set.insert(*parsed);
+    }
+    out = set;
+    return true;
+}
+
+bool readNumber(const nlohmann::json& value, std::string_view key, double& out, std::string& error) {
+    auto number = finiteNumber(&value);
+    if (!number) {
+        error = jsonText(key) + " must be a number";
+        return false;
+    }
+    out = *number;
+    return true;
+}
+
+std::optional<ReplayLine> parseReset(const nlohmann::json& object, std::string& error) {
+    if (object.size() != 1) {
+        error = "a reset line holds only \"reset\"";
+        return std::nullopt;
+    }
+    const nlohmann::json& value = *json::member(object, "reset");
+    auto fingersLifted = json::boolean(value, "fingersLifted");
+    if (!value.is_object() || value.size() != 1 || !fingersLifted) {
+        error = "\"reset\" must be {\"fingersLifted\": true|false}";
+        return std::nullopt;
+    }
+    return ReplayReset{*fingersLifted};
+}
+
+std::optional<TouchPoint> parseTouch(const nlohmann::json& value, std::size_t index, std::string& error) {
+    const std::string which = "touch " + std::to_string(index + 1);
+    if (!value.is_object()) {
+        error = which + " is not an object";
+        return std::nullopt;
+    }
+    const nlohmann::json* idValue = json::member(value, "id");
+    if (!json::number(idValue)) {
+        error = which + " has no numeric \"id\"";
+        return std::nullopt;
+    }
+    auto id =
+        json::wholeNumber(idValue, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+    if (!id) {
+        error = which + " has an \"id\" that is not a 32-bit integer";
+        return std::nullopt;
+    }
+    TouchPoint touch;
+    touch.id = static_cast<std::int32_t>(*id);
+    for (auto [key, field] : {std::pair{"x", &touch.x}, std::pair{"y", &touch.y}}) {
+        auto number = finiteNumber(json::member(value, key));
+        if (!number) {
+            error = which + " has no numeric " + jsonText(key);
+            return std::nullopt;
+        }
+        *field = *number;
+    }
+    if (const nlohmann::json* major = json::member(value, "major")) {
+        auto number = finiteNumber(major);
+        if (!number) {
+            error = which + " has a \"major\" that is not a number";
+            return std::nullopt;
+        }
+        touch.majorAxis = *number;
+    }
+    return touch;
+}
+
+} // namespace
+
+EngineContext defaultReplayContext() {
+    EngineContext context;
+    context.width = 120;
+    context.height = 75;
+    context.activeSlots = EnumSet<Slot>::all();
+    return context;
+}
+
+std::optional<EngineContext> contextFromJson(const nlohmann::json& value, std::string& error) {
+    if (!value.is_object()) {
+        error = "the context must be a JSON object";
+        return std::nullopt;
+    }
+    EngineContext context = defaultReplayContext();
+    for (const auto& [key, member] : value.items()) {
+        bool ok = true;
+        if (key == "width") {
+            ok = readNumber(member, key, context.width, error);
+        } else if (key == "height") {
+            ok = readNumber(member, key, context.height, error);
+        } else if (key == "feel") {
+            auto feel = Feel::fromJson(member);
+            if (feel) {
+                context.feel = *feel;
+            } else {
+                error = "\"feel\" must be an object";
+                ok = false;
+            }
+        } else if (key == "activeSlots") {
+            ok = readNameSet(member, key, "slot", context.activeSlots, error);
+        } else if (key == "holdCorners") {
+            ok = readNameSet(member, key, "corner", context.holdCorners, error);
+        } else if (key == "flickEdges") {
+            ok = readNameSet(member, key, "edge", context.flickEdges, error);
+        } else if (key == "stepMM") {
+            if (!member.is_object()) {
+                error = "\"stepMM\" must be an object from edge names to millimetres";
+                return std::nullopt;
+            }
+            for (const auto& [edgeName, step] : member.items()) {
+                auto edge = fromRawValue<Edge>(edgeName);
+                if (!edge) {
+                    error = "\"stepMM\" has the key " + jsonText(edgeName) + ", which names no edge";
+                    return std::nullopt;
+                }
+                double mm = 0;
+                if (!readNumber(step, "stepMM." + edgeName, mm, error)) {
+                    return std::nullopt;
+                }
+                context.stepMM.set(*edge, mm);
+            }
+        } else if (key == "blocked") {
+            auto blocked = json::boolean(&member);
+            if (blocked) {
+                context.blocked = *blocked;
+            } else {
+                error = "\"blocked\" must be true or false";
+                ok = false;
+            }
+        } else {
+            error = "unknown key " + jsonText(key);
+            ok = false;
+        }
+        if (!ok) {
+            return std::nullopt;
+        }
+    }
+    return context;
+}
+
+std::optional<EngineContext> readContextFile(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path;
+        return std::nullopt;
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) {
+        error = "cannot read " + path;
+        return std::nullopt;
+    }
+    const nlohmann::json value = nlohmann::json::parse(bytes.str(), nullptr, false);
+    if (value.is_discarded()) {
+        error = path + " is not valid JSON";
+        return std::nullopt;
+    }
+    auto context = contextFromJson(value, error);
+    if (!context) {
+        error = path + ": " + error;
+    }
+    return context;
+}
+
+std::optional<ReplayLine> parseFramesLine(std::string_view line, std::string& error) {
+    const nlohmann::json value = nlohmann::json::parse(line, nullptr, false);
+    if (value.is_discarded() || !value.is_object()) {
+        error = "not a JSON object";
+        return std::nullopt;
+    }
+    if (value.contains("reset")) {
+        return parseReset(value, error);
+    }
+    ReplayFrame frame;
+    auto time = finiteNumber(json::member(value, "t"));
+    if (!time) {
+        error = "a frame needs a numeric \"t\"";
+        return std::nullopt;
+    }
+    frame.time = *time;
+    const nlohmann::json* touches = json::member(value, "touches");
+    if (touches == nullptr || !touches->is_array()) {
+        error = "a frame needs a \"touches\" array";
+        return std::nullopt;
+    }
+    frame.touches.reserve(touches->size());
+    for (std::size_t i = 0; i < touches->size(); ++i) {
+        auto touch = parseTouch((*touches)[i], i, error);
+        if (!touch) {
+            return std::nullopt;
+        }
+        frame.touches.push_back(*touch);
+    }
+    if (const nlohmann::json* blocked = json::member(value, "blocked")) {
+        frame.blocked = json::boolean(blocked);
+        if (!frame.blocked) {
+            error = "\"blocked\" must be true or false";
+            return std::nullopt;
+        }
+    }
+    return frame;
+}
+
+nlohmann::json eventJson(const EngineEvent& event) {
+    nlohmann::json out{{"type", std::string(rawValue(event.kind))}};
+    if (event.isCornerEvent()) {
+        out["corner"] = std::string(rawValue(event.corner));
+    } else {
+        out["edge"] = std::string(rawValue(event.edge));
+    }
+    if (event.kind == EngineEvent::Kind::edgeStep) {
+        out["delta"] = event.delta < 0 ? -1 : 1;
+    }
+    return out;
+}
+
+nlohmann::json eventsJson(const EngineEvents& events) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const EngineEvent& event : events) {
+        out.push_back(eventJson(event));
+    }
+    return out;
+}
+
+nlohmann::json outputLine(const EngineEvents& events, const GestureEngine& engine, double now, double doubleTapWindow) {
+    const auto deadline = engine.clickHoldDeadline(now, doubleTapWindow);
+    return nlohmann::json{
+        {"events", eventsJson(events)},
+        {"note", std::string(rawValue(engine.note()))},
+        {"phase", std::string(GestureEngine::phaseName(engine.phase()))},
+        {"busy", engine.isBusy()},
+        {"clickHoldDeadline", deadline ? nlohmann::json(*deadline) : nlohmann::json(nullptr)},
+    };
+}
+
+nlohmann::json Replayer::feed(const ReplayLine& line) {
+    return std::visit([this](const auto& l) { return feed(l); }, line);
+}
+
+nlohmann::json Replayer::feed(const ReplayFrame& frame) {
+    EngineContext context = context_;
+    if (frame.blocked) {
+        context.blocked = *frame.blocked;
+    }
+    const EngineEvents events = engine_.process(frame.touches, frame.time, context);
+    lastTime_ = frame.time;
+    return outputLine(events, engine_, frame.time, context_.feel.doubleTapMS / 1000);
+}
+
+nlohmann::json Replayer::feed(const ReplayReset& reset) {
+    const EngineEvents events = engine_.reset(reset.fingersLifted);
+    return outputLine(events, engine_, lastTime_, context_.feel.doubleTapMS / 1000);
+}
+
+} // namespace ferlune::tool
