@@ -58,10 +58,14 @@ std::optional<std::int64_t> wholeNumber(const nlohmann::json* value, std::int64_
         return (v < lo || v > hi) ? std::nullopt : std::optional<std::int64_t>(v);
     }
     double d = value->get_ref<const nlohmann::json::number_float_t&>();
-    if (!std::isfinite(d) || std::trunc(d) != d || d < static_cast<double>(lo) || d > static_cast<double>(hi)) {
+    // Compare in the integer domain: double(hi) may round up past hi (2^63 - 1 becomes 2^63), and casting a
+    // double outside the int64 range is undefined.
+    constexpr double twoTo63 = 9223372036854775808.0;
+    if (!std::isfinite(d) || std::trunc(d) != d || d < -twoTo63 || d >= twoTo63) {
         return std::nullopt;
     }
-    return static_cast<std::int64_t>(d);
+    auto v = static_cast<std::int64_t>(d);
+    return (v < lo || v > hi) ? std::nullopt : std::optional<std::int64_t>(v);
 }
 
 } // namespace ferlune::json

@@ -18,7 +18,6 @@ namespace {
 class UiTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
         uiTestApp();
     }
 };

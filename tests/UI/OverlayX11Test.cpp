@@ -18,7 +18,6 @@ namespace {
 // The display's window on a real X server: it appears, and the focused window keeps the focus.
 TEST(OverlayX11, DisplayAppearsWithoutTakingFocus) {
     FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr, "X server");
-    qputenv("QT_QPA_PLATFORM", "xcb");
     uiTestApp();
 
     Display* display = XOpenDisplay(nullptr);

@@ -2,17 +2,12 @@
 
 #include <QApplication>
 
-#include <memory>
-
 namespace ferlune {
 
-// One QApplication for the whole test binary, made on first use.
+// The test binary's one QApplication, made by UiTestMain.cpp around the whole run: a QApplication that outlives
+// main() (a function-local static) crashes at exit, after Qt's own globals are gone.
 inline QApplication& uiTestApp() {
-    static int argc = 1;
-    static char name[] = "ferlune-ui-tests";
-    static char* argv[] = {name, nullptr};
-    static auto app = std::make_unique<QApplication>(argc, argv);
-    return *app;
+    return *qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
 } // namespace ferlune
