@@ -1,7 +1,5 @@
 #!/usr/bin/env bash
-# Builds Ferlune and runs it as the desktop user.
-# The application itself is not assembled yet: for now this replays a sample session recorded on a trackpad
-# through the gesture engine and prints the gestures it recognises.
+# Builds Ferlune and runs it in the foreground as the desktop user (Ctrl+C quits).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ]; then
@@ -9,6 +7,5 @@ if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ]; then
     exit 1
 fi
 scripts/install-deps.sh build
-scripts/build.sh --target ferlune-tool
-echo "Ferlune is not assembled yet; replaying tests/data/sample-session.jsonl through the gesture engine:"
-build/tools/ferlune-tool replay --context tests/data/sample-session.context.json tests/data/sample-session.jsonl
+scripts/build.sh --target ferlune
+exec build/src/App/ferlune "$@"

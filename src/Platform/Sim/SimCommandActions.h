@@ -16,7 +16,9 @@ public:
         friend bool operator==(const Fired&, const Fired&) = default;
     };
 
-    void fire(const ActionConfig& config, const std::optional<RunningApp>& app) override { fired.push_back({config, app}); }
+    void fire(const ActionConfig& config, const std::optional<RunningApp>& app) override {
+        fired.push_back({config, app});
+    }
     void talk(bool down) override { talks.push_back(down); }
     void edgeFinished() override { ++finished; }
     void edgeCancelled() override { ++cancelled; }

@@ -1,0 +1,252 @@
+// The order of these groups matters. The project's own headers come first: Qt's keyword macros ("slots") and
+// Xlib's ("Status", "Bool") would otherwise rewrite names in them.
+#include "Core/Coordinator.h"
+#include "GestureCore/SettingsIO.h"
+#include "Platform/AppVolume.h"
+#include "Platform/ClipboardSwitch.h"
+#include "Platform/Clock.h"
+#include "Platform/CommandActions.h"
+#include "Platform/EventMarker.h"
+#include "Platform/MainQueue.h"
+#include "Platform/NowPlaying.h"
+#include "Platform/SerialQueue.h"
+
+namespace {
+using TouchStatus = ferlune::TouchInput::Status;
+} // namespace
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include "Platform/Linux/EvdevTouchSource.h"
+#include "Platform/Linux/LinuxDisplayBrightness.h"
+#include "Platform/Linux/LinuxHaptics.h"
+#include "Platform/Linux/LinuxMediaKeys.h"
+#include "Platform/Linux/LinuxMediaPlayers.h"
+#include "Platform/Linux/LogindSessionBrightness.h"
+#include "Platform/Linux/LogindSessionEvents.h"
+#include "Platform/Linux/MprisNowPlayingSource.h"
+#include "Platform/Linux/PulseOutputVolume.h"
+#include "Platform/Linux/SysfsKeyboardBacklight.h"
+#include "UI/AppStripWidget.h"
+#include "UI/HudWidget.h"
+
+#include "Platform/Linux/X11Desktops.h"
+#include "Platform/Linux/X11EventTap.h"
+#include "Platform/Linux/X11FrontApplication.h"
+#include "Platform/Linux/X11InputState.h"
+#include "Platform/Linux/X11KeyboardLayout.h"
+#include "Platform/Linux/X11KeyboardOutput.h"
+#include "Platform/Linux/X11Pointer.h"
+#include "Platform/Linux/XConnection.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+using namespace ferlune;
+
+// Commands, push-to-talk, the favourites strip and the clip wheel are not part of the program yet: their actions
+// do nothing.
+class NoCommands final : public CommandActions {
+public:
+    void fire(const ActionConfig&, const std::optional<RunningApp>&) override {}
+    void talk(bool) override {}
+    void edgeFinished() override {}
+    void edgeCancelled() override {}
+    void endTalk() override {}
+};
+
+// Per-application volume is not part of the program yet: every step reports that it could not change it.
+class NoAppVolume final : public AppVolume {
+public:
+    std::optional<Result> step(const std::optional<RunningApp>&, bool, bool) override { return std::nullopt; }
+    void resetAll() override {}
+};
+
+class NoClipboardHistory final : public ClipboardSwitch {
+public:
+    void setEnabled(bool) override {}
+};
+
+std::filesystem::path settingsFile() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::filesystem::path folder;
+    if (config != nullptr && *config == '/') {
+        folder = config;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        folder = std::filesystem::path(home) / ".config";
+    } else {
+        folder = ".config";
+    }
+    return folder / "Ferlune" / "settings.json";
+}
+
+const char* describe(TouchStatus status) {
+    switch (status) {
+    case TouchStatus::notStarted:
+        return "stopped";
+    case TouchStatus::running:
+        return "running";
+    case TouchStatus::unavailable:
+        return "unavailable: no trackpad could be opened (is this user in the 'input' group?)";
+    case TouchStatus::noTrackpad:
+        return "no trackpad found";
+    case TouchStatus::invalidData:
+        return "stopped: a trackpad kept sending invalid data";
+    }
+    return "unknown";
+}
+
+// SIGINT and SIGTERM write their number here; the event loop reads it. Nothing else happens in the handler.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int number) {
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(number);
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+bool installSignalHandlers() {
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::perror("ferlune: pipe");
+        return false;
+    }
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    if (::sigaction(SIGINT, &action, nullptr) != 0 || ::sigaction(SIGTERM, &action, nullptr) != 0) {
+        std::perror("ferlune: sigaction");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Ferlune works on X11 only; under a Wayland session its windows still go through XWayland.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    auto x = XConnection::open();
+    if (!x) {
+        std::fprintf(stderr, "ferlune: no X11 display (DISPLAY is not set or the X server cannot be reached); "
+                             "Ferlune needs an X11 session.\n");
+        return 1;
+    }
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Ferlune");
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (!installSignalHandlers()) {
+        return 1;
+    }
+    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, [] {
+        unsigned char byte = 0;
+        while (::read(signalPipe[0], &byte, 1) == 1) {
+        }
+        QApplication::quit();
+    });
+
+    const std::filesystem::path file = settingsFile();
+    SettingsIO::LoadResult loaded = SettingsIO::load(file);
+    if (loaded.status == SettingsIO::LoadStatus::decoded) {
+        std::printf("Settings read from %s\n", file.c_str());
+    } else if (loaded.status == SettingsIO::LoadStatus::missing) {
+        std::printf("No settings file at %s: using the defaults\n", file.c_str());
+    } else {
+        std::printf("Settings file %s not used (%s): using the defaults%s%s\n", file.c_str(), loaded.problem.c_str(),
+                    loaded.copiedTo ? "; the file was copied to " : "",
+                    loaded.copiedTo ? loaded.copiedTo->c_str() : "");
+    }
+
+    SystemClock& clock = SystemClock::shared();
+    MainQueue main;
+    SerialQueue touchQueue("ferlune-touch");
+    SerialQueue audioQueue("ferlune-audio");
+    SerialQueue nowPlayingQueue("ferlune-playing");
+    x->watch();
+
+    EvdevTouchSource touchSource;
+    EventMarker marker(clock);
+    X11EventTap tap(*x, marker);
+    X11Pointer pointer(*x);
+    LinuxHaptics haptics;
+    X11KeyboardOutput keyboard(*x, marker);
+    auto layout = X11KeyboardLayout::open();
+    auto input = X11InputState::create(clock);
+    auto front = X11FrontApplication::create(clock);
+    if (!layout || !input || !front) {
+        std::fprintf(stderr, "ferlune: the X server lacks the keyboard or XInput 2 extension Ferlune needs.\n");
+        return 1;
+    }
+    auto sessionBrightness = std::make_shared<LogindSessionBrightness>();
+    SysfsKeyboardBacklight keyboardLight(sessionBrightness);
+    LinuxDisplayBrightness displayBrightness(sessionBrightness);
+    PulseOutputVolume volume;
+    LinuxMediaPlayers players;
+    HUD* hud = nullptr;
+    LinuxMediaKeys mediaKeys(volume, displayBrightness, players, &keyboardLight, audioQueue, main,
+                             [&hud](const LinuxMediaKeys::Display& display) {
+                                 if (hud != nullptr) {
+                                     hud->show(display.symbol, display.text, display.level);
+                                 }
+                             });
+    MprisNowPlayingSource nowPlayingSource(nowPlayingQueue);
+    NowPlaying nowPlaying(nowPlayingSource, nowPlayingQueue, main);
+    HudWidget hudView;
+    AppStripWidget stripView;
+    X11Desktops desktops(*x);
+    NoAppVolume appVolume;
+    NoCommands commands;
+    NoClipboardHistory clipboard;
+    LogindSessionEvents session;
+
+    Coordinator coordinator(
+        Coordinator::Backends{main, touchQueue, clock, touchSource, tap, pointer, haptics, haptics,
+                              ActionRunner::Backends{keyboard, *layout, mediaKeys, keyboardLight, hudView, stripView,
+                                                     &nowPlaying, desktops, appVolume, commands, main},
+                              *input, *front, session, clipboard, static_cast<std::int64_t>(::getpid())});
+    hud = &coordinator.runner().hud();
+
+    // Input posting is the permission here: it counts as granted while a trackpad runs and the server takes XTest.
+    const bool xtest = x->hasXTest();
+    std::optional<TouchStatus> reported;
+    auto permissionFollowsTouch = coordinator.touchStatus.subscribe([&](TouchStatus status) {
+        if (status == reported) {
+            return;
+        }
+        reported = status;
+        std::printf("Touch input: %s (%d trackpad%s)\n", describe(status), coordinator.trackpadCount.value(),
+                    coordinator.trackpadCount.value() == 1 ? "" : "s");
+        std::fflush(stdout);
+        coordinator.setPermission(status == TouchStatus::running && xtest);
+    });
+    auto tapReport = coordinator.tapInstalled.subscribe([](bool installed) {
+        std::printf(installed ? "Pointer watching is on\n" : "Pointer watching is off\n");
+        std::fflush(stdout);
+    });
+
+    coordinator.apply(loaded.settings);
+    coordinator.startTouch();
+    if (!xtest) {
+        std::printf("The X server does not accept XTest: no key can be posted, gestures stay off\n");
+    }
+    std::printf("Ferlune is running; press Ctrl+C to quit.\n");
+    std::fflush(stdout);
+
+    const int status = QApplication::exec();
+
+    coordinator.shutdown();
+    // The pointer release and the shown cursor queued by the shutdown run before the windows go.
+    QCoreApplication::processEvents();
+    std::printf("Ferlune stopped.\n");
+    return status;
+}

@@ -1,0 +1,224 @@
+#include "Platform/ActionRunner.h"
+
+#include "Platform/ManualScheduler.h"
+#include "Platform/ModifierFlags.h"
+#include "Platform/NowPlaying.h"
+#include "Platform/Sim/SimAppStripView.h"
+#include "Platform/Sim/SimAppVolume.h"
+#include "Platform/Sim/SimCommandActions.h"
+#include "Platform/Sim/SimDesktops.h"
+#include "Platform/Sim/SimHudView.h"
+#include "Platform/Sim/SimKeyboard.h"
+#include "Platform/Sim/SimKeyboardBacklight.h"
+#include "Platform/Sim/SimMediaKeys.h"
+#include "Platform/Sim/SimNowPlayingSource.h"
+
+#include <gtest/gtest.h>
+
+#include <linux/input-event-codes.h>
+
+namespace ferlune {
+namespace {
+
+using Posted = SimKeyboard::Posted;
+using Press = SimMediaKeys::Press;
+
+std::vector<Posted> press(std::uint16_t key, std::uint64_t flags) {
+    return {{key, flags, true}, {key, flags, false}};
+}
+
+class ActionRunnerTest : public ::testing::Test {
+protected:
+    ActionRunnerTest() {
+        source.service = true;
+        makeRunner();
+    }
+
+    void makeRunner() {
+        runner = std::make_unique<ActionRunner>(ActionRunner::Backends{
+            keyboard, keyboard, media, light, hud, strip, &nowPlaying, desktops, appVolume, commands, main});
+    }
+
+    void step(ActionKind kind, int direction, bool fine = false, std::optional<RunningApp> app = std::nullopt) {
+        runner->step(ActionConfig(kind), direction, fine, app);
+        main.runPending();
+    }
+
+    ManualScheduler main;
+    SimKeyboard keyboard;
+    SimMediaKeys media;
+    SimKeyboardBacklight light{100, 50};
+    SimHudView hud;
+    SimAppStripView strip;
+    SimNowPlayingSource source{main};
+    NowPlaying nowPlaying{source, main, main};
+    SimDesktops desktops;
+    SimAppVolume appVolume;
+    SimCommandActions commands;
+    std::unique_ptr<ActionRunner> runner;
+};
+
+TEST_F(ActionRunnerTest, LevelAndTrackStepsPressMediaKeysAndOnlyLevelsTakeFine) {
+    struct Case {
+        ActionKind kind;
+        int direction;
+        Press expected;
+    };
+    const Case cases[] = {
+        {ActionKind::volume, 1, {MediaKey::soundUp, true}},
+        {ActionKind::volume, -1, {MediaKey::soundDown, true}},
+        {ActionKind::brightness, 1, {MediaKey::brightnessUp, true}},
+        {ActionKind::brightness, 0, {MediaKey::brightnessDown, true}},
+        {ActionKind::tracks, 1, {MediaKey::next, false}},
+        {ActionKind::tracks, -1, {MediaKey::previous, false}},
+    };
+    for (const Case& c : cases) {
+        media.presses.clear();
+        step(c.kind, c.direction, true);
+        EXPECT_EQ(media.presses, std::vector<Press>{c.expected}) << indexOf(c.kind) << " " << c.direction;
+    }
+    EXPECT_TRUE(keyboard.posted.empty());
+}
+
+TEST_F(ActionRunnerTest, KeyStepsPostTheDesktopsShortcuts) {
+    struct Case {
+        ActionKind kind;
+        int direction;
+        std::vector<Posted> expected;
+    };
+    const Case cases[] = {
+        {ActionKind::tabs, 1, press(48, ModifierFlags::control)},
+        {ActionKind::tabs, -1, press(48, ModifierFlags::control | ModifierFlags::shift)},
+        {ActionKind::videoScrub, 1, press(124, 0)},
+        {ActionKind::videoScrub, -1, press(123, 0)},
+        // The US layout types "=" on the plus key without Shift.
+        {ActionKind::zoom, 1, press(24, ModifierFlags::control)},
+        {ActionKind::zoom, -1, press(27, ModifierFlags::control)},
+    };
+    for (const Case& c : cases) {
+        keyboard.posted.clear();
+        step(c.kind, c.direction, true, RunningApp{7, "vlc", "VLC", std::nullopt});
+        EXPECT_EQ(keyboard.posted, c.expected) << indexOf(c.kind) << " " << c.direction;
+    }
+    EXPECT_TRUE(media.presses.empty());
+}
+
+TEST_F(ActionRunnerTest, ZoomTakesTheLayoutsPlusKeyAndFallsBackToFixedKeys) {
+    keyboard.layout[KEY_RIGHTBRACE] = "+"; // as on a German layout
+    step(ActionKind::zoom, 1);
+    EXPECT_EQ(keyboard.posted, press(30, ModifierFlags::control));
+
+    keyboard.posted.clear();
+    keyboard.layoutUnreadable = true;
+    step(ActionKind::zoom, 1);
+    step(ActionKind::zoom, -1);
+    std::vector<Posted> expected = press(24, ModifierFlags::control);
+    const auto down = press(27, ModifierFlags::control);
+    expected.insert(expected.end(), down.begin(), down.end());
+    EXPECT_EQ(keyboard.posted, expected);
+}
+
+TEST_F(ActionRunnerTest, DesktopStepsStopAtTheEnds) {
+    for (int direction : {1, 1, 1, 1, -1}) {
+        step(ActionKind::spaces, direction);
+    }
+    EXPECT_EQ(desktops.switches, (std::vector<int>{1, 2, 3, 2}));
+}
+
+TEST_F(ActionRunnerTest, KeyboardLightStepsClampAndAlwaysShowTheirLevel) {
+    light.setLevel(3);
+    step(ActionKind::keyboardLight, -1);
+    EXPECT_EQ(light.level(), 0);
+    EXPECT_EQ(hud.symbol, "light.min");
+    EXPECT_EQ(hud.text, "Keyboard light");
+    EXPECT_EQ(hud.bar, 0.0);
+
+    light.setLevel(99);
+    step(ActionKind::keyboardLight, 1, true);
+    EXPECT_EQ(light.level(), 100);
+    EXPECT_EQ(hud.symbol, "light.max");
+    EXPECT_EQ(hud.bar, 100.0);
+    EXPECT_TRUE(media.presses.empty());
+}
+
+TEST_F(ActionRunnerTest, KeyboardLightWithoutBacklightFallsBackToTheIlluminationKeys) {
+    SimKeyboardBacklight none(0);
+    ActionRunner bare({keyboard, keyboard, media, none, hud, strip, nullptr, desktops, appVolume, commands, main});
+    bare.step(ActionConfig(ActionKind::keyboardLight), 1, true, std::nullopt);
+    bare.step(ActionConfig(ActionKind::keyboardLight), -1, false, std::nullopt);
+    EXPECT_EQ(media.presses,
+              (std::vector<Press>{{MediaKey::illuminationUp, true}, {MediaKey::illuminationDown, false}}));
+    EXPECT_FALSE(hud.visible);
+}
+
+TEST_F(ActionRunnerTest, OtherDisplaysNeedTheSwitchWhileLevelDisplaysAlwaysShow) {
+    for (ActionKind kind : {ActionKind::tracks, ActionKind::tabs, ActionKind::zoom, ActionKind::videoScrub}) {
+        step(kind, 1);
+    }
+    main.advance(1.0);
+    EXPECT_EQ(hud.frontCount, 0);
+
+    runner->showOtherHUD = true;
+    step(ActionKind::tabs, -1);
+    EXPECT_EQ(hud.text, "Previous tab");
+    EXPECT_EQ(hud.symbol, "arrow.left.square");
+    EXPECT_EQ(hud.bar, std::nullopt);
+}
+
+TEST_F(ActionRunnerTest, AppVolumeShowsTheNewLevelOrTheFailure) {
+    const RunningApp player{31, "org.example.Player", "Player", std::nullopt};
+    step(ActionKind::appVolume, -1, true, player);
+    EXPECT_EQ(hud.text, "Volume of Player");
+    EXPECT_EQ(hud.symbol, "speaker.wave.2.fill");
+    EXPECT_DOUBLE_EQ(*hud.bar, 100 * (1 - 1.0 / 64));
+
+    appVolume.fail = true;
+    step(ActionKind::appVolume, 1, false, player);
+    EXPECT_EQ(hud.text, "Could not change this app's volume");
+    EXPECT_EQ(hud.symbol, "speaker.badge.exclamationmark");
+    EXPECT_EQ(hud.bar, std::nullopt);
+}
+
+TEST_F(ActionRunnerTest, TrackStepsFetchTheMediaItemOnceAfterTheLastStep) {
+    runner->showNowPlaying = true;
+    source.current = MprisItem{"Song", {}, "Playing", std::nullopt};
+    for (int i = 0; i < 5; ++i) {
+        step(ActionKind::tracks, 1);
+        main.advance(0.1);
+    }
+    main.advance(0.34);
+    EXPECT_EQ(source.requests, 0);
+    main.advance(0.02);
+    EXPECT_EQ(source.requests, 1);
+    main.advance(1.0);
+    EXPECT_EQ(source.requests, 1);
+    EXPECT_EQ(hud.text, "Song") << "no line break without an artist";
+    EXPECT_EQ(hud.symbol, "play.fill");
+}
+
+TEST_F(ActionRunnerTest, TrackStepWithNothingPlayingShowsTheFallbackOnlyWithTheSwitch) {
+    runner->showNowPlaying = true;
+    source.service = false;
+    step(ActionKind::tracks, 1);
+    main.advance(2.0);
+    EXPECT_EQ(hud.frontCount, 0);
+
+    runner->showOtherHUD = true;
+    step(ActionKind::tracks, 1);
+    main.advance(0.5);
+    EXPECT_EQ(hud.text, "Next track");
+    EXPECT_EQ(hud.symbol, "forward.fill");
+}
+
+TEST_F(ActionRunnerTest, EdgeCancelledHidesTheStripAndTakesNothing) {
+    runner->strip().show({"/usr/share/applications/a.desktop", "/usr/share/applications/b.desktop"}, 0);
+    EXPECT_TRUE(strip.visible);
+    runner->edgeCancelled();
+    main.advance(1.0);
+    EXPECT_FALSE(strip.visible);
+    EXPECT_EQ(commands.cancelled, 1);
+    EXPECT_EQ(commands.finished, 0);
+}
+
+} // namespace
+} // namespace ferlune

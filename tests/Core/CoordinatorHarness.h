@@ -1,0 +1,113 @@
+#pragma once
+
+#include "Core/Coordinator.h"
+#include "Platform/ManualScheduler.h"
+#include "Platform/Sim/SimAppStripView.h"
+#include "Platform/Sim/SimAppVolume.h"
+#include "Platform/Sim/SimClipboardSwitch.h"
+#include "Platform/Sim/SimCommandActions.h"
+#include "Platform/Sim/SimDesktops.h"
+#include "Platform/Sim/SimEventTap.h"
+#include "Platform/Sim/SimFrontApplication.h"
+#include "Platform/Sim/SimHaptics.h"
+#include "Platform/Sim/SimHudView.h"
+#include "Platform/Sim/SimInputState.h"
+#include "Platform/Sim/SimKeyboard.h"
+#include "Platform/Sim/SimKeyboardBacklight.h"
+#include "Platform/Sim/SimMediaKeys.h"
+#include "Platform/Sim/SimPointer.h"
+#include "Platform/Sim/SimSessionEvents.h"
+#include "Platform/Sim/SimTouchSource.h"
+
+#include <memory>
+
+namespace ferlune {
+
+// A coordinator on the simulated desktop. The touch queue's manual scheduler is also the clock; frames are fed
+// straight to process() at its current time, as the touch input would on the touch queue. The main queue is a
+// second manual scheduler, so the test sees what the touch queue did before the main queue runs.
+struct CoordinatorHarness {
+    // A 124.8 × 76.8 mm built-in trackpad. With 8 mm edge bands and 12 mm corners, x = 121 lies in the right
+    // edge band and y = 73 in the top one.
+    static constexpr double width = 124.8;
+    static constexpr double height = 76.8;
+    static constexpr double rightX = 121;
+    static constexpr double leftX = 4;
+    static constexpr double bottomY = 4;
+    static constexpr double frameInterval = 0.01;
+
+    ManualScheduler touchQueue{100};
+    ManualScheduler mainQueue{100};
+    SimTouchSource source;
+    SimEventTap tap;
+    SimPointer pointer;
+    SimHaptics haptics;
+    SimKeyboard keyboard;
+    SimMediaKeys media;
+    SimKeyboardBacklight keyboardLight{16, 8};
+    SimHudView hudView;
+    SimAppStripView stripView;
+    SimDesktops desktops;
+    SimAppVolume appVolume;
+    SimCommandActions commands;
+    SimInputState input;
+    SimFrontApplication front;
+    SimSessionEvents session;
+    SimClipboardSwitch clipboard;
+    TouchDevice device{"trackpad", width, height, 11, true};
+    std::unique_ptr<Coordinator> coordinator;
+
+    static constexpr std::int64_t ownPid = 4242;
+
+    CoordinatorHarness() { source.devices.push_back({device, std::nullopt}); }
+    ~CoordinatorHarness() { coordinator.reset(); }
+
+    // Builds the coordinator, grants the permission and starts touch input, as the application does at launch.
+    // `mediaKeys` replaces the recorded media keys (the end-to-end tests pass the Linux backend).
+    Coordinator& start(MediaKeys* mediaKeys = nullptr, const Settings& settings = Settings()) {
+        ActionRunner::Backends runner{keyboard,      keyboard, mediaKeys != nullptr ? *mediaKeys : media,
+                                      keyboardLight, hudView,  stripView,
+                                      nullptr,       desktops, appVolume,
+                                      commands,      mainQueue};
+        coordinator = std::make_unique<Coordinator>(Coordinator::Backends{mainQueue, touchQueue, touchQueue, source,
+                                                                          tap, pointer, haptics, haptics, runner, input,
+                                                                          front, session, clipboard, ownPid});
+        coordinator->apply(settings);
+        coordinator->setPermission(true);
+        coordinator->startTouch();
+        settle();
+        return *coordinator;
+    }
+
+    // Runs what is due on both queues now.
+    void settle() {
+        touchQueue.runPending();
+        mainQueue.runPending();
+    }
+
+    void frame(const std::vector<TouchPoint>& touches, double dt = frameInterval, const TouchDevice* on = nullptr) {
+        touchQueue.advance(dt);
+        coordinator->process(touches, touchQueue.now(), on != nullptr ? *on : device);
+    }
+    void finger(double x, double y, double dt = frameInterval, const TouchDevice* on = nullptr) {
+        frame({TouchPoint{1, x, y, 5}}, dt, on);
+    }
+    void lift(double dt = frameInterval, const TouchDevice* on = nullptr) { frame({}, dt, on); }
+
+    // One finger lands at `from` on the right edge and moves in 1 mm frames to `to`, without lifting.
+    void slideRight(double from, double to) {
+        const double direction = to > from ? 1 : -1;
+        for (double y = from; direction * (to - y) >= 0; y += direction) {
+            finger(rightX, y);
+        }
+    }
+    // The same along the bottom edge, in x.
+    void slideBottom(double from, double to) {
+        const double direction = to > from ? 1 : -1;
+        for (double x = from; direction * (to - x) >= 0; x += direction) {
+            finger(x, bottomY);
+        }
+    }
+};
+
+} // namespace ferlune

@@ -1,0 +1,747 @@
+#include "CoordinatorHarness.h"
+
+#include "Platform/ModifierFlags.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace ferlune {
+namespace {
+
+using Press = SimMediaKeys::Press;
+
+Settings withEdge(Edge edge, ActionConfig config, Settings settings = Settings()) {
+    settings.global.set(slotFor(edge), std::move(config));
+    return settings;
+}
+
+// Layers on, with tabs on the right edge in the command layer and desktops in the control layer.
+Settings layered() {
+    Settings settings;
+    settings.general.modifierLayers = true;
+    settings.commandLayer.set(Slot::edgeRight, ActionConfig(ActionKind::tabs));
+    settings.controlLayer.set(Slot::edgeRight, ActionConfig(ActionKind::spaces));
+    return settings;
+}
+
+RunningApp app(std::int64_t pid, std::string bundleID) {
+    return RunningApp{pid, bundleID, bundleID + " app", std::nullopt};
+}
+
+int count(const std::vector<Press>& presses, MediaKey key) {
+    return static_cast<int>(
+        std::count_if(presses.begin(), presses.end(), [key](const Press& p) { return p.key == key; }));
+}
+
+class CoordinatorTest : public ::testing::Test {
+protected:
+    CoordinatorHarness h;
+};
+
+// MARK: frames to effects
+
+TEST_F(CoordinatorTest, SlideTicksOnTheTouchQueueBeforeEachEffectReachesTheMainQueue) {
+    h.start();
+    h.pointer.position = {300, 200};
+    h.input.pointer = Point{300, 200};
+    h.slideRight(20, 60);
+
+    // The touch queue has ticked every step; nothing has reached the main queue yet.
+    EXPECT_EQ(h.haptics.actuations.size(), 10u);
+    EXPECT_TRUE(h.media.presses.empty());
+    EXPECT_TRUE(h.pointer.associated);
+
+    h.mainQueue.runPending();
+    EXPECT_EQ(h.media.presses, std::vector<Press>(10, Press{MediaKey::soundUp, false}));
+    EXPECT_FALSE(h.pointer.associated) << "the pointer is pinned while sliding";
+
+    h.input.pointer = Point{900, 900};
+    h.lift();
+    h.settle();
+    EXPECT_EQ(h.commands.finished, 1);
+    EXPECT_EQ(h.commands.cancelled, 0);
+    EXPECT_TRUE(h.pointer.associated);
+    EXPECT_EQ(h.pointer.position, (Point{300, 200})) << "the pointer returns to where the slide began";
+}
+
+TEST_F(CoordinatorTest, DirectionFollowsInversionAndTheKind) {
+    struct Case {
+        ActionConfig config;
+        double from, to;
+        std::vector<SimKeyboard::Posted> firstKey; // empty: a media key is expected instead
+        std::optional<MediaKey> mediaKey;
+    };
+    const auto tab = [](std::uint64_t flags) {
+        return std::vector<SimKeyboard::Posted>{{48, flags, true}, {48, flags, false}};
+    };
+    const Case cases[] = {
+        {ActionConfig(ActionKind::volume), 20, 40, {}, MediaKey::soundUp},
+        {ActionConfig(ActionKind::volume), 60, 40, {}, MediaKey::soundDown},
+        {ActionConfig(ActionKind::volume, true), 20, 40, {}, MediaKey::soundDown},
+        {ActionConfig(ActionKind::tabs), 20, 40, tab(ModifierFlags::control), std::nullopt},
+        {ActionConfig(ActionKind::tabs, true), 20, 40, tab(ModifierFlags::control | ModifierFlags::shift),
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        CoordinatorHarness run;
+        run.start(nullptr, withEdge(Edge::right, c.config));
+        run.slideRight(c.from, c.to);
+        run.settle();
+        if (c.mediaKey) {
+            ASSERT_FALSE(run.media.presses.empty());
+            EXPECT_EQ(run.media.presses.front().key, *c.mediaKey)
+                << EnumNames<ActionKind>::names[indexOf(c.config.kind)];
+        } else {
+            ASSERT_GE(run.keyboard.posted.size(), 2u);
+            EXPECT_EQ(std::vector(run.keyboard.posted.begin(), run.keyboard.posted.begin() + 2), c.firstKey);
+        }
+    }
+}
+
+TEST_F(CoordinatorTest, FineStepsPassWholeForLevelsAndEveryFourthForOtherKinds) {
+    Settings settings = withEdge(Edge::left, ActionConfig(ActionKind::tabs));
+    settings.feel.discreteStepMM = 6; // ten steps along the usable left edge
+    h.start(nullptr, settings);
+    h.input.flags = ModifierFlags::option;
+
+    auto slideLeft = [&](double from, double to) {
+        for (double y = from; y <= to; y += 1) {
+            h.finger(CoordinatorHarness::leftX, y);
+        }
+    };
+    slideLeft(13, 63.5);
+    EXPECT_EQ(h.haptics.actuations.size(), 2u) << "steps 4 and 8 tick, the others are dropped";
+    h.lift();
+    h.settle();
+    ASSERT_EQ(h.keyboard.posted.size(), 4u);
+    EXPECT_EQ(h.keyboard.posted[0], (SimKeyboard::Posted{48, ModifierFlags::control, true}));
+
+    // The next slide counts from zero again: three raw steps perform nothing.
+    slideLeft(13, 31);
+    h.lift();
+    h.settle();
+    EXPECT_EQ(h.keyboard.posted.size(), 4u);
+
+    // A level kind takes every fine step, marked fine.
+    h.slideRight(20, 60);
+    h.settle();
+    EXPECT_EQ(h.media.presses, std::vector<Press>(10, Press{MediaKey::soundUp, true}));
+}
+
+TEST_F(CoordinatorTest, FineStepsNeedOptionFreeOfTheLayerKeys) {
+    Settings settings;
+    settings.general.layerKey2 = ModifierKey::option;
+    h.start(nullptr, settings);
+    h.input.flags = ModifierFlags::option;
+    h.slideRight(20, 30);
+    h.settle();
+    ASSERT_FALSE(h.media.presses.empty());
+    EXPECT_FALSE(h.media.presses.front().fine);
+}
+
+// MARK: blocked rules
+
+TEST_F(CoordinatorTest, BlockedRulesKeepNewGesturesFromStarting) {
+    struct Case {
+        const char* name;
+        std::function<void(CoordinatorHarness&)> setUp;
+        bool tutorial;
+        bool blocked;
+    };
+    const Case cases[] = {
+        {"no permission", [](auto& r) { r.coordinator->setPermission(false); }, false, true},
+        {"no permission in the tutorial", [](auto& r) { r.coordinator->setPermission(false); }, true, true},
+        {"no tap",
+         [](auto& r) {
+             r.tap.failInstall = true;
+             r.tap.uninstall();
+             r.coordinator->ensureTap();
+         },
+         false, true},
+        {"paused",
+         [](auto& r) {
+             Settings s;
+             s.general.paused = true;
+             r.coordinator->apply(s);
+         },
+         false, true},
+        {"paused, tutorial",
+         [](auto& r) {
+             Settings s;
+             s.general.paused = true;
+             r.coordinator->apply(s);
+         },
+         true, false},
+        {"paused application",
+         [](auto& r) {
+             Settings s;
+             s.general.pausedApps = {"org.example.Game"};
+             r.coordinator->apply(s);
+             r.front.activate(app(77, "org.example.Game"));
+         },
+         false, true},
+        {"paused application, tutorial",
+         [](auto& r) {
+             Settings s;
+             s.general.pausedApps = {"org.example.Game"};
+             r.coordinator->apply(s);
+             r.front.activate(app(77, "org.example.Game"));
+         },
+         true, false},
+        {"key 0.4 s ago", [](auto& r) { r.input.sinceKeyDown = 0.4; }, false, true},
+        {"key 0.4 s ago, tutorial", [](auto& r) { r.input.sinceKeyDown = 0.4; }, true, true},
+        {"key 0.5 s ago", [](auto& r) { r.input.sinceKeyDown = 0.5; }, false, false},
+        {"key 0.4 s ago, guard off",
+         [](auto& r) {
+             Settings s;
+             s.general.typingGuard = false;
+             r.coordinator->apply(s);
+             r.input.sinceKeyDown = 0.4;
+         },
+         false, false},
+        {"mouse button held", [](auto& r) { r.input.buttonsHeld = true; }, false, true},
+        {"mouse button held, guard off",
+         [](auto& r) {
+             Settings s;
+             s.general.ignoreWhileClickHeld = false;
+             r.coordinator->apply(s);
+             r.input.buttonsHeld = true;
+         },
+         false, false},
+    };
+    for (const Case& c : cases) {
+        CoordinatorHarness run;
+        run.start();
+        c.setUp(run);
+        if (c.tutorial) {
+            run.coordinator->setTutorialMode(true);
+            run.coordinator->setLivePublishing(true);
+        }
+        run.settle();
+        run.slideRight(20, 40);
+        run.settle();
+        const bool started = !run.haptics.actuations.empty();
+        EXPECT_EQ(started, !c.blocked) << c.name;
+    }
+}
+
+TEST_F(CoordinatorTest, GuardsNeverEndAGestureUnderWay) {
+    h.start();
+    h.slideRight(20, 30);
+    h.input.sinceKeyDown = 0.1;
+    h.input.buttonsHeld = true;
+    h.slideRight(31, 40);
+    h.lift();
+    h.settle();
+    EXPECT_EQ(count(h.media.presses, MediaKey::soundUp), 5);
+    EXPECT_EQ(h.commands.finished, 1) << "the lift frame is never blocked";
+}
+
+TEST_F(CoordinatorTest, AGestureOnOneTrackpadBlocksTheOther) {
+    h.start();
+    const TouchDevice other{"external", 150, 90, 12, false};
+    h.slideRight(20, 30);
+    for (double y = 20; y <= 40; y += 1) {
+        h.finger(146, y, 0.005, &other);
+    }
+    h.settle();
+    EXPECT_EQ(h.media.presses.size(), 2u) << "only the first trackpad's slide steps";
+    EXPECT_TRUE(std::all_of(h.haptics.actuations.begin(), h.haptics.actuations.end(),
+                            [](const auto& a) { return a.deviceID == 11; }));
+}
+
+// MARK: layers
+
+TEST_F(CoordinatorTest, LayerComesFromTheHeldKeysAndKeyOneWins) {
+    struct Case {
+        bool layersOn;
+        std::uint64_t flags;
+        ActionKind expected; // right edge: volume in base, tabs in command, spaces in control
+    };
+    const Case cases[] = {
+        {true, 0, ActionKind::volume},
+        {true, ModifierFlags::command, ActionKind::tabs},
+        {true, ModifierFlags::control, ActionKind::spaces},
+        {true, ModifierFlags::command | ModifierFlags::control, ActionKind::tabs},
+        {false, ModifierFlags::command | ModifierFlags::control, ActionKind::volume},
+    };
+    for (const Case& c : cases) {
+        CoordinatorHarness run;
+        Settings settings = layered();
+        settings.general.modifierLayers = c.layersOn;
+        run.start(nullptr, settings);
+        run.input.flags = c.flags;
+        run.slideRight(20, 40);
+        run.settle();
+        const ActionKind performed = !run.media.presses.empty()       ? ActionKind::volume
+                                     : !run.keyboard.posted.empty()   ? ActionKind::tabs
+                                     : !run.desktops.switches.empty() ? ActionKind::spaces
+                                                                      : ActionKind::none;
+        EXPECT_EQ(performed, c.expected) << "flags " << c.flags << " layers " << c.layersOn;
+    }
+}
+
+TEST_F(CoordinatorTest, LayerKeyPressedSoonAfterTheTouchSwitchesTheGestureOnce) {
+    struct Case {
+        double pressAfter;
+        bool switches;
+    };
+    for (const Case c : {Case{0.5, true}, Case{0.7, false}}) {
+        CoordinatorHarness run;
+        Settings settings = layered();
+        settings.feel.levelStepMM = 10;
+        run.start(nullptr, settings);
+        run.finger(CoordinatorHarness::rightX, 20); // the edge candidate
+        const double start = run.touchQueue.now();
+        // The finger rests; the trackpad keeps reporting it.
+        while (run.touchQueue.now() < start + c.pressAfter - 0.005) {
+            run.finger(CoordinatorHarness::rightX, 22);
+        }
+        run.input.flags = ModifierFlags::command;
+        run.slideRight(23, 50);
+        run.input.flags = 0;
+        run.slideRight(51, 60);
+        run.settle();
+        if (c.switches) {
+            EXPECT_TRUE(run.media.presses.empty());
+            EXPECT_FALSE(run.keyboard.posted.empty()) << "tabs of the command layer, also after the key is let go";
+        } else {
+            EXPECT_FALSE(run.media.presses.empty());
+            EXPECT_TRUE(run.keyboard.posted.empty());
+        }
+    }
+}
+
+// MARK: context and snapshot
+
+TEST_F(CoordinatorTest, KeyboardLightEdgeIsInactiveWithoutABacklight) {
+    CoordinatorHarness run;
+    run.keyboardLight = SimKeyboardBacklight(0);
+    run.start(nullptr, withEdge(Edge::right, ActionConfig(ActionKind::keyboardLight)));
+    run.slideRight(20, 40);
+    run.settle();
+    EXPECT_TRUE(run.haptics.actuations.empty());
+    EXPECT_TRUE(run.media.presses.empty());
+}
+
+TEST_F(CoordinatorTest, RunningSlideKeepsTheSettingsItBeganWith) {
+    h.start();
+    h.slideRight(20, 30);
+    h.coordinator->apply(withEdge(Edge::right, ActionConfig(ActionKind::tabs)));
+    h.slideRight(31, 40);
+    h.settle();
+    EXPECT_EQ(count(h.media.presses, MediaKey::soundUp), 5);
+    EXPECT_TRUE(h.keyboard.posted.empty());
+}
+
+TEST_F(CoordinatorTest, CallOverlaySettingsDriveTheSlide) {
+    h.start();
+    h.coordinator->setCallOverlay(withEdge(Edge::right, ActionConfig(ActionKind::tabs)));
+    h.slideRight(20, 40);
+    h.lift();
+    h.coordinator->setCallOverlay(std::nullopt);
+    h.slideRight(20, 40);
+    h.settle();
+    EXPECT_EQ(h.keyboard.posted.size(), 2u * 1);
+    EXPECT_FALSE(h.media.presses.empty()) << "the overlay ended";
+}
+
+TEST_F(CoordinatorTest, ApplicationOfTheGesturePicksItsProfileAndGoesWithTheStep) {
+    Settings settings;
+    AppProfile profile;
+    profile.bundleID = "org.example.Browser";
+    profile.enabled = true;
+    profile.overrides.set(Slot::edgeRight, ActionConfig(ActionKind::appVolume));
+    settings.apps = {profile};
+    h.front.app = app(55, "org.example.Browser");
+    h.start(nullptr, settings);
+    h.slideRight(20, 28);
+    h.settle();
+    ASSERT_EQ(h.appVolume.steps.size(), 2u);
+    EXPECT_EQ(h.appVolume.steps[0], (SimAppVolume::Step{55, true, false}));
+    EXPECT_EQ(h.hudView.text, "Volume of org.example.Browser app");
+}
+
+// MARK: corners, holds, flicks
+
+TEST_F(CoordinatorTest, CornerDoubleTapTellsTheArbiterThenFiresTheCornerAction) {
+    h.start();
+    const double x = 120, y = 73; // top right: mute in the classic preset
+    h.finger(x, y);
+    h.lift();
+    h.finger(x, y, 0.1);
+    h.lift();
+    EXPECT_EQ(h.haptics.actuations.size(), 1u);
+    h.settle();
+    ASSERT_EQ(h.commands.fired.size(), 1u);
+    EXPECT_EQ(h.commands.fired[0].config.kind, ActionKind::mute);
+    EXPECT_GT(h.coordinator->arbiter().swallowUntil(), 0) << "clicks are swallowed after a double tap";
+}
+
+TEST_F(CoordinatorTest, CornerGestureLeavesTheEdgeAnchorAlone) {
+    h.start();
+    h.input.pointer = Point{10, 10};
+    h.slideRight(20, 30);
+    h.lift();
+    h.settle();
+    h.input.pointer = Point{500, 500};
+    h.finger(120, 73);
+    h.lift();
+    h.settle();
+    // A watchdog-free way to see the anchor: a new slide pins where the pointer is now, the old anchor is gone.
+    h.input.pointer = Point{640, 480};
+    h.slideRight(20, 30);
+    h.settle();
+    EXPECT_EQ(h.coordinator->arbiter().cursor().anchor(), (Point{640, 480}));
+}
+
+TEST_F(CoordinatorTest, HoldTalksAndItsEndStillClosesTheMicrophoneInTheTutorial) {
+    Settings settings;
+    settings.global.set(Slot::cornerBottomLeft, ActionConfig(ActionKind::pushToTalk));
+    h.start(nullptr, settings);
+    h.input.pointer = Point{50, 60};
+    for (int i = 0; i < 50; ++i) {
+        h.finger(3, 3);
+    }
+    h.settle();
+    EXPECT_EQ(h.commands.talks, (std::vector<bool>{true}));
+    EXPECT_FALSE(h.pointer.associated);
+
+    h.coordinator->setTutorialMode(true);
+    h.settle();
+    EXPECT_EQ(h.commands.talks, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(h.pointer.associated);
+}
+
+TEST_F(CoordinatorTest, FlickFiresOnlyTheFlickTable) {
+    Settings settings;
+    settings.flicks.set(Edge::right, ActionConfig(ActionKind::screenshot));
+    settings.general.modifierLayers = true;
+    h.start(nullptr, settings);
+    h.input.flags = ModifierFlags::command;
+    h.finger(124, 40);
+    for (double x = 122; x >= 108; x -= 2) {
+        h.finger(x, 40);
+    }
+    h.lift();
+    h.settle();
+    ASSERT_EQ(h.commands.fired.size(), 1u);
+    EXPECT_EQ(h.commands.fired[0].config.kind, ActionKind::screenshot);
+    EXPECT_EQ(h.haptics.actuations.size(), 1u);
+}
+
+// MARK: tutorial
+
+TEST_F(CoordinatorTest, TutorialStepsAndDoubleTapsBecomeTutorialEvents) {
+    h.start();
+    std::vector<TutorialEvent::Kind> events;
+    auto subscription =
+        h.coordinator->tutorialEvents.subscribe([&](const TutorialEvent& e) { events.push_back(e.kind); });
+    h.coordinator->setTutorialMode(true);
+    h.settle();
+    h.slideRight(20, 28);
+    h.lift();
+    h.finger(120, 73);
+    h.lift();
+    h.finger(120, 73, 0.1);
+    h.lift();
+    h.settle();
+    EXPECT_EQ(events, (std::vector<TutorialEvent::Kind>{TutorialEvent::Step{Edge::right, false},
+                                                        TutorialEvent::Step{Edge::right, false},
+                                                        TutorialEvent::DoubleTap{Corner::topRight}}));
+    EXPECT_EQ(h.haptics.actuations.size(), 3u);
+    EXPECT_TRUE(h.media.presses.empty());
+    EXPECT_TRUE(h.commands.fired.empty());
+    EXPECT_EQ(h.commands.finished, 0) << "a slide end only moves the pointer";
+}
+
+// MARK: cancellation
+
+TEST_F(CoordinatorTest, CancelledSlideIsDroppedAndTheFingerIgnoredUntilItLifts) {
+    h.start();
+    h.slideRight(20, 30);
+    h.coordinator->cancelGesture();
+    h.settle();
+    EXPECT_EQ(h.commands.cancelled, 1) << "the strip and the clip wheel go away without taking anything";
+    EXPECT_EQ(h.commands.finished, 0);
+    EXPECT_TRUE(h.pointer.associated);
+
+    const auto pressed = h.media.presses.size();
+    h.slideRight(31, 50);
+    h.settle();
+    EXPECT_EQ(h.media.presses.size(), pressed) << "the finger still down starts nothing";
+    h.lift();
+    h.slideRight(20, 30);
+    h.settle();
+    EXPECT_GT(h.media.presses.size(), pressed) << "the next touch is taken";
+}
+
+TEST_F(CoordinatorTest, CancellingAWaitingTapDoesNotSwallowTheNextTouch) {
+    h.start();
+    h.finger(120, 73);
+    h.lift(); // a first tap now waits for its second
+    h.coordinator->cancelGesture();
+    h.settle();
+    // No empty frame comes from an idle trackpad: the next frame is the next touch.
+    h.slideRight(20, 40);
+    h.settle();
+    EXPECT_EQ(count(h.media.presses, MediaKey::soundUp), 5);
+}
+
+TEST_F(CoordinatorTest, CancellingLeavesAnIgnoringEngineIgnoring) {
+    h.start();
+    h.frame({TouchPoint{1, 60, 40, 5}, TouchPoint{2, 70, 40, 5}}); // two fingers: ignored until both lift
+    h.coordinator->cancelGesture();
+    h.settle();
+    h.frame({TouchPoint{1, CoordinatorHarness::rightX, 20, 5}});
+    h.slideRight(21, 40);
+    h.settle();
+    EXPECT_TRUE(h.media.presses.empty());
+}
+
+TEST_F(CoordinatorTest, CancellationsEndTheSlideWithoutCommitting) {
+    struct Case {
+        const char* name;
+        std::function<void(CoordinatorHarness&)> cancel;
+    };
+    const Case cases[] = {
+        {"front application changed", [](auto& r) { r.front.activate(app(90, "org.example.Other")); }},
+        {"paused",
+         [](auto& r) {
+             Settings s;
+             s.general.paused = true;
+             r.coordinator->apply(s);
+         }},
+        {"tutorial", [](auto& r) { r.coordinator->setTutorialMode(true); }},
+        {"sleep", [](auto& r) { r.session.sleep(); }},
+        {"session inactive", [](auto& r) { r.session.deactivate(); }},
+        {"click during the slide",
+         [](auto& r) {
+             r.tap.deliver(PointerEvent{PointerEvent::Type::leftMouseDown, {}, 0, 0, false});
+         }},
+        {"permission lost", [](auto& r) { r.coordinator->setPermission(false); }},
+    };
+    for (const Case& c : cases) {
+        CoordinatorHarness run;
+        run.start();
+        run.slideRight(20, 30);
+        run.settle();
+        c.cancel(run);
+        run.settle();
+        run.lift();
+        run.settle();
+        EXPECT_EQ(run.commands.cancelled, 1) << c.name;
+        EXPECT_EQ(run.commands.finished, 0) << c.name;
+        EXPECT_TRUE(run.pointer.associated) << c.name;
+    }
+}
+
+TEST_F(CoordinatorTest, OwnWindowComingForwardLeavesTheSlideAndTheFrontApplication) {
+    h.front.app = app(55, "org.example.Editor");
+    h.start();
+    h.slideRight(20, 30);
+    h.front.activate(RunningApp{CoordinatorHarness::ownPid, "ferlune", "Ferlune", std::nullopt});
+    h.front.activate(app(55, "org.example.Editor")); // the same application again
+    h.slideRight(31, 40);
+    h.lift();
+    h.settle();
+    EXPECT_EQ(h.commands.finished, 1);
+    EXPECT_EQ(h.coordinator->frontmostBundleID.value(), "org.example.Editor");
+}
+
+// MARK: watchdog
+
+TEST_F(CoordinatorTest, WatchdogEndsAQuietSlideAfterItsTimeOut) {
+    struct Case {
+        double doubleTapMS;
+        double timeout;
+    };
+    for (const Case c : {Case{200, 0.4}, Case{350, 0.5}, Case{600, 0.75}}) {
+        CoordinatorHarness run;
+        Settings settings;
+        settings.feel.doubleTapMS = c.doubleTapMS;
+        run.start(nullptr, settings);
+        run.input.pointer = Point{300, 200};
+        run.slideRight(20, 30);
+        run.settle();
+        const double last = run.touchQueue.now();
+        run.input.pointer = Point{10, 10};
+        run.touchQueue.advanceTo(last + c.timeout - 0.001);
+        run.settle();
+        EXPECT_EQ(run.commands.finished, 0) << c.doubleTapMS;
+        run.touchQueue.advanceTo(last + c.timeout + 0.2);
+        run.settle();
+        EXPECT_EQ(run.commands.finished, 1) << "the watchdog's end commits the slide, " << c.doubleTapMS;
+        EXPECT_TRUE(run.pointer.associated);
+        EXPECT_EQ(run.pointer.position, (Point{300, 200}));
+    }
+}
+
+TEST_F(CoordinatorTest, WatchdogReleasesHeldClicks) {
+    h.start();
+    h.finger(120, 73); // a corner touch holds clicks back
+    h.settle();
+    EXPECT_TRUE(h.coordinator->arbiter().holdDeadline().has_value());
+    h.tap.deliver(PointerEvent{PointerEvent::Type::leftMouseDown, {}, 0, 0, false});
+    EXPECT_EQ(h.coordinator->arbiter().heldCount(), 1u);
+    h.touchQueue.advance(1.0);
+    h.settle();
+    EXPECT_EQ(h.coordinator->arbiter().heldCount(), 0u);
+    EXPECT_EQ(h.tap.posted.size(), 1u) << "the held click is posted again";
+    EXPECT_FALSE(h.coordinator->arbiter().holdDeadline().has_value());
+}
+
+// MARK: live snapshot
+
+TEST_F(CoordinatorTest, LiveSnapshotIsRateLimitedSentOnlyWhenWatchedAndAlwaysAtTheLift) {
+    h.start();
+    int publications = 0;
+    auto subscription = h.coordinator->live.subscribe([&](const LiveSnapshot&) { ++publications; });
+    h.finger(60, 40);
+    h.settle();
+    EXPECT_EQ(publications, 0) << "nobody watches";
+
+    h.coordinator->setLivePublishing(true);
+    h.settle();
+    h.finger(60, 40, 0.04);
+    h.settle();
+    EXPECT_EQ(publications, 1);
+    h.finger(61, 40, 0.01); // within 1/30 s
+    h.settle();
+    EXPECT_EQ(publications, 1);
+    h.finger(60, 40, 0.04); // the same snapshot as the first
+    h.settle();
+    EXPECT_EQ(publications, 1) << "an equal snapshot is not published again";
+    h.lift(0.005);
+    h.settle();
+    EXPECT_EQ(publications, 2);
+    EXPECT_TRUE(h.coordinator->live.value().touches.empty());
+
+    h.slideRight(20, 30);
+    h.touchQueue.advance(0.04);
+    h.finger(CoordinatorHarness::rightX, 31);
+    h.settle();
+    EXPECT_EQ(h.coordinator->live.value().activeEdge, Edge::right);
+    EXPECT_EQ(h.coordinator->live.value().note, EngineNote::edgeSliding);
+    EXPECT_FALSE(h.coordinator->live.value().external);
+}
+
+// MARK: life cycle
+
+TEST_F(CoordinatorTest, ApplyRestartsTouchOnlyWhenTheExternalSwitchChanges) {
+    h.start();
+    const int opens = h.source.openCalls;
+    h.coordinator->apply(Settings());
+    EXPECT_EQ(h.source.openCalls, opens);
+    Settings internalOnly;
+    internalOnly.general.externalTrackpads = false;
+    h.coordinator->apply(internalOnly);
+    EXPECT_EQ(h.source.openCalls, opens + 1);
+    h.coordinator->apply(internalOnly);
+    EXPECT_EQ(h.source.openCalls, opens + 1);
+}
+
+TEST_F(CoordinatorTest, ApplySwitchesClipboardLaterAndResetsUnusedAppVolumes) {
+    h.start();
+    h.settle();
+    h.clipboard.calls.clear();
+    const int resets = h.appVolume.resets;
+    Settings settings;
+    settings.general.clipboardHistory = true;
+    h.coordinator->apply(settings);
+    EXPECT_TRUE(h.clipboard.calls.empty()) << "not during apply itself";
+    EXPECT_EQ(h.appVolume.resets, resets + 1);
+    h.settle();
+    EXPECT_EQ(h.clipboard.calls, (std::vector<bool>{true}));
+
+    settings.general.appVolumePanel = true;
+    h.coordinator->apply(settings);
+    EXPECT_EQ(h.appVolume.resets, resets + 1);
+}
+
+TEST_F(CoordinatorTest, StartTouchPublishesStatusCountAndTheBuiltInSize) {
+    CoordinatorHarness none;
+    none.source.devices.clear();
+    none.start();
+    EXPECT_EQ(none.coordinator->touchStatus.value(), TouchInput::Status::noTrackpad);
+    EXPECT_EQ(none.coordinator->trackpadCount.value(), 0);
+    EXPECT_EQ(none.coordinator->live.value().width, LiveSnapshot::defaultWidth);
+    EXPECT_EQ(none.coordinator->haptics().attachedCount(), 0u);
+
+    CoordinatorHarness two;
+    two.source.devices.insert(two.source.devices.begin(), {TouchDevice{"usb", 150, 90, 12, false}, std::nullopt});
+    two.start();
+    EXPECT_EQ(two.coordinator->touchStatus.value(), TouchInput::Status::running);
+    EXPECT_EQ(two.coordinator->trackpadCount.value(), 2);
+    EXPECT_EQ(two.coordinator->live.value().width, CoordinatorHarness::width);
+    EXPECT_EQ(two.coordinator->live.value().height, CoordinatorHarness::height);
+}
+
+TEST_F(CoordinatorTest, NewTrackpadIsPickedUpWithinThreeSeconds) {
+    h.start();
+    h.source.devices.push_back({TouchDevice{"usb", 150, 90, 12, false}, std::nullopt});
+    h.mainQueue.advance(3.0);
+    EXPECT_EQ(h.coordinator->trackpadCount.value(), 2);
+    EXPECT_TRUE(h.source.isOpen("usb"));
+}
+
+TEST_F(CoordinatorTest, UnopenableTrackpadDoesNotRestartInputAgainAndAgain) {
+    h.start();
+    h.source.devices.push_back({TouchDevice{"broken", 150, 90, 13, false}, std::nullopt});
+    h.source.openFails.insert("broken");
+    h.mainQueue.advance(3.0);
+    const int opens = h.source.openCalls;
+    h.mainQueue.advance(30.0);
+    EXPECT_EQ(h.source.openCalls, opens);
+    EXPECT_EQ(h.coordinator->trackpadCount.value(), 1);
+
+    // Removing it is a change, but the running set already matches.
+    h.source.devices.pop_back();
+    h.mainQueue.advance(3.0);
+    EXPECT_EQ(h.source.openCalls, opens);
+}
+
+TEST_F(CoordinatorTest, TapIsInstalledWithThePermissionOrByTheRetry) {
+    CoordinatorHarness run;
+    run.tap.failInstall = true;
+    run.start();
+    EXPECT_FALSE(run.coordinator->tapInstalled.value());
+    run.tap.failInstall = false;
+    run.mainQueue.advance(2.0);
+    EXPECT_TRUE(run.coordinator->tapInstalled.value());
+
+    run.coordinator->setPermission(false);
+    EXPECT_FALSE(run.coordinator->tapInstalled.value());
+    EXPECT_FALSE(run.tap.isInstalled());
+    run.coordinator->setPermission(true);
+    EXPECT_TRUE(run.coordinator->tapInstalled.value());
+}
+
+TEST_F(CoordinatorTest, SleepStopsTheTrackpadsAndWakeRestartsThemASecondLater) {
+    h.start();
+    h.session.sleep();
+    h.settle();
+    EXPECT_TRUE(h.source.openRefs().empty());
+    h.session.wake();
+    h.mainQueue.advance(0.9);
+    EXPECT_TRUE(h.source.openRefs().empty());
+    h.mainQueue.advance(0.1);
+    EXPECT_TRUE(h.source.isOpen("trackpad"));
+    EXPECT_EQ(h.coordinator->touchStatus.value(), TouchInput::Status::running);
+}
+
+TEST_F(CoordinatorTest, ShutdownReleasesThePointerAndEndsTalk) {
+    h.start();
+    h.slideRight(20, 30);
+    h.settle();
+    EXPECT_FALSE(h.pointer.associated);
+    h.coordinator->shutdown();
+    EXPECT_TRUE(h.pointer.associated);
+    EXPECT_FALSE(h.tap.isInstalled());
+    EXPECT_TRUE(h.source.openRefs().empty());
+    EXPECT_EQ(h.commands.talkEnds.load(), 1);
+}
+
+} // namespace
+} // namespace ferlune
