@@ -1,8 +1,8 @@
 // Time per frame of the gesture engine over a realistic session, and of the zone classification alone.
 // The program counts allocations through its own operator new to show that a frame without events allocates
 // nothing; the session benchmark fails when one does.
-#include "AllocationCounter.h"
 #include "SessionGenerator.h"
+#include "Support/AllocationCounter.h"
 
 #include "GestureCore/GestureEngine.h"
 #include "GestureCore/Zones.h"
@@ -32,11 +32,11 @@ void BM_ProcessSession(benchmark::State& state) {
     {
         GestureEngine engine;
         for (const Frame& frame : frames) {
-            const std::size_t before = ferlune::bench::allocationCount();
+            const std::size_t before = allocationCount();
             const EngineEvents out = engine.process(frame.touches, frame.time, context);
             if (out.empty()) {
                 ++quietFrames;
-                quietAllocations += ferlune::bench::allocationCount() - before;
+                quietAllocations += allocationCount() - before;
             }
             events += out.size();
         }

@@ -58,14 +58,10 @@ bool readNumber(const nlohmann::json& value, std::string_view key, double& out, 
     return true;
 }
 
-std::optional<ReplayLine> parseReset(const nlohmann::json& object, std::string& error) {
-    if (object.size() != 1) {
-        error = "a reset line holds only \"reset\"";
-        return std::nullopt;
-    }
-    const nlohmann::json& value = *json::member(object, "reset");
+// Other members of the line and of the reset object are tolerated, as they are on a frame line.
+std::optional<ReplayLine> parseReset(const nlohmann::json& value, std::string& error) {
     auto fingersLifted = json::boolean(value, "fingersLifted");
-    if (!value.is_object() || value.size() != 1 || !fingersLifted) {
+    if (!fingersLifted) {
         error = "\"reset\" must be {\"fingersLifted\": true|false}";
         return std::nullopt;
     }
@@ -99,14 +95,8 @@ std::optional<TouchPoint> parseTouch(const nlohmann::json& value, std::size_t in
         }
         *field = *number;
     }
-    if (const nlohmann::json* major = json::member(value, "major")) {
-        auto number = finiteNumber(major);
-        if (!number) {
-            error = which + " has a \"major\" that is not a number";
-            return std::nullopt;
-        }
-        touch.majorAxis = *number;
-    }
+    // The contact size is optional: anything but a number (null included) leaves it at 0.
+    touch.majorAxis = finiteNumber(json::member(value, "major")).value_or(0);
     return touch;
 }
 
@@ -208,12 +198,16 @@ std::optional<EngineContext> readContextFile(const std::string& path, std::strin
 
 std::optional<ReplayLine> parseFramesLine(std::string_view line, std::string& error) {
     const nlohmann::json value = nlohmann::json::parse(line, nullptr, false);
-    if (value.is_discarded() || !value.is_object()) {
+    if (value.is_discarded()) {
+        error = "not valid JSON";
+        return std::nullopt;
+    }
+    if (!value.is_object()) {
         error = "not a JSON object";
         return std::nullopt;
     }
-    if (value.contains("reset")) {
-        return parseReset(value, error);
+    if (const nlohmann::json* reset = json::member(value, "reset"); reset && !reset->is_null()) {
+        return parseReset(*reset, error);
     }
     ReplayFrame frame;
     auto time = finiteNumber(json::member(value, "t"));
@@ -235,13 +229,8 @@ std::optional<ReplayLine> parseFramesLine(std::string_view line, std::string& er
         }
         frame.touches.push_back(*touch);
     }
-    if (const nlohmann::json* blocked = json::member(value, "blocked")) {
-        frame.blocked = json::boolean(blocked);
-        if (!frame.blocked) {
-            error = "\"blocked\" must be true or false";
-            return std::nullopt;
-        }
-    }
+    // Only a boolean overrides the context; anything else (null included) leaves the context's value.
+    frame.blocked = json::boolean(value, "blocked");
     return frame;
 }
 

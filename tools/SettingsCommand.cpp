@@ -31,8 +31,9 @@ int fail(const std::string& message) {
 // The file's bytes, or none after a message naming the file and the reason.
 std::optional<std::string> readFile(const std::string& path) {
     std::error_code ec;
-    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
-        std::cerr << "ferlune-tool settings: cannot read " << path << ": not a regular file\n";
+    // A pipe is fine (a shell's process substitution hands one over); a folder would only fail later, vaguely.
+    if (std::filesystem::is_directory(path, ec)) {
+        std::cerr << "ferlune-tool settings: cannot read " << path << ": it is a folder\n";
         return std::nullopt;
     }
     std::ifstream in(path, std::ios::binary);

@@ -3,23 +3,30 @@
 #include "GestureCore/EngineContextBuilder.h"
 #include "GestureCore/SettingsIO.h"
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 namespace ferlune::tool {
 
 std::optional<EngineContext> contextFromSettingsFile(const SettingsReplayOptions& options, std::string& error) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(options.path, ec)) {
-        error = "cannot read settings " + options.path + ": no such file";
+    // A pipe is fine (a shell's process substitution hands one over); a folder is not.
+    if (std::filesystem::is_directory(options.path, ec)) {
+        error = "cannot read settings " + options.path + ": it is a folder";
         return std::nullopt;
     }
     std::ifstream in(options.path, std::ios::binary);
+    if (!in) {
+        error = "cannot read settings " + options.path + ": " + std::generic_category().message(errno);
+        return std::nullopt;
+    }
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    if (!in || in.bad()) {
+    if (in.bad()) {
         error = "cannot read settings " + options.path;
         return std::nullopt;
     }

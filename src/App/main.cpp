@@ -247,6 +247,13 @@ int main(int argc, char** argv) {
     coordinator.shutdown();
     // The pointer release and the shown cursor queued by the shutdown run before the windows go.
     QCoreApplication::processEvents();
+    // A frame that slipped in between the cancellation and the stop may have pinned the pointer again.
+    coordinator.arbiter().releaseEverything();
+    // The worker queues run what is still queued when they go, after the services that work refers to are gone:
+    // finish it now, while they are all alive.
+    audioQueue.sync([] {});
+    nowPlayingQueue.sync([] {});
+    hud = nullptr;
     std::printf("Ferlune stopped.\n");
     return status;
 }

@@ -62,8 +62,10 @@ Coordinator::Coordinator(Backends backends)
             (*self)->process(touches, time, device);
         }
     };
-    touch_.onStatusChange = [this](TouchInput::Status status) {
-        onMain([status](Coordinator& c) { c.touchStatus.set(status); });
+    // The status as it is when the block runs: a restart reports its intermediate stop before the new status, and
+    // startTouch publishes the new one at once, so a captured value would arrive late and stale.
+    touch_.onStatusChange = [this](TouchInput::Status) {
+        onMain([](Coordinator& c) { c.touchStatus.set(c.touch_.status()); });
     };
     arbiter_.onClickDuringSlide = [this] { cancelGesture(); };
     runner_.onMicChange = [this](bool muted) { micMuted.set(muted); };

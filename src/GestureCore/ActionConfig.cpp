@@ -7,27 +7,6 @@
 
 namespace ferlune {
 
-namespace {
-
-// A list of strings, or none as a whole when the value is no array or any element is not a string.
-std::optional<std::vector<std::string>> stringList(const nlohmann::json* value) {
-    if (value == nullptr || !value->is_array()) {
-        return std::nullopt;
-    }
-    std::vector<std::string> list;
-    list.reserve(value->size());
-    for (const auto& element : *value) {
-        auto text = json::string(&element);
-        if (!text) {
-            return std::nullopt;
-        }
-        list.push_back(std::move(*text));
-    }
-    return list;
-}
-
-} // namespace
-
 const ActionConfig& ActionConfig::none() {
     static const ActionConfig value{};
     return value;
@@ -68,7 +47,7 @@ std::optional<ActionConfig> ActionConfig::fromJson(const nlohmann::json& value) 
     if (const nlohmann::json* key = json::member(value, "key")) {
         config.key = KeyCombo::fromJson(*key);
     }
-    config.targets = stringList(json::member(value, "targets"));
+    config.targets = json::stringList(json::member(value, "targets"));
     return config;
 }
 

@@ -14,9 +14,9 @@ const std::vector<ActionKind>& edgeKinds() {
 const std::vector<ActionKind>& cornerKinds() {
     using enum ActionKind;
     static const std::vector<ActionKind> kinds{
-        mute,       playPause, micMute,   pushToTalk, nextOutput, missionControl, appWindows,
-        showDesktop, screenshot, lockScreen, launchpad, spotlight, windowLeft,     windowRight,
-        windowFill, shortcut,  openApp,   customKey,  none,
+        mute,        playPause,  micMute,    pushToTalk, nextOutput, missionControl, appWindows,
+        showDesktop, screenshot, lockScreen, launchpad,  spotlight,  windowLeft,     windowRight,
+        windowFill,  shortcut,   openApp,    customKey,  none,
     };
     return kinds;
 }

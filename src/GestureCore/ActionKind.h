@@ -42,14 +42,13 @@ enum class ActionKind : std::uint8_t {
     clipboard,
 };
 
-template <>
-struct EnumNames<ActionKind> {
+template <> struct EnumNames<ActionKind> {
     static constexpr std::array<std::string_view, 31> names{
-        "none",        "asUsual",    "volume",      "brightness", "keyboardLight",  "tracks",    "tabs",
-        "videoScrub",  "zoom",       "spaces",      "mute",       "playPause",      "micMute",   "nextOutput",
-        "missionControl", "appWindows", "showDesktop", "screenshot", "lockScreen", "launchpad", "shortcut",
-        "openApp",     "customKey",  "windowLeft",  "windowRight", "windowFill",    "pushToTalk", "spotlight",
-        "appVolume",   "appSwitcher", "clipboard",
+        "none",           "asUsual",     "volume",      "brightness",  "keyboardLight", "tracks",     "tabs",
+        "videoScrub",     "zoom",        "spaces",      "mute",        "playPause",     "micMute",    "nextOutput",
+        "missionControl", "appWindows",  "showDesktop", "screenshot",  "lockScreen",    "launchpad",  "shortcut",
+        "openApp",        "customKey",   "windowLeft",  "windowRight", "windowFill",    "pushToTalk", "spotlight",
+        "appVolume",      "appSwitcher", "clipboard",
     };
 };
 

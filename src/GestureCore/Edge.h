@@ -9,8 +9,7 @@ namespace ferlune {
 // One side of the trackpad. x grows to the right and y upward, so `top` is the side with the largest y.
 enum class Edge : std::uint8_t { left, right, top, bottom };
 
-template <>
-struct EnumNames<Edge> {
+template <> struct EnumNames<Edge> {
     static constexpr std::array<std::string_view, 4> names{"left", "right", "top", "bottom"};
 };
 

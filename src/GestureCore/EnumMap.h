@@ -9,8 +9,7 @@ namespace ferlune {
 
 // A map from the cases of a small enumeration to values, stored inline (one optional slot per case), so that
 // copying it never allocates. Iteration follows declaration order, which is also the order used when writing.
-template <typename E, typename V>
-class EnumMap {
+template <typename E, typename V> class EnumMap {
 public:
     constexpr const V* find(E key) const {
         const auto& entry = entries_[indexOf(key)];
@@ -36,8 +35,7 @@ public:
         return n;
     }
 
-    template <typename Fn>
-    constexpr void forEach(Fn&& fn) const {
+    template <typename Fn> constexpr void forEach(Fn&& fn) const {
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             if (entries_[i]) {
                 fn(static_cast<E>(i), *entries_[i]);

@@ -9,8 +9,7 @@ namespace ferlune {
 
 // A set of cases of a small enumeration, kept as a bit mask: copying it never allocates, which matters
 // because engine contexts are built for every contact frame.
-template <typename E>
-class EnumSet {
+template <typename E> class EnumSet {
     static_assert(caseCount<E>() <= 64, "EnumSet holds at most 64 cases");
 
 public:
@@ -36,8 +35,7 @@ public:
     constexpr std::size_t size() const { return static_cast<std::size_t>(__builtin_popcountll(bits_)); }
 
     // The members in declaration order.
-    template <typename Fn>
-    constexpr void forEach(Fn&& fn) const {
+    template <typename Fn> constexpr void forEach(Fn&& fn) const {
         for (E e : allCases<E>()) {
             if (contains(e)) {
                 fn(e);

@@ -60,15 +60,9 @@ nlohmann::json Feel::toJson() const {
     nlohmann::json areas = nlohmann::json::object();
     activeAreas.forEach([&](Edge edge, const ActiveArea& area) { areas[std::string(rawValue(edge))] = area.toJson(); });
     return nlohmann::json{
-        {"edgeWidthMM", edgeWidthMM},
-        {"cornerSizeMM", cornerSizeMM},
-        {"levelStepMM", levelStepMM},
-        {"discreteStepMM", discreteStepMM},
-        {"doubleTapMS", doubleTapMS},
-        {"haptics", std::string(rawValue(haptics))},
-        {"activeAreas", std::move(areas)},
-        {"showOtherHUD", showOtherHUD},
-        {"palmThreshold", palmThreshold},
+        {"edgeWidthMM", edgeWidthMM},       {"cornerSizeMM", cornerSizeMM}, {"levelStepMM", levelStepMM},
+        {"discreteStepMM", discreteStepMM}, {"doubleTapMS", doubleTapMS},   {"haptics", std::string(rawValue(haptics))},
+        {"activeAreas", std::move(areas)},  {"showOtherHUD", showOtherHUD}, {"palmThreshold", palmThreshold},
         {"showNowPlaying", showNowPlaying},
     };
 }

@@ -6,26 +6,6 @@
 
 namespace ferlune {
 
-namespace {
-
-// The whole list, or none when it is no array or any element is not a string.
-std::optional<std::vector<std::string>> textList(const nlohmann::json* value) {
-    if (value == nullptr || !value->is_array()) {
-        return std::nullopt;
-    }
-    std::vector<std::string> list;
-    for (const auto& element : *value) {
-        auto text = json::string(&element);
-        if (!text) {
-            return std::nullopt;
-        }
-        list.push_back(std::move(*text));
-    }
-    return list;
-}
-
-} // namespace
-
 std::optional<General> General::fromJson(const nlohmann::json& value) {
     if (!value.is_object()) {
         return std::nullopt;
@@ -34,7 +14,7 @@ std::optional<General> General::fromJson(const nlohmann::json& value) {
     g.paused = json::boolean(value, "paused").value_or(g.paused);
     g.typingGuard = json::boolean(value, "typingGuard").value_or(g.typingGuard);
     g.ignoreWhileClickHeld = json::boolean(value, "ignoreWhileClickHeld").value_or(g.ignoreWhileClickHeld);
-    g.pausedApps = textList(json::member(value, "pausedApps")).value_or(std::vector<std::string>{});
+    g.pausedApps = json::stringList(json::member(value, "pausedApps")).value_or(std::vector<std::string>{});
     g.modifierLayers = json::boolean(value, "modifierLayers").value_or(g.modifierLayers);
     g.layerKey1 = json::enumCase<ModifierKey>(value, "layerKey1").value_or(g.layerKey1);
     g.layerKey2 = json::enumCase<ModifierKey>(value, "layerKey2").value_or(g.layerKey2);

@@ -41,6 +41,22 @@ std::optional<std::string> string(const nlohmann::json* value) {
     return value->get_ref<const nlohmann::json::string_t&>();
 }
 
+std::optional<std::vector<std::string>> stringList(const nlohmann::json* value) {
+    if (value == nullptr || !value->is_array()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> list;
+    list.reserve(value->size());
+    for (const auto& element : *value) {
+        auto text = string(&element);
+        if (!text) {
+            return std::nullopt;
+        }
+        list.push_back(std::move(*text));
+    }
+    return list;
+}
+
 std::optional<std::int64_t> wholeNumber(const nlohmann::json* value, std::int64_t lo, std::int64_t hi) {
     if (value == nullptr || !value->is_number()) {
         return std::nullopt;

@@ -1,41 +1,23 @@
 #include "SettingsIO.h"
 
+#include "FileDescriptor.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <system_error>
+#include <type_traits>
 #include <unistd.h>
 
 namespace ferlune::SettingsIO {
 
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-    // Closes now, reporting the result: on some file systems a write error only shows at close.
-    int close() {
-        int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-private:
-    int fd_;
-};
 
 // Removes a file that this code created unless the operation that created it completed.
 class RemoveUnlessKept {
@@ -114,7 +96,7 @@ bool writeNewFile(const std::filesystem::path& path, std::string_view bytes) {
         return false;
     }
     RemoveUnlessKept cleanup(path);
-    if (!writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 || fd.close() != 0) {
+    if (!writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 || !fd.close()) {
         return false;
     }
     cleanup.keep();
@@ -123,6 +105,85 @@ bool writeNewFile(const std::filesystem::path& path, std::string_view bytes) {
 
 std::time_t secondsNow(const std::function<std::time_t()>& now) {
     return now ? now() : std::time(nullptr);
+}
+
+// nlohmann rejects a whole document for one number beyond the range of a double (1e400, or an integer of 400
+// digits), yet such a document is valid JSON and only that value is unreadable. Each such number token is
+// replaced by null, which every field reads as unreadable; none when the document holds no such number.
+std::optional<std::string> overflowingNumbersAsNull(std::string_view bytes) {
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    auto digitsFrom = [&](std::size_t i) {
+        while (i < bytes.size() && isDigit(bytes[i])) {
+            ++i;
+        }
+        return i;
+    };
+    // The end of the JSON number starting at `i`, or `i` itself when the text there is not one.
+    auto numberEnd = [&](std::size_t i) {
+        const std::size_t start = i;
+        if (i < bytes.size() && bytes[i] == '-') {
+            ++i;
+        }
+        if (i >= bytes.size() || !isDigit(bytes[i])) {
+            return start;
+        }
+        i = bytes[i] == '0' ? i + 1 : digitsFrom(i);
+        if (i < bytes.size() && bytes[i] == '.') {
+            std::size_t end = digitsFrom(i + 1);
+            if (end == i + 1) {
+                return start;
+            }
+            i = end;
+        }
+        if (i < bytes.size() && (bytes[i] == 'e' || bytes[i] == 'E')) {
+            std::size_t digits = i + 1 < bytes.size() && (bytes[i + 1] == '+' || bytes[i + 1] == '-') ? i + 2 : i + 1;
+            std::size_t end = digitsFrom(digits);
+            if (end == digits) {
+                return start;
+            }
+            i = end;
+        }
+        return i;
+    };
+    // Numbers are written with a '.', whatever the process's locale says.
+    static const std::unique_ptr<std::remove_pointer_t<locale_t>, decltype(&::freelocale)> cLocale(
+        ::newlocale(LC_ALL_MASK, "C", locale_t{}), &::freelocale);
+    if (!cLocale) {
+        return std::nullopt;
+    }
+
+    std::optional<std::string> patched;
+    std::size_t copied = 0; // bytes before this index are in `patched` already
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (bytes[i] == '"') {
+            for (++i; i < bytes.size() && bytes[i] != '"'; ++i) {
+                if (bytes[i] == '\\') {
+                    ++i;
+                }
+            }
+            ++i;
+            continue;
+        }
+        const std::size_t end = bytes[i] == '-' || isDigit(bytes[i]) ? numberEnd(i) : i;
+        if (end == i) {
+            ++i;
+            continue;
+        }
+        const std::string token(bytes.substr(i, end - i));
+        if (!std::isfinite(::strtod_l(token.c_str(), nullptr, cLocale.get()))) {
+            if (!patched) {
+                patched.emplace();
+            }
+            patched->append(bytes.substr(copied, i - copied));
+            patched->append("null");
+            copied = end;
+        }
+        i = end;
+    }
+    if (patched) {
+        patched->append(bytes.substr(copied));
+    }
+    return patched;
 }
 
 } // namespace
@@ -134,6 +195,10 @@ std::string encode(const Settings& settings) {
 }
 
 Settings decode(std::string_view bytes) {
+    const std::optional<std::string> patched = overflowingNumbersAsNull(bytes);
+    if (patched) {
+        bytes = *patched;
+    }
     nlohmann::json value;
     try {
         value = nlohmann::json::parse(bytes.begin(), bytes.end());
@@ -218,7 +283,7 @@ void save(const Settings& settings, const std::filesystem::path& file) {
     if (::fsync(fd.get()) != 0) {
         throw lastError("cannot flush " + temporary.string());
     }
-    if (fd.close() != 0) {
+    if (!fd.close()) {
         throw lastError("cannot close " + temporary.string());
     }
     if (::rename(temporary.c_str(), file.c_str()) != 0) {

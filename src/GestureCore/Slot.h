@@ -21,8 +21,7 @@ enum class Slot : std::uint8_t {
     cornerBottomRight,
 };
 
-template <>
-struct EnumNames<Slot> {
+template <> struct EnumNames<Slot> {
     static constexpr std::array<std::string_view, 8> names{
         "edgeLeft",      "edgeRight",      "edgeTop",          "edgeBottom",
         "cornerTopLeft", "cornerTopRight", "cornerBottomLeft", "cornerBottomRight",

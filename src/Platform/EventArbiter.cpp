@@ -134,14 +134,10 @@ bool EventArbiter::handleButton(const PointerEvent& event, double now) {
         lastDownPassed_ = false;
         return true;
     }
-    if ((!holdDeadline_ && down) || (!down && held_.empty() && !holdDeadline_)) {
+    // An up with nothing held before it passes even during a hold: its down went through already (a window that
+    // saw the press would otherwise keep the button down until the hold ends), or never will.
+    if ((!holdDeadline_ && down) || (!down && held_.empty())) {
         lastDownPassed_ = down;
-        return true;
-    }
-    if (!down && held_.empty() && holdDeadline_ && lastDownPassed_) {
-        // The down went through before the hold began: its up must reach the window as well, now, since a
-        // window that saw the press would otherwise keep the button down until the hold ends.
-        lastDownPassed_ = false;
         return true;
     }
     held_.push_back(event);

@@ -19,6 +19,9 @@ public:
         }
     }
     bool isCancelled() const { return !cancelled_ || cancelled_->load(); }
+    // Called by the executor as the work starts: true, and the handle counts as cancelled from then on, unless it
+    // was cancelled first. Work runs at most once, and cancelling it after it started does nothing.
+    bool claimToRun() const { return cancelled_ && !cancelled_->exchange(true); }
 
 private:
     std::shared_ptr<std::atomic<bool>> cancelled_;
@@ -40,6 +43,11 @@ public:
     virtual DelayedTask after(double seconds, Task task) = 0;
     // Whether the calling code is running on this executor.
     virtual bool isCurrent() const = 0;
+
+protected:
+    // sync for an executor that runs tasks on a thread of its own: inline when called there, since waiting for
+    // itself would never end; else queued with async and waited for.
+    void postAndWait(Task task);
 };
 
 } // namespace ferlune

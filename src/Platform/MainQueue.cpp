@@ -7,7 +7,6 @@
 #include <QTimer>
 
 #include <cmath>
-#include <future>
 
 namespace ferlune {
 
@@ -24,17 +23,7 @@ void MainQueue::async(Task task) {
 }
 
 void MainQueue::sync(Task task) {
-    if (isCurrent()) {
-        task();
-        return;
-    }
-    std::promise<void> done;
-    std::future<void> finished = done.get_future();
-    async([&task, &done] {
-        task();
-        done.set_value();
-    });
-    finished.wait();
+    postAndWait(std::move(task));
 }
 
 DelayedTask MainQueue::after(double seconds, Task task) {
@@ -46,8 +35,7 @@ DelayedTask MainQueue::after(double seconds, Task task) {
     // Timers belong to the thread that starts them, so the timer is started from the main thread.
     async([context, ms, handle, task = std::move(task)]() mutable {
         QTimer::singleShot(ms, Qt::PreciseTimer, context, [handle, task = std::move(task)] {
-            if (!handle.isCancelled()) {
-                handle.cancel();
+            if (handle.claimToRun()) {
                 task();
             }
         });

@@ -24,8 +24,8 @@ DelayedTask ManualScheduler::after(double seconds, Task task) {
 bool ManualScheduler::runNextDue(double until) {
     auto next = entries_.end();
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if (it->due <= until && (next == entries_.end() || it->due < next->due ||
-                                 (it->due == next->due && it->order < next->order))) {
+        if (it->due <= until &&
+            (next == entries_.end() || it->due < next->due || (it->due == next->due && it->order < next->order))) {
             next = it;
         }
     }
@@ -35,8 +35,7 @@ bool ManualScheduler::runNextDue(double until) {
     Entry entry = std::move(*next);
     entries_.erase(next);
     now_ = std::max(now_, entry.due);
-    if (!entry.handle.isCancelled()) {
-        entry.handle.cancel(); // a task runs once; cancelling after it started is a no-op for the caller
+    if (entry.handle.claimToRun()) {
         entry.task();
     }
     return true;

@@ -1,5 +1,7 @@
 #include "NowPlaying.h"
 
+#include "GestureCore/FileDescriptor.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -13,25 +15,6 @@
 namespace ferlune {
 
 namespace {
-
-class ReadOnlyFile {
-public:
-    explicit ReadOnlyFile(const std::string& path)
-        // O_NONBLOCK: a FIFO or device named by a player must not stall the queue; it is refused below anyway.
-        : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)) {}
-    ~ReadOnlyFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 std::string joined(const std::vector<std::string>& parts) {
     std::string text;
@@ -159,16 +142,17 @@ std::optional<std::vector<std::uint8_t>> NowPlaying::readArtwork(const std::stri
     if (path.empty() || path.front() != '/') {
         return std::nullopt;
     }
-    ReadOnlyFile file(path);
+    // O_NONBLOCK: a FIFO or device named by a player must not stall the queue; it is refused below anyway.
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat status {};
-    if (file.fd() < 0 || ::fstat(file.fd(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0 ||
+    if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0 ||
         static_cast<std::uint64_t>(status.st_size) > maxArtworkBytes) {
         return std::nullopt;
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
     std::size_t filled = 0;
     while (filled < bytes.size()) {
-        const ssize_t got = ::read(file.fd(), bytes.data() + filled, bytes.size() - filled);
+        const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
         if (got < 0 && errno == EINTR) {
             continue;
         }

@@ -1,7 +1,9 @@
 #include "SerialQueue.h"
 
-#include <future>
 #include <pthread.h>
+
+#include <cstdio>
+#include <exception>
 
 namespace ferlune {
 
@@ -30,17 +32,7 @@ void SerialQueue::async(Task task) {
 }
 
 void SerialQueue::sync(Task task) {
-    if (isCurrent()) {
-        task();
-        return;
-    }
-    std::promise<void> done;
-    std::future<void> finished = done.get_future();
-    async([&task, &done] {
-        task();
-        done.set_value();
-    });
-    finished.wait();
+    postAndWait(std::move(task));
 }
 
 DelayedTask SerialQueue::after(double seconds, Task task) {
@@ -61,6 +53,17 @@ bool SerialQueue::isCurrent() const {
     return std::this_thread::get_id() == thread_.get_id();
 }
 
+void SerialQueue::runGuarded(const Task& task) const {
+    // An exception escaping the thread would end the program; one failed task must not stop the queue.
+    try {
+        task();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: a queued task failed: %s\n", label_.c_str(), error.what());
+    } catch (...) {
+        std::fprintf(stderr, "%s: a queued task failed\n", label_.c_str());
+    }
+}
+
 void SerialQueue::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -71,8 +74,7 @@ void SerialQueue::run() {
             if (!due.handle.isCancelled()) {
                 tasks_.push_back([task = std::move(due.task), handle = due.handle] {
                     // Cancelling stays possible until the task actually starts.
-                    if (!handle.isCancelled()) {
-                        handle.cancel();
+                    if (handle.claimToRun()) {
                         task();
                     }
                 });
@@ -82,7 +84,7 @@ void SerialQueue::run() {
             Task task = std::move(tasks_.front());
             tasks_.pop_front();
             lock.unlock();
-            task();
+            runGuarded(task);
             lock.lock();
             continue;
         }

@@ -40,6 +40,7 @@ private:
     };
 
     void run();
+    void runGuarded(const Task& task) const;
 
     std::string label_;
     mutable std::mutex mutex_;

@@ -196,6 +196,22 @@ TEST_F(ActionRunnerTest, TrackStepsFetchTheMediaItemOnceAfterTheLastStep) {
     EXPECT_EQ(hud.symbol, "play.fill");
 }
 
+TEST_F(ActionRunnerTest, ReplyToAnOlderTrackStepIsDropped) {
+    runner->showNowPlaying = true;
+    source.current = MprisItem{"Song", {}, "Playing", std::nullopt};
+    source.replyDelay = 0.2;
+    step(ActionKind::tracks, 1);
+    main.advance(0.46); // the first fetch is out; its reply comes 0.2 s later
+    ASSERT_EQ(source.requests, 1);
+    step(ActionKind::tracks, 1);
+    main.advance(0.25);
+    EXPECT_EQ(hud.frontCount, 0) << "the first reply belongs to an older request";
+    main.advance(0.5);
+    EXPECT_EQ(source.requests, 2);
+    EXPECT_EQ(hud.frontCount, 1);
+    EXPECT_EQ(hud.text, "Song");
+}
+
 TEST_F(ActionRunnerTest, TrackStepWithNothingPlayingShowsTheFallbackOnlyWithTheSwitch) {
     runner->showNowPlaying = true;
     source.service = false;

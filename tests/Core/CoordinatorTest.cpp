@@ -678,6 +678,21 @@ TEST_F(CoordinatorTest, StartTouchPublishesStatusCountAndTheBuiltInSize) {
     EXPECT_EQ(two.coordinator->live.value().height, CoordinatorHarness::height);
 }
 
+TEST_F(CoordinatorTest, RestartNeverPublishesAStaleStoppedStatusAfterTheNewOne) {
+    h.start();
+    std::vector<TouchInput::Status> published;
+    auto subscription =
+        h.coordinator->touchStatus.subscribe([&](TouchInput::Status status) { published.push_back(status); });
+    Settings internalOnly;
+    internalOnly.general.externalTrackpads = false;
+    h.coordinator->apply(internalOnly); // restarts touch input
+    h.settle();
+    ASSERT_FALSE(published.empty());
+    EXPECT_EQ(std::count(published.begin(), published.end(), TouchInput::Status::notStarted), 0)
+        << "the restart's intermediate stop is over before anyone sees it";
+    EXPECT_EQ(h.coordinator->touchStatus.value(), TouchInput::Status::running);
+}
+
 TEST_F(CoordinatorTest, NewTrackpadIsPickedUpWithinThreeSeconds) {
     h.start();
     h.source.devices.push_back({TouchDevice{"usb", 150, 90, 12, false}, std::nullopt});

@@ -1,29 +1,10 @@
-// Replaces the global operator new of this test program to count allocations around engine calls.
+// Counts allocations around engine calls through the replaced global operator new of this test program.
 #include "GestureCore/GestureEngine.h"
+#include "Support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-namespace {
-std::size_t allocations = 0;
-} // namespace
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 using namespace ferlune;
 
@@ -90,9 +71,9 @@ TEST(EngineAllocation, FramesWithoutEventsDoNotAllocate) {
     std::size_t quietFrames = 0;
     std::size_t eventFrames = 0;
     for (const Frame& frame : frames) {
-        const std::size_t before = allocations;
+        const std::size_t before = allocationCount();
         const EngineEvents events = engine.process(frame.touches, frame.t, context);
-        const std::size_t used = allocations - before;
+        const std::size_t used = allocationCount() - before;
         if (events.empty()) {
             ++quietFrames;
             EXPECT_EQ(used, 0u) << "frame at " << frame.t;
@@ -109,10 +90,10 @@ TEST(EngineAllocation, FramesWithoutEventsDoNotAllocate) {
     EXPECT_NE(engine.note(), EngineNote::idle);
 
     // The counter does see allocations: a list past its inline capacity spills to the heap.
-    const std::size_t before = allocations;
+    const std::size_t before = allocationCount();
     EngineEvents many;
     for (std::size_t i = 0; i <= EngineEvents::inlineCapacity; ++i) {
         many.push_back(EngineEvent::edgeStep(Edge::top, +1));
     }
-    EXPECT_GT(allocations, before);
+    EXPECT_GT(allocationCount(), before);
 }

@@ -43,3 +43,15 @@ TEST(JsonRead, MembersOfNonObjectsAreMissing) {
     EXPECT_EQ(json::number(Json{{"a", 3}}, "a"), 3.0);
     EXPECT_FALSE(json::string(Json{{"a", 3}}, "a"));
 }
+
+TEST(JsonRead, StringListIsReadWholeOrNotAtAll) {
+    const Json strings = Json::parse(R"(["a", "", "b"])");
+    EXPECT_EQ(json::stringList(&strings), (std::vector<std::string>{"a", "", "b"}));
+    const Json empty = Json::array();
+    EXPECT_EQ(json::stringList(&empty), std::vector<std::string>{});
+    for (const char* text : {R"(["a", 1])", R"(["a", null])", R"("a")", R"({"0": "a"})", "null"}) {
+        const Json value = Json::parse(text);
+        EXPECT_EQ(json::stringList(&value), std::nullopt) << text;
+    }
+    EXPECT_EQ(json::stringList(nullptr), std::nullopt);
+}

@@ -200,6 +200,34 @@ TEST(SettingsEncodeTest, DecodeRejectsOnlyWholeValueFailures) {
     EXPECT_NO_THROW(SettingsIO::decode("{\"global\": 3, \"apps\": {}, \"feel\": []}"));
 }
 
+// A number too large for a double is valid JSON: it costs only its own value, wherever it stands.
+TEST(SettingsEncodeTest, NumberBeyondDoubleRangeCostsOnlyItsValue) {
+    const std::string hugeInteger(400, '9');
+    const Settings s = SettingsIO::decode(R"({
+        "feel": {"edgeWidthMM": 1e400, "levelStepMM": 3, "cornerSizeMM": -1.5E+999},
+        "general": {"paused": true, "pausedApps": ["a", )" +
+                                          hugeInteger + R"(]},
+        "global": {"cornerTopLeft": {"kind": "customKey", "key": {"keyCode": 1e400, "modifiers": 0, "display": "A"}},
+                   "edgeLeft": {"kind": "appSwitcher", "targets": ["x", -1e999]}},
+        "call": {"presetID": "1e400", "autoPreset": true},
+        "version": 1e400
+    })");
+    EXPECT_EQ(s.feel.edgeWidthMM, Feel{}.edgeWidthMM);
+    EXPECT_EQ(s.feel.cornerSizeMM, Feel{}.cornerSizeMM);
+    EXPECT_EQ(s.feel.levelStepMM, 3);
+    EXPECT_TRUE(s.general.paused);
+    EXPECT_TRUE(s.general.pausedApps.empty());
+    EXPECT_EQ(s.global.find(Slot::cornerTopLeft)->kind, ActionKind::customKey);
+    EXPECT_FALSE(s.global.find(Slot::cornerTopLeft)->key);
+    EXPECT_FALSE(s.global.find(Slot::edgeLeft)->targets);
+    EXPECT_EQ(s.call.presetID, "1e400"); // text that looks like a number is left alone
+    EXPECT_TRUE(s.call.autoPreset);
+    EXPECT_EQ(s.version, 1);
+    // Still not JSON: a leading zero, a bare exponent.
+    EXPECT_THROW(SettingsIO::decode(R"({"feel": {"edgeWidthMM": 01e400}})"), SettingsIO::DecodeError);
+    EXPECT_THROW(SettingsIO::decode(R"({"feel": {"edgeWidthMM": 1e}})"), SettingsIO::DecodeError);
+}
+
 TEST(SettingsEncodeTest, ReadWriteReadIsStable) {
     for (const char* name : {"full.json", "damaged.json", "empty-object.json"}) {
         Settings first = SettingsIO::decode(fixtureBytes(name));

@@ -129,6 +129,22 @@ TEST_F(EventArbiterTest, UpOfADownThatPassedBeforeTheHoldIsNeverHeld) {
     EXPECT_EQ(arbiter.heldCount(), 0u);
 }
 
+TEST_F(EventArbiterTest, AnUpWithNothingHeldPassesDuringAHoldWhateverCameBefore) {
+    // Its down was swallowed after a double tap; the window ends, a new hold begins, and the up arrives.
+    arbiter.doubleTapFired();
+    EXPECT_FALSE(tap.deliver(down));
+    main.advance(EventArbiter::swallowWindow + 0.01);
+    arbiter.setHold(main.now() + 0.35);
+    EXPECT_FALSE(arbiter.lastDownPassed());
+    EXPECT_TRUE(tap.deliver(up));
+    EXPECT_EQ(arbiter.heldCount(), 0u);
+    EXPECT_FALSE(arbiter.lastDownPassed());
+    // A down during the hold is still held, and its up after it.
+    EXPECT_FALSE(tap.deliver(down));
+    EXPECT_FALSE(tap.deliver(up));
+    EXPECT_EQ(arbiter.heldCount(), 2u);
+}
+
 TEST_F(EventArbiterTest, DragWhileClicksAreHeldRepostsThemAndLetsTheDragThrough) {
     arbiter.setHold(main.now() + 0.35);
     EXPECT_FALSE(tap.deliver(down));

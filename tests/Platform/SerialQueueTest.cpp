@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -78,6 +79,15 @@ TEST(SerialQueueTest, DelayedWorkRunsInDueOrderAndCancelledWorkNever) {
     queue.sync([] {});
     EXPECT_EQ(seen, (std::vector<char>{'a', 'b'}));
     EXPECT_TRUE(cancelled.isCancelled());
+}
+
+TEST(SerialQueueTest, AThrowingTaskNeitherEndsTheQueueNorStrandsAWaiter) {
+    SerialQueue queue("test");
+    queue.async([] { throw std::runtime_error("queued"); });
+    EXPECT_THROW(queue.sync([] { throw std::runtime_error("waited for"); }), std::runtime_error);
+    bool ran = false;
+    queue.sync([&ran] { ran = true; });
+    EXPECT_TRUE(ran);
 }
 
 TEST(SerialQueueTest, DestroyingRunsWorkAlreadyQueued) {

@@ -17,9 +17,7 @@ namespace {
 
 class UiTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        uiTestApp();
-    }
+    static void SetUpTestSuite() { uiTestApp(); }
 };
 
 bool hasInk(const QPixmap& pixmap) {

@@ -1,74 +1,39 @@
 // Runs the built ferlune-tool on recorded evdev devices.
+#include "Support/ToolRun.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+using ferlune::testScratchDir;
 using nlohmann::json;
 
 const fs::path recordings = fs::path(FERLUNE_TEST_DATA) / "evdev";
 
-struct ToolRun {
+struct ReplayRun {
     int status = -1;
     std::vector<json> lines;
     std::string errors;
 };
 
-fs::path testDir() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path dir =
-        fs::path(testing::TempDir()) / (std::string("ferlune-") + info->test_suite_name() + "-" + info->name());
-    fs::create_directories(dir);
-    return dir;
-}
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-std::string shellQuoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
-
-ToolRun replay(const std::vector<std::string>& args) {
-    const fs::path dir = testDir();
-    std::string command = shellQuoted(FERLUNE_TOOL) + " replay";
-    for (const std::string& arg : args) {
-        command += " " + shellQuoted(arg);
-    }
-    command += " >" + shellQuoted((dir / "out").string()) + " 2>" + shellQuoted((dir / "err").string());
-    ToolRun run;
-    const int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::istringstream out(readAll(dir / "out"));
-    for (std::string line; std::getline(out, line);) {
+ReplayRun replay(std::vector<std::string> args) {
+    args.insert(args.begin(), "replay");
+    const ferlune::ToolRun tool = ferlune::runTool(args, testScratchDir());
+    ReplayRun run{tool.status, {}, tool.errors};
+    for (const std::string& line : tool.lines) {
         run.lines.push_back(json::parse(line));
     }
-    run.errors = readAll(dir / "err");
     return run;
 }
 
 fs::path writeFile(const std::string& name, const std::string& text) {
-    const fs::path path = testDir() / name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
+    return ferlune::writeFileBytes(testScratchDir() / name, text);
 }
 
 // A recording whose one device is described by `evdev` and `udev` blocks, with a single finger frame.
@@ -161,8 +126,42 @@ TEST(EvdevReplayToolTest, ADeviceThatFailsSelectionIsRefused) {
     }
 }
 
+TEST(EvdevReplayToolTest, ARecordingAsLibinputRecordWritesIt) {
+    // Header, hid, udev and quirks blocks, libinput's own events between the evdev groups, MSC_TIMESTAMP and
+    // pressure rows that the touch input does not use.
+    const auto run = replay({"--evdev", (recordings / "libinput-record.yml").string()});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ASSERT_EQ(run.lines.size(), 4u);
+    const double times[] = {0, 0.007012, 0.01402, 0.021031};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_DOUBLE_EQ(run.lines[i].at("t").get<double>(), times[i]) << i;
+    }
+    // 1224 x 804 units at 12 units/mm: a 102 x 67 mm surface.
+    EXPECT_EQ(run.lines[0].at("touches"), json::parse(R"([{"id": 300, "x": 5.0, "y": 33.5, "major": 0.0}])"));
+    // A report that changes nothing the touch input reads is still a recorded frame: only the live input's
+    // repeats while a finger rests are absent from a replay.
+    EXPECT_EQ(run.lines[1].at("touches"), run.lines[0].at("touches"));
+    EXPECT_DOUBLE_EQ(run.lines[2].at("touches")[0].at("y").get<double>(), 36);
+    EXPECT_EQ(run.lines[3].at("touches"), json::array());
+}
+
+TEST(EvdevReplayToolTest, ARecordingWithoutUdevIsJudgedByItsAxes) {
+    const std::string device = "devices:\n- node: /dev/input/event3\n  evdev:\n    name: \"Bare Pad\"\n"
+                               "    id: [24, 1, 2, 3]\n" +
+                               touchpadAxes;
+    const std::string events = "  events:\n  - evdev:\n    - [1, 0, 3, 57, 1]\n    - [1, 0, 0, 0, 0]\n";
+    const auto bare = replay({"--evdev", writeFile("bare.yml", device + events).string()});
+    EXPECT_EQ(bare.status, 0) << "no key codes recorded: " << bare.errors;
+    EXPECT_EQ(bare.lines.size(), 1u);
+
+    const std::string mouseKeys = "    codes:\n      1: [272, 273, 274]\n      2: [0, 1]\n";
+    const auto mouse = replay({"--evdev", writeFile("mouse.yml", device + mouseKeys + events).string()});
+    EXPECT_EQ(mouse.status, 2);
+    EXPECT_NE(mouse.errors.find("not a touchpad"), std::string::npos) << mouse.errors;
+}
+
 TEST(EvdevReplayToolTest, UnreadableRecordingsAndBadArguments) {
-    EXPECT_EQ(replay({"--evdev", (testDir() / "absent.yml").string()}).status, 2);
+    EXPECT_EQ(replay({"--evdev", (testScratchDir() / "absent.yml").string()}).status, 2);
     EXPECT_EQ(replay({"--evdev", writeFile("bad.yml", "devices: [").string()}).status, 2);
     EXPECT_EQ(replay({"--evdev"}).status, 2);
     const auto both = replay({"--evdev", (recordings / "two-fingers.yml").string(), "frames.jsonl"});

@@ -1,13 +1,11 @@
 // Runs the built ferlune-tool on fixture files, as a user or a script would.
+#include "Support/ToolRun.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <sys/wait.h>
-
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,63 +13,21 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ferlune::readFileBytes;
+using ferlune::testScratchDir;
+using ferlune::ToolRun;
 using nlohmann::json;
 
 const fs::path data = fs::path(FERLUNE_TEST_DATA) / "replay";
 
-struct ToolRun {
-    int status = -1;
-    std::vector<std::string> lines; // stdout, line by line
-    std::string errors;             // stderr
-};
-
-// A directory of the running test's own, so that tests run in parallel by ctest never share files.
-fs::path testDir() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path dir =
-        fs::path(testing::TempDir()) / (std::string("ferlune-") + info->test_suite_name() + "-" + info->name());
-    fs::create_directories(dir);
-    return dir;
-}
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-std::string shellQuoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
-
-ToolRun replay(const std::vector<std::string>& args) {
-    const fs::path dir = testDir();
-    std::string command = shellQuoted(FERLUNE_TOOL) + " replay";
-    for (const std::string& arg : args) {
-        command += " " + shellQuoted(arg);
-    }
-    command += " >" + shellQuoted((dir / "out").string()) + " 2>" + shellQuoted((dir / "err").string());
-    ToolRun run;
-    const int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::istringstream out(readAll(dir / "out"));
-    for (std::string line; std::getline(out, line);) {
-        run.lines.push_back(line);
-    }
-    run.errors = readAll(dir / "err");
-    return run;
+ToolRun replay(std::vector<std::string> args) {
+    args.insert(args.begin(), "replay");
+    return ferlune::runTool(args, testScratchDir());
 }
 
 // A file in the temporary directory holding `text`.
 std::string scratchFile(const std::string& name, const std::string& text) {
-    const fs::path path = testDir() / name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path.string();
+    return ferlune::writeFileBytes(testScratchDir() / name, text).string();
 }
 
 // Equal as parsed JSON, with numbers within 1e-9.
@@ -102,7 +58,7 @@ bool sameJson(const json& a, const json& b) {
 }
 
 void expectOutput(const ToolRun& run, const fs::path& expectedFile) {
-    std::istringstream expected(readAll(expectedFile));
+    std::istringstream expected(readFileBytes(expectedFile));
     std::vector<std::string> expectedLines;
     for (std::string line; std::getline(expected, line);) {
         expectedLines.push_back(line);
@@ -131,6 +87,16 @@ TEST(ReplayTool, ContextSetsSurfaceFeelSlotsHoldsFlicksAndSteps) {
     expectOutput(run, data / "corners.expected.jsonl");
 }
 
+// Only the faults the interface names stop a run: a missing or wrongly typed contact size counts as 0, a
+// frame's `blocked` that is not a boolean leaves the context's value, members nobody reads are ignored on resets
+// as on frames, and an id written as a whole float is that id.
+TEST(ReplayTool, LinesWithMoreOrLooserMembersAreStillReplayed) {
+    const ToolRun run =
+        replay({"--context", (data / "lenient.context.json").string(), (data / "lenient.jsonl").string()});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    expectOutput(run, data / "lenient.expected.jsonl");
+}
+
 TEST(ReplayTool, BadFramesLineStopsAfterPrintingTheEarlierLines) {
     const std::string good = R"({"t": 0, "touches": [{"id": 1, "x": 60, "y": 40}]})";
     struct Case {
@@ -151,13 +117,9 @@ TEST(ReplayTool, BadFramesLineStopsAfterPrintingTheEarlierLines) {
         {"id beyond 32 bits", R"({"t": 1, "touches": [{"id": 2147483648, "x": 1, "y": 3}]})"},
         {"id below 32 bits", R"({"t": 1, "touches": [{"id": -2147483649, "x": 1, "y": 3}]})"},
         {"fractional id", R"({"t": 1, "touches": [{"id": 1.5, "x": 1, "y": 3}]})"},
-        {"major as text", R"({"t": 1, "touches": [{"id": 1, "x": 1, "y": 3, "major": "big"}]})"},
-        {"blocked as number", R"({"t": 1, "touches": [], "blocked": 1})"},
         {"reset without flag", R"({"reset": {}})"},
         {"reset flag as text", R"({"reset": {"fingersLifted": "true"}})"},
         {"reset as boolean", R"({"reset": true})"},
-        {"reset with a time", R"({"reset": {"fingersLifted": true}, "t": 1})"},
-        {"reset with another key", R"({"reset": {"fingersLifted": true, "now": 1}})"},
     };
     for (const Case& c : cases) {
         // Lines 1 and 3 are frames, line 2 is blank, line 4 is bad, line 5 would be fine.

@@ -1,15 +1,12 @@
 // Runs the built ferlune-tool's settings subcommands on fixture files, as a user or a script would.
 #include "GestureCore/SettingsIO.h"
+#include "Support/ToolRun.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,57 +18,23 @@ using nlohmann::json;
 
 const fs::path data = fs::path(FERLUNE_TEST_DATA) / "settings";
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string errors;
-};
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-std::string shellQuoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
-
 class SettingsCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(testing::TempDir()) /
-              (std::string("ferlune-settings-tool-") + info->test_suite_name() + "-" + info->name());
+        dir = testScratchDir("ferlune-settings-tool-");
         fs::remove_all(dir);
         fs::create_directories(dir / "work");
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    ToolRun settings(const std::vector<std::string>& args) const {
-        std::string command = shellQuoted(FERLUNE_TOOL) + " settings";
-        for (const std::string& arg : args) {
-            command += " " + shellQuoted(arg);
-        }
-        command += " >" + shellQuoted((dir / "out").string()) + " 2>" + shellQuoted((dir / "err").string());
-        ToolRun run;
-        const int raw = std::system(command.c_str());
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.out = readAll(dir / "out");
-        run.errors = readAll(dir / "err");
-        return run;
+    ToolRun settings(std::vector<std::string> args) const {
+        args.insert(args.begin(), "settings");
+        return runTool(args, dir);
     }
 
     // A copy of a fixture (or of given bytes) in the test's own folder, named settings.json.
     std::string scratch(const std::string& bytes) const {
-        const fs::path path = dir / "work" / "settings.json";
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path.string();
+        return writeFileBytes(dir / "work" / "settings.json", bytes).string();
     }
 
     std::vector<std::string> workEntries() const {
@@ -90,7 +53,7 @@ TEST_F(SettingsCommandTest, NormalizePrintsTheBytesTheProgramWrites) {
     const std::string fixture = (data / "full.json").string();
     ToolRun run = settings({"normalize", fixture});
     ASSERT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(run.out, SettingsIO::encode(SettingsIO::decode(readAll(fixture))));
+    EXPECT_EQ(run.out, SettingsIO::encode(SettingsIO::decode(readFileBytes(fixture))));
 }
 
 TEST_F(SettingsCommandTest, NormalizingNormalizedOutputChangesNothing) {
@@ -103,6 +66,22 @@ TEST_F(SettingsCommandTest, NormalizingNormalizedOutputChangesNothing) {
     EXPECT_EQ(value["version"], 1);
     EXPECT_EQ(value["apps"].size(), 2u);
     EXPECT_EQ(value["flicks"], json::parse(R"({"left": {"inverted": false, "kind": "mute"}})"));
+}
+
+// A shell hands a file over as a pipe (process substitution, /dev/stdin); only a folder is refused.
+TEST_F(SettingsCommandTest, FileMayBeAPipe) {
+    const std::string frames = shellQuoted((data / "right-slide.jsonl").string());
+    const std::string out = (dir / "out").string();
+    for (const std::string& arguments :
+         {std::string("settings normalize /dev/stdin"), std::string("settings resolve /dev/stdin --bundle firefox"),
+          "replay --settings /dev/stdin " + frames}) {
+        const std::string command = "cat " + shellQuoted((data / "full.json").string()) + " | " +
+                                    shellQuoted(FERLUNE_TOOL) + " " + arguments + " >" + shellQuoted(out);
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw)) << arguments;
+        EXPECT_EQ(WEXITSTATUS(raw), 0) << arguments;
+        EXPECT_FALSE(readFileBytes(out).empty()) << arguments;
+    }
 }
 
 TEST_F(SettingsCommandTest, BadInputExitsWithStatusTwoAndAMessage) {
@@ -151,7 +130,7 @@ TEST_F(SettingsCommandTest, LoadOfAMissingFileGivesTheDefaults) {
 }
 
 TEST_F(SettingsCommandTest, LoadCopiesAnUndecodableFileAsideAndShowsTheDefaults) {
-    const std::string bytes = readAll(data / "truncated.json");
+    const std::string bytes = readFileBytes(data / "truncated.json");
     const std::string file = scratch(bytes);
     ToolRun run = settings({"load", file});
     ASSERT_EQ(run.status, 0) << run.errors;
@@ -159,8 +138,8 @@ TEST_F(SettingsCommandTest, LoadCopiesAnUndecodableFileAsideAndShowsTheDefaults)
     std::vector<std::string> entries = workEntries();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_TRUE(entries[0].starts_with("settings.corrupt-") && entries[0].ends_with(".json")) << entries[0];
-    EXPECT_EQ(readAll(dir / "work" / entries[0]), bytes);
-    EXPECT_EQ(readAll(file), bytes);
+    EXPECT_EQ(readFileBytes(dir / "work" / entries[0]), bytes);
+    EXPECT_EQ(readFileBytes(file), bytes);
 }
 
 TEST_F(SettingsCommandTest, LoadOfAGoodFileMatchesNormalize) {
@@ -247,19 +226,14 @@ class ReplaySettingsTest : public SettingsCommandTest {
 protected:
     // The replay of a slide up the right edge (x = 118 mm) by 12 mm, as a list of output objects.
     std::vector<json> replay(std::vector<std::string> options, int* status = nullptr) const {
-        std::string command = shellQuoted(FERLUNE_TOOL) + " replay";
+        options.insert(options.begin(), "replay");
         options.push_back((data / "right-slide.jsonl").string());
-        for (const std::string& arg : options) {
-            command += " " + shellQuoted(arg);
-        }
-        command += " >" + shellQuoted((dir / "out").string()) + " 2>" + shellQuoted((dir / "err").string());
-        const int raw = std::system(command.c_str());
+        const ToolRun run = runTool(options, dir);
         if (status) {
-            *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+            *status = run.status;
         }
         std::vector<json> lines;
-        std::istringstream out(readAll(dir / "out"));
-        for (std::string line; std::getline(out, line);) {
+        for (const std::string& line : run.lines) {
             lines.push_back(json::parse(line));
         }
         return lines;
@@ -297,7 +271,7 @@ TEST_F(ReplaySettingsTest, ContextFollowsApplicationLayerAndFeel) {
         for (const auto& o : c.options) {
             label += o + " ";
         }
-        ASSERT_EQ(status, 0) << label << readAll(dir / "err");
+        ASSERT_EQ(status, 0) << label << readFileBytes(dir / "err");
         ASSERT_EQ(lines.size(), 4u) << label;
         EXPECT_EQ(lines[0]["note"], c.firstNote) << label;
         EXPECT_EQ(steps(lines), c.steps) << label;
@@ -322,7 +296,7 @@ TEST_F(ReplaySettingsTest, BadOptionsAndFilesExitWithStatusTwo) {
         std::vector<json> lines = replay(options, &status);
         EXPECT_EQ(status, 2) << options[0] << " " << options[1];
         EXPECT_TRUE(lines.empty());
-        EXPECT_FALSE(readAll(dir / "err").empty());
+        EXPECT_FALSE(readFileBytes(dir / "err").empty());
     }
     // Replaying never copies an unusable settings file aside.
     EXPECT_EQ(workEntries(), std::vector<std::string>{"settings.json"});

@@ -44,8 +44,10 @@ std::optional<std::string> EvdevDeviceDescription::unusable() const {
         }
     } else if (capabilitiesKnown) {
         // What udev's own test looks at: a finger tool, not a touchscreen or tablet (direct), not a mouse that also
-        // reports touches (relative motion).
-        const bool touchpad = keys.count(BTN_TOOL_FINGER) != 0 && properties.count(INPUT_PROP_DIRECT) == 0 &&
+        // reports touches (relative motion). A recording that lists no keys at all says nothing about the tool and
+        // is judged by its axes alone.
+        const bool fingerTool = keys.empty() || keys.count(BTN_TOOL_FINGER) != 0;
+        const bool touchpad = fingerTool && properties.count(INPUT_PROP_DIRECT) == 0 &&
                               relativeAxes.count(REL_X) == 0 && keys.count(BTN_TOOL_PEN) == 0;
         if (!touchpad) {
             return std::string("it is not a touchpad");

@@ -40,6 +40,7 @@ struct EvdevDeviceDescription {
     // opened, which is then judged by udev's properties alone.
     bool capabilitiesKnown = true;
     std::map<int, EvdevAxis> axes;
+    // EV_KEY codes; a recording made without its code lists leaves this empty.
     std::set<int> keys;
     std::set<int> relativeAxes;
     std::set<int> properties;

@@ -2,6 +2,7 @@
 
 #include "EvdevDeviceDescription.h"
 #include "EvdevFrameAssembler.h"
+#include "GestureCore/FileDescriptor.h"
 
 #include <libevdev/libevdev.h>
 #include <libudev.h>
@@ -10,8 +11,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -35,31 +38,6 @@ using UdevPtr = std::unique_ptr<udev, UdevDeleter>;
 using UdevEnumeratePtr = std::unique_ptr<udev_enumerate, UdevDeleter>;
 using UdevDevicePtr = std::unique_ptr<udev_device, UdevDeleter>;
 using EvdevPtr = std::unique_ptr<libevdev, EvdevDeleter>;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~FileDescriptor() { reset(); }
-    void reset() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 std::string text(const char* value) {
     return value != nullptr ? std::string(value) : std::string();
@@ -355,7 +333,14 @@ std::vector<std::string> EvdevTouchSource::open(const std::vector<TouchDevice>& 
         return {};
     }
     Reader* running = reader.get();
-    reader->thread = std::thread([running] { running->run(); });
+    reader->thread = std::thread([running] {
+        // An exception escaping the reader would end the program; touch input stops instead, until the next start.
+        try {
+            running->run();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "touch input stopped reading: %s\n", error.what());
+        }
+    });
     std::lock_guard lock(mutex_);
     reader_ = std::move(reader);
     return opened;

@@ -1,5 +1,6 @@
 #include "SysfsBrightness.h"
 
+#include "GestureCore/FileDescriptor.h"
 #include "Platform/SessionBrightness.h"
 
 #include <cerrno>
@@ -12,29 +13,6 @@
 namespace ferlune {
 
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return fd_; }
-    // Closes now and tells whether the close succeeded: sysfs reports a rejected value on write or on close.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 enum class WriteResult { written, notPermitted, failed };
 

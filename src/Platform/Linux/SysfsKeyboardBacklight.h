@@ -1,9 +1,11 @@
 #pragma once
 
 #include "Platform/KeyboardBacklight.h"
+#include "SysfsBrightness.h"
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ferlune {
@@ -26,16 +28,13 @@ public:
     bool setBrightness(double value) override;
 
     // The LED's sysfs name (e.g. "tpacpi::kbd_backlight"); empty when none was found.
-    const std::string& name() const { return name_; }
+    std::string name() const { return device_ ? device_->name() : std::string(); }
     int maxLevel() const { return maxLevel_; }
 
 private:
     std::optional<int> readLevel() const;
-    bool writeLevel(int level);
 
-    std::shared_ptr<SessionBrightness> session_;
-    std::filesystem::path dir_;
-    std::string name_;
+    std::optional<SysfsBrightness> device_;
     int maxLevel_ = 0;
 };
 

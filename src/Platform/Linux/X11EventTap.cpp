@@ -82,6 +82,9 @@ void X11EventTap::uninstall() {
         return;
     }
     setClickControl(false);
+    // A press the server has already frozen under the grab, still unread by us, would keep the pointer frozen
+    // once our handler is gone: let it go on to its window. The server ignores this when nothing is frozen.
+    allow(XIReplayDevice, CurrentTime);
     if (grabActive_) {
         XIUngrabDevice(x_.display(), pointerID_, CurrentTime);
         grabActive_ = false;

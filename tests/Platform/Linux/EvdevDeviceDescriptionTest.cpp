@@ -70,6 +70,18 @@ TEST(EvdevDeviceDescriptionTest, DevicesThatCannotServeAsTrackpads) {
              d.relativeAxes = {REL_X, REL_Y};
          },
          "not a touchpad"},
+        {"unknown to udev, no key codes recorded: judged by its axes",
+         [](EvdevDeviceDescription& d) {
+             d.udevTouchpad.reset();
+             d.keys.clear();
+         },
+         nullptr},
+        {"unknown to udev, keys without a finger tool",
+         [](EvdevDeviceDescription& d) {
+             d.udevTouchpad.reset();
+             d.keys = {BTN_LEFT};
+         },
+         "not a touchpad"},
         {"unknown to udev, a touchscreen",
          [](EvdevDeviceDescription& d) {
              d.udevTouchpad.reset();

@@ -113,6 +113,23 @@ TEST_F(X11EventTapTest, ClickDroppedByADoubleTapNeverArrives) {
     EXPECT_EQ(user.countOf(ButtonRelease), 1);
 }
 
+TEST_F(X11EventTapTest, RemovingTheTapLetsAPressFrozenUnderItsGrabGo) {
+    user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask);
+    pointer->warp({250, 250});
+    arbiter->setHold(main.now() + 0.35);
+    settle();
+    // The server freezes the pointer at this press until the tap answers; the tap goes away before reading it.
+    XTestFakeButtonEvent(user.display(), 1, True, CurrentTime);
+    XSync(user.display(), False);
+    arbiter.reset();
+    tap.reset();
+
+    XTestFakeButtonEvent(user.display(), 1, False, CurrentTime);
+    XSync(user.display(), False);
+    EXPECT_TRUE(user.waitFor(x.get(), [&] { return user.countOf(ButtonRelease) == 1; })) << "the pointer stayed frozen";
+    EXPECT_EQ(user.countOf(ButtonPress), 1);
+}
+
 TEST_F(X11EventTapTest, ClickWithoutHoldPassesAtOnce) {
     user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask);
     pointer->warp({250, 250});

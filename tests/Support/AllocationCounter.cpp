@@ -7,7 +7,7 @@ namespace {
 std::size_t allocations = 0;
 } // namespace
 
-std::size_t ferlune::bench::allocationCount() {
+std::size_t ferlune::allocationCount() {
     return allocations;
 }
 

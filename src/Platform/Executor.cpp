@@ -1,0 +1,26 @@
+#include "Executor.h"
+
+#include <future>
+
+namespace ferlune {
+
+void Executor::postAndWait(Task task) {
+    if (isCurrent()) {
+        task();
+        return;
+    }
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    // A task that throws reaches the waiting caller, instead of leaving it waiting for ever.
+    async([&task, &done] {
+        try {
+            task();
+            done.set_value();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+    });
+    finished.get();
+}
+
+} // namespace ferlune
