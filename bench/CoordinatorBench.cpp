@@ -1,26 +1,9 @@
 // Frames through Coordinator::process to the dispatched effects, on the simulated desktop, beside the gesture
 // engine alone on the same frames.
+#include "EngineTiming.h"
 #include "SessionGenerator.h"
 
-#include "Core/Coordinator.h"
-#include "GestureCore/GestureEngine.h"
-#include "Platform/ManualScheduler.h"
-#include "Platform/Sim/SimAppStripView.h"
-#include "Platform/Sim/SimAppVolume.h"
-#include "Platform/Sim/SimClipboardSwitch.h"
-#include "Platform/Sim/SimCommandActions.h"
-#include "Platform/Sim/SimDesktops.h"
-#include "Platform/Sim/SimEventTap.h"
-#include "Platform/Sim/SimFrontApplication.h"
-#include "Platform/Sim/SimHaptics.h"
-#include "Platform/Sim/SimHudView.h"
-#include "Platform/Sim/SimInputState.h"
-#include "Platform/Sim/SimKeyboard.h"
-#include "Platform/Sim/SimKeyboardBacklight.h"
-#include "Platform/Sim/SimMediaKeys.h"
-#include "Platform/Sim/SimPointer.h"
-#include "Platform/Sim/SimSessionEvents.h"
-#include "Platform/Sim/SimTouchSource.h"
+#include "Core/CoordinatorHarness.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,13 +14,6 @@ namespace {
 using namespace ferlune;
 using ferlune::bench::Frame;
 
-constexpr std::size_t sessionFrames = 10000;
-
-const std::vector<Frame>& session() {
-    static const std::vector<Frame> frames = ferlune::bench::generateSession(sessionFrames);
-    return frames;
-}
-
 // The generated session's surface, with a hold corner and flick edges like the engine benchmark's context.
 Settings benchSettings() {
     Settings settings;
@@ -47,50 +23,21 @@ Settings benchSettings() {
     return settings;
 }
 
-struct Desktop {
-    ManualScheduler touchQueue{0};
-    ManualScheduler mainQueue{0};
-    SimTouchSource source;
-    SimEventTap tap;
-    SimPointer pointer;
-    SimHaptics haptics;
-    SimKeyboard keyboard;
-    SimMediaKeys media;
-    SimKeyboardBacklight keyboardLight{16, 8};
-    SimHudView hudView;
-    SimAppStripView stripView;
-    SimDesktops desktops;
-    SimAppVolume appVolume;
-    SimCommandActions commands;
-    SimInputState input;
-    SimFrontApplication front;
-    SimSessionEvents session;
-    SimClipboardSwitch clipboard;
-    TouchDevice device{"trackpad", 120, 75, 1, true};
-    std::unique_ptr<Coordinator> coordinator;
-
-    Desktop() {
-        source.devices.push_back({device, std::nullopt});
-        coordinator = std::make_unique<Coordinator>(
-            Coordinator::Backends{mainQueue, touchQueue, touchQueue, source, tap, pointer, haptics, haptics,
-                                  ActionRunner::Backends{keyboard, keyboard, media, keyboardLight, hudView, stripView,
-                                                         nullptr, desktops, appVolume, commands, mainQueue},
-                                  input, front, session, clipboard, 99});
-        coordinator->apply(benchSettings());
-        coordinator->setPermission(true);
-        coordinator->startTouch();
-        coordinator->setLivePublishing(true);
-        touchQueue.runPending();
-        mainQueue.runPending();
-    }
-};
+// The coordinator on the simulated desktop, started on the generated session's 120 x 75 mm trackpad.
+std::unique_ptr<CoordinatorHarness> startDesktop() {
+    auto desktop = std::make_unique<CoordinatorHarness>(TouchDevice{"trackpad", 120, 75, 1, true});
+    desktop->start(nullptr, benchSettings());
+    desktop->coordinator->setLivePublishing(true);
+    desktop->settle();
+    return desktop;
+}
 
 void BM_CoordinatorProcess(benchmark::State& state) {
-    const auto& frames = session();
+    const auto& frames = ferlune::bench::session();
     std::size_t effects = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto desktop = std::make_unique<Desktop>();
+        auto desktop = startDesktop();
         state.ResumeTiming();
         for (const Frame& frame : frames) {
             desktop->coordinator->process(frame.touches, frame.time, desktop->device);
@@ -104,28 +51,14 @@ void BM_CoordinatorProcess(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * frames.size()));
-    state.counters["perFrame"] =
-        benchmark::Counter(static_cast<double>(frames.size()),
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["perFrame"] = ferlune::bench::perItem(frames.size());
     state.counters["effects"] = static_cast<double>(effects);
 }
 BENCHMARK(BM_CoordinatorProcess)->Unit(benchmark::kMicrosecond);
 
 // The engine alone on the same frames, with the engine benchmark's context.
 void BM_EngineAlone(benchmark::State& state) {
-    const auto& frames = session();
-    const EngineContext context = ferlune::bench::sessionContext();
-    for (auto _ : state) {
-        GestureEngine engine;
-        for (const Frame& frame : frames) {
-            benchmark::DoNotOptimize(engine.process(frame.touches, frame.time, context));
-        }
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * frames.size()));
-    state.counters["perFrame"] =
-        benchmark::Counter(static_cast<double>(frames.size()),
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    ferlune::bench::timeEngine(state, ferlune::bench::session(), ferlune::bench::sessionContext());
 }
 BENCHMARK(BM_EngineAlone)->Unit(benchmark::kMicrosecond);
 

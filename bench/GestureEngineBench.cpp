@@ -1,6 +1,7 @@
 // Time per frame of the gesture engine over a realistic session, and of the zone classification alone.
 // The program counts allocations through its own operator new to show that a frame without events allocates
 // nothing; the session benchmark fails when one does.
+#include "EngineTiming.h"
 #include "SessionGenerator.h"
 #include "Support/AllocationCounter.h"
 
@@ -13,13 +14,7 @@ namespace {
 
 using namespace ferlune;
 using ferlune::bench::Frame;
-
-constexpr std::size_t sessionFrames = 10000;
-
-const std::vector<Frame>& session() {
-    static const std::vector<Frame> frames = ferlune::bench::generateSession(sessionFrames);
-    return frames;
-}
+using ferlune::bench::session;
 
 void BM_ProcessSession(benchmark::State& state) {
     const std::vector<Frame>& frames = session();
@@ -46,18 +41,7 @@ void BM_ProcessSession(benchmark::State& state) {
         return;
     }
 
-    for (auto _ : state) {
-        GestureEngine engine;
-        for (const Frame& frame : frames) {
-            benchmark::DoNotOptimize(engine.process(frame.touches, frame.time, context));
-        }
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * frames.size()));
-    // Seconds per frame, printed with an SI prefix (e.g. "20n").
-    state.counters["perFrame"] =
-        benchmark::Counter(static_cast<double>(frames.size()),
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    ferlune::bench::timeEngine(state, frames, context);
     state.counters["quietFrames"] = static_cast<double>(quietFrames);
     state.counters["events"] = static_cast<double>(events);
     state.counters["quietAllocs"] = static_cast<double>(quietAllocations);
@@ -78,9 +62,7 @@ void BM_Classify(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * points.size()));
-    state.counters["perPoint"] =
-        benchmark::Counter(static_cast<double>(points.size()),
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["perPoint"] = ferlune::bench::perItem(points.size());
 }
 BENCHMARK(BM_Classify)->Unit(benchmark::kMicrosecond);
 

@@ -126,4 +126,11 @@ inline std::vector<Frame> generateSession(std::size_t count) {
     return frames;
 }
 
+// The session the benchmarks share, generated once.
+inline const std::vector<Frame>& session() {
+    constexpr std::size_t sessionFrames = 10000;
+    static const std::vector<Frame> frames = generateSession(sessionFrames);
+    return frames;
+}
+
 } // namespace ferlune::bench

@@ -110,17 +110,9 @@ int replayCommand(const std::vector<std::string>& args) {
     }
 
     EngineContext context = defaultReplayContext();
-    if (fromSettings) {
+    if (fromSettings || contextPath) {
         std::string error;
-        auto built = contextFromSettingsFile(*fromSettings, error);
-        if (!built) {
-            return fail(error);
-        }
-        context = *built;
-    }
-    if (contextPath) {
-        std::string error;
-        auto read = readContextFile(*contextPath, error);
+        auto read = fromSettings ? contextFromSettingsFile(*fromSettings, error) : readContextFile(*contextPath, error);
         if (!read) {
             return fail(error);
         }

@@ -172,6 +172,9 @@ int main(int argc, char** argv) {
     SerialQueue touchQueue("ferlune-touch");
     SerialQueue audioQueue("ferlune-audio");
     SerialQueue nowPlayingQueue("ferlune-playing");
+    // The media service is asked off the now-playing queue, so that its time-out runs on time while a slow
+    // player keeps the asking busy.
+    SerialQueue mprisQueue("ferlune-mpris");
     x->watch();
 
     EvdevTouchSource touchSource;
@@ -199,8 +202,8 @@ int main(int argc, char** argv) {
                                      hud->show(display.symbol, display.text, display.level);
                                  }
                              });
-    MprisNowPlayingSource nowPlayingSource(nowPlayingQueue);
-    NowPlaying nowPlaying(nowPlayingSource, nowPlayingQueue, main);
+    MprisNowPlayingSource nowPlayingSource(mprisQueue);
+    NowPlaying nowPlaying(nowPlayingSource, nowPlayingQueue, main, clock);
     HudWidget hudView;
     AppStripWidget stripView;
     X11Desktops desktops(*x);
@@ -252,6 +255,8 @@ int main(int argc, char** argv) {
     // The worker queues run what is still queued when they go, after the services that work refers to are gone:
     // finish it now, while they are all alive.
     audioQueue.sync([] {});
+    // The media service's answers go on to the now-playing queue: finish those first.
+    mprisQueue.sync([] {});
     nowPlayingQueue.sync([] {});
     hud = nullptr;
     std::printf("Ferlune stopped.\n");

@@ -141,19 +141,23 @@ void ActionRunner::nowPlaying(const std::string& fallbackSymbol, const std::opti
         if (!self) {
             return;
         }
-        auto answer = [weak, request, fallbackSymbol, fallbackText](const std::optional<NowPlaying::Info>& info) {
+        auto answer = [weak, request, fallbackSymbol, fallbackText](std::optional<NowPlaying::Info> info) {
             auto runner = weak.lock();
             if (!runner || (*runner)->nowPlayingRequest_ != request) {
                 return;
             }
             ActionRunner& me = **runner;
             if (info) {
-                // The display takes symbol names only, so a player's artwork is not shown.
                 std::string text = info->title;
                 if (!info->artist.empty()) {
                     text += "\n" + info->artist;
                 }
-                me.hud_.show(info->playing ? "play.fill" : "pause.fill", text, std::nullopt);
+                // The symbol stands in when there is no artwork or the view cannot decode it.
+                HudImage image{info->playing ? "play.fill" : "pause.fill", {}};
+                if (info->artwork) {
+                    image.artwork = std::move(*info->artwork);
+                }
+                me.hud_.show(image, text, std::nullopt);
             } else if (fallbackText) {
                 me.other(fallbackSymbol, *fallbackText);
             }

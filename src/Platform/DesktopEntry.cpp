@@ -1,7 +1,8 @@
 #include "DesktopEntry.h"
 
+#include "DesktopFile.h"
+
 #include <cstdlib>
-#include <fstream>
 #include <vector>
 
 namespace ferlune {
@@ -46,43 +47,14 @@ std::vector<std::string> localeKeys() {
 } // namespace
 
 std::optional<DesktopEntry> DesktopEntry::read(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
+    const auto file = DesktopFile::read(path);
+    if (!file || !file->hasEntryGroup) {
         return std::nullopt;
     }
-    auto locales = localeKeys();
-    bool inGroup = false;
-    bool seenGroup = false;
+    const auto locales = localeKeys();
     DesktopEntry entry;
     std::size_t bestLocale = locales.size();
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (line.empty() || line.front() == '#') {
-            continue;
-        }
-        if (line.front() == '[') {
-            inGroup = line == "[Desktop Entry]";
-            seenGroup = seenGroup || inGroup;
-            continue;
-        }
-        if (!inGroup) {
-            continue;
-        }
-        auto eq = line.find('=');
-        if (eq == std::string::npos) {
-            continue;
-        }
-        std::string key = line.substr(0, eq);
-        while (!key.empty() && key.back() == ' ') {
-            key.pop_back();
-        }
-        std::string value = line.substr(eq + 1);
-        while (!value.empty() && value.front() == ' ') {
-            value.erase(0, 1);
-        }
+    for (const auto& [key, value] : file->entries) {
         if (key == "Icon") {
             entry.icon = value;
         } else if (key == "Name") {
@@ -90,7 +62,7 @@ std::optional<DesktopEntry> DesktopEntry::read(const std::string& path) {
                 entry.name = value;
             }
         } else if (key.starts_with("Name[") && key.back() == ']') {
-            std::string locale = key.substr(5, key.size() - 6);
+            const std::string locale = key.substr(5, key.size() - 6);
             for (std::size_t i = 0; i < bestLocale; ++i) {
                 if (locales[i] == locale) {
                     entry.name = value;
@@ -99,9 +71,6 @@ std::optional<DesktopEntry> DesktopEntry::read(const std::string& path) {
                 }
             }
         }
-    }
-    if (!seenGroup) {
-        return std::nullopt;
     }
     return entry;
 }

@@ -3,6 +3,7 @@ target_sources(ferlune_platform PRIVATE
     AppStripHUD.cpp
     CursorHold.cpp
     DesktopEntry.cpp
+    DesktopFile.cpp
     EventArbiter.cpp
     EventMarker.cpp
     Haptics.cpp

@@ -12,12 +12,12 @@ HUD::~HUD() {
     hideWork_.cancel();
 }
 
-void HUD::show(const std::optional<std::string>& symbol, const std::string& text, std::optional<double> level) {
+void HUD::show(const std::optional<HudImage>& image, const std::string& text, std::optional<double> level) {
     std::optional<double> bar;
     if (level) {
         bar = std::clamp(*level, 0.0, 1.0) * 100;
     }
-    view_.setContent(symbol, text, bar);
+    view_.setContent(image, text, bar);
     if (auto frame = view_.mainScreenVisibleFrame()) {
         double x = frame->minX() + frame->width / 2 - panelSize / 2;
         double y = frame->maxY() - heightShare * frame->height - panelSize;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Executor.h"
+#include "HudImage.h"
 
 #include <memory>
 #include <optional>
@@ -25,8 +26,12 @@ public:
     HUD(const HUD&) = delete;
     HUD& operator=(const HUD&) = delete;
 
-    // `level` 0 ... 1 shows the bar; none hides it.
-    void show(const std::optional<std::string>& symbol, const std::string& text, std::optional<double> level);
+    // `level` 0 ... 1 shows the bar; none hides it. No image clears the picture.
+    void show(const std::optional<HudImage>& image, const std::string& text, std::optional<double> level);
+    // The common case: one of the program's symbols.
+    void show(const std::string& symbol, const std::string& text, std::optional<double> level) {
+        show(HudImage{symbol, {}}, text, level);
+    }
 
 private:
     void autoHide(int generation);

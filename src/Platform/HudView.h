@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GestureCore/Rect.h"
+#include "HudImage.h"
 #include "Point.h"
 
 #include <optional>
@@ -15,8 +16,9 @@ class HudView {
 public:
     virtual ~HudView() = default;
 
-    // `symbol` names one of the program's symbols (none clears it); `barValue` 0 ... 100, none hides the bar.
-    virtual void setContent(const std::optional<std::string>& symbol, const std::string& text,
+    // `image` none clears the picture; artwork that does not decode shows the image's symbol instead. `barValue`
+    // 0 ... 100, none hides the bar.
+    virtual void setContent(const std::optional<HudImage>& image, const std::string& text,
                             std::optional<double> barValue) = 0;
     // The usable area of the screen that holds the pointer (desktop coordinates, origin top left), if any.
     virtual std::optional<Rect> mainScreenVisibleFrame() = 0;

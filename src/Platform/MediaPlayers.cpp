@@ -16,7 +16,21 @@ std::optional<std::string> MediaPlayers::choose(std::vector<Player> players) {
 
 bool MediaPlayers::perform(MediaCommand command) {
     const auto target = choose(players());
-    return target && send(*target, command);
+    if (!target) {
+        return false;
+    }
+    if (send(*target, command)) {
+        return true;
+    }
+    // The player may have quit after the listing; then the command goes to the one chosen from the players
+    // still there. A player that is there and refused keeps its refusal.
+    const auto now = players();
+    const bool gone = std::none_of(now.begin(), now.end(), [&](const Player& p) { return p.busName == *target; });
+    if (!gone) {
+        return false;
+    }
+    const auto next = choose(now);
+    return next && send(*next, command);
 }
 
 } // namespace ferlune

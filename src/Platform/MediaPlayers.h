@@ -28,7 +28,8 @@ public:
     // Sends `command` to the player owning `busName`. False when the player did not take it.
     virtual bool send(const std::string& busName, MediaCommand command) = 0;
 
-    // Sends `command` to the chosen player. False when there is none or it did not take the command.
+    // Sends `command` to the chosen player; when that player has left the bus meanwhile, to the one chosen from
+    // those that remain. False when there is none or it did not take the command.
     bool perform(MediaCommand command);
 
     // The player a command goes to, none when there are no players.

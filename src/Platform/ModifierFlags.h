@@ -1,17 +1,19 @@
 #pragma once
 
+#include "GestureCore/KeyCombo.h"
+
 #include <cstdint>
 
 namespace ferlune {
 
-// Modifier bits as the settings file keeps them with a key code. The backends translate them: command = Super,
-// control = Ctrl, option = Alt, shift = Shift. `function` cannot be posted or read on X11 (the Fn key never
-// leaves the keyboard's firmware there).
+// Modifier bits as the settings file keeps them with a key code: a recorded combination's masks and the Fn key's.
+// The backends translate them: command = Super, control = Ctrl, option = Alt, shift = Shift. `function` cannot be
+// posted or read on X11 (the Fn key never leaves the keyboard's firmware there).
 struct ModifierFlags {
-    static constexpr std::uint64_t shift = 0x20000;
-    static constexpr std::uint64_t control = 0x40000;
-    static constexpr std::uint64_t option = 0x80000;
-    static constexpr std::uint64_t command = 0x100000;
+    static constexpr std::uint64_t shift = KeyCombo::shiftMask;
+    static constexpr std::uint64_t control = KeyCombo::controlMask;
+    static constexpr std::uint64_t option = KeyCombo::optionMask;
+    static constexpr std::uint64_t command = KeyCombo::commandMask;
     static constexpr std::uint64_t function = 0x800000;
 };
 

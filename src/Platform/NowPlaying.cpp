@@ -40,11 +40,12 @@ struct FetchRequest {
 };
 
 struct NowPlaying::Core : std::enable_shared_from_this<NowPlaying::Core> {
-    Core(NowPlayingSource& s, Executor& q, Executor& m) : source(s), queue(q), main(m) {}
+    Core(NowPlayingSource& s, Executor& q, Executor& m, const Clock& c) : source(s), queue(q), main(m), clock(c) {}
 
     NowPlayingSource& source;
     Executor& queue;
     Executor& main;
+    const Clock& clock;
 
     void deliver(const std::shared_ptr<FetchRequest>& request, std::optional<Info> result) {
         main.async([request, result = std::move(result)] { request->completion(result); });
@@ -99,8 +100,8 @@ struct NowPlaying::Core : std::enable_shared_from_this<NowPlaying::Core> {
     }
 };
 
-NowPlaying::NowPlaying(NowPlayingSource& source, Executor& queue, Executor& main)
-    : core_(std::make_shared<Core>(source, queue, main)) {}
+NowPlaying::NowPlaying(NowPlayingSource& source, Executor& queue, Executor& main, const Clock& clock)
+    : core_(std::make_shared<Core>(source, queue, main, clock)) {}
 
 void NowPlaying::fetch(Completion completion) {
     auto request = std::make_shared<FetchRequest>();
@@ -110,7 +111,13 @@ void NowPlaying::fetch(Completion completion) {
         core->finish(request, std::nullopt);
         return;
     }
-    core->source.request([core, request](std::optional<MprisItem> item) {
+    const double asked = core->clock.now();
+    core->source.request([core, request, asked](std::optional<MprisItem> item) {
+        // A late answer is judged by when it came, not by when the queue gets to it: while the queue is busy
+        // (an earlier fetch asking the players), the due time-out only joins the queue behind this answer.
+        if (core->clock.now() - asked > serviceTimeout) {
+            return;
+        }
         core->queue.async([core, request, item = std::move(item)] { core->decide(request, infoFrom(item, true)); });
     });
     core->queue.after(serviceTimeout, [core, request] { core->decide(request, std::nullopt); });
@@ -139,12 +146,18 @@ std::optional<std::vector<std::uint8_t>> NowPlaying::readArtwork(const std::stri
         return std::nullopt;
     }
     const std::string path = parsed.path(QUrl::FullyDecoded).toStdString();
-    if (path.empty() || path.front() != '/') {
+    // An encoded NUL ("%00") would cut the path short at the system call and name another file.
+    if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) {
         return std::nullopt;
     }
-    // O_NONBLOCK: a FIFO or device named by a player must not stall the queue; it is refused below anyway.
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    // A device named by a player is never opened: opening some devices has effects of its own.
     struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    // O_NONBLOCK: should the name be swapped for a FIFO after the check, opening it must not stall the queue;
+    // the second check refuses it.
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0 ||
         static_cast<std::uint64_t>(status.st_size) > maxArtworkBytes) {
         return std::nullopt;

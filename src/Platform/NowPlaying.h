@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "Executor.h"
 #include "MprisItem.h"
 #include "NowPlayingSource.h"
@@ -45,8 +46,9 @@ public:
     // Art files larger than this are not read (bytes).
     static constexpr std::size_t maxArtworkBytes = 8 * 1024 * 1024;
 
-    // `queue` is the fetcher's own serial queue; completions run on `main`. All three must outlive every fetch.
-    NowPlaying(NowPlayingSource& source, Executor& queue, Executor& main);
+    // `queue` is the fetcher's own serial queue; completions run on `main`; `clock` times the media service's
+    // answer. All of them must outlive every fetch.
+    NowPlaying(NowPlayingSource& source, Executor& queue, Executor& main, const Clock& clock = SystemClock::shared());
 
     // `completion` runs exactly once per fetch, always on the main queue. Any thread may call this.
     void fetch(Completion completion);

@@ -68,7 +68,9 @@ void SerialQueue::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
         const TimePoint now = std::chrono::steady_clock::now();
-        while (!delayed_.empty() && delayed_.begin()->first <= now) {
+        // A queue that is going away finishes the work already queued but starts no delayed work: a time-out
+        // falling due during shutdown would reach services that are already gone.
+        while (!stopping_ && !delayed_.empty() && delayed_.begin()->first <= now) {
             Delayed due = std::move(delayed_.begin()->second);
             delayed_.erase(delayed_.begin());
             if (!due.handle.isCancelled()) {

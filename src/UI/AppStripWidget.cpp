@@ -22,6 +22,8 @@ AppStripWidget::AppStripWidget(QWidget* parent) : OverlayPanel(parent), row_(new
     font.setPixelSize(15);
     font.setWeight(QFont::DemiBold);
     label_->setFont(font);
+    // Names come from desktop entries anyone can install: markup in them is shown as typed.
+    label_->setTextFormat(Qt::PlainText);
     label_->setAlignment(Qt::AlignCenter);
     label_->setStyleSheet(QStringLiteral("color: white;"));
     layout->addWidget(label_);
@@ -39,7 +41,11 @@ void AppStripWidget::setContent(const std::vector<Item>& items, const std::strin
         faded.fill(Qt::transparent);
         QPainter painter(&faded);
         painter.setOpacity(item.alpha);
-        painter.drawPixmap(QRect(0, 0, size, size), icon);
+        // Scaled up or down to the square, keeping its proportions: a wide icon is centred, not stretched.
+        QRect target(QPoint(), icon.size().scaled(size, size, Qt::KeepAspectRatio));
+        target.moveCenter(faded.rect().center());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(target, icon);
         painter.end();
         auto* view = new QLabel;
         view->setFixedSize(size, size);

@@ -7,9 +7,11 @@
 #include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QStyle>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace ferlune {
 
@@ -22,17 +24,19 @@ HudWidget::HudWidget(QWidget* parent)
     layout->setSpacing(12);
     layout->addStretch();
     icon_->setAlignment(Qt::AlignCenter);
-    icon_->setFixedHeight(symbolSize);
+    icon_->setFixedSize(symbolSize, symbolSize);
     layout->addWidget(icon_, 0, Qt::AlignHCenter);
     QFont font = label_->font();
     font.setPixelSize(15);
     font.setWeight(QFont::DemiBold);
     label_->setFont(font);
+    // Titles come from other programs: markup in them is shown as typed, never interpreted.
+    label_->setTextFormat(Qt::PlainText);
     label_->setAlignment(Qt::AlignCenter);
-    label_->setWordWrap(true);
+    // fitLines breaks the text itself, so QLabel must not wrap it again.
+    label_->setWordWrap(false);
     label_->setFixedWidth(textWidth);
-    // Two lines at most; longer texts are cut.
-    label_->setMaximumHeight(QFontMetrics(font).lineSpacing() * 2 + 2);
+    label_->setMaximumHeight(QFontMetrics(font).lineSpacing() * maxTextLines + 2);
     label_->setStyleSheet(QStringLiteral("color: white;"));
     layout->addWidget(label_, 0, Qt::AlignHCenter);
     bar_->setRange(0, 100);
@@ -44,17 +48,69 @@ HudWidget::HudWidget(QWidget* parent)
 
 HudWidget::~HudWidget() = default;
 
-void HudWidget::setContent(const std::optional<std::string>& symbol, const std::string& text,
+QString HudWidget::fitLines(const QString& text, const QFont& font, int width) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    const QFontMetrics metrics(font);
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    QStringList lines;
+    for (qsizetype p = 0; p < paragraphs.size(); ++p) {
+        const QString& paragraph = paragraphs[p];
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (lines.size() == maxTextLines - 1) {
+                // The last line takes the rest of its paragraph and loses its tail if that does not fit; when
+                // further lines follow it ends in an ellipsis all the same.
+                const QString rest = paragraph.mid(line.textStart()).trimmed();
+                layout.endLayout();
+                if (p + 1 == paragraphs.size()) {
+                    lines << metrics.elidedText(rest, Qt::ElideRight, width);
+                } else {
+                    const QString ellipsis(QChar(0x2026));
+                    QString cut = metrics.elidedText(rest, Qt::ElideRight, width - metrics.horizontalAdvance(ellipsis));
+                    lines << (cut.endsWith(ellipsis) ? cut : cut + ellipsis);
+                }
+                return lines.join(QLatin1Char('\n'));
+            }
+            lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QPixmap HudWidget::picture(const HudImage& image) const {
+    if (!image.artwork.empty() && image.artwork.size() <= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        const QImage decoded = QImage::fromData(image.artwork.data(), static_cast<int>(image.artwork.size()));
+        if (!decoded.isNull()) {
+            const qreal ratio = devicePixelRatioF();
+            const int edge = static_cast<int>(std::lround(artworkSize * ratio));
+            QPixmap scaled =
+                QPixmap::fromImage(decoded.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            scaled.setDevicePixelRatio(ratio);
+            return scaled;
+        }
+    }
+    return IconProvider::symbol(QString::fromStdString(image.symbol), symbolSize, Qt::white);
+}
+
+void HudWidget::setContent(const std::optional<HudImage>& image, const std::string& text,
                            std::optional<double> barValue) {
-    if (symbol) {
-        icon_->setPixmap(IconProvider::symbol(QString::fromStdString(*symbol), symbolSize, Qt::white));
+    if (image) {
+        const QPixmap shown = picture(*image);
+        icon_->setFixedSize(shown.deviceIndependentSize().toSize());
+        icon_->setPixmap(shown);
         icon_->show();
     } else {
         icon_->clear();
+        icon_->setFixedSize(symbolSize, symbolSize);
     }
-    QString shown = QString::fromStdString(text);
-    label_->setText(shown);
-    icon_->setAccessibleName(shown);
+    const QString full = QString::fromStdString(text);
+    label_->setText(fitLines(full, label_->font(), textWidth));
+    icon_->setAccessibleName(full);
     if (barValue) {
         bar_->setValue(static_cast<int>(std::lround(*barValue)));
         bar_->show();

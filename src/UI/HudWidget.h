@@ -13,13 +13,16 @@ namespace ferlune {
 class HudWidget final : public OverlayPanel, public HudView {
 public:
     static constexpr int symbolSize = 56;
+    // Artwork is scaled, keeping its proportions, to fit a square of this edge.
+    static constexpr int artworkSize = 96;
     static constexpr int textWidth = 170;
+    static constexpr int maxTextLines = 2;
     static constexpr int barWidth = 150;
 
     explicit HudWidget(QWidget* parent = nullptr);
     ~HudWidget() override;
 
-    void setContent(const std::optional<std::string>& symbol, const std::string& text,
+    void setContent(const std::optional<HudImage>& image, const std::string& text,
                     std::optional<double> barValue) override;
     std::optional<Rect> mainScreenVisibleFrame() override { return screenUnderPointer(); }
     void moveTo(Point topLeft) override;
@@ -35,7 +38,13 @@ public:
     QLabel* symbolLabel() const { return icon_; }
     QProgressBar* levelBar() const { return bar_; }
 
+    // `text` broken into at most `maxTextLines` lines of `width` pixels; what does not fit is cut at the tail
+    // with an ellipsis.
+    static QString fitLines(const QString& text, const QFont& font, int width);
+
 private:
+    QPixmap picture(const HudImage& image) const;
+
     QLabel* icon_;
     QLabel* label_;
     QProgressBar* bar_;

@@ -16,6 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <linux/input-event-codes.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace ferlune {
 namespace {
@@ -210,6 +214,41 @@ TEST_F(ActionRunnerTest, ReplyToAnOlderTrackStepIsDropped) {
     EXPECT_EQ(source.requests, 2);
     EXPECT_EQ(hud.frontCount, 1);
     EXPECT_EQ(hud.text, "Song");
+}
+
+TEST_F(ActionRunnerTest, MediaItemShowsItsArtworkElseThePlayStateSymbol) {
+    const auto art =
+        std::filesystem::temp_directory_path() / ("ferlune-runner-art-" + std::to_string(::getpid()) + ".png");
+    const std::vector<std::uint8_t> bytes{0x89, 'P', 'N', 'G', 1, 2, 3};
+    std::ofstream(art, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const std::string artUrl = "file://" + art.string();
+    struct Case {
+        MprisItem item;
+        std::string symbol;
+        std::vector<std::uint8_t> artwork;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{"Song", {"Band"}, "Playing", artUrl}, "play.fill", bytes, "Song\nBand"},
+        {{"Song", {"Band", "Guest"}, "Paused", artUrl}, "pause.fill", bytes, "Song\nBand, Guest"},
+        {{"Song", {}, "Paused", std::nullopt}, "pause.fill", {}, "Song"},
+        // Art that cannot be read leaves the symbol alone.
+        {{"Song", {""}, "Playing", "file:///nonexistent/art.png"}, "play.fill", {}, "Song"},
+        {{"Song", {"Band"}, "Playing", "https://example.org/art.png"}, "play.fill", {}, "Song\nBand"},
+    };
+    runner->showNowPlaying = true;
+    for (const Case& c : cases) {
+        source.current = c.item;
+        hud.symbol.reset();
+        step(ActionKind::tracks, 1);
+        main.advance(1.0);
+        EXPECT_EQ(hud.symbol, c.symbol) << c.text;
+        EXPECT_EQ(hud.artwork, c.artwork) << c.text;
+        EXPECT_EQ(hud.text, c.text);
+        EXPECT_EQ(hud.bar, std::nullopt);
+    }
+    std::filesystem::remove(art);
 }
 
 TEST_F(ActionRunnerTest, TrackStepWithNothingPlayingShowsTheFallbackOnlyWithTheSwitch) {

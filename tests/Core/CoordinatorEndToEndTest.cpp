@@ -7,9 +7,8 @@
 #include "Platform/Sim/SimDisplayBrightness.h"
 #include "Support/Pactl.h"
 #include "Support/RequireService.h"
+#include "Support/TestCoreApplication.h"
 #include "Support/TestMprisPlayer.h"
-
-#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -20,14 +19,7 @@ namespace {
 // the trackpad, the pointer and the keyboard are simulated.
 class CoordinatorEndToEndTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (QCoreApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "core_end_to_end_tests";
-            static char* argv[] = {name, nullptr};
-            static QCoreApplication application(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { ensureTestCoreApplication(); }
 
     // The media keys as the program has them, working on `audio` (a manual queue the test runs) and showing
     // their display on the runner's on-screen display.
@@ -100,7 +92,7 @@ TEST_F(CoordinatorEndToEndTest, SlideAlongTheBottomEdgeSkipsToTheNextTrack) {
                             "Session bus (DBUS_SESSION_BUS_ADDRESS)");
     TestMprisPlayer player(QStringLiteral("ferlunetest_coordinator"));
     ASSERT_TRUE(player.registered());
-    player.setStatus(QStringLiteral("Playing"));
+    player.set(QStringLiteral("Playing"));
     start();
     h.slideBottom(20, 46); // two steps of 12 mm to the right
     h.lift();

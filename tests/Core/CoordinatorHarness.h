@@ -20,6 +20,7 @@
 #include "Platform/Sim/SimTouchSource.h"
 
 #include <memory>
+#include <utility>
 
 namespace ferlune {
 
@@ -54,12 +55,16 @@ struct CoordinatorHarness {
     SimFrontApplication front;
     SimSessionEvents session;
     SimClipboardSwitch clipboard;
-    TouchDevice device{"trackpad", width, height, 11, true};
+    TouchDevice device;
     std::unique_ptr<Coordinator> coordinator;
 
     static constexpr std::int64_t ownPid = 4242;
 
-    CoordinatorHarness() { source.devices.push_back({device, std::nullopt}); }
+    CoordinatorHarness() : CoordinatorHarness(TouchDevice{"trackpad", width, height, 11, true}) {}
+    // On a built-in trackpad of another size (the benchmarks' generated sessions).
+    explicit CoordinatorHarness(TouchDevice trackpad) : device(std::move(trackpad)) {
+        source.devices.push_back({device, std::nullopt});
+    }
     ~CoordinatorHarness() { coordinator.reset(); }
 
     // Builds the coordinator, grants the permission and starts touch input, as the application does at launch.

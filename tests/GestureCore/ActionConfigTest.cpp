@@ -1,5 +1,6 @@
 #include "GestureCore/ActionConfig.h"
 #include "GestureCore/Settings.h"
+#include "Support/ReadJson.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -11,14 +12,8 @@ namespace {
 
 using nlohmann::json;
 
-ActionConfig read(const char* text) {
-    auto config = ActionConfig::fromJson(json::parse(text));
-    EXPECT_TRUE(config) << text;
-    return config.value_or(ActionConfig{});
-}
-
 TEST(ActionConfigTest, KindOnlyReadsWithDefaultsAndWritesKindAndInverted) {
-    ActionConfig config = read(R"({"kind": "volume"})");
+    ActionConfig config = readJson<ActionConfig>(R"({"kind": "volume"})");
     EXPECT_EQ(config, ActionConfig(ActionKind::volume));
     EXPECT_TRUE(config.isActive());
     EXPECT_EQ(config.toJson(), json::parse(R"({"kind": "volume", "inverted": false})"));
@@ -27,7 +22,7 @@ TEST(ActionConfigTest, KindOnlyReadsWithDefaultsAndWritesKindAndInverted) {
 TEST(ActionConfigTest, EveryParameterRoundTrips) {
     json in = json::parse(R"({"kind": "customKey", "inverted": true, "shortcutName": "Backup", "target": "",
         "key": {"keyCode": 1, "modifiers": 262144, "display": "⌃S"}, "targets": ["file:///a.desktop", "b"]})");
-    ActionConfig config = read(in.dump().c_str());
+    ActionConfig config = readJson<ActionConfig>(in.dump());
     EXPECT_TRUE(config.inverted);
     EXPECT_EQ(config.shortcutName, "Backup");
     EXPECT_EQ(config.target, "");
@@ -40,7 +35,7 @@ TEST(ActionConfigTest, EveryParameterRoundTrips) {
 TEST(ActionConfigTest, UnknownMissingOrWrongKindReadsAsNoneKeepingParameters) {
     for (const char* text : {R"({"kind": "warpDrive", "target": "x"})", R"({"target": "x"})",
                              R"({"kind": 3, "target": "x"})", R"({"kind": "Volume", "target": "x"})"}) {
-        ActionConfig config = read(text);
+        ActionConfig config = readJson<ActionConfig>(text);
         EXPECT_EQ(config.kind, ActionKind::none) << text;
         EXPECT_EQ(config.target, "x") << text;
         EXPECT_FALSE(config.isActive()) << text;
@@ -48,7 +43,8 @@ TEST(ActionConfigTest, UnknownMissingOrWrongKindReadsAsNoneKeepingParameters) {
 }
 
 TEST(ActionConfigTest, WronglyTypedParametersAreAbsent) {
-    ActionConfig config = read(R"({"kind": "appSwitcher", "inverted": "yes", "shortcutName": 4, "target": null,
+    ActionConfig config =
+        readJson<ActionConfig>(R"({"kind": "appSwitcher", "inverted": "yes", "shortcutName": 4, "target": null,
         "key": {"keyCode": 1, "modifiers": 0}, "targets": ["a", 2, "c"]})");
     EXPECT_EQ(config, ActionConfig(ActionKind::appSwitcher));
 }

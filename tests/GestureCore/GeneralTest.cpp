@@ -1,4 +1,5 @@
 #include "GestureCore/General.h"
+#include "Support/ReadJson.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -8,14 +9,8 @@ namespace {
 
 using nlohmann::json;
 
-General read(const char* text) {
-    auto general = General::fromJson(json::parse(text));
-    EXPECT_TRUE(general) << text;
-    return general.value_or(General{});
-}
-
 TEST(GeneralTest, EmptyObjectReadsAsDefaults) {
-    General g = read("{}");
+    General g = readJson<General>("{}");
     EXPECT_EQ(g, General{});
     EXPECT_FALSE(g.paused);
     EXPECT_TRUE(g.typingGuard);
@@ -50,18 +45,19 @@ TEST(GeneralTest, LayerKeysAreKeptApart) {
         {R"({"layerKey1": 2, "layerKey2": null})", ModifierKey::command, ModifierKey::control},
     };
     for (const Case& c : cases) {
-        General g = read(c.json);
+        General g = readJson<General>(c.json);
         EXPECT_EQ(g.layerKey1, c.key1) << c.json;
         EXPECT_EQ(g.layerKey2, c.key2) << c.json;
     }
 }
 
 TEST(GeneralTest, FieldsOfTheWrongTypeTakeTheirDefaults) {
-    General g = read(R"({"typingGuard": null, "ignoreWhileClickHeld": "no", "paused": "yes",
+    General g = readJson<General>(R"({"typingGuard": null, "ignoreWhileClickHeld": "no", "paused": "yes",
                          "pausedApps": ["org.gnome.Totem", 4], "externalTrackpads": 0})");
     EXPECT_EQ(g, General{});
-    EXPECT_TRUE(read(R"({"pausedApps": null})").pausedApps.empty());
-    EXPECT_EQ(read(R"({"pausedApps": ["vlc", "mpv"]})").pausedApps, (std::vector<std::string>{"vlc", "mpv"}));
+    EXPECT_TRUE(readJson<General>(R"({"pausedApps": null})").pausedApps.empty());
+    EXPECT_EQ(readJson<General>(R"({"pausedApps": ["vlc", "mpv"]})").pausedApps,
+              (std::vector<std::string>{"vlc", "mpv"}));
 }
 
 TEST(GeneralTest, OptionForFineStepsLooksOnlyAtTheKeys) {

@@ -1,6 +1,7 @@
 #include "GestureCore/Settings.h"
 #include "GestureCore/Presets.h"
 #include "GestureCore/SettingsIO.h"
+#include "Support/ReadJson.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,12 +14,6 @@ namespace ferlune {
 namespace {
 
 using nlohmann::json;
-
-Settings fromText(const std::string& text) {
-    auto settings = Settings::fromJson(json::parse(text));
-    EXPECT_TRUE(settings) << text;
-    return settings.value_or(Settings{});
-}
 
 Settings fixture(const std::string& name) {
     std::ifstream in(std::string(FERLUNE_TEST_DATA) + "/settings/" + name);
@@ -283,18 +278,18 @@ TEST(SettingsTest, ReadingKeepsWhatReadsAndDefaultsTheRest) {
 }
 
 TEST(SettingsTest, AppsListDefaultsOnlyWhenNotAnArray) {
-    EXPECT_TRUE(fromText(R"({"apps": []})").apps.empty());
+    EXPECT_TRUE(readJson<Settings>(R"({"apps": []})").apps.empty());
     for (const char* text : {"{}", R"({"apps": null})", R"({"apps": "firefox"})", R"({"apps": {}})"}) {
-        EXPECT_EQ(fromText(text).apps, Presets::appProfiles()) << text;
+        EXPECT_EQ(readJson<Settings>(text).apps, Presets::appProfiles()) << text;
     }
-    auto s = fromText(R"({"apps": [{"bundleID": "a"}, {"name": "b"}, {"bundleID": "c"}]})");
+    auto s = readJson<Settings>(R"({"apps": [{"bundleID": "a"}, {"name": "b"}, {"bundleID": "c"}]})");
     ASSERT_EQ(s.apps.size(), 2u);
     EXPECT_EQ(s.apps[0].bundleID, "a");
     EXPECT_EQ(s.apps[1].bundleID, "c");
 }
 
 TEST(SettingsTest, EmptyMapsAreNotReplacedByDefaults) {
-    Settings s = fromText(R"({"global": {}, "commandLayer": {}, "flicks": {}})");
+    Settings s = readJson<Settings>(R"({"global": {}, "commandLayer": {}, "flicks": {}})");
     EXPECT_EQ(s.global, Presets::classic());
     EXPECT_EQ(s.commandLayer.size(), 4u);
     EXPECT_EQ(s.commandLayer.get(Slot::edgeBottom), ActionConfig::none());
@@ -303,7 +298,7 @@ TEST(SettingsTest, EmptyMapsAreNotReplacedByDefaults) {
 
 TEST(SettingsTest, VersionIsOneAfterReading) {
     for (const char* text : {R"({"version": "1"})", R"({"version": 7})", R"({"version": -3})", "{}"}) {
-        EXPECT_EQ(fromText(text).version, 1) << text;
+        EXPECT_EQ(readJson<Settings>(text).version, 1) << text;
     }
 }
 
@@ -312,7 +307,7 @@ TEST(SettingsTest, WritesAllTenKeysAndReadsBackEqual) {
     json out = s.toJson();
     EXPECT_EQ(out.size(), 10u);
     EXPECT_EQ(Settings::fromJson(out), s);
-    EXPECT_EQ(fromText(out.dump()).toJson(), out);
+    EXPECT_EQ(readJson<Settings>(out.dump()).toJson(), out);
 }
 
 } // namespace

@@ -18,6 +18,7 @@ ferlune_add_test(platform_x11_feedback_tests
         Linux/X11EventTapTest.cpp
         Linux/X11KeyboardOutputTest.cpp
         Linux/X11TestSession.cpp
+        Linux/XConnectionTest.cpp
     LIBS ferlune_platform_linux
     LABELS x11
 )

@@ -1,14 +1,20 @@
 #include "Platform/Linux/LinuxDisplayBrightness.h"
+#include "GestureCore/FileDescriptor.h"
 #include "Platform/Sim/SimSessionBrightness.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
+#include <tuple>
 
 namespace ferlune {
 namespace {
@@ -98,6 +104,35 @@ TEST(LinuxDisplayBrightnessTest, NoBacklightOrUnreadableLevelGivesNothing) {
     LinuxDisplayBrightness backlight(nullptr, tree.root());
     std::ofstream(tree.root() / "intel_backlight" / "brightness") << "garbage\n";
     EXPECT_EQ(backlight.step(true, false), std::nullopt);
+}
+
+TEST(LinuxDisplayBrightnessTest, FifoInPlaceOfAnAttributeNeverWaits) {
+    BacklightTree tree;
+    tree.add("intel_backlight", 5, 10, "firmware");
+    const auto dir = tree.root() / "intel_backlight";
+    for (const char* file : {"type", "brightness"}) {
+        fs::remove(dir / file);
+        ASSERT_EQ(::mkfifo((dir / file).c_str(), 0600), 0);
+    }
+    auto work = std::async(std::launch::async, [&] {
+        LinuxDisplayBrightness backlight(nullptr, tree.root());
+        return std::make_tuple(backlight.name(), backlight.read(), backlight.write(6));
+    });
+    bool waited = false;
+    std::vector<FileDescriptor> readers;
+    while (work.wait_for(waited ? std::chrono::milliseconds(10) : std::chrono::milliseconds(5000)) !=
+           std::future_status::ready) {
+        // Stuck on a FIFO: give it the other end so that the test can end, and fail. A reader gets an empty file;
+        // a writer gets a reader that stays, so that its write goes into the pipe.
+        waited = true;
+        { const FileDescriptor writer(::open((dir / "type").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)); }
+        readers.emplace_back(::open((dir / "brightness").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    }
+    EXPECT_FALSE(waited) << "an attribute read or write waited on a FIFO";
+    const auto [name, reading, written] = work.get();
+    EXPECT_EQ(name, "intel_backlight");
+    EXPECT_EQ(reading, std::nullopt);
+    EXPECT_FALSE(written);
 }
 
 // Runs `work` as an unprivileged user for file access. The file-system uid is per thread, so only this thread

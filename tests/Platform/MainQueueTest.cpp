@@ -1,6 +1,6 @@
 #include "Platform/MainQueue.h"
+#include "Support/TestCoreApplication.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -15,14 +15,7 @@ namespace {
 
 class MainQueueTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (QCoreApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "platform_input_tests";
-            static char* argv[] = {name, nullptr};
-            static QCoreApplication app(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { ensureTestCoreApplication(); }
 
     // Runs the event loop until `done` holds; a generous limit keeps a broken queue from hanging the test.
     template <typename Predicate> static bool spinUntil(Predicate done) {

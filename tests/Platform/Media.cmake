@@ -23,3 +23,10 @@ ferlune_add_test(platform_media_dbus_tests
     LIBS ferlune_platform_linux Qt6::DBus
     LABELS dbus
 )
+
+# A bus of the test's own, with a player installed but not running.
+ferlune_add_test(platform_media_activation_tests
+    SOURCES MprisActivationTest.cpp
+    LIBS ferlune_platform_linux Qt6::DBus
+    LABELS dbus
+)

@@ -42,6 +42,22 @@ TEST(MediaPlayersTest, PerformSendsToTheChosenPlayer) {
     EXPECT_EQ(players.sent, expected);
 }
 
+TEST(MediaPlayersTest, PlayerThatQuitAfterTheListingIsPassedOver) {
+    SimMediaPlayers players;
+    players.list = {{"org.mpris.MediaPlayer2.a", "Paused"},
+                    {"org.mpris.MediaPlayer2.c", "Paused"},
+                    {"org.mpris.MediaPlayer2.b", "Paused"}};
+    players.quitting = {"org.mpris.MediaPlayer2.a"};
+    EXPECT_TRUE(players.perform(MediaCommand::playPause));
+    const std::vector<std::pair<std::string, MediaCommand>> expected{
+        {"org.mpris.MediaPlayer2.b", MediaCommand::playPause}};
+    EXPECT_EQ(players.sent, expected);
+
+    players.quitting = {"org.mpris.MediaPlayer2.b", "org.mpris.MediaPlayer2.c"};
+    EXPECT_FALSE(players.perform(MediaCommand::next)) << "nobody left to take it";
+    EXPECT_EQ(players.sent, expected);
+}
+
 TEST(MediaPlayersTest, PerformFailsWithoutPlayersOrWhenRefused) {
     SimMediaPlayers players;
     EXPECT_FALSE(players.perform(MediaCommand::previous));

@@ -4,13 +4,11 @@
 #include "Platform/NowPlaying.h"
 #include "Platform/SerialQueue.h"
 #include "Support/RequireService.h"
+#include "Support/TestCoreApplication.h"
+#include "Support/TestMprisPlayer.h"
 
-#include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
-#include <QDBusVirtualObject>
-#include <QThread>
+#include <QDBusObjectPath>
 
 #include <gtest/gtest.h>
 
@@ -23,97 +21,6 @@
 
 namespace ferlune {
 namespace {
-
-const QString mprisPath = QStringLiteral("/org/mpris/MediaPlayer2");
-const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
-
-// A small MPRIS player on its own bus connection. It answers the properties of the Player interface and records
-// the transport methods it receives. Its messages are handled on a thread of its own, so that the test's thread
-// can make blocking calls to it.
-class TestPlayer : public QDBusVirtualObject {
-public:
-    explicit TestPlayer(const QString& suffix)
-        : connectionName_(QStringLiteral("ferlune-test-") + suffix),
-          busName_(QStringLiteral("org.mpris.MediaPlayer2.") + suffix),
-          connection_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)) {
-        thread_.start();
-        moveToThread(&thread_);
-        connection_.registerVirtualObject(mprisPath, this, QDBusConnection::SingleNode);
-        registered_ = connection_.registerService(busName_);
-    }
-    ~TestPlayer() override {
-        connection_.unregisterService(busName_);
-        connection_.unregisterObject(mprisPath);
-        QDBusConnection::disconnectFromBus(connectionName_);
-        thread_.quit();
-        thread_.wait();
-    }
-
-    bool registered() const { return registered_; }
-    std::string busName() const { return busName_.toStdString(); }
-
-    void set(QString status, QVariantMap metadata) {
-        std::lock_guard guard(lock_);
-        status_ = std::move(status);
-        metadata_ = std::move(metadata);
-    }
-    void setHung(bool hung) {
-        std::lock_guard guard(lock_);
-        hung_ = hung;
-    }
-    std::vector<std::string> calls() const {
-        std::lock_guard guard(lock_);
-        return calls_;
-    }
-
-    QString introspect(const QString& /*path*/) const override { return {}; }
-
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        std::lock_guard guard(lock_);
-        if (hung_) {
-            message.setDelayedReply(true); // and never answer
-            return true;
-        }
-        if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
-            const auto arguments = message.arguments();
-            if (arguments.value(0).toString() != playerInterface) {
-                connection.send(message.createErrorReply(QDBusError::UnknownInterface, QStringLiteral("no")));
-                return true;
-            }
-            if (message.member() == QLatin1String("GetAll")) {
-                QVariantMap all{{QStringLiteral("PlaybackStatus"), status_}, {QStringLiteral("Metadata"), metadata_}};
-                connection.send(message.createReply(QVariant::fromValue(all)));
-                return true;
-            }
-            if (message.member() == QLatin1String("Get")) {
-                const QString name = arguments.value(1).toString();
-                const QVariant value =
-                    name == QLatin1String("PlaybackStatus") ? QVariant(status_) : QVariant(metadata_);
-                connection.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
-                return true;
-            }
-        }
-        if (message.interface() == playerInterface) {
-            calls_.push_back(message.member().toStdString());
-            connection.send(message.createReply());
-            return true;
-        }
-        return false;
-    }
-
-private:
-    QString connectionName_;
-    QString busName_;
-    QDBusConnection connection_;
-    QThread thread_;
-    bool registered_ = false;
-
-    mutable std::mutex lock_;
-    QString status_ = QStringLiteral("Stopped");
-    QVariantMap metadata_;
-    bool hung_ = false;
-    std::vector<std::string> calls_;
-};
 
 QVariantMap metadata(const QString& title, const QVariant& artist, const QString& artUrl = {}) {
     QVariantMap map{{QStringLiteral("xesam:title"), title},
@@ -128,14 +35,7 @@ QVariantMap metadata(const QString& title, const QVariant& artist, const QString
 
 class MprisTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (QCoreApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "platform_media_dbus_tests";
-            static char* argv[] = {name, nullptr};
-            static QCoreApplication application(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { ensureTestCoreApplication(); }
     void SetUp() override {
         FERLUNE_REQUIRE_SERVICE(std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr &&
                                     QDBusConnection::sessionBus().isConnected(),
@@ -144,8 +44,8 @@ protected:
 };
 
 TEST_F(MprisTest, CommandsGoToThePlayingPlayerElseTheFirstByName) {
-    TestPlayer alpha(QStringLiteral("ferlunetest_alpha"));
-    TestPlayer beta(QStringLiteral("ferlunetest_beta"));
+    TestMprisPlayer alpha(QStringLiteral("ferlunetest_alpha"));
+    TestMprisPlayer beta(QStringLiteral("ferlunetest_beta"));
     ASSERT_TRUE(alpha.registered() && beta.registered());
     alpha.set(QStringLiteral("Paused"), {});
     beta.set(QStringLiteral("Playing"), {});
@@ -161,8 +61,8 @@ TEST_F(MprisTest, CommandsGoToThePlayingPlayerElseTheFirstByName) {
 }
 
 TEST_F(MprisTest, HungPlayerDoesNotKeepCommandsFromThePlayingOne) {
-    TestPlayer hung(QStringLiteral("ferlunetest_aaa"));
-    TestPlayer playing(QStringLiteral("ferlunetest_zzz"));
+    TestMprisPlayer hung(QStringLiteral("ferlunetest_aaa"));
+    TestMprisPlayer playing(QStringLiteral("ferlunetest_zzz"));
     hung.setHung(true);
     playing.set(QStringLiteral("Playing"), {});
     LinuxMediaPlayers players;
@@ -177,7 +77,7 @@ TEST_F(MprisTest, NoPlayersMeansNoCommand) {
 }
 
 TEST_F(MprisTest, ItemIsReadFromMetadataAndStatus) {
-    TestPlayer player(QStringLiteral("ferlunetest_item"));
+    TestMprisPlayer player(QStringLiteral("ferlunetest_item"));
     struct Case {
         QString status;
         QVariantMap metadata;
@@ -206,10 +106,11 @@ TEST_F(MprisTest, ItemIsReadFromMetadataAndStatus) {
     EXPECT_FALSE(bus.isRunning("org.mpris.MediaPlayer2.ferlunetest_absent"));
 }
 
+// One fetch of the now-playing service on the MPRIS source, with queues of its own.
 class Fetch {
 public:
-    explicit Fetch(NowPlaying& nowPlaying) {
-        nowPlaying.fetch([this](std::optional<NowPlaying::Info> info) {
+    Fetch() {
+        nowPlaying_.fetch([this](std::optional<NowPlaying::Info> info) {
             std::lock_guard guard(lock_);
             ++count_;
             if (count_ == 1) {
@@ -227,26 +128,28 @@ public:
     }
 
 private:
+    // Declared first so that they outlive the queues, whose threads may still answer until joined.
     std::mutex lock_;
     int count_ = 0;
     std::promise<std::optional<NowPlaying::Info>> answer_;
+
+    SerialQueue worker_{"test-mpris"};
+    SerialQueue queue_{"test-nowplaying"};
+    SerialQueue main_{"test-main"};
+    MprisNowPlayingSource source_{worker_};
+    NowPlaying nowPlaying_{source_, queue_, main_};
 };
 
 TEST_F(MprisTest, NowPlayingComesFromThePlayingPlayerWithItsLocalArtwork) {
     const auto art = std::filesystem::temp_directory_path() / "ferlune-mpris-art.png";
     std::ofstream(art, std::ios::binary) << "PNG";
-    TestPlayer paused(QStringLiteral("ferlunetest_first"));
-    TestPlayer playing(QStringLiteral("ferlunetest_second"));
+    TestMprisPlayer paused(QStringLiteral("ferlunetest_first"));
+    TestMprisPlayer playing(QStringLiteral("ferlunetest_second"));
     paused.set(QStringLiteral("Paused"), metadata(QStringLiteral("Other"), QStringList{QStringLiteral("X")}));
     playing.set(QStringLiteral("Playing"), metadata(QStringLiteral("Song"), QStringList{QStringLiteral("Artist")},
                                                     QString::fromStdString("file://" + art.string())));
 
-    SerialQueue worker("test-mpris");
-    SerialQueue queue("test-nowplaying");
-    SerialQueue main("test-main");
-    MprisNowPlayingSource source(worker);
-    NowPlaying nowPlaying(source, queue, main);
-    Fetch fetch(nowPlaying);
+    Fetch fetch;
     const auto answer = fetch.answer();
     ASSERT_TRUE(answer.has_value()) << "no completion";
     ASSERT_TRUE(answer->has_value());
@@ -255,12 +158,7 @@ TEST_F(MprisTest, NowPlayingComesFromThePlayingPlayerWithItsLocalArtwork) {
 }
 
 TEST_F(MprisTest, NowPlayingWithoutPlayersCompletesWithNothing) {
-    SerialQueue worker("test-mpris");
-    SerialQueue queue("test-nowplaying");
-    SerialQueue main("test-main");
-    MprisNowPlayingSource source(worker);
-    NowPlaying nowPlaying(source, queue, main);
-    Fetch fetch(nowPlaying);
+    Fetch fetch;
     const auto answer = fetch.answer();
     ASSERT_TRUE(answer.has_value()) << "no completion";
     EXPECT_EQ(*answer, std::nullopt);

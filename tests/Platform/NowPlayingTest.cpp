@@ -84,11 +84,21 @@ TEST(NowPlayingTest, ArtworkOnlyFromLocalFileUrlsAndOnlyWhenAsked) {
         "file://" + (dir.path() / "missing.png").string(),
         "file:///dev/zero", // not a regular file: would never end
         "not a url at all",
+        "file:cover%20art.png", // relative
     };
     for (const auto& bad : refused) {
         EXPECT_EQ(NowPlaying::readArtwork(bad), std::nullopt) << bad;
     }
     EXPECT_EQ(NowPlaying::readArtwork("file://localhost" + art.string()), bytesOf("PNGDATA"));
+}
+
+TEST(NowPlayingTest, ArtworkUrlThatNamesAnotherFileIsRefused) {
+    TempDir dir;
+    dir.write("cover", "SECRET");
+    std::filesystem::create_symlink("/dev/zero", dir.path() / "zero.png");
+    // "%00" would end the path at "cover" when handed to the system.
+    EXPECT_EQ(NowPlaying::readArtwork("file://" + (dir.path() / "cover%00.png").string()), std::nullopt);
+    EXPECT_EQ(NowPlaying::readArtwork("file://" + (dir.path() / "zero.png").string()), std::nullopt);
 }
 
 TEST(NowPlayingTest, ArtworkFromAFifoOrAnOversizedFileIsRefused) {
@@ -110,7 +120,7 @@ protected:
     ManualScheduler queue;
     ManualScheduler main;
     SimNowPlayingSource source{queue};
-    NowPlaying nowPlaying{source, queue, main};
+    NowPlaying nowPlaying{source, queue, main, queue};
     std::vector<std::optional<Info>> answers;
 
     void fetch() {
@@ -148,6 +158,36 @@ TEST_F(NowPlayingFetchTest, LateAnswerIsIgnoredAndThePlayersAreAsked) {
     settle();
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0], (Info{"From Spotify", "S", true, std::nullopt}));
+}
+
+// The media service answers on a thread of its own while the fetcher's queue is held up by earlier work: when the
+// queue catches up, the due time-out and the answer wait side by side. An answer within 0.3 s still wins; a later
+// one still loses.
+TEST(NowPlayingBusyQueueTest, AnswerCountsByWhenItCameNotWhenTheQueueRunsIt) {
+    struct Case {
+        double replyDelay;
+        std::string expectedTitle;
+    };
+    const Case cases[] = {{0.2, "From the service"}, {0.4, "From Spotify"}};
+    for (const auto& c : cases) {
+        ManualScheduler service; // the service's thread, and the time
+        ManualScheduler queue;
+        ManualScheduler main;
+        SimNowPlayingSource source{service};
+        source.current = item("From the service", "Playing");
+        source.replyDelay = c.replyDelay;
+        source.players[spotify] = item("From Spotify", "Playing");
+        NowPlaying nowPlaying{source, queue, main, service};
+        std::vector<std::optional<Info>> answers;
+        nowPlaying.fetch([&](std::optional<Info> info) { answers.push_back(std::move(info)); });
+
+        service.advance(1); // the answer arrives while the queue has not run at all
+        queue.advance(1);   // then the queue catches up
+        main.runPending();
+        ASSERT_EQ(answers.size(), 1u) << c.replyDelay;
+        ASSERT_TRUE(answers[0].has_value()) << c.replyDelay;
+        EXPECT_EQ(answers[0]->title, c.expectedTitle) << c.replyDelay;
+    }
 }
 
 TEST_F(NowPlayingFetchTest, AnswerWithoutATitleFallsBackAtOnce) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
@@ -12,9 +13,10 @@
 
 namespace ferlune {
 
-// A small MPRIS player on a session-bus connection of its own: it answers the Player interface's PlaybackStatus
-// and Metadata and records the transport methods it receives. Its messages are handled on a thread of its own,
-// so that the test's thread can make blocking calls to it.
+// A small MPRIS player on a session-bus connection of its own. It answers the properties of the Player
+// interface (an error for any other interface's), records the transport methods it receives, and can hang:
+// take messages and never answer. Its messages are handled on a thread of its own, so that the test's thread
+// can make blocking calls to it.
 class TestMprisPlayer : public QDBusVirtualObject {
 public:
     explicit TestMprisPlayer(const QString& suffix)
@@ -37,9 +39,14 @@ public:
     bool registered() const { return registered_; }
     std::string busName() const { return busName_.toStdString(); }
 
-    void setStatus(QString status) {
+    void set(QString status, QVariantMap metadata = {}) {
         std::lock_guard guard(lock_);
         status_ = std::move(status);
+        metadata_ = std::move(metadata);
+    }
+    void setHung(bool hung) {
+        std::lock_guard guard(lock_);
+        hung_ = hung;
     }
     std::vector<std::string> calls() const {
         std::lock_guard guard(lock_);
@@ -50,20 +57,30 @@ public:
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         std::lock_guard guard(lock_);
-        if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
-            const QString name = message.arguments().value(1).toString();
-            if (message.member() == QLatin1String("GetAll")) {
-                QVariantMap all{{QStringLiteral("PlaybackStatus"), status_},
-                                {QStringLiteral("Metadata"), QVariantMap{}}};
-                connection.send(message.createReply(QVariant::fromValue(all)));
-            } else {
-                const QVariant value =
-                    name == QLatin1String("PlaybackStatus") ? QVariant(status_) : QVariant(QVariantMap{});
-                connection.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
-            }
+        if (hung_) {
+            message.setDelayedReply(true); // and never answer
             return true;
         }
-        if (message.interface() == QLatin1String("org.mpris.MediaPlayer2.Player")) {
+        if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
+            const auto arguments = message.arguments();
+            if (arguments.value(0).toString() != playerInterface()) {
+                connection.send(message.createErrorReply(QDBusError::UnknownInterface, QStringLiteral("no")));
+                return true;
+            }
+            if (message.member() == QLatin1String("GetAll")) {
+                QVariantMap all{{QStringLiteral("PlaybackStatus"), status_}, {QStringLiteral("Metadata"), metadata_}};
+                connection.send(message.createReply(QVariant::fromValue(all)));
+                return true;
+            }
+            if (message.member() == QLatin1String("Get")) {
+                const QString name = arguments.value(1).toString();
+                const QVariant value =
+                    name == QLatin1String("PlaybackStatus") ? QVariant(status_) : QVariant(metadata_);
+                connection.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
+                return true;
+            }
+        }
+        if (message.interface() == playerInterface()) {
             calls_.push_back(message.member().toStdString());
             connection.send(message.createReply());
             return true;
@@ -73,6 +90,7 @@ public:
 
 private:
     static QString path() { return QStringLiteral("/org/mpris/MediaPlayer2"); }
+    static QString playerInterface() { return QStringLiteral("org.mpris.MediaPlayer2.Player"); }
 
     QString connectionName_;
     QString busName_;
@@ -82,6 +100,8 @@ private:
 
     mutable std::mutex lock_;
     QString status_ = QStringLiteral("Stopped");
+    QVariantMap metadata_;
+    bool hung_ = false;
     std::vector<std::string> calls_;
 };
 

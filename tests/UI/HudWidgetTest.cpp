@@ -5,10 +5,13 @@
 #include "UI/IconProvider.h"
 #include "UiTestApp.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +50,98 @@ TEST_F(UiTest, DisplayShowsLevelTextAndSymbol) {
     EXPECT_TRUE(view.levelBar()->isHidden());
     EXPECT_EQ(view.textLabel()->text(), "No window to move");
     EXPECT_EQ(view.size(), QSize(200, 200));
+}
+
+std::vector<std::uint8_t> encodedImage(int width, int height, const char* format) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format));
+    return {data.begin(), data.end()};
+}
+
+TEST_F(UiTest, ArtworkIsShownScaledAndUndecodableArtworkFallsBackToTheSymbol) {
+    HudWidget view;
+    ManualScheduler main;
+    HUD hud(view, main);
+    struct Case {
+        std::vector<std::uint8_t> artwork;
+        QSize expectedSize;
+        bool artworkShown;
+    };
+    const std::vector<std::uint8_t> garbage{0x89, 'P', 'N', 'G', 0, 1, 2, 3};
+    const Case cases[] = {
+        {encodedImage(10, 10, "PNG"), QSize(96, 96), true},    // small art is scaled up
+        {encodedImage(400, 200, "JPEG"), QSize(96, 48), true}, // wide art keeps its proportions
+        {encodedImage(50, 300, "PNG"), QSize(16, 96), true},
+        {garbage, QSize(56, 56), false},
+        {{}, QSize(56, 56), false},
+    };
+    const QImage symbol = IconProvider::symbol("pause.fill", HudWidget::symbolSize, Qt::white).toImage();
+    for (const Case& c : cases) {
+        hud.show(HudImage{"pause.fill", c.artwork}, "Song\nBand", std::nullopt);
+        const QImage shown = view.symbolLabel()->pixmap().toImage();
+        EXPECT_EQ(shown.size(), c.expectedSize);
+        EXPECT_EQ(view.symbolLabel()->size(), c.expectedSize);
+        if (c.artworkShown) {
+            const QColor centre = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+            EXPECT_GT(centre.red(), 200);
+            EXPECT_LT(centre.green(), 60);
+        } else {
+            EXPECT_EQ(shown, symbol);
+        }
+        EXPECT_EQ(view.textLabel()->text(), "Song\nBand");
+        EXPECT_TRUE(view.levelBar()->isHidden());
+    }
+}
+
+TEST_F(UiTest, TextKeepsToTwoLinesCutAtTheTail) {
+    HudWidget view;
+    const QFont font = view.textLabel()->font();
+    const QFontMetrics metrics(font);
+    const QString longTitle = QString("Symphony No. 9 in D minor, Op. 125 Choral - IV. Presto").repeated(2);
+    struct Case {
+        QString text;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"Volume of Music", false},   {"Song\nBand", false},       {longTitle, true},
+        {longTitle + "\nBand", true}, {"Song\nBand\nAlbum", true},
+    };
+    for (const Case& c : cases) {
+        const QString fitted = HudWidget::fitLines(c.text, font, HudWidget::textWidth);
+        const QStringList lines = fitted.split('\n');
+        EXPECT_LE(lines.size(), HudWidget::maxTextLines) << c.text.toStdString();
+        for (const QString& line : lines) {
+            EXPECT_LE(metrics.horizontalAdvance(line), HudWidget::textWidth) << line.toStdString();
+        }
+        EXPECT_EQ(fitted.endsWith(QChar(0x2026)), c.cut) << fitted.toStdString();
+        if (!c.cut) {
+            EXPECT_EQ(fitted, c.text);
+        }
+    }
+    // The first line of a long title is filled before the tail is cut.
+    const QStringList lines = HudWidget::fitLines(longTitle, font, HudWidget::textWidth).split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(longTitle.startsWith(lines[0]));
+}
+
+TEST_F(UiTest, MarkupInTextsIsShownAsTyped) {
+    HudWidget hud;
+    AppStripWidget strip;
+    const auto showBoth = [&](const std::string& text) {
+        hud.setContent(std::nullopt, text, std::nullopt);
+        strip.setContent({}, text);
+    };
+    showBoth("<b>A</b><br>B");
+    EXPECT_EQ(hud.textLabel()->text(), "<b>A</b><br>B");
+    const int hudMarkup = hud.textLabel()->sizeHint().height();
+    const int stripMarkup = strip.nameLabel()->sizeHint().height();
+    showBoth("AB");
+    EXPECT_EQ(hudMarkup, hud.textLabel()->sizeHint().height()) << "the <br> must not break the line";
+    EXPECT_EQ(stripMarkup, strip.nameLabel()->sizeHint().height()) << "the <br> must not break the line";
 }
 
 TEST_F(UiTest, PanelsNeverTakeFocusOrTheMouse) {
@@ -115,6 +210,24 @@ TEST_F(UiTest, StripSizesIconsAndFollowsItsContent) {
     auto narrow = view.fittingSize();
     ASSERT_TRUE(wide && narrow);
     EXPECT_GT(wide->width, narrow->width);
+}
+
+TEST_F(UiTest, StripIconsKeepTheirProportions) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("wide.png");
+    QImage wide(64, 32, QImage::Format_ARGB32);
+    wide.fill(Qt::red);
+    ASSERT_TRUE(wide.save(path));
+    AppStripWidget view;
+    view.setContent({{path.toStdString(), 72, 1.0}}, "Wide");
+    const QImage shown = qobject_cast<QLabel*>(view.iconRow()->itemAt(0)->widget())->pixmap().toImage();
+    ASSERT_EQ(shown.size(), QSize(72, 72));
+    // 72 × 36, centred: empty above and below, filled across the middle.
+    EXPECT_EQ(qAlpha(shown.pixel(36, 4)), 0);
+    EXPECT_EQ(qAlpha(shown.pixel(36, 67)), 0);
+    EXPECT_EQ(shown.pixelColor(36, 36), QColor(Qt::red));
+    EXPECT_EQ(shown.pixelColor(2, 36), QColor(Qt::red));
 }
 
 } // namespace

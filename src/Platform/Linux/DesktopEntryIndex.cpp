@@ -1,9 +1,10 @@
 #include "DesktopEntryIndex.h"
 
+#include "Platform/DesktopFile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -56,51 +57,20 @@ std::string programOf(const std::string& exec) {
     return std::filesystem::path(word).filename().string();
 }
 
-std::optional<DesktopEntryIndex::Entry> readEntry(const std::filesystem::path& file, std::string id) {
-    std::ifstream in(file);
-    if (!in) {
+std::optional<DesktopEntryIndex::Entry> readEntry(const std::filesystem::path& path, std::string id) {
+    const auto file = DesktopFile::read(path);
+    if (!file) {
         return std::nullopt;
     }
-    DesktopEntryIndex::Entry entry{std::move(id), file.string(), {}, {}};
-    bool inGroup = false;
-    bool hidden = false;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (line.empty() || line.front() == '#') {
-            continue;
-        }
-        if (line.front() == '[') {
-            inGroup = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!inGroup) {
-            continue;
-        }
-        const auto eq = line.find('=');
-        if (eq == std::string::npos) {
-            continue;
-        }
-        std::string key = line.substr(0, eq);
-        while (!key.empty() && key.back() == ' ') {
-            key.pop_back();
-        }
-        std::string value = line.substr(eq + 1);
-        while (!value.empty() && value.front() == ' ') {
-            value.erase(0, 1);
-        }
+    DesktopEntryIndex::Entry entry{std::move(id), path.string(), {}, {}};
+    for (const auto& [key, value] : file->entries) {
         if (key == "StartupWMClass") {
             entry.startupWMClass = value;
         } else if (key == "Exec") {
             entry.program = programOf(value);
         } else if (key == "Hidden" && value == "true") {
-            hidden = true;
+            return std::nullopt;
         }
-    }
-    if (hidden) {
-        return std::nullopt;
     }
     return entry;
 }

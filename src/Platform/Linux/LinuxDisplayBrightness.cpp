@@ -1,7 +1,6 @@
 #include "LinuxDisplayBrightness.h"
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -12,9 +11,7 @@ namespace {
 
 // Lower ranks first; an unknown or missing type counts as raw.
 int typeRank(const std::filesystem::path& device) {
-    std::ifstream file(device / "type");
-    std::string type;
-    std::getline(file, type);
+    const std::string type = SysfsBrightness::readLine(device / "type").value_or(std::string());
     if (type == "firmware") {
         return 0;
     }

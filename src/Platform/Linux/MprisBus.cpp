@@ -67,6 +67,14 @@ std::optional<QVariantMap> dictionary(const QVariant& raw) {
     return std::nullopt;
 }
 
+// A call to a player's name, which may have quit since it was listed. Without this the bus would start an
+// installed player that is not running just to answer us.
+QDBusMessage playerCall(const std::string& busName, const QString& interface, const QString& method) {
+    auto call = QDBusMessage::createMethodCall(QString::fromStdString(busName), objectPath, interface, method);
+    call.setAutoStartService(false);
+    return call;
+}
+
 } // namespace
 
 MprisBus::MprisBus(QDBusConnection connection) : connection_(std::move(connection)) {}
@@ -113,8 +121,7 @@ std::optional<std::string> MprisBus::playbackStatus(const std::string& busName) 
     if (!connection_.isConnected()) {
         return std::nullopt;
     }
-    auto call = QDBusMessage::createMethodCall(QString::fromStdString(busName), objectPath, propertiesInterface,
-                                               QStringLiteral("Get"));
+    auto call = playerCall(busName, propertiesInterface, QStringLiteral("Get"));
     call << playerInterface << QStringLiteral("PlaybackStatus");
     const QDBusMessage reply = connection_.call(call, QDBus::Block, callTimeoutMS);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
@@ -127,8 +134,7 @@ std::optional<MprisItem> MprisBus::item(const std::string& busName) const {
     if (!connection_.isConnected()) {
         return std::nullopt;
     }
-    auto call = QDBusMessage::createMethodCall(QString::fromStdString(busName), objectPath, propertiesInterface,
-                                               QStringLiteral("GetAll"));
+    auto call = playerCall(busName, propertiesInterface, QStringLiteral("GetAll"));
     call << playerInterface;
     const QDBusMessage reply = connection_.call(call, QDBus::Block, callTimeoutMS);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
@@ -154,8 +160,7 @@ bool MprisBus::send(const std::string& busName, MediaCommand command) const {
     }
     const auto method = rawValue(command);
     const auto call =
-        QDBusMessage::createMethodCall(QString::fromStdString(busName), objectPath, playerInterface,
-                                       QString::fromLatin1(method.data(), static_cast<qsizetype>(method.size())));
+        playerCall(busName, playerInterface, QString::fromLatin1(method.data(), static_cast<qsizetype>(method.size())));
     const QDBusMessage reply = connection_.call(call, QDBus::Block, callTimeoutMS);
     return reply.type() == QDBusMessage::ReplyMessage;
 }

@@ -17,7 +17,8 @@ namespace {
 enum class WriteResult { written, notPermitted, failed };
 
 WriteResult writeNumber(const std::filesystem::path& file, int value) {
-    FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    // O_NONBLOCK: sysfs attributes ignore it, and a FIFO in their place fails at once instead of waiting.
+    FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0) {
         return (errno == EACCES || errno == EPERM || errno == EROFS) ? WriteResult::notPermitted : WriteResult::failed;
     }
@@ -36,7 +37,7 @@ SysfsBrightness::SysfsBrightness(std::filesystem::path deviceDir, std::string su
                                  std::shared_ptr<SessionBrightness> session)
     : deviceDir_(std::move(deviceDir)), subsystem_(std::move(subsystem)), session_(std::move(session)) {}
 
-std::optional<int> SysfsBrightness::readNumber(const std::filesystem::path& file) {
+std::optional<std::string> SysfsBrightness::readLine(const std::filesystem::path& file) {
     FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0) {
         return std::nullopt;
@@ -53,6 +54,15 @@ std::optional<int> SysfsBrightness::readNumber(const std::filesystem::path& file
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
         text.remove_suffix(1);
     }
+    return std::string(text);
+}
+
+std::optional<int> SysfsBrightness::readNumber(const std::filesystem::path& file) {
+    const auto line = readLine(file);
+    if (!line) {
+        return std::nullopt;
+    }
+    const std::string_view text(*line);
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value < 0) {

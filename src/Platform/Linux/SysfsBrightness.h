@@ -26,6 +26,9 @@ public:
     std::optional<int> level() const;
     bool write(int level);
 
+    // A short sysfs attribute (up to 32 bytes) without its trailing line feed and spaces. Never waits: a FIFO or
+    // other slow file in its place reads as none.
+    static std::optional<std::string> readLine(const std::filesystem::path& file);
     // A sysfs attribute holding one non-negative decimal number (with or without a line feed).
     static std::optional<int> readNumber(const std::filesystem::path& file);
 

@@ -4,33 +4,7 @@
 
 #include <X11/Xatom.h>
 
-#include <optional>
-
 namespace ferlune {
-
-namespace {
-
-std::optional<long> rootCardinal(Display* display, Window root, Atom property) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, root, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining,
-                           &data) != Success) {
-        return std::nullopt;
-    }
-    std::optional<long> value;
-    if (data != nullptr && type == XA_CARDINAL && format == 32 && count == 1) {
-        value = *reinterpret_cast<long*>(data);
-    }
-    if (data != nullptr) {
-        XFree(data);
-    }
-    return value;
-}
-
-} // namespace
 
 X11Desktops::X11Desktops(XConnection& x)
     : x_(x), count_(XInternAtom(x.display(), "_NET_NUMBER_OF_DESKTOPS", False)),
@@ -38,13 +12,14 @@ X11Desktops::X11Desktops(XConnection& x)
 
 bool X11Desktops::step(bool next) {
     Display* display = x_.display();
-    const auto count = rootCardinal(display, x_.root(), count_);
-    const auto current = rootCardinal(display, x_.root(), current_);
+    const auto count = x_.cardinalProperty(x_.root(), count_, XA_CARDINAL);
+    const auto current = x_.cardinalProperty(x_.root(), current_, XA_CARDINAL);
     if (!count || !current) {
         return false;
     }
-    const long target = *current + (next ? 1 : -1);
-    if (target < 0 || target >= *count) {
+    // Read as signed, as Xlib stores them.
+    const long target = static_cast<long>(*current) + (next ? 1 : -1);
+    if (target < 0 || target >= static_cast<long>(*count)) {
         return false;
     }
     XEvent event{};

@@ -13,27 +13,6 @@ namespace ferlune {
 
 namespace {
 
-// One 32-bit property value (X hands it back in a long).
-std::optional<unsigned long> cardinalProperty(Display* display, Window window, Atom property, Atom type) {
-    Atom actualType = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 1, False, type, &actualType, &format, &count, &remaining,
-                           &data) != Success) {
-        return std::nullopt;
-    }
-    std::optional<unsigned long> value;
-    if (data != nullptr && actualType == type && format == 32 && count == 1) {
-        value = *reinterpret_cast<unsigned long*>(data);
-    }
-    if (data != nullptr) {
-        XFree(data);
-    }
-    return value;
-}
-
 std::string programName(std::int64_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
     std::string name;
@@ -102,11 +81,11 @@ X11FrontApplication::entryFor(const std::string& instance, const std::string& wm
 
 std::optional<RunningApp> X11FrontApplication::current() {
     Display* display = x_->display();
-    const auto window = cardinalProperty(display, x_->root(), activeWindow_, XA_WINDOW);
+    const auto window = x_->cardinalProperty(x_->root(), activeWindow_, XA_WINDOW);
     if (!window || *window == 0) {
         return std::nullopt;
     }
-    const auto pid = cardinalProperty(display, static_cast<Window>(*window), wmPid_, XA_CARDINAL);
+    const auto pid = x_->cardinalProperty(static_cast<Window>(*window), wmPid_, XA_CARDINAL);
     if (!pid || *pid == 0) {
         // A window that does not say whose it is (a remote client, some old toolkits) has no application.
         return std::nullopt;

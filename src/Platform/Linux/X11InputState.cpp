@@ -64,40 +64,25 @@ X11InputState::~X11InputState() {
     events_->removeHandler(handler_);
 }
 
-std::optional<X11InputState::Query> X11InputState::query() {
+XConnection::PointerState X11InputState::query() {
     std::lock_guard guard(queryLock_);
-    Display* display = queries_->display();
-    Window root = 0;
-    Window child = 0;
-    int rootX = 0;
-    int rootY = 0;
-    int winX = 0;
-    int winY = 0;
-    unsigned int mask = 0;
-    if (!XQueryPointer(display, queries_->root(), &root, &child, &rootX, &rootY, &winX, &winY, &mask)) {
-        // The pointer is on another screen of the display: no position here, but the mask is still valid.
-        return Query{mask, 0, 0};
-    }
-    return Query{mask, rootX, rootY};
+    return queries_->queryPointer();
 }
 
 std::uint64_t X11InputState::modifierFlags() {
-    const auto state = query();
-    if (!state) {
-        return 0;
-    }
+    const unsigned int mask = query().mask;
     // The usual X11 modifier map: Mod1 is Alt, Mod4 is Super.
     std::uint64_t flags = 0;
-    if ((state->mask & ShiftMask) != 0) {
+    if ((mask & ShiftMask) != 0) {
         flags |= ModifierFlags::shift;
     }
-    if ((state->mask & ControlMask) != 0) {
+    if ((mask & ControlMask) != 0) {
         flags |= ModifierFlags::control;
     }
-    if ((state->mask & Mod1Mask) != 0) {
+    if ((mask & Mod1Mask) != 0) {
         flags |= ModifierFlags::option;
     }
-    if ((state->mask & Mod4Mask) != 0) {
+    if ((mask & Mod4Mask) != 0) {
         flags |= ModifierFlags::command;
     }
     return flags;
@@ -108,24 +93,12 @@ double X11InputState::secondsSinceLastKeyDown() {
 }
 
 bool X11InputState::mouseButtonsHeld() {
-    const auto state = query();
     constexpr unsigned int buttons = Button1Mask | Button2Mask | Button3Mask;
-    return state && (state->mask & buttons) != 0;
+    return (query().mask & buttons) != 0;
 }
 
 std::optional<Point> X11InputState::pointerLocation() {
-    std::lock_guard guard(queryLock_);
-    Window root = 0;
-    Window child = 0;
-    int rootX = 0;
-    int rootY = 0;
-    int winX = 0;
-    int winY = 0;
-    unsigned int mask = 0;
-    if (!XQueryPointer(queries_->display(), queries_->root(), &root, &child, &rootX, &rootY, &winX, &winY, &mask)) {
-        return std::nullopt;
-    }
-    return Point{static_cast<double>(rootX), static_cast<double>(rootY)};
+    return query().position;
 }
 
 } // namespace ferlune

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/InputState.h"
+#include "XConnection.h"
 
 #include <atomic>
 #include <memory>
@@ -10,7 +11,6 @@
 namespace ferlune {
 
 class Clock;
-class XConnection;
 
 // Keyboard and pointer state on X11: XQueryPointer for the modifiers, buttons and position; XInput 2 raw key
 // presses for the last key-down, leaving out the server's XTest keyboards, through which posted keys arrive.
@@ -31,13 +31,9 @@ public:
     std::optional<Point> pointerLocation() override;
 
 private:
-    struct Query {
-        unsigned int mask = 0;
-        int x = 0;
-        int y = 0;
-    };
     X11InputState(const Clock& clock, std::unique_ptr<XConnection> events, std::unique_ptr<XConnection> queries);
-    std::optional<Query> query();
+    // On the query connection, whichever thread asks.
+    XConnection::PointerState query();
 
     const Clock& clock_;
     std::unique_ptr<XConnection> events_;

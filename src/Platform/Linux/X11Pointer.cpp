@@ -23,17 +23,7 @@ X11Pointer::~X11Pointer() {
 }
 
 std::optional<Point> X11Pointer::location() {
-    Window root = 0;
-    Window child = 0;
-    int rootX = 0;
-    int rootY = 0;
-    int winX = 0;
-    int winY = 0;
-    unsigned mask = 0;
-    if (!XQueryPointer(x_.display(), x_.root(), &root, &child, &rootX, &rootY, &winX, &winY, &mask)) {
-        return std::nullopt;
-    }
-    return Point{static_cast<double>(rootX), static_cast<double>(rootY)};
+    return x_.queryPointer().position;
 }
 
 void X11Pointer::warp(Point to) {

@@ -61,6 +61,41 @@ XConnection::XConnection(Display* display) : display_(display) {
 
 XConnection::~XConnection() = default;
 
+XConnection::PointerState XConnection::queryPointer() const {
+    Window root = 0;
+    Window child = 0;
+    int rootX = 0;
+    int rootY = 0;
+    int winX = 0;
+    int winY = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(display_.get(), this->root(), &root, &child, &rootX, &rootY, &winX, &winY, &mask)) {
+        // The pointer is on another screen of the display: no position here, but the mask is still valid.
+        return PointerState{mask, std::nullopt};
+    }
+    return PointerState{mask, Point{static_cast<double>(rootX), static_cast<double>(rootY)}};
+}
+
+std::optional<unsigned long> XConnection::cardinalProperty(Window window, Atom property, Atom type) const {
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_.get(), window, property, 0, 1, False, type, &actualType, &format, &count,
+                           &remaining, &data) != Success) {
+        return std::nullopt;
+    }
+    std::optional<unsigned long> value;
+    if (data != nullptr && actualType == type && format == 32 && count == 1) {
+        value = *reinterpret_cast<unsigned long*>(data);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return value;
+}
+
 int XConnection::addHandler(Handler handler) {
     int id = nextHandlerId_++;
     handlers_.emplace_back(id, std::make_shared<Handler>(std::move(handler)));

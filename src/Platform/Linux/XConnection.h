@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Point.h"
+
 #include <X11/Xlib.h>
 
 #include <functional>
@@ -33,6 +35,19 @@ public:
     // XFixes 5 or later: pointer barriers and hiding the cursor.
     bool hasXFixes() const { return xfixes_; }
     bool hasRandr() const { return randr_; }
+
+    struct PointerState {
+        // Buttons and modifiers held (ShiftMask, Button1Mask ...).
+        unsigned int mask = 0;
+        // On the root window; none while the pointer is on another screen of the display.
+        std::optional<Point> position;
+    };
+    // XQueryPointer on the root window.
+    PointerState queryPointer() const;
+
+    // The first 32-bit value of `window`'s `property` of `type` (Xlib hands it back in a long, sign-extended);
+    // none when the property is missing, empty, or of another type or format.
+    std::optional<unsigned long> cardinalProperty(Window window, Atom property, Atom type) const;
 
     // Every event read from now on goes to `handler`; generic events come with their data fetched.
     int addHandler(Handler handler);

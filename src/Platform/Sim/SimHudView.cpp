@@ -2,9 +2,10 @@
 
 namespace ferlune {
 
-void SimHudView::setContent(const std::optional<std::string>& newSymbol, const std::string& newText,
+void SimHudView::setContent(const std::optional<HudImage>& newImage, const std::string& newText,
                             std::optional<double> barValue) {
-    symbol = newSymbol;
+    symbol = newImage ? std::optional(newImage->symbol) : std::nullopt;
+    artwork = newImage ? newImage->artwork : std::vector<std::uint8_t>();
     text = newText;
     bar = barValue;
 }

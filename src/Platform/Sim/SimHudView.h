@@ -9,7 +9,7 @@ namespace ferlune {
 // The display's window on the simulated desktop: records what it shows and where.
 class SimHudView final : public HudView {
 public:
-    void setContent(const std::optional<std::string>& newSymbol, const std::string& newText,
+    void setContent(const std::optional<HudImage>& newImage, const std::string& newText,
                     std::optional<double> barValue) override;
     std::optional<Rect> mainScreenVisibleFrame() override { return screen; }
     void moveTo(Point topLeft) override { position = topLeft; }
@@ -20,7 +20,9 @@ public:
     bool prefersReducedMotion() const override { return reducedMotion; }
     void announce(const std::string& said) override { announcements.push_back(said); }
 
+    // The shown image's symbol (none without an image) and artwork bytes (empty without artwork).
     std::optional<std::string> symbol;
+    std::vector<std::uint8_t> artwork;
     std::string text;
     std::optional<double> bar;
     std::optional<Rect> screen = Rect{0, 0, 1440, 900};

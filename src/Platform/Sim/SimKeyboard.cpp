@@ -2,24 +2,19 @@
 
 #include <linux/input-event-codes.h>
 
+#include <string_view>
+#include <utility>
+
 namespace ferlune {
 
 SimKeyboard::SimKeyboard() {
-    const char* letters = "qwertyuiop";
-    for (int i = 0; i < 10; ++i) {
-        layout[KEY_Q + i] = std::string(1, letters[i]);
-    }
-    const char* home = "asdfghjkl";
-    for (int i = 0; i < 9; ++i) {
-        layout[KEY_A + i] = std::string(1, home[i]);
-    }
-    const char* bottom = "zxcvbnm";
-    for (int i = 0; i < 7; ++i) {
-        layout[KEY_Z + i] = std::string(1, bottom[i]);
-    }
-    const char* digits = "1234567890";
-    for (int i = 0; i < 10; ++i) {
-        layout[KEY_1 + i] = std::string(1, digits[i]);
+    // Rows of keys whose codes run on without a gap.
+    const std::pair<int, std::string_view> rows[] = {
+        {KEY_Q, "qwertyuiop"}, {KEY_A, "asdfghjkl"}, {KEY_Z, "zxcvbnm"}, {KEY_1, "1234567890"}};
+    for (const auto& [first, keys] : rows) {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            layout[first + static_cast<int>(i)] = std::string(1, keys[i]);
+        }
     }
     layout[KEY_MINUS] = "-";
     layout[KEY_EQUAL] = "=";

@@ -35,6 +35,15 @@ std::vector<TimedFrame> assemble(const EvdevRecording& recording) {
     return frames;
 }
 
+// A surface with slots 0 ... lastSlot and position axes of 10 units per mm.
+EvdevDeviceDescription surface(std::int32_t lastSlot, std::int32_t maxX, std::int32_t maxY) {
+    EvdevDeviceDescription description;
+    description.axes[ABS_MT_SLOT] = {0, lastSlot, 0, 0, 0};
+    description.axes[ABS_MT_POSITION_X] = {0, maxX, 0, 0, 10};
+    description.axes[ABS_MT_POSITION_Y] = {0, maxY, 0, 0, 10};
+    return description;
+}
+
 // Positions as the touch input will see them, back in mm on the recordings' 100 x 60 mm surface.
 void expectContacts(const TimedFrame& frame, std::vector<std::array<double, 4>> expected) {
     ASSERT_EQ(frame.frame.size(), expected.size()) << "at t=" << frame.time;
@@ -76,11 +85,7 @@ TEST(EvdevFrameAssemblerTest, PalmAndDroppedEvents) {
 }
 
 TEST(EvdevFrameAssemblerTest, SlotsBeyondTheDeviceAreIgnored) {
-    EvdevDeviceDescription description;
-    description.axes[ABS_MT_SLOT] = {0, 1, 0, 0, 0};
-    description.axes[ABS_MT_POSITION_X] = {0, 1000, 0, 0, 10};
-    description.axes[ABS_MT_POSITION_Y] = {0, 1000, 0, 0, 10};
-    EvdevFrameAssembler assembler(description);
+    EvdevFrameAssembler assembler(surface(1, 1000, 1000));
     for (const int slot : {5, -1}) {
         assembler.feed(EV_ABS, ABS_MT_SLOT, slot);
         assembler.feed(EV_ABS, ABS_MT_TRACKING_ID, 3);
@@ -91,11 +96,7 @@ TEST(EvdevFrameAssemblerTest, SlotsBeyondTheDeviceAreIgnored) {
 }
 
 TEST(EvdevFrameAssemblerTest, ResyncTakesTheKernelsSlotsAndEndsDiscarding) {
-    EvdevDeviceDescription description;
-    description.axes[ABS_MT_SLOT] = {0, 2, 0, 0, 0};
-    description.axes[ABS_MT_POSITION_X] = {0, 1000, 0, 0, 10};
-    description.axes[ABS_MT_POSITION_Y] = {0, 500, 0, 0, 10};
-    EvdevFrameAssembler assembler(description);
+    EvdevFrameAssembler assembler(surface(2, 1000, 500));
     assembler.feed(EV_SYN, SYN_DROPPED, 0);
     EXPECT_TRUE(assembler.isDropping());
     assembler.resync({{-1}, {4, 250, 500, 0, 0}}, 1);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ferlune {
+
+// The [Desktop Entry] group of a .desktop file, as its key=value lines in file order. Keys keep their locale
+// suffix ("Name[de]"); blanks before the '=' and after it are dropped. Comments, blank lines, lines without '='
+// and the lines of other groups ("[Desktop Action ...]") are skipped; values are taken as written, without
+// unescaping.
+struct DesktopFile {
+    std::vector<std::pair<std::string, std::string>> entries;
+    // Whether the file has a [Desktop Entry] group at all (a file without one is no desktop entry).
+    bool hasEntryGroup = false;
+
+    // None when the file cannot be read.
+    static std::optional<DesktopFile> read(const std::filesystem::path& path);
+};
+
+} // namespace ferlune
