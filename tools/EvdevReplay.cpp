@@ -2,9 +2,9 @@
 
 #include "Replay.h"
 
-#include "Platform/Linux/EvdevFrameAssembler.h"
-#include "Platform/Linux/EvdevRecording.h"
-#include "Platform/TouchInput.h"
+#include "Platform/Touch/Linux/EvdevFrameAssembler.h"
+#include "Platform/Touch/Linux/EvdevRecording.h"
+#include "Platform/Touch/TouchInput.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,14 +2,14 @@
 // Xlib's ("Status", "Bool") would otherwise rewrite names in them.
 #include "Core/Coordinator.h"
 #include "GestureCore/SettingsIO.h"
-#include "Platform/AppVolume.h"
-#include "Platform/ClipboardSwitch.h"
-#include "Platform/Clock.h"
-#include "Platform/CommandActions.h"
-#include "Platform/EventMarker.h"
-#include "Platform/MainQueue.h"
-#include "Platform/NowPlaying.h"
-#include "Platform/SerialQueue.h"
+#include "Platform/Actions/CommandActions.h"
+#include "Platform/Audio/AppVolume.h"
+#include "Platform/Clipboard/ClipboardSwitch.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/SerialQueue.h"
+#include "Platform/Media/NowPlaying.h"
+#include "Platform/Pointer/EventMarker.h"
 
 namespace {
 using TouchStatus = ferlune::TouchInput::Status;
@@ -18,27 +18,27 @@ using TouchStatus = ferlune::TouchInput::Status;
 #include <QApplication>
 #include <QSocketNotifier>
 
-#include "Platform/Linux/EvdevTouchSource.h"
-#include "Platform/Linux/LinuxDisplayBrightness.h"
-#include "Platform/Linux/LinuxHaptics.h"
-#include "Platform/Linux/LinuxMediaKeys.h"
-#include "Platform/Linux/LinuxMediaPlayers.h"
-#include "Platform/Linux/LogindSessionBrightness.h"
-#include "Platform/Linux/LogindSessionEvents.h"
-#include "Platform/Linux/MprisNowPlayingSource.h"
-#include "Platform/Linux/PulseOutputVolume.h"
-#include "Platform/Linux/SysfsKeyboardBacklight.h"
+#include "Platform/Audio/Linux/LinuxMediaKeys.h"
+#include "Platform/Audio/Linux/PulseOutputVolume.h"
+#include "Platform/Haptics/Linux/LinuxHaptics.h"
+#include "Platform/Lights/Linux/LinuxDisplayBrightness.h"
+#include "Platform/Lights/Linux/LogindSessionBrightness.h"
+#include "Platform/Lights/Linux/SysfsKeyboardBacklight.h"
+#include "Platform/Media/Linux/LinuxMediaPlayers.h"
+#include "Platform/Media/Linux/MprisNowPlayingSource.h"
+#include "Platform/Session/Linux/LogindSessionEvents.h"
+#include "Platform/Touch/Linux/EvdevTouchSource.h"
 #include "UI/AppStripWidget.h"
 #include "UI/HudWidget.h"
 
-#include "Platform/Linux/X11Desktops.h"
-#include "Platform/Linux/X11EventTap.h"
-#include "Platform/Linux/X11FrontApplication.h"
-#include "Platform/Linux/X11InputState.h"
-#include "Platform/Linux/X11KeyboardLayout.h"
-#include "Platform/Linux/X11KeyboardOutput.h"
-#include "Platform/Linux/X11Pointer.h"
-#include "Platform/Linux/XConnection.h"
+#include "Platform/Desktop/Linux/X11Desktops.h"
+#include "Platform/Desktop/Linux/X11FrontApplication.h"
+#include "Platform/Keys/Linux/X11InputState.h"
+#include "Platform/Keys/Linux/X11KeyboardLayout.h"
+#include "Platform/Keys/Linux/X11KeyboardOutput.h"
+#include "Platform/Pointer/Linux/X11EventTap.h"
+#include "Platform/Pointer/Linux/X11Pointer.h"
+#include "Platform/X11/XConnection.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,16 +1,16 @@
 #include "Coordinator.h"
 
 #include "GestureCore/EngineContextBuilder.h"
-#include "Platform/AppVolume.h"
-#include "Platform/ClipboardSwitch.h"
-#include "Platform/Clock.h"
-#include "Platform/CommandActions.h"
-#include "Platform/Executor.h"
-#include "Platform/FrontApplication.h"
-#include "Platform/InputState.h"
-#include "Platform/KeyboardBacklight.h"
-#include "Platform/ModifierFlags.h"
-#include "Platform/SessionEvents.h"
+#include "Platform/Actions/CommandActions.h"
+#include "Platform/Audio/AppVolume.h"
+#include "Platform/Clipboard/ClipboardSwitch.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/Executor.h"
+#include "Platform/Desktop/FrontApplication.h"
+#include "Platform/Keys/InputState.h"
+#include "Platform/Keys/ModifierFlags.h"
+#include "Platform/Lights/KeyboardBacklight.h"
+#include "Platform/Session/SessionEvents.h"
 
 #include <algorithm>
 

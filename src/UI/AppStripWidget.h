@@ -1,7 +1,7 @@
 #pragma once
 
 #include "OverlayPanel.h"
-#include "Platform/AppStripView.h"
+#include "Platform/Overlays/AppStripView.h"
 
 class QHBoxLayout;
 class QLabel;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "OverlayPanel.h"
-#include "Platform/HudView.h"
+#include "Platform/Overlays/HudView.h"
 
 class QLabel;
 class QProgressBar;

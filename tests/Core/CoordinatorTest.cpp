@@ -1,6 +1,6 @@
 #include "CoordinatorHarness.h"
 
-#include "Platform/ModifierFlags.h"
+#include "Platform/Keys/ModifierFlags.h"
 
 #include <gtest/gtest.h>
 

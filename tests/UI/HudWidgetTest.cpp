@@ -1,6 +1,6 @@
 #include "UI/HudWidget.h"
-#include "Platform/HUD.h"
-#include "Platform/ManualScheduler.h"
+#include "Platform/Concurrency/ManualScheduler.h"
+#include "Platform/Overlays/HUD.h"
 #include "UI/AppStripWidget.h"
 #include "UI/IconProvider.h"
 #include "UiTestApp.h"

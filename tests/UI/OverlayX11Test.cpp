@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Platform/HUD.h"
-#include "Platform/ManualScheduler.h"
+#include "Platform/Concurrency/ManualScheduler.h"
+#include "Platform/Overlays/HUD.h"
 #include "Support/RequireService.h"
 #include "UI/HudWidget.h"
 #include "UiTestApp.h"

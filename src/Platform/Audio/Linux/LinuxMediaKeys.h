@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Platform/Audio/MediaKeys.h"
+#include "Platform/Concurrency/Executor.h"
+
+#include <functional>
+#include <string>
+
+namespace ferlune {
+
+class DisplayBrightness;
+class KeyboardBacklight;
+class MediaPlayers;
+class OutputVolume;
+
+// Media keys performed directly: volume and mute on the default sound output, brightness on the display
+// backlight, play/pause and tracks on the MPRIS player, the illumination keys on the keyboard light. The desktop
+// shows nothing for such direct changes, so volume and brightness changes are reported for our own display.
+class LinuxMediaKeys final : public MediaKeys {
+public:
+    // What the on-screen display shows after a volume or brightness change.
+    struct Display {
+        std::string symbol;
+        std::string text;
+        double level = 0; // 0–1, for the level bar
+        bool operator==(const Display&) const = default;
+    };
+    using DisplayHandler = std::function<void(const Display&)>;
+
+    // The services are used on `worker` (the audio queue), so that a slow sound server or player never holds up
+    // the caller; `onDisplay` runs on `main`. Everything given must outlive this object and the work it queued.
+    // `keyboardLight` may be null.
+    LinuxMediaKeys(OutputVolume& volume, DisplayBrightness& brightness, MediaPlayers& players,
+                   KeyboardBacklight* keyboardLight, Executor& worker, Executor& main, DisplayHandler onDisplay);
+
+    void press(MediaKey key, bool fine) override;
+
+    // The display for an output state; none is shown for a failed change.
+    static Display volumeDisplay(double level, bool muted);
+    static Display brightnessDisplay(double level);
+
+private:
+    void perform(MediaKey key, bool fine);
+    void show(const Display& display);
+
+    OutputVolume& volume_;
+    DisplayBrightness& brightness_;
+    MediaPlayers& players_;
+    KeyboardBacklight* keyboardLight_;
+    Executor& worker_;
+    Executor& main_;
+    DisplayHandler onDisplay_;
+};
+
+} // namespace ferlune

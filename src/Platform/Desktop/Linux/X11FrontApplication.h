@@ -1,0 +1,50 @@
+#pragma once
+
+#include "DesktopEntryIndex.h"
+#include "Platform/Desktop/FrontApplication.h"
+
+#include <X11/Xlib.h>
+
+#include <memory>
+
+namespace ferlune {
+
+class Clock;
+class XConnection;
+
+// The application of the active window: the window manager's _NET_ACTIVE_WINDOW, its _NET_WM_PID, and the
+// desktop entry matched by WM_CLASS or by the process's program. Changes are noticed through property changes
+// on the root window, read by the main thread's event loop on a connection of its own.
+class X11FrontApplication final : public FrontApplication {
+public:
+    // An index that missed is read again at most this often (seconds), for applications installed meanwhile.
+    static constexpr double indexRefreshInterval = 30;
+
+    // None when there is no X server.
+    static std::unique_ptr<X11FrontApplication> create(const Clock& clock);
+    ~X11FrontApplication() override;
+
+    X11FrontApplication(const X11FrontApplication&) = delete;
+    X11FrontApplication& operator=(const X11FrontApplication&) = delete;
+
+    std::optional<RunningApp> current() override;
+
+private:
+    X11FrontApplication(const Clock& clock, std::unique_ptr<XConnection> x);
+    void activeWindowChanged();
+    std::optional<DesktopEntryIndex::Entry> entryFor(const std::string& instance, const std::string& wmClass,
+                                                     const std::string& program);
+
+    const Clock& clock_;
+    std::unique_ptr<XConnection> x_;
+    int handler_ = 0;
+    Atom activeWindow_ = 0;
+    Atom wmPid_ = 0;
+    std::optional<DesktopEntryIndex> index_;
+    double indexTime_ = 0;
+    // What was last reported, so that focus moving between windows of one application is no change.
+    std::optional<std::int64_t> reportedPid_;
+    bool reported_ = false;
+};
+
+} // namespace ferlune

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Platform/Concurrency/Executor.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ferlune {
+
+class AppStripView;
+
+// The strip of favourite applications shown while a slide steps through them. Main thread.
+class AppStripHUD {
+public:
+    static constexpr double selectedIconSize = 72;
+    static constexpr double otherIconSize = 44;
+    static constexpr double otherIconAlpha = 0.45;
+    static constexpr double fallbackWidth = 300;
+    static constexpr double fallbackHeight = 130;
+    // Height of the strip's bottom edge above the bottom of the usable screen, as a share of its height.
+    static constexpr double heightShare = 0.2;
+    static constexpr double hideDelay = 3.0;
+    static constexpr double quickHideDelay = 0.35;
+
+    AppStripHUD(AppStripView& view, Executor& main);
+    ~AppStripHUD();
+
+    AppStripHUD(const AppStripHUD&) = delete;
+    AppStripHUD& operator=(const AppStripHUD&) = delete;
+
+    // `apps` are the applications' desktop-entry paths; `selected` indexes into them (nothing is shown when it
+    // does not).
+    void show(const std::vector<std::string>& apps, std::size_t selected);
+    // Hides the strip shortly, unless it is shown again first.
+    void hide();
+
+    // The label of an application: its entry's name, or the file name, without ".desktop".
+    static std::string displayName(const std::string& path);
+
+private:
+    void scheduleOrderOut(double delay);
+
+    AppStripView& view_;
+    Executor& main_;
+    DelayedTask hideWork_;
+    // Counts shows; an order-out scheduled before the latest show leaves the strip up.
+    int generation_ = 0;
+    std::shared_ptr<AppStripHUD*> self_;
+};
+
+} // namespace ferlune

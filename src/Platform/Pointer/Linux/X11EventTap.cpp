@@ -1,0 +1,277 @@
+#include "X11EventTap.h"
+
+#include "Platform/Pointer/EventMarker.h"
+#include "Platform/X11/XConnection.h"
+
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
+
+#include <cstring>
+
+namespace ferlune {
+namespace {
+
+using Type = PointerEvent::Type;
+
+constexpr int leftButton = 1;
+constexpr int rightButton = 3;
+// Buttons 4 to 7 are the scroll wheel's steps.
+constexpr int firstScrollButton = 4;
+constexpr int lastScrollButton = 7;
+
+XIGrabModifiers anyModifier() {
+    XIGrabModifiers modifiers{};
+    modifiers.modifiers = XIAnyModifier;
+    return modifiers;
+}
+
+} // namespace
+
+X11EventTap::X11EventTap(XConnection& x, EventMarker& marker) : x_(x), marker_(marker) {}
+
+X11EventTap::~X11EventTap() {
+    uninstall();
+}
+
+bool X11EventTap::install(EventTapClient& client) {
+    if (client_ != nullptr) {
+        return true;
+    }
+    auto opcode = x_.xinputOpcode();
+    if (!opcode || !x_.hasXTest()) {
+        return false;
+    }
+    Display* display = x_.display();
+    xinputOpcode_ = *opcode;
+    // Without a client pointer set for us, the server's answer is 0; the first master pointer stands in.
+    pointerID_ = 0;
+    XIGetClientPointer(display, None, &pointerID_);
+    xtestDevices_.clear();
+    int count = 0;
+    if (XIDeviceInfo* devices = XIQueryDevice(display, XIAllDevices, &count)) {
+        for (int i = 0; i < count; ++i) {
+            // The server's own XTest slaves are named after their master, "... XTEST pointer" / "keyboard".
+            if (devices[i].use == XISlavePointer && std::strstr(devices[i].name, "XTEST") != nullptr) {
+                xtestDevices_.insert(devices[i].deviceid);
+            }
+            if (pointerID_ == 0 && devices[i].use == XIMasterPointer) {
+                pointerID_ = devices[i].deviceid;
+            }
+        }
+        XIFreeDeviceInfo(devices);
+    }
+    if (pointerID_ == 0) {
+        return false;
+    }
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawMotion);
+    XISetMask(bits, XI_RawButtonPress);
+    XISetMask(bits, XI_RawButtonRelease);
+    XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
+    if (XISelectEvents(display, x_.root(), &mask, 1) != Success) {
+        return false;
+    }
+    XFlush(display);
+    client_ = &client;
+    handler_ = x_.addHandler([this](XEvent& event) { onEvent(event); });
+    return true;
+}
+
+void X11EventTap::uninstall() {
+    if (client_ == nullptr) {
+        return;
+    }
+    setClickControl(false);
+    // A press the server has already frozen under the grab, still unread by us, would keep the pointer frozen
+    // once our handler is gone: let it go on to its window. The server ignores this when nothing is frozen.
+    allow(XIReplayDevice, CurrentTime);
+    if (grabActive_) {
+        XIUngrabDevice(x_.display(), pointerID_, CurrentTime);
+        grabActive_ = false;
+    }
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
+    XISelectEvents(x_.display(), x_.root(), &mask, 1);
+    XFlush(x_.display());
+    x_.removeHandler(handler_);
+    client_ = nullptr;
+}
+
+void X11EventTap::setClickControl(bool on) {
+    if (client_ == nullptr || on == clickControl_) {
+        return;
+    }
+    Display* display = x_.display();
+    XIGrabModifiers modifiers = anyModifier();
+    if (on) {
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(bits, XI_ButtonPress);
+        XISetMask(bits, XI_ButtonRelease);
+        XIEventMask mask{pointerID_, sizeof bits, bits};
+        // Synchronous: the server freezes the pointer at the press until we replay or consume it.
+        int failed = XIGrabButton(display, pointerID_, leftButton, x_.root(), None, XIGrabModeSync, XIGrabModeAsync,
+                                  False, &mask, 1, &modifiers);
+        if (failed != 0) {
+            // Another client holds this grab: clicks pass unheld, as without a tap.
+            XFlush(display);
+            return;
+        }
+    } else {
+        XIUngrabButton(display, pointerID_, leftButton, x_.root(), 1, &modifiers);
+    }
+    clickControl_ = on;
+    XFlush(display);
+}
+
+void X11EventTap::post(const PointerEvent& event) {
+    if (!event.isLeftButton()) {
+        return;
+    }
+    Display* display = x_.display();
+    bool press = event.type == Type::leftMouseDown;
+    if (press && grabActive_) {
+        // Our grab from the withheld press would catch the copy too.
+        XIUngrabDevice(display, pointerID_, CurrentTime);
+        grabActive_ = false;
+    }
+    marker_.notePosted(press ? EventMarker::Kind::buttonDown : EventMarker::Kind::buttonUp, leftButton);
+    XTestFakeButtonEvent(display, leftButton, press ? True : False, CurrentTime);
+    XFlush(display);
+}
+
+std::vector<std::string> X11EventTap::limits() const {
+    return {"scrolling cannot be swallowed while the pointer is held: X11 offers no way short of grabbing the "
+            "device",
+            "while a click is held the pointer does not freeze; the click is re-posted where the pointer is then",
+            "under Wayland there is no event tap"};
+}
+
+void X11EventTap::onEvent(XEvent& event) {
+    if (client_ == nullptr || event.xcookie.type != GenericEvent || event.xcookie.extension != xinputOpcode_ ||
+        event.xcookie.data == nullptr) {
+        return;
+    }
+    switch (event.xcookie.evtype) {
+    case XI_RawMotion:
+        onRawMotion(*static_cast<XIRawEvent*>(event.xcookie.data));
+        break;
+    case XI_RawButtonPress:
+    case XI_RawButtonRelease:
+        onRawButton(*static_cast<XIRawEvent*>(event.xcookie.data), event.xcookie.evtype == XI_RawButtonPress);
+        break;
+    case XI_ButtonPress:
+    case XI_ButtonRelease:
+        onGrabbedButton(*static_cast<XIDeviceEvent*>(event.xcookie.data), event.xcookie.evtype == XI_ButtonPress);
+        break;
+    default:
+        break;
+    }
+}
+
+void X11EventTap::onRawMotion(const XIRawEvent& raw) {
+    double dx = 0;
+    double dy = 0;
+    bool moved = false;
+    bool scrolled = false;
+    const double* value = raw.valuators.values;
+    for (int axis = 0; axis < raw.valuators.mask_len * 8; ++axis) {
+        if (!XIMaskIsSet(raw.valuators.mask, axis)) {
+            continue;
+        }
+        // Axes 0 and 1 are x and y; the further ones are scroll axes of smooth-scrolling devices.
+        if (axis == 0) {
+            dx = *value;
+            moved = true;
+        } else if (axis == 1) {
+            dy = *value;
+            moved = true;
+        } else {
+            scrolled = true;
+        }
+        ++value;
+    }
+    PointerEvent event;
+    if (moved) {
+        event.type = leftDown_    ? Type::leftMouseDragged
+                     : rightDown_ ? Type::rightMouseDragged
+                     : otherDown_ ? Type::otherMouseDragged
+                                  : Type::mouseMoved;
+        event.deltaX = dx;
+        event.deltaY = dy;
+    } else if (scrolled) {
+        event.type = Type::scrollWheel;
+    } else {
+        return;
+    }
+    client_->handle(event);
+}
+
+void X11EventTap::onRawButton(const XIRawEvent& raw, bool press) {
+    int button = raw.detail;
+    if (button >= firstScrollButton && button <= lastScrollButton) {
+        if (press) {
+            client_->handle(PointerEvent{Type::scrollWheel, {}, 0, 0, false});
+        }
+        return;
+    }
+    if (button == rightButton) {
+        rightDown_ = press;
+        return;
+    }
+    if (button != leftButton) {
+        otherDown_ = press;
+        return;
+    }
+    leftDown_ = press;
+    // With click control on, the press reaches us through the grab; while a withheld press holds the grab, so
+    // does its release.
+    if ((press && clickControl_) || (!press && grabActive_)) {
+        return;
+    }
+    if (press) {
+        lastRawPress_ = raw.time;
+    }
+    PointerEvent event{press ? Type::leftMouseDown : Type::leftMouseUp, {}, 0, 0, marked(raw.sourceid, press)};
+    // Only heard of: it reaches its window whatever the answer. The client asks to withhold only while click
+    // control is on.
+    client_->handle(event);
+}
+
+void X11EventTap::onGrabbedButton(const XIDeviceEvent& device, bool press) {
+    if (device.detail != leftButton) {
+        return;
+    }
+    if (!press) {
+        grabActive_ = false;
+        PointerEvent event{Type::leftMouseUp, {device.root_x, device.root_y}, 0, 0, marked(device.sourceid, false)};
+        if (client_->handle(event)) {
+            // Its press reached the window meanwhile, so the window waits for this release.
+            post(event);
+        }
+        return;
+    }
+    if (device.time == lastRawPress_) {
+        // Click control went off while the server was already grabbing this press; the client heard of it.
+        allow(XIReplayDevice, device.time);
+        return;
+    }
+    PointerEvent event{Type::leftMouseDown, {device.root_x, device.root_y}, 0, 0, marked(device.sourceid, true)};
+    if (client_->handle(event)) {
+        allow(XIReplayDevice, device.time);
+    } else {
+        grabActive_ = true;
+        allow(XIAsyncDevice, device.time);
+    }
+}
+
+bool X11EventTap::marked(int sourceID, bool press) {
+    return xtestDevices_.contains(sourceID) &&
+           marker_.consume(press ? EventMarker::Kind::buttonDown : EventMarker::Kind::buttonUp, leftButton);
+}
+
+void X11EventTap::allow(int mode, Time time) {
+    XIAllowEvents(x_.display(), pointerID_, mode, time);
+    XFlush(x_.display());
+}
+
+} // namespace ferlune

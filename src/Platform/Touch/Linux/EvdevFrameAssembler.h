@@ -1,0 +1,54 @@
+#pragma once
+
+#include "EvdevDeviceDescription.h"
+#include "Platform/Touch/TouchDeviceSource.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace ferlune {
+
+// Assembles the multitouch protocol B event stream of one device (slots, tracking ids, positions) into one frame
+// per SYN_REPORT. Each frame holds every slot with a contact, in slot order, converted by the device's description.
+//
+// After SYN_DROPPED the kernel has lost events, so the events up to the next SYN_REPORT are incomplete: they are
+// discarded, that SYN_REPORT completes no frame, and the slots keep what they held before. A live reader re-reads
+// the slots from the kernel instead (resync).
+class EvdevFrameAssembler {
+public:
+    struct Slot {
+        // -1: no contact in the slot.
+        std::int32_t trackingID = -1;
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        std::int32_t touchMajor = 0;
+        std::int32_t toolType = 0;
+
+        friend bool operator==(const Slot&, const Slot&) = default;
+    };
+
+    explicit EvdevFrameAssembler(EvdevDeviceDescription description);
+
+    // Takes one event; returns true when it was a SYN_REPORT that completed a frame (read it with frame()).
+    bool feed(std::uint16_t type, std::uint16_t code, std::int32_t value);
+    RawTouchFrame frame() const;
+    bool hasContacts() const;
+    // Whether events are being discarded after a SYN_DROPPED.
+    bool isDropping() const { return dropping_; }
+
+    // Replaces every slot's state with what the kernel holds now, and ends any discarding.
+    void resync(const std::vector<Slot>& slots, int currentSlot);
+    const std::vector<Slot>& slots() const { return slots_; }
+    const EvdevDeviceDescription& description() const { return description_; }
+
+private:
+    Slot* current();
+
+    EvdevDeviceDescription description_;
+    std::vector<Slot> slots_;
+    // Recordings start at slot 0, as the kernel does for a device nobody has touched yet.
+    int currentSlot_ = 0;
+    bool dropping_ = false;
+};
+
+} // namespace ferlune

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Platform/Touch/TouchDeviceSource.h"
+
+#include <set>
+
+namespace ferlune {
+
+// Scripted touch devices for tests. The test lists the connected devices, flips the failure switches and delivers
+// frames itself, on its own thread, as a device's reader would.
+class SimTouchSource final : public TouchDeviceSource {
+public:
+    bool isAvailable() override { return !unavailable; }
+    std::optional<std::vector<TouchDeviceCandidate>> enumerate() override;
+    std::vector<std::string> open(const std::vector<TouchDevice>& devices, FrameHandler handler) override;
+    void close() override;
+
+    // Delivers `frame` as if device `ref` had sent it, while any device is open (the touch input decides whether
+    // it knows the device). Returns whether anything received it.
+    bool deliver(const std::string& ref, const RawTouchFrame& frame);
+
+    bool isOpen(const std::string& ref) const { return open_.count(ref) != 0; }
+    const std::set<std::string>& openRefs() const { return open_; }
+
+    // The connected devices, in enumeration order.
+    std::vector<TouchDeviceCandidate> devices;
+    // Devices cannot be looked for at all.
+    bool unavailable = false;
+    // Enumeration gives no list.
+    bool listFails = false;
+    // Devices that fail to open.
+    std::set<std::string> openFails;
+    int openCalls = 0;
+    int closeCalls = 0;
+
+private:
+    FrameHandler handler_;
+    std::set<std::string> open_;
+};
+
+} // namespace ferlune

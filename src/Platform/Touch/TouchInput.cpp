@@ -1,0 +1,228 @@
+#include "TouchInput.h"
+
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/Executor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace ferlune {
+
+TouchInput::TouchInput(TouchDeviceSource& source, Executor& touchQueue, Executor& mainQueue, const Clock& clock)
+    : source_(source), touchQueue_(touchQueue), mainQueue_(mainQueue), clock_(clock) {}
+
+TouchInput::~TouchInput() {
+    stop();
+    lifetime_.reset();
+}
+
+void TouchInput::setStatus(Status status) {
+    if (status == status_) {
+        return;
+    }
+    status_ = status;
+    if (onStatusChange) {
+        onStatusChange(status);
+    }
+}
+
+std::optional<std::string> TouchInput::rejection(const TouchDeviceCandidate& candidate, bool includeExternal) {
+    if (candidate.unusable) {
+        return candidate.unusable;
+    }
+    const Device& device = candidate.device;
+    if (!device.builtIn && !includeExternal) {
+        return std::string("external trackpads are switched off");
+    }
+    if (!(device.widthMM >= minWidthMM && device.widthMM <= maxWidthMM && device.heightMM >= minHeightMM &&
+          device.heightMM <= maxHeightMM)) {
+        if (device.widthMM <= 0 || device.heightMM <= 0) {
+            return std::string("its surface size cannot be read");
+        }
+        char text[160];
+        std::snprintf(text, sizeof text, "its surface of %.1f x %.1f mm is outside %g-%g x %g-%g mm", device.widthMM,
+                      device.heightMM, minWidthMM, maxWidthMM, minHeightMM, maxHeightMM);
+        return std::string(text);
+    }
+    return std::nullopt;
+}
+
+std::vector<TouchInput::Device> TouchInput::select(const std::vector<TouchDeviceCandidate>& candidates,
+                                                   bool includeExternal) {
+    std::vector<Device> selected;
+    for (const auto& candidate : candidates) {
+        if (!rejection(candidate, includeExternal)) {
+            selected.push_back(candidate.device);
+        }
+    }
+    return selected;
+}
+
+std::optional<std::vector<TouchPoint>> TouchInput::check(const RawTouchFrame& frame, const Device& device) {
+    if (frame.size() > maxContacts) {
+        return std::nullopt;
+    }
+    std::vector<TouchPoint> touches;
+    touches.reserve(frame.size());
+    for (const RawContact& contact : frame) {
+        if (!contact.touching) {
+            continue;
+        }
+        if (!std::isfinite(contact.x) || !std::isfinite(contact.y) || contact.x < -positionSlack ||
+            contact.x > 1 + positionSlack || contact.y < -positionSlack || contact.y > 1 + positionSlack) {
+            return std::nullopt;
+        }
+        touches.push_back(TouchPoint{contact.id, device.widthMM * std::clamp(contact.x, 0.0, 1.0),
+                                     device.heightMM * std::clamp(contact.y, 0.0, 1.0), contact.majorAxis});
+    }
+    return touches;
+}
+
+void TouchInput::start(bool includeExternal) {
+    stop();
+    includeExternal_ = includeExternal;
+
+    if (!source_.isAvailable()) {
+        setStatus(Status::unavailable);
+        return;
+    }
+    const auto candidates = source_.enumerate();
+    if (!candidates) {
+        setStatus(Status::noTrackpad);
+        return;
+    }
+    const std::vector<Device> selected = select(*candidates, includeExternal);
+    if (selected.empty()) {
+        setStatus(Status::noTrackpad);
+        return;
+    }
+
+    {
+        std::lock_guard lock(ingress_);
+        devices_.clear();
+        order_.clear();
+        for (const auto& device : selected) {
+            devices_.emplace(device.ref, device);
+            order_.push_back(device.ref);
+        }
+        invalidFrames_ = 0;
+        ++generation_;
+    }
+
+    // Opened outside the lock: the source's thread may already be waiting on it with a first frame.
+    const std::vector<std::string> opened =
+        source_.open(selected, [this](const std::string& ref, const RawTouchFrame& frame) { handle(ref, frame); });
+
+    bool anyOpen = false;
+    {
+        std::lock_guard lock(ingress_);
+        std::erase_if(order_, [&](const std::string& ref) {
+            const bool open = std::find(opened.begin(), opened.end(), ref) != opened.end();
+            if (!open) {
+                devices_.erase(ref);
+            }
+            return !open;
+        });
+        anyOpen = !devices_.empty();
+    }
+    if (!anyOpen) {
+        source_.close();
+        setStatus(Status::unavailable);
+        return;
+    }
+    setStatus(Status::running);
+}
+
+void TouchInput::stop() {
+    {
+        std::lock_guard lock(ingress_);
+        devices_.clear();
+        order_.clear();
+    }
+    // Outside the lock: closing waits for the source's thread, which may be blocked on it in handle().
+    source_.close();
+    touchQueue_.sync([] {});
+    if (status_ == Status::running) {
+        setStatus(Status::notStarted);
+    }
+}
+
+std::set<std::uint64_t> TouchInput::runningIDs() const {
+    std::lock_guard lock(ingress_);
+    std::set<std::uint64_t> ids;
+    for (const auto& [ref, device] : devices_) {
+        ids.insert(device.deviceID);
+    }
+    return ids;
+}
+
+std::vector<TouchInput::Device> TouchInput::runningDevices() const {
+    std::lock_guard lock(ingress_);
+    std::vector<Device> devices;
+    for (const auto& ref : order_) {
+        devices.push_back(devices_.at(ref));
+    }
+    return devices;
+}
+
+std::set<std::uint64_t> TouchInput::connectedIDs(bool includeExternal) {
+    std::set<std::uint64_t> ids;
+    if (!source_.isAvailable()) {
+        return ids;
+    }
+    const auto candidates = source_.enumerate();
+    if (!candidates) {
+        return ids;
+    }
+    for (const auto& device : select(*candidates, includeExternal)) {
+        ids.insert(device.deviceID);
+    }
+    return ids;
+}
+
+void TouchInput::handle(const std::string& ref, const RawTouchFrame& frame) {
+    std::lock_guard lock(ingress_);
+    const auto found = devices_.find(ref);
+    if (found == devices_.end()) {
+        return;
+    }
+    const double time = clock_.now();
+    auto touches = check(frame, found->second);
+    if (!touches) {
+        markInvalid();
+        return;
+    }
+    invalidFrames_ = 0;
+    touchQueue_.async(
+        [this, weak = std::weak_ptr<int>(lifetime_), touches = std::move(*touches), time, device = found->second] {
+            if (weak.lock() && onFrame) {
+                onFrame(touches, time, device);
+            }
+        });
+}
+
+// Called with ingress_ held.
+void TouchInput::markInvalid() {
+    ++invalidFrames_;
+    if (invalidFrames_ != invalidFrameLimit) {
+        return;
+    }
+    // The stop belongs to this start: when the main thread has started input again before it runs, the new devices
+    // have sent nothing wrong and must keep running.
+    mainQueue_.async([this, weak = std::weak_ptr<int>(lifetime_), generation = generation_] {
+        if (!weak.lock()) {
+            return;
+        }
+        {
+            std::lock_guard lock(ingress_);
+            if (generation != generation_) {
+                return;
+            }
+        }
+        stop();
+        setStatus(Status::invalidData);
+    });
+}
+
+} // namespace ferlune

@@ -1,0 +1,71 @@
+#include "Platform/Media/Sim/SimMediaPlayers.h"
+
+#include <gtest/gtest.h>
+
+namespace ferlune {
+namespace {
+
+using Player = MediaPlayers::Player;
+
+TEST(MediaPlayersTest, ChoosesTheFirstPlayingElseTheFirstByBusName) {
+    struct Case {
+        std::vector<Player> players;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt},
+        {{{"org.mpris.MediaPlayer2.vlc", "Paused"}}, "org.mpris.MediaPlayer2.vlc"},
+        {{{"org.mpris.MediaPlayer2.vlc", "Paused"}, {"org.mpris.MediaPlayer2.mpv", "Stopped"}},
+         "org.mpris.MediaPlayer2.mpv"},
+        {{{"org.mpris.MediaPlayer2.vlc", "Playing"}, {"org.mpris.MediaPlayer2.mpv", "Paused"}},
+         "org.mpris.MediaPlayer2.vlc"},
+        {{{"org.mpris.MediaPlayer2.c", "Playing"},
+          {"org.mpris.MediaPlayer2.b", "Playing"},
+          {"org.mpris.MediaPlayer2.a", ""}},
+         "org.mpris.MediaPlayer2.b"},
+        // The status is compared exactly.
+        {{{"org.mpris.MediaPlayer2.b", "playing"}, {"org.mpris.MediaPlayer2.a", "Paused"}}, "org.mpris.MediaPlayer2.a"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MediaPlayers::choose(c.players), c.expected);
+    }
+}
+
+TEST(MediaPlayersTest, PerformSendsToTheChosenPlayer) {
+    SimMediaPlayers players;
+    players.list = {{"org.mpris.MediaPlayer2.b", "Paused"}, {"org.mpris.MediaPlayer2.a", "Paused"}};
+    EXPECT_TRUE(players.perform(MediaCommand::next));
+    players.list[0].playbackStatus = "Playing";
+    EXPECT_TRUE(players.perform(MediaCommand::playPause));
+    const std::vector<std::pair<std::string, MediaCommand>> expected{
+        {"org.mpris.MediaPlayer2.a", MediaCommand::next}, {"org.mpris.MediaPlayer2.b", MediaCommand::playPause}};
+    EXPECT_EQ(players.sent, expected);
+}
+
+TEST(MediaPlayersTest, PlayerThatQuitAfterTheListingIsPassedOver) {
+    SimMediaPlayers players;
+    players.list = {{"org.mpris.MediaPlayer2.a", "Paused"},
+                    {"org.mpris.MediaPlayer2.c", "Paused"},
+                    {"org.mpris.MediaPlayer2.b", "Paused"}};
+    players.quitting = {"org.mpris.MediaPlayer2.a"};
+    EXPECT_TRUE(players.perform(MediaCommand::playPause));
+    const std::vector<std::pair<std::string, MediaCommand>> expected{
+        {"org.mpris.MediaPlayer2.b", MediaCommand::playPause}};
+    EXPECT_EQ(players.sent, expected);
+
+    players.quitting = {"org.mpris.MediaPlayer2.b", "org.mpris.MediaPlayer2.c"};
+    EXPECT_FALSE(players.perform(MediaCommand::next)) << "nobody left to take it";
+    EXPECT_EQ(players.sent, expected);
+}
+
+TEST(MediaPlayersTest, PerformFailsWithoutPlayersOrWhenRefused) {
+    SimMediaPlayers players;
+    EXPECT_FALSE(players.perform(MediaCommand::previous));
+    players.list = {{"org.mpris.MediaPlayer2.a", "Playing"}};
+    players.refuse = true;
+    EXPECT_FALSE(players.perform(MediaCommand::previous));
+    EXPECT_TRUE(players.sent.empty());
+}
+
+} // namespace
+} // namespace ferlune

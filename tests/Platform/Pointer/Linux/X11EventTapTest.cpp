@@ -1,0 +1,144 @@
+// gtest first: Xlib's None and Bool macros break its headers.
+#include <gtest/gtest.h>
+
+#include "Platform/Concurrency/ManualScheduler.h"
+#include "Platform/Pointer/EventArbiter.h"
+#include "Platform/Pointer/EventMarker.h"
+#include "Platform/Pointer/Linux/X11EventTap.h"
+#include "Platform/Pointer/Linux/X11Pointer.h"
+#include "Platform/X11/X11TestSession.h"
+#include "Platform/X11/XConnection.h"
+#include "Support/RequireService.h"
+
+#include <X11/extensions/XTest.h>
+
+namespace ferlune {
+namespace {
+
+// The arbiter's timers run on a manual scheduler; the X server is real.
+class X11EventTapTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr, "X server");
+        x = XConnection::open();
+        ASSERT_TRUE(user && x);
+        pointer = std::make_unique<X11Pointer>(*x);
+        tap = std::make_unique<X11EventTap>(*x, marker);
+        arbiter = std::make_unique<EventArbiter>(*tap, *pointer, main, main);
+        ASSERT_TRUE(arbiter->install());
+    }
+    void TearDown() override {
+        arbiter.reset();
+        tap.reset();
+        pointer.reset();
+    }
+
+    void click() {
+        XTestFakeButtonEvent(user.display(), 1, True, CurrentTime);
+        XTestFakeButtonEvent(user.display(), 1, False, CurrentTime);
+        XSync(user.display(), False);
+    }
+    // Lets the server see the arbiter's latest requests (the grab) before the user acts.
+    void settle() {
+        XSync(x->display(), False);
+        x->dispatchPending();
+    }
+
+    X11TestSession user;
+    std::unique_ptr<XConnection> x;
+    ManualScheduler main{1000};
+    EventMarker marker{main};
+    std::unique_ptr<X11Pointer> pointer;
+    std::unique_ptr<X11EventTap> tap;
+    std::unique_ptr<EventArbiter> arbiter;
+};
+
+TEST_F(X11EventTapTest, PinnedPointerStaysPutWhileItsMovementAddsUp) {
+    pointer->warp({500, 400});
+    arbiter->cursor().pin({500, 400});
+    settle();
+    for (int i = 0; i < 4; ++i) {
+        XTestFakeRelativeMotionEvent(user.display(), 3, -2, CurrentTime);
+    }
+    XSync(user.display(), False);
+    ASSERT_TRUE(user.waitFor(x.get(), [&] { return arbiter->cursor().absorbed().x >= 12; }));
+    EXPECT_EQ(arbiter->cursor().absorbed(), (Point{12, -8}));
+    EXPECT_EQ(pointer->location(), (Point{500, 400}));
+
+    arbiter->cursor().unpin(true);
+    EXPECT_EQ(pointer->location(), (Point{512, 392}));
+    // Free again: the next movement moves the pointer.
+    XTestFakeRelativeMotionEvent(user.display(), 3, 0, CurrentTime);
+    XSync(user.display(), False);
+    EXPECT_TRUE(user.waitFor(x.get(), [&] { return pointer->location() == Point{515, 392}; }));
+}
+
+TEST_F(X11EventTapTest, HeldClickIsReplayedToItsWindowAfterTheHold) {
+    Window window = user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask);
+    pointer->warp({250, 250});
+    arbiter->setHold(main.now() + 0.35);
+    settle();
+    click();
+    ASSERT_TRUE(user.waitFor(x.get(), [&] { return arbiter->heldCount() == 2; }));
+    EXPECT_EQ(user.countOf(ButtonPress), 0);
+
+    main.advance(0.5);
+    ASSERT_TRUE(user.waitFor(x.get(), [&] { return user.countOf(ButtonRelease) == 1; }));
+    ASSERT_EQ(user.countOf(ButtonPress), 1);
+    for (const XEvent& e : user.events) {
+        if (e.type == ButtonPress) {
+            EXPECT_EQ(e.xbutton.window, window);
+            EXPECT_EQ(e.xbutton.button, 1u);
+        }
+    }
+    // The copies passed the tap as our own: nothing is held again.
+    EXPECT_EQ(arbiter->heldCount(), 0u);
+}
+
+TEST_F(X11EventTapTest, ClickDroppedByADoubleTapNeverArrives) {
+    user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask);
+    pointer->warp({250, 250});
+    arbiter->setHold(main.now() + 0.35);
+    settle();
+    click();
+    ASSERT_TRUE(user.waitFor(x.get(), [&] { return arbiter->heldCount() == 2; }));
+    arbiter->doubleTapFired();
+    main.advance(EventArbiter::swallowWindow + 0.1);
+    settle();
+
+    // A later click passes at once; had the dropped one been delivered, it would have come first.
+    click();
+    ASSERT_TRUE(user.waitFor(x.get(), [&] { return user.countOf(ButtonRelease) >= 1; }));
+    EXPECT_EQ(user.countOf(ButtonPress), 1);
+    EXPECT_EQ(user.countOf(ButtonRelease), 1);
+}
+
+TEST_F(X11EventTapTest, RemovingTheTapLetsAPressFrozenUnderItsGrabGo) {
+    user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask);
+    pointer->warp({250, 250});
+    arbiter->setHold(main.now() + 0.35);
+    settle();
+    // The server freezes the pointer at this press until the tap answers; the tap goes away before reading it.
+    XTestFakeButtonEvent(user.display(), 1, True, CurrentTime);
+    XSync(user.display(), False);
+    arbiter.reset();
+    tap.reset();
+
+    XTestFakeButtonEvent(user.display(), 1, False, CurrentTime);
+    XSync(user.display(), False);
+    EXPECT_TRUE(user.waitFor(x.get(), [&] { return user.countOf(ButtonRelease) == 1; })) << "the pointer stayed frozen";
+    EXPECT_EQ(user.countOf(ButtonPress), 1);
+}
+
+TEST_F(X11EventTapTest, ClickWithoutHoldPassesAtOnce) {
+    user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask);
+    pointer->warp({250, 250});
+    settle();
+    click();
+    ASSERT_TRUE(user.waitFor(x.get(), [&] { return user.countOf(ButtonRelease) == 1; }));
+    EXPECT_EQ(user.countOf(ButtonPress), 1);
+    EXPECT_FALSE(arbiter->lastDownPassed());
+}
+
+} // namespace
+} // namespace ferlune

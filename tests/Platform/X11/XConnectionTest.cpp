@@ -1,0 +1,66 @@
+// gtest first: Xlib's None and Bool macros break its headers.
+#include <gtest/gtest.h>
+
+#include "Platform/X11/XConnection.h"
+#include "Support/RequireService.h"
+#include "X11TestSession.h"
+
+#include <X11/Xatom.h>
+
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace ferlune {
+namespace {
+
+TEST(XConnection, CardinalPropertyIsOneThirtyTwoBitValueOfTheAskedType) {
+    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr, "X server");
+    X11TestSession user;
+    auto x = XConnection::open();
+    ASSERT_TRUE(user && x);
+    Display* display = user.display();
+    const Window root = DefaultRootWindow(display);
+    const Atom property = XInternAtom(display, "_FERLUNE_TEST_CARDINAL", False);
+
+    struct Case {
+        const char* what;
+        Atom type;
+        int format;
+        std::vector<long> values;
+        std::optional<unsigned long> expected;
+    };
+    const Case cases[] = {
+        {"one cardinal", XA_CARDINAL, 32, {7}, 7ul},
+        {"another type", XA_WINDOW, 32, {7}, std::nullopt},
+        {"no value", XA_CARDINAL, 32, {}, std::nullopt},
+        {"16-bit", XA_CARDINAL, 16, {7}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::vector<short> shorts(c.values.begin(), c.values.end());
+        const auto* data = c.format == 32 ? reinterpret_cast<const unsigned char*>(c.values.data())
+                                          : reinterpret_cast<const unsigned char*>(shorts.data());
+        XChangeProperty(display, root, property, c.type, c.format, PropModeReplace, data,
+                        static_cast<int>(c.values.size()));
+        XSync(display, False);
+        EXPECT_EQ(x->cardinalProperty(x->root(), property, XA_CARDINAL), c.expected) << c.what;
+    }
+    XDeleteProperty(display, root, property);
+    XSync(display, False);
+    EXPECT_EQ(x->cardinalProperty(x->root(), property, XA_CARDINAL), std::nullopt);
+}
+
+TEST(XConnection, QueryPointerGivesThePositionOnTheRootWindow) {
+    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr, "X server");
+    X11TestSession user;
+    auto x = XConnection::open();
+    ASSERT_TRUE(user && x);
+    XWarpPointer(user.display(), None, DefaultRootWindow(user.display()), 0, 0, 0, 0, 123, 45);
+    XSync(user.display(), False);
+    const auto state = x->queryPointer();
+    EXPECT_EQ(state.position, (Point{123, 45}));
+    EXPECT_EQ(state.mask & (Button1Mask | Button2Mask | Button3Mask), 0u);
+}
+
+} // namespace
+} // namespace ferlune
