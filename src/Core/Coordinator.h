@@ -46,6 +46,10 @@ class TouchDeviceSource;
 // Threads: the public operations run on the main thread unless noted; frames, engines and the watchdog live on
 // the touch queue. The lock guards only the settings copy, the permission, tap and tutorial flags, the front
 // application and the call overlay; nothing is called while it is held.
+//
+// Its definition reads in three parts: Coordinator.cpp (services, timers, settings, permission, touch input and the
+// trackpad checks, the front application), CoordinatorFrames.cpp (the frame pipeline) and CoordinatorDispatch.cpp
+// (what the engines' events do, resets and the watchdog).
 class Coordinator {
 public:
     struct Backends {

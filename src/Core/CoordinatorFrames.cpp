@@ -1,0 +1,157 @@
+// The frame pipeline: each frame of the touch queue through the gesture engines, with the blocking rules, the
+// layer and the live snapshot.
+#include "Coordinator.h"
+
+#include "GestureCore/EngineContextBuilder.h"
+#include "Platform/Desktop/FrontApplication.h"
+#include "Platform/Keys/InputState.h"
+#include "Platform/Keys/ModifierFlags.h"
+#include "Platform/Lights/KeyboardBacklight.h"
+
+#include <algorithm>
+
+namespace ferlune {
+
+namespace {
+
+std::uint64_t maskOf(ModifierKey key) {
+    switch (key) {
+    case ModifierKey::command:
+        return ModifierFlags::command;
+    case ModifierKey::control:
+        return ModifierFlags::control;
+    case ModifierKey::option:
+        return ModifierFlags::option;
+    case ModifierKey::shift:
+        return ModifierFlags::shift;
+    case ModifierKey::function:
+        return ModifierFlags::function;
+    }
+    return 0;
+}
+
+} // namespace
+
+Coordinator::Guarded Coordinator::copyGuarded() {
+    std::lock_guard guard(lock_);
+    return Guarded{callOverlay_ && callOverlaySettings_ ? callOverlaySettings_ : settings_, permissionOK_ && tapOK_,
+                   frontApp_, tutorialMode_};
+}
+
+Layer Coordinator::currentLayer(const Settings& settings) {
+    if (!settings.general.modifierLayers) {
+        return Layer::base;
+    }
+    const std::uint64_t flags = backends_.input.modifierFlags();
+    if ((flags & maskOf(settings.general.layerKey1)) != 0) {
+        return Layer::command;
+    }
+    if ((flags & maskOf(settings.general.layerKey2)) != 0) {
+        return Layer::control;
+    }
+    return Layer::base;
+}
+
+bool Coordinator::isBlocked(const std::vector<TouchPoint>& touches, const Settings& settings,
+                            const std::optional<RunningApp>& frontApp, bool permitted, bool tutorialMode,
+                            std::uint64_t deviceID) {
+    if (!permitted) {
+        return true;
+    }
+    if (!tutorialMode) {
+        if (settings.general.paused) {
+            return true;
+        }
+        if (frontApp && frontApp->bundleIdentifier) {
+            const auto& paused = settings.general.pausedApps;
+            if (std::find(paused.begin(), paused.end(), *frontApp->bundleIdentifier) != paused.end()) {
+                return true;
+            }
+        }
+    }
+    if (!touches.empty()) {
+        if (settings.general.typingGuard && backends_.input.secondsSinceLastKeyDown() < typingGuardSeconds) {
+            return true;
+        }
+        if (settings.general.ignoreWhileClickHeld && backends_.input.mouseButtonsHeld()) {
+            return true;
+        }
+    }
+    return std::any_of(engines_.begin(), engines_.end(),
+                       [deviceID](const auto& e) { return e.first != deviceID && e.second.isBusy(); });
+}
+
+Point Coordinator::pointerNow() {
+    return backends_.input.pointerLocation().value_or(Point{0, 0});
+}
+
+void Coordinator::process(const std::vector<TouchPoint>& touches, double time, const TouchInput::Device& device) {
+    lastFrameTime_[device.deviceID] = time;
+    const Guarded inputs = copyGuarded();
+    const Settings& settings = *inputs.settings;
+
+    std::optional<std::string> bundleID;
+    if (inputs.frontApp && !inputs.tutorialMode) {
+        bundleID = inputs.frontApp->bundleIdentifier;
+    }
+    const bool blocked =
+        isBlocked(touches, settings, inputs.frontApp, inputs.permitted, inputs.tutorialMode, device.deviceID);
+    const Layer layer = inputs.tutorialMode ? Layer::base : currentLayer(settings);
+
+    EngineContextInputs contextInputs;
+    contextInputs.bundleID = std::move(bundleID);
+    contextInputs.layer = layer;
+    contextInputs.width = device.widthMM;
+    contextInputs.height = device.heightMM;
+    contextInputs.keyboardBacklightUsable = backends_.runner.keyboardLight.isUsable();
+    contextInputs.tutorialMode = inputs.tutorialMode;
+    contextInputs.blocked = blocked;
+    const EngineContext context = buildEngineContext(settings, contextInputs);
+
+    GestureEngine& engine = engines_[device.deviceID];
+    const EngineEvents events = engine.process(touches, time, context);
+
+    for (const EngineEvent& event : events) {
+        if (event.kind != EngineEvent::Kind::edgeCandidate && event.kind != EngineEvent::Kind::cornerTouch) {
+            continue;
+        }
+        gestureApp_ = inputs.tutorialMode ? std::nullopt : inputs.frontApp;
+        gestureSettings_ = inputs.settings;
+        gestureLayer_ = layer;
+        gestureStart_ = time;
+        gestureDevice_ = device.deviceID;
+        if (event.kind == EngineEvent::Kind::edgeCandidate) {
+            anchor_ = pointerNow();
+        }
+    }
+
+    // A layer key pressed just after the finger landed still counts, once, and for this frame's events already.
+    if (device.deviceID == gestureDevice_ && engine.isBusy() && gestureLayer_ == Layer::base && layer != Layer::base &&
+        !inputs.tutorialMode && time - gestureStart_ <= lateLayerWindow) {
+        gestureLayer_ = layer;
+        fineCounter_ = 0;
+    }
+
+    finish(events, Ending::natural);
+
+    if (device.deviceID == gestureDevice_) {
+        publishHold(engine.clickHoldDeadline(time, settings.feel.doubleTapMS / 1000));
+    }
+
+    if (livePublishingEnabled_ && (time - lastLivePublish_ > livePublishInterval || touches.empty())) {
+        lastLivePublish_ = time;
+        LiveSnapshot snapshot{touches,
+                              engine.note(),
+                              device.widthMM,
+                              device.heightMM,
+                              engine.isSliding() ? engine.currentEdge() : std::nullopt,
+                              !device.builtIn};
+        onMain([snapshot = std::move(snapshot)](Coordinator& c) {
+            if (c.live.value() != snapshot) {
+                c.live.set(snapshot);
+            }
+        });
+    }
+}
+
+} // namespace ferlune
