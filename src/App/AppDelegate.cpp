@@ -183,7 +183,8 @@ void AppDelegate::setupPopover() {
     auto* frame = new QFrame(nullptr, Qt::Popup);
     frame->setObjectName("PanelPopover");
     frame->setFrameShape(QFrame::StyledPanel);
-    frame->setWindowTitle(QStringLiteral("Ferlune"));
+    // Never shown to the user; it tells the panel apart from the first-run window to tools such as xdotool.
+    frame->setWindowTitle(QStringLiteral("Ferlune Panel"));
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     std::weak_ptr<AppDelegate*> weak = self_;
