@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
     NowPlaying nowPlaying(nowPlayingSource, nowPlayingQueue, main, clock);
     HudWidget hudView;
     AppStripWidget stripView;
-    X11Desktops desktops(*x);
+    X11Desktops desktops(*x, clock);
     NoAppVolume appVolume;
     NoCommands commands;
     NoClipboardHistory clipboard;
