@@ -18,6 +18,18 @@ std::string jsonText(std::string_view text) {
     return nlohmann::json(std::string(text)).dump();
 }
 
+// A value as an error message names it: scalars as written, containers by their type alone, since writing out a
+// deeply nested one would recurse as deep as it goes.
+std::string describe(const nlohmann::json& value) {
+    if (value.is_array()) {
+        return "an array";
+    }
+    if (value.is_object()) {
+        return "an object";
+    }
+    return value.dump();
+}
+
 // A finite JSON number; nlohmann turns an overflowing literal such as 1e999 into infinity.
 std::optional<double> finiteNumber(const nlohmann::json* value) {
     auto number = json::number(value);
@@ -39,7 +51,7 @@ bool readNameSet(const nlohmann::json& value, std::string_view key, std::string_
         auto name = json::string(&item);
         auto parsed = name ? fromRawValue<E>(*name) : std::nullopt;
         if (!parsed) {
-            error = jsonText(key) + " holds " + item.dump() + ", which names no " + std::string(what);
+            error = jsonText(key) + " holds " + describe(item) + ", which names no " + std::string(what);
             return false;
         }
         set.insert(*parsed);
@@ -118,10 +130,14 @@ std::optional<EngineContext> contextFromJson(const nlohmann::json& value, std::s
     EngineContext context = defaultReplayContext();
     for (const auto& [key, member] : value.items()) {
         bool ok = true;
-        if (key == "width") {
-            ok = readNumber(member, key, context.width, error);
-        } else if (key == "height") {
-            ok = readNumber(member, key, context.height, error);
+        if (key == "width" || key == "height") {
+            double& side = key == "width" ? context.width : context.height;
+            ok = readNumber(member, key, side, error);
+            if (ok && !(side > 0 && side <= EngineContext::maxSurfaceMM)) {
+                error = jsonText(key) + " must be a length in mm above zero and at most " +
+                        std::to_string(static_cast<int>(EngineContext::maxSurfaceMM));
+                ok = false;
+            }
         } else if (key == "feel") {
             auto feel = Feel::fromJson(member);
             if (feel) {

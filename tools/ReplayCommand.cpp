@@ -67,7 +67,9 @@ int replayCommand(const std::vector<std::string>& args) {
             } else if (auto length = parseLengthMM(value)) {
                 (option == "--width" ? fromSettings->widthMM : fromSettings->heightMM) = *length;
             } else {
-                return fail(option + " needs a length in mm above zero, not \"" + value + "\"");
+                return fail(option + " needs a length in mm above zero and at most " +
+                            std::to_string(static_cast<int>(EngineContext::maxSurfaceMM)) + ", not \"" + value +
+                            "\"");
             }
             settingsOnlyOption = settingsOnlyOption || option != "--settings";
             surfaceGiven = surfaceGiven || option == "--width" || option == "--height";

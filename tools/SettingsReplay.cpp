@@ -55,7 +55,7 @@ std::optional<double> parseLengthMM(const std::string& text) {
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    if (used != text.size() || !std::isfinite(value) || value <= 0) {
+    if (used != text.size() || !std::isfinite(value) || value <= 0 || value > EngineContext::maxSurfaceMM) {
         return std::nullopt;
     }
     return value;

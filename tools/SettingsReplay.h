@@ -25,7 +25,7 @@ struct SettingsReplayOptions {
 // None, with a message naming the file in `error`, when the file is missing or does not decode.
 std::optional<EngineContext> contextFromSettingsFile(const SettingsReplayOptions& options, std::string& error);
 
-// A surface length given on the command line: a finite number above zero.
+// A surface length given on the command line: a finite number above zero, at most EngineContext::maxSurfaceMM.
 std::optional<double> parseLengthMM(const std::string& text);
 
 } // namespace ferlune::tool

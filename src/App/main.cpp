@@ -262,7 +262,7 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     NowPlaying nowPlaying(nowPlayingSource, nowPlayingQueue, main, clock);
     HudWidget hudView;
     AppStripWidget stripView;
-    X11Desktops desktops(*x);
+    X11Desktops desktops(*x, clock);
     NoAppVolume appVolume;
     NoCommands commands;
     NoClipboardHistory clipboard;

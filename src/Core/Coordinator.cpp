@@ -47,6 +47,10 @@ Coordinator::Coordinator(Backends backends)
     touch_.onStatusChange = [this](TouchInput::Status) {
         onMain([](Coordinator& c) { c.touchStatus.set(c.touch_.status()); });
     };
+    touch_.onDeviceLost = [this] {
+        touchStatus.set(touch_.status());
+        trackpadCount.set(static_cast<int>(touch_.runningDevices().size()));
+    };
     arbiter_.onClickDuringSlide = [this] { cancelGesture(); };
     runner_.onMicChange = [this](bool muted) { micMuted.set(muted); };
     runner_.onTalkChange = [this](bool open) { talking.set(open); };
@@ -192,12 +196,12 @@ void Coordinator::checkForNewTrackpads() {
         std::lock_guard guard(lock_);
         external = settings_->general.externalTrackpads;
     }
-    const std::set<std::uint64_t> connected = touch_.connectedIDs(external);
+    const std::set<TouchInput::DeviceKey> connected = touch_.connectedKeys(external);
     // Only a real change of the connected set restarts input: a trackpad that cannot be opened, or that was
     // stopped for sending nonsense, stays connected without running, and restarting for it would repeat forever.
     const bool changed = connected != lastConnected_;
     lastConnected_ = connected;
-    if (changed && connected != touch_.runningIDs()) {
+    if (changed && connected != touch_.runningKeys()) {
         startTouch();
     }
 }

@@ -199,7 +199,7 @@ private:
     DelayedTask watchdog_;
 
     // Main thread only.
-    std::set<std::uint64_t> lastConnected_;
+    std::set<TouchInput::DeviceKey> lastConnected_;
     std::vector<std::unique_ptr<Timer>> timers_;
     DelayedTask wakeRestart_;
 

@@ -12,6 +12,10 @@ namespace ferlune {
 // What the engine needs to know of the settings and the device for one frame. Built for every frame, so every
 // member is stored inline and copying it never allocates.
 struct EngineContext {
+    // Largest surface side in mm that a context may give: far beyond any trackpad, and small enough that a slide
+    // across it stays a bounded number of steps.
+    static constexpr double maxSurfaceMM = 1000;
+
     double width = 0;  // surface width in mm
     double height = 0; // surface height in mm
     // Used unchanged: the settings record keeps it clamped.

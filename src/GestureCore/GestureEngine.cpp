@@ -222,14 +222,16 @@ void GestureEngine::advance(EdgeActive active, const TouchPoint& touch, const En
     }
     note_ = active.stopped ? EngineNote::outsideActiveArea : EngineNote::edgeSliding;
 
-    while (active.accumulated >= active.step) {
-        events.push_back(EngineEvent::edgeStep(edge, +1));
-        active.accumulated -= active.step;
+    if (!std::isfinite(active.accumulated)) {
+        active.accumulated = 0;
     }
-    while (active.accumulated <= -active.step) {
-        events.push_back(EngineEvent::edgeStep(edge, -1));
-        active.accumulated += active.step;
+    const double whole = std::trunc(active.accumulated / active.step);
+    const int steps = static_cast<int>(std::clamp(whole, double{-maxStepsPerFrame}, double{maxStepsPerFrame}));
+    for (int i = 0; i < std::abs(steps); ++i) {
+        events.push_back(EngineEvent::edgeStep(edge, steps > 0 ? +1 : -1));
     }
+    // What is left of the travel, less than one step, keeps its sign; travel past the bound is dropped.
+    active.accumulated = std::fmod(active.accumulated, active.step);
     active.lastAlong = clamped;
     phase_ = active;
 }

@@ -41,6 +41,9 @@ public:
     static constexpr double flickMaxTime = 0.25;
     // Shortest step of a slide, whatever the settings say, so that a tiny jitter cannot fire a burst of steps.
     static constexpr double minimumStepMM = 0.5;
+    // Most steps one frame yields; travel beyond them is dropped. A real finger makes a few steps per frame at
+    // most; without a bound a surface of absurd size would make one frame step without end.
+    static constexpr int maxStepsPerFrame = 64;
 
     // A finger rests on an edge candidate: where and when it landed, the step length, what the edge allows.
     struct EdgePending {

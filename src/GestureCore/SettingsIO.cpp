@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -55,8 +57,9 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// Reads a whole regular file. Sets errno and returns none on failure; a path that names something other than a
-// regular file (a folder, a pipe) fails with EISDIR or EINVAL instead of blocking or reading forever.
+// Reads a whole regular file of at most maxFileBytes. Sets errno and returns none on failure; a path that names
+// something other than a regular file (a folder, a pipe) fails with EISDIR or EINVAL instead of blocking or reading
+// forever, and a larger file with EFBIG before anything is read.
 std::optional<std::string> readRegularFile(const std::filesystem::path& path) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) {
@@ -68,6 +71,10 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path) {
     }
     if (!S_ISREG(info.st_mode)) {
         errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return std::nullopt;
+    }
+    if (info.st_size < 0 || static_cast<std::uintmax_t>(info.st_size) > maxFileBytes) {
+        errno = EFBIG;
         return std::nullopt;
     }
     std::string bytes;
@@ -85,6 +92,11 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path) {
             break;
         }
         bytes.append(buffer, static_cast<std::size_t>(n));
+        // The file may grow while it is read.
+        if (bytes.size() > maxFileBytes) {
+            errno = EFBIG;
+            return std::nullopt;
+        }
     }
     return bytes;
 }
@@ -105,6 +117,61 @@ bool writeNewFile(const std::filesystem::path& path, std::string_view bytes) {
 
 std::time_t secondsNow(const std::function<std::time_t()>& now) {
     return now ? now() : std::time(nullptr);
+}
+
+// The temporary files save() makes for `file`: "." + its name + "." + six characters of mkostemp.
+bool isTemporaryOf(const std::filesystem::path& file, const std::string& name) {
+    const std::string prefix = "." + file.filename().string() + ".";
+    return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0;
+}
+
+void removeStaleTemporaries(const std::filesystem::path& file) {
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code entryError;
+        if (!isTemporaryOf(file, it->path().filename().string()) || !it->is_regular_file(entryError)) {
+            continue;
+        }
+        const auto written = it->last_write_time(entryError);
+        if (entryError || std::chrono::duration<double>(now - written).count() < staleTemporarySeconds) {
+            continue;
+        }
+        // Removing is best effort: a file that stays is tried again at the next load.
+        ::unlink(it->path().c_str());
+    }
+}
+
+// An earlier copy aside of `file` ("<stem>.corrupt-<seconds>.json") that holds exactly `bytes`.
+std::optional<std::filesystem::path> identicalCopy(const std::filesystem::path& file, std::string_view bytes) {
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    const std::string prefix = file.stem().string() + ".corrupt-";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() + 5 || name.compare(0, prefix.size(), prefix) != 0 ||
+            !name.ends_with(".json")) {
+            continue;
+        }
+        std::error_code sizeError;
+        if (it->file_size(sizeError) != bytes.size() || sizeError) {
+            continue;
+        }
+        if (auto copy = readRegularFile(it->path()); copy && *copy == bytes) {
+            return it->path();
+        }
+    }
+    return std::nullopt;
+}
+
+// Moves a file too large to read aside under a name of its own, never replacing a file already there.
+bool moveAside(const std::filesystem::path& file, const std::filesystem::path& copy) {
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, copy.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    // File systems that cannot rename without replacing: a second link fails as well when the name is taken.
+    return errno == EINVAL && ::link(file.c_str(), copy.c_str()) == 0 && ::unlink(file.c_str()) == 0;
 }
 
 // nlohmann rejects a whole document for one number beyond the range of a double (1e400, or an integer of 400
@@ -222,6 +289,7 @@ std::filesystem::path copyAsidePath(const std::filesystem::path& file, std::time
 
 LoadResult load(const std::filesystem::path& file, const std::function<std::time_t()>& now) {
     LoadResult result;
+    removeStaleTemporaries(file);
     auto bytes = readRegularFile(file);
     if (!bytes) {
         int error = errno;
@@ -230,6 +298,15 @@ LoadResult load(const std::filesystem::path& file, const std::function<std::time
             return result;
         }
         result.status = LoadStatus::unreadable;
+        if (error == EFBIG) {
+            // Copying would take as much room again, and reading it whole could exhaust memory.
+            result.problem = "larger than " + std::to_string(maxFileBytes >> 20) + " MiB";
+            std::filesystem::path moved = copyAsidePath(file, secondsNow(now));
+            if (moveAside(file, moved)) {
+                result.copiedTo = moved;
+            }
+            return result;
+        }
         result.problem = std::generic_category().message(error);
         // Whatever can still be read is kept beside the file; usually nothing can, and then the caller must not
         // save over the file (mayOverwrite).
@@ -246,6 +323,10 @@ LoadResult load(const std::filesystem::path& file, const std::function<std::time
     } catch (const DecodeError& e) {
         result.status = LoadStatus::undecodable;
         result.problem = e.what();
+        if (auto earlier = identicalCopy(file, *bytes)) {
+            result.copiedTo = *earlier;
+            return result;
+        }
         // A copy of that name already exists when two loads fail within one second: the earlier copy is kept.
         std::filesystem::path copy = copyAsidePath(file, secondsNow(now));
         if (writeNewFile(copy, *bytes)) {

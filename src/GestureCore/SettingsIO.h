@@ -2,6 +2,7 @@
 
 #include "Settings.h"
 
+#include <cstddef>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,13 @@ namespace ferlune {
 // Reading and writing the settings file. Stateless; callable from any thread (it blocks for the file work).
 namespace SettingsIO {
 
+// A settings file larger than this is unreadable: the real one takes a few kilobytes. Such a file is moved aside
+// by renaming it rather than copied.
+inline constexpr std::size_t maxFileBytes = std::size_t{4} << 20;
+// A temporary file of a save that was killed part way is removed by the next load once it is this many seconds
+// old; a younger one may belong to a save running now.
+inline constexpr double staleTemporarySeconds = 60;
+
 // The bytes are not JSON, or the top-level value is not an object.
 class DecodeError : public std::runtime_error {
 public:
@@ -25,17 +33,21 @@ enum class LoadStatus {
     decoded,     // the file was read and decoded
     missing,     // there is no file: the defaults, nothing else happens
     undecodable, // the file was read but does not decode: copied aside, defaults
-    unreadable,  // the file exists but could not be read: copy aside attempted, defaults
+    unreadable,  // the file exists but could not be read (or is too large): copy or move aside attempted, defaults
 };
 
 struct LoadResult {
     Settings settings;
     LoadStatus status = LoadStatus::missing;
-    std::optional<std::filesystem::path> copiedTo; // the copy aside, when one was made
+    // Where the unusable file's bytes are kept: the copy (or the moved file) made now, or an earlier copy that
+    // holds the same bytes.
+    std::optional<std::filesystem::path> copiedTo;
     std::string problem;                           // why the file was not used, for a log line
 
-    // Saving over the file would lose settings that could not be read and were not copied aside.
-    bool mayOverwrite() const { return status != LoadStatus::unreadable || copiedTo.has_value(); }
+    // Saving over the file would lose settings that could not be used and were not copied aside.
+    bool mayOverwrite() const {
+        return status == LoadStatus::decoded || status == LoadStatus::missing || copiedTo.has_value();
+    }
 };
 
 // Pretty-printed JSON (two-space indent) with every object's keys sorted, ending in a newline. Text that is not
@@ -45,7 +57,9 @@ std::string encode(const Settings& settings);
 // Reads the bytes by the forgiving rules of the settings file, then migrate(). Throws DecodeError.
 Settings decode(std::string_view bytes);
 
-// Never fails. `now` gives the seconds since 1970 used in the name of a copy aside.
+// Never fails. `now` gives the seconds since 1970 used in the name of a copy aside. Removes the temporary files
+// that killed saves left in the folder. A damaged file is copied aside only when no earlier copy holds the same
+// bytes, so that the same damage is not copied again at every start.
 LoadResult load(const std::filesystem::path& file, const std::function<std::time_t()>& now = {});
 
 // Creates the folder, then writes the file atomically and durably: a temporary file in the same folder, flushed

@@ -145,6 +145,24 @@ TEST_F(ActionRunnerTest, KeyboardLightStepsClampAndAlwaysShowTheirLevel) {
     EXPECT_TRUE(media.presses.empty());
 }
 
+TEST_F(ActionRunnerTest, KeyboardLightShowsTheLevelTheLightReached) {
+    // Three hardware levels: off, half, full. A step of a sixteenth moves a whole level.
+    SimKeyboardBacklight coarse(2, 0);
+    ActionRunner coarseRunner(
+        {keyboard, keyboard, media, coarse, hud, strip, nullptr, desktops, appVolume, commands, main});
+    coarseRunner.step(ActionConfig(ActionKind::keyboardLight), 1, false, std::nullopt);
+    EXPECT_EQ(coarse.level(), 1);
+    EXPECT_EQ(hud.bar, 50.0);
+    EXPECT_EQ(hud.symbol, "light.max");
+
+    // A write the light refuses shows nothing.
+    const std::size_t shown = hud.announcements.size();
+    coarse.failWrites = true;
+    coarseRunner.step(ActionConfig(ActionKind::keyboardLight), 1, false, std::nullopt);
+    EXPECT_EQ(coarse.level(), 1);
+    EXPECT_EQ(hud.announcements.size(), shown);
+}
+
 TEST_F(ActionRunnerTest, KeyboardLightWithoutBacklightFallsBackToTheIlluminationKeys) {
     SimKeyboardBacklight none(0);
     ActionRunner bare({keyboard, keyboard, media, none, hud, strip, nullptr, desktops, appVolume, commands, main});

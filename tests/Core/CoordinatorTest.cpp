@@ -701,6 +701,39 @@ TEST_F(CoordinatorTest, NewTrackpadIsPickedUpWithinThreeSeconds) {
     EXPECT_TRUE(h.source.isOpen("usb"));
 }
 
+TEST_F(CoordinatorTest, ALostTrackpadIsReportedAndReopenedUnderItsNewNode) {
+    h.start();
+    // Unplugged: reading fails and the device is gone from its node.
+    h.source.lose("trackpad");
+    h.source.devices.clear();
+    h.settle();
+    h.settle();
+    EXPECT_EQ(h.coordinator->touchStatus.value(), TouchInput::Status::noTrackpad);
+    EXPECT_EQ(h.coordinator->trackpadCount.value(), 0);
+
+    // Back within one check, under another node and with the same id.
+    TouchDevice back = h.device;
+    back.ref = "trackpad-again";
+    h.source.devices.push_back({back, std::nullopt});
+    h.mainQueue.advance(3.0);
+    h.settle();
+    EXPECT_TRUE(h.source.isOpen("trackpad-again"));
+    EXPECT_EQ(h.coordinator->touchStatus.value(), TouchInput::Status::running);
+    EXPECT_EQ(h.coordinator->trackpadCount.value(), 1);
+}
+
+TEST_F(CoordinatorTest, ATrackpadUnpluggedAndBackBetweenTwoChecksIsReopened) {
+    h.start();
+    h.source.lose("trackpad");
+    TouchDevice back = h.device;
+    back.ref = "trackpad-again";
+    h.source.devices = {{back, std::nullopt}};
+    h.mainQueue.advance(3.0);
+    h.settle();
+    EXPECT_TRUE(h.source.isOpen("trackpad-again"));
+    EXPECT_EQ(h.coordinator->touchStatus.value(), TouchInput::Status::running);
+}
+
 TEST_F(CoordinatorTest, UnopenableTrackpadDoesNotRestartInputAgainAndAgain) {
     h.start();
     h.source.devices.push_back({TouchDevice{"broken", 150, 90, 13, false}, std::nullopt});

@@ -155,6 +155,21 @@ TEST_F(GestureEngineTest, ALongJumpGivesEveryStepInOrder) {
     EXPECT_EQ(down(0.04, 39, 4), (EngineEvents{E::edgeStep(Edge::bottom, -1), E::edgeStep(Edge::bottom, -1)}));
 }
 
+TEST_F(GestureEngineTest, OneFrameYieldsABoundedNumberOfSteps) {
+    // A surface of absurd size: one frame's travel is worth ~1e299 steps, and subtracting one step from it at a
+    // time would never end.
+    context.width = 1e300;
+    context.height = 1e300;
+    down(0, 4, 3e299);
+    const EngineEvents events = down(0.02, 4, 6e299);
+    ASSERT_EQ(events.size(), 1u + GestureEngine::maxStepsPerFrame);
+    EXPECT_EQ(events[1], E::edgeStep(Edge::left, +1));
+    const auto* active = std::get_if<GestureEngine::EdgeActive>(&engine.phase());
+    ASSERT_NE(active, nullptr);
+    EXPECT_LT(active->accumulated, active->step) << "travel past the bound is dropped, not carried";
+    EXPECT_EQ(down(0.04, 4, 3e299).size(), std::size_t{GestureEngine::maxStepsPerFrame});
+}
+
 TEST_F(GestureEngineTest, UndecidedMovementWaitsThenGivesUp) {
     down(0, 4, 40);
     EXPECT_EQ(down(1.0, 5, 40.5), none); // under 1.5 mm: waits however long

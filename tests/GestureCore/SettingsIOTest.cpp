@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -97,6 +98,66 @@ TEST_F(SettingsIOTest, SecondCopyInTheSameSecondNeverOverwritesTheFirst) {
     EXPECT_EQ(second.settings, Settings());
     EXPECT_EQ(readAll(dir / "settings.corrupt-1700000000.json"), "not json");
     EXPECT_EQ(entries().size(), 2u);
+    EXPECT_FALSE(second.mayOverwrite()) << "the damaged file is kept nowhere else";
+}
+
+TEST_F(SettingsIOTest, TheSameDamageIsCopiedAsideOnce) {
+    writeAll(file, "not json");
+    const auto first = SettingsIO::load(file, fixedNow);
+    ASSERT_EQ(first.copiedTo, dir / "settings.corrupt-1700000000.json");
+    // Later starts find the same bytes already kept: no new copy, and saving over the file loses nothing.
+    for (std::time_t later : {1700000100, 1700000200}) {
+        const auto again = SettingsIO::load(file, [later] { return later; });
+        EXPECT_EQ(again.status, SettingsIO::LoadStatus::undecodable);
+        EXPECT_EQ(again.copiedTo, first.copiedTo);
+        EXPECT_TRUE(again.mayOverwrite());
+    }
+    EXPECT_EQ(entries(), (std::vector<std::string>{"settings.corrupt-1700000000.json", "settings.json"}));
+    // Different damage is copied again.
+    writeAll(file, "not json either");
+    const auto other = SettingsIO::load(file, [] { return std::time_t{1700000300}; });
+    EXPECT_EQ(other.copiedTo, dir / "settings.corrupt-1700000300.json");
+    EXPECT_EQ(readAll(dir / "settings.corrupt-1700000300.json"), "not json either");
+}
+
+TEST_F(SettingsIOTest, LoadRemovesTheStaleTemporaryFilesOfKilledSaves) {
+    writeAll(file, "{}");
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+    for (const char* name : {".settings.json.a1B2c3", ".settings.json.Zz9yX8"}) {
+        writeAll(dir / name, "{\"gene");
+        fs::last_write_time(dir / name, old);
+    }
+    // One being written by a save running now, and files that are not ours.
+    writeAll(dir / ".settings.json.fresh1", "{");
+    for (const char* name : {".settings.json.toolong1", ".other.json.a1B2c3", "notes.txt"}) {
+        writeAll(dir / name, "x");
+        fs::last_write_time(dir / name, old);
+    }
+    EXPECT_EQ(SettingsIO::load(file, fixedNow).status, SettingsIO::LoadStatus::decoded);
+    EXPECT_EQ(entries(), (std::vector<std::string>{".other.json.a1B2c3", ".settings.json.fresh1",
+                                                   ".settings.json.toolong1", "notes.txt", "settings.json"}));
+}
+
+TEST_F(SettingsIOTest, AFileTooLargeToReadIsMovedAsideNotCopied) {
+    // Sparse: a terabyte that takes no room on disk, and one just over the bound.
+    for (const std::uintmax_t size : {std::uintmax_t{1} << 40, std::uintmax_t{SettingsIO::maxFileBytes} + 1}) {
+        writeAll(file, "{");
+        fs::resize_file(file, size);
+        const auto result = SettingsIO::load(file, fixedNow);
+        EXPECT_EQ(result.status, SettingsIO::LoadStatus::unreadable) << size;
+        EXPECT_EQ(result.settings, Settings()) << size;
+        EXPECT_NE(result.problem.find("MiB"), std::string::npos) << result.problem;
+        ASSERT_EQ(result.copiedTo, dir / "settings.corrupt-1700000000.json") << size;
+        EXPECT_TRUE(result.mayOverwrite()) << size;
+        EXPECT_EQ(fs::file_size(*result.copiedTo), size);
+        EXPECT_EQ(entries(), std::vector<std::string>{"settings.corrupt-1700000000.json"}) << "moved, not copied";
+        fs::remove(*result.copiedTo);
+    }
+    // A file of exactly the bound is still read.
+    writeAll(file, "{}");
+    fs::resize_file(file, SettingsIO::maxFileBytes);
+    EXPECT_EQ(SettingsIO::load(file, fixedNow).status, SettingsIO::LoadStatus::undecodable)
+        << "read (the padding of zero bytes is not JSON), not refused for its size";
 }
 
 TEST_F(SettingsIOTest, FileThatExistsButCannotBeReadIsReportedSoItIsNotSavedOver) {

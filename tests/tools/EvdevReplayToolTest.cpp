@@ -160,6 +160,39 @@ TEST(EvdevReplayToolTest, ARecordingWithoutUdevIsJudgedByItsAxes) {
     EXPECT_NE(mouse.errors.find("not a touchpad"), std::string::npos) << mouse.errors;
 }
 
+TEST(EvdevReplayToolTest, OutOfRangeValuesAreBoundedNotTrusted) {
+    // The largest slot maximum a recording can hold: the slots kept stay bounded, and a contact in a slot beyond
+    // them goes nowhere.
+    const std::string hugeSlots = "    name: \"Odd Pad\"\n    id: [24, 1, 2, 3]\n    absinfo:\n"
+                                  "      47: [0, 2147483647, 0, 0, 0]\n      53: [0, 4000, 0, 0, 40]\n"
+                                  "      54: [0, 2400, 0, 0, 40]\n      57: [0, 65535, 0, 0, 0]\n";
+    const std::string events = "  events:\n  - evdev:\n    - [1, 0, 3, 47, 2147483647]\n    - [1, 0, 3, 57, 1]\n"
+                               "    - [1, 0, 0, 0, 0]\n  - evdev:\n    - [1, 0, 3, 47, 0]\n"
+                               "    - [1, 0, 3, 57, 7]\n    - [1, 0, 0, 0, 0]\n";
+    const std::string recording =
+        "devices:\n- node: /dev/input/event3\n  evdev:\n" + hugeSlots + "  udev:\n" + touchpadUdev + events;
+    const auto run = replay({"--evdev", writeFile("huge-slots.yml", recording).string()});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ASSERT_EQ(run.lines.size(), 2u);
+    EXPECT_EQ(run.lines[0].at("touches"), json::array());
+    EXPECT_EQ(run.lines[1].at("touches").size(), 1u);
+}
+
+TEST(EvdevReplayToolTest, YamlAliasesAreRefused) {
+    // Each alias repeats the anchored group: a few lines that would stand for millions of events.
+    std::string recording = "devices:\n- node: /dev/input/event3\n  evdev:\n    name: \"Pad\"\n"
+                            "    id: [24, 1, 2, 3]\n" +
+                            touchpadAxes + "  udev:\n" + touchpadUdev +
+                            "  events:\n  - &frame\n    evdev:\n    - [1, 0, 3, 57, 1]\n    - [1, 0, 0, 0, 0]\n";
+    for (int i = 0; i < 4; ++i) {
+        recording += "  - *frame\n";
+    }
+    const auto run = replay({"--evdev", writeFile("aliases.yml", recording).string()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.lines.empty());
+    EXPECT_NE(run.errors.find("alias"), std::string::npos) << run.errors;
+}
+
 TEST(EvdevReplayToolTest, UnreadableRecordingsAndBadArguments) {
     EXPECT_EQ(replay({"--evdev", (testScratchDir() / "absent.yml").string()}).status, 2);
     EXPECT_EQ(replay({"--evdev", writeFile("bad.yml", "devices: [").string()}).status, 2);

@@ -172,6 +172,8 @@ TEST(ReplayTool, BadContextFailsBeforeAnyOutput) {
         R"({"widht": 100})",
         R"({"width": "100"})",
         R"({"height": null})",
+        R"({"width": 1e300})",
+        R"({"height": -75})",
         R"({"feel": 3})",
         R"({"activeSlots": ["edgeLeft", "edgeMiddle"]})",
         R"({"activeSlots": "edgeLeft"})",
@@ -193,6 +195,17 @@ TEST(ReplayTool, BadContextFailsBeforeAnyOutput) {
     const ToolRun missing = replay({"--context", (data / "no-such-context.json").string(), frames});
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.errors.find("no-such-context.json"), std::string::npos);
+}
+
+TEST(ReplayTool, ADeeplyNestedValueIsNamedByItsType) {
+    const std::string frames = scratchFile("one.jsonl", R"({"t": 0, "touches": []})"
+                                                        "\n");
+    const std::size_t depth = 200000;
+    const std::string nested = std::string(depth, '[') + std::string(depth, ']');
+    const ToolRun run =
+        replay({"--context", scratchFile("deep.context.json", R"({"activeSlots": [)" + nested + "]}"), frames});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.errors.find("holds an array, which names no slot"), std::string::npos) << run.errors.substr(0, 200);
 }
 
 TEST(ReplayTool, UsageErrorsExitWithStatusTwo) {

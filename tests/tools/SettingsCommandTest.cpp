@@ -285,6 +285,7 @@ TEST_F(ReplaySettingsTest, BadOptionsAndFilesExitWithStatusTwo) {
         {"--settings", good, "--context", (data / "empty-object.json").string()},
         {"--settings", good, "--layer", "shift"},
         {"--settings", good, "--width", "0"},
+        {"--settings", good, "--width", "1e300"},
         {"--settings", good, "--height", "tall"},
         {"--settings", good, "--settings", good},
         {"--bundle", "vlc"},

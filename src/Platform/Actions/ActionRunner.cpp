@@ -105,10 +105,12 @@ void ActionRunner::stepKeyboardLight(bool up, bool fine) {
     if (level > 1) {
         level = 1;
     }
-    if (light.isUsable()) {
-        light.setBrightness(level);
+    if (!light.setBrightness(level)) {
+        return;
     }
-    hud_.show(level > 0 ? "light.max" : "light.min", "Keyboard light", level);
+    // The light moves by whole hardware levels, so it rarely lands on the value asked for: show where it is.
+    const double reached = light.brightness().value_or(level);
+    hud_.show(reached > 0 ? "light.max" : "light.min", "Keyboard light", reached);
 }
 
 void ActionRunner::stepAppVolume(const std::optional<RunningApp>& app, bool up, bool fine) {

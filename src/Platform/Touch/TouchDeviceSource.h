@@ -52,6 +52,9 @@ class TouchDeviceSource {
 public:
     // Called on a thread of the source's own with each frame of an open device.
     using FrameHandler = std::function<void(const std::string& ref, const RawTouchFrame& frame)>;
+    // Called on the source's thread when an open device can no longer be read (unplugged, or a read error): it
+    // sends nothing more until it is opened again.
+    using LostHandler = std::function<void(const std::string& ref)>;
 
     virtual ~TouchDeviceSource() = default;
 
@@ -59,9 +62,10 @@ public:
     virtual bool isAvailable() = 0;
     // Every multitouch device connected now, in a stable order; none when the list cannot be made.
     virtual std::optional<std::vector<TouchDeviceCandidate>> enumerate() = 0;
-    // Opens `devices` and delivers their frames to `handler` until close(). Returns the refs of the devices that
-    // opened, in the given order. Replaces any earlier open set.
-    virtual std::vector<std::string> open(const std::vector<TouchDevice>& devices, FrameHandler handler) = 0;
+    // Opens `devices` and delivers their frames to `handler` until close(), and the loss of a device to `lost`.
+    // Returns the refs of the devices that opened, in the given order. Replaces any earlier open set.
+    virtual std::vector<std::string> open(const std::vector<TouchDevice>& devices, FrameHandler handler,
+                                          LostHandler lost) = 0;
     // Closes every open device. When it returns, the handler is not running and is not called again.
     // Never called while the handler runs on the source's thread.
     virtual void close() = 0;

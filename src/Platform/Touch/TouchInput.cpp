@@ -112,7 +112,8 @@ void TouchInput::start(bool includeExternal) {
 
     // Opened outside the lock: the source's thread may already be waiting on it with a first frame.
     const std::vector<std::string> opened =
-        source_.open(selected, [this](const std::string& ref, const RawTouchFrame& frame) { handle(ref, frame); });
+        source_.open(selected, [this](const std::string& ref, const RawTouchFrame& frame) { handle(ref, frame); },
+                     [this](const std::string& ref) { lost(ref); });
 
     bool anyOpen = false;
     {
@@ -166,6 +167,30 @@ std::vector<TouchInput::Device> TouchInput::runningDevices() const {
     return devices;
 }
 
+std::set<TouchInput::DeviceKey> TouchInput::runningKeys() const {
+    std::lock_guard lock(ingress_);
+    std::set<DeviceKey> keys;
+    for (const auto& [ref, device] : devices_) {
+        keys.emplace(device.deviceID, ref);
+    }
+    return keys;
+}
+
+std::set<TouchInput::DeviceKey> TouchInput::connectedKeys(bool includeExternal) {
+    std::set<DeviceKey> keys;
+    if (!source_.isAvailable()) {
+        return keys;
+    }
+    const auto candidates = source_.enumerate();
+    if (!candidates) {
+        return keys;
+    }
+    for (const auto& device : select(*candidates, includeExternal)) {
+        keys.emplace(device.deviceID, device.ref);
+    }
+    return keys;
+}
+
 std::set<std::uint64_t> TouchInput::connectedIDs(bool includeExternal) {
     std::set<std::uint64_t> ids;
     if (!source_.isAvailable()) {
@@ -200,6 +225,40 @@ void TouchInput::handle(const std::string& ref, const RawTouchFrame& frame) {
                 onFrame(touches, time, device);
             }
         });
+}
+
+// On the source's thread.
+void TouchInput::lost(const std::string& ref) {
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(ingress_);
+        if (devices_.erase(ref) == 0) {
+            return;
+        }
+        std::erase(order_, ref);
+        generation = generation_;
+    }
+    mainQueue_.async([this, weak = std::weak_ptr<int>(lifetime_), generation] {
+        if (!weak.lock()) {
+            return;
+        }
+        bool anyLeft = true;
+        {
+            std::lock_guard lock(ingress_);
+            // A later start has chosen its devices afresh.
+            if (generation != generation_) {
+                return;
+            }
+            anyLeft = !devices_.empty();
+        }
+        if (!anyLeft && status_ == Status::running) {
+            stop();
+            setStatus(Status::noTrackpad);
+        }
+        if (onDeviceLost) {
+            onDeviceLost();
+        }
+    });
 }
 
 // Called with ingress_ held.

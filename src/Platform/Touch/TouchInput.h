@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ferlune {
@@ -37,6 +38,9 @@ public:
         // Input stopped after `invalidFrameLimit` invalid frames in a row.
         invalidData,
     };
+    // A device as the check for new trackpads compares them: a trackpad that comes back under another node keeps
+    // its id, and only its node tells that it must be opened again.
+    using DeviceKey = std::pair<std::uint64_t, std::string>;
     using Device = TouchDevice;
     using FrameCallback = std::function<void(const std::vector<TouchPoint>& touches, double time, const Device&)>;
     using StatusCallback = std::function<void(Status)>;
@@ -64,6 +68,9 @@ public:
     FrameCallback onFrame;
     // Called synchronously on the thread that changes the status (the main thread), on every change.
     StatusCallback onStatusChange;
+    // Called on the main thread when a running device was lost; runningDevices() no longer holds it. When it was
+    // the last one, input has stopped and the status says `noTrackpad`.
+    std::function<void()> onDeviceLost;
 
     Executor& queue() const { return touchQueue_; }
     Status status() const { return status_; }
@@ -83,6 +90,9 @@ public:
     // Ids of the devices a fresh start with the same switch would pick now, whether or not they would open;
     // empty when there is no device list.
     std::set<std::uint64_t> connectedIDs(bool includeExternal);
+    // The same as keys of id and node, for runningDevices() and for a fresh selection.
+    std::set<DeviceKey> runningKeys() const;
+    std::set<DeviceKey> connectedKeys(bool includeExternal);
 
     // Why selection drops `candidate`; none when it is kept.
     static std::optional<std::string> rejection(const TouchDeviceCandidate& candidate, bool includeExternal);
@@ -93,6 +103,7 @@ public:
 
 private:
     void handle(const std::string& ref, const RawTouchFrame& frame);
+    void lost(const std::string& ref);
     void markInvalid();
     void setStatus(Status status);
 

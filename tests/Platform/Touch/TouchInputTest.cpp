@@ -145,6 +145,50 @@ TEST_F(TouchInputTest, RestartAndStopReportTheirStatuses) {
     EXPECT_EQ(input_->status(), Status::noTrackpad) << "stop leaves noTrackpad as it is";
 }
 
+TEST_F(TouchInputTest, ALostDeviceIsDroppedAndTheLastOneStopsInput) {
+    int lostReports = 0;
+    input_->onDeviceLost = [&lostReports] { ++lostReports; };
+    source_.devices = {trackpad("a", 1), trackpad("b", 2)};
+    input_->start(true);
+    statuses_.clear();
+
+    source_.lose("a");
+    mainQueue_.runPending();
+    EXPECT_EQ(lostReports, 1);
+    EXPECT_EQ(input_->status(), Status::running) << "one trackpad still works";
+    EXPECT_EQ(input_->runningIDs(), (std::set<std::uint64_t>{2}));
+    deliver("a", oneFinger());
+    touchQueue_.runPending();
+    EXPECT_TRUE(frames_.empty()) << "nothing more from the lost device";
+
+    source_.lose("b");
+    mainQueue_.runPending();
+    EXPECT_EQ(lostReports, 2);
+    EXPECT_EQ(input_->status(), Status::noTrackpad) << "no longer running when every trackpad is gone";
+    EXPECT_EQ(statuses_, (std::vector<Status>{Status::notStarted, Status::noTrackpad}));
+    EXPECT_TRUE(input_->runningIDs().empty());
+    EXPECT_TRUE(source_.openRefs().empty());
+}
+
+TEST_F(TouchInputTest, ALossReportedAfterARestartDoesNotStopTheNewInput) {
+    source_.devices = {trackpad("a", 1)};
+    input_->start(true);
+    source_.lose("a");
+    input_->start(true); // the main thread restarts before the loss reaches it
+    mainQueue_.runPending();
+    EXPECT_EQ(input_->status(), Status::running);
+    EXPECT_EQ(input_->runningIDs(), (std::set<std::uint64_t>{1}));
+}
+
+TEST_F(TouchInputTest, ConnectedKeysTellANewNodeOfTheSameTrackpad) {
+    source_.devices = {trackpad("/dev/input/event5", 11)};
+    input_->start(true);
+    EXPECT_EQ(input_->connectedKeys(true), input_->runningKeys());
+    source_.devices = {trackpad("/dev/input/event7", 11)};
+    EXPECT_EQ(input_->connectedIDs(true), input_->runningIDs()) << "the id stays";
+    EXPECT_NE(input_->connectedKeys(true), input_->runningKeys()) << "the node does not";
+}
+
 TEST_F(TouchInputTest, ConnectedTrackpadsIncludeThoseThatDoNotOpen) {
     source_.devices = {trackpad("a", 11), trackpad("b", 12), trackpad("big", 13, true, 400, 300)};
     source_.openFails = {"b"};

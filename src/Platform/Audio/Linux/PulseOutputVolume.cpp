@@ -195,6 +195,31 @@ std::optional<OutputVolume::State> PulseOutputVolume::state() {
     return State{static_cast<double>(pa_cvolume_avg(&sink->volume)) / PA_VOLUME_NORM, sink->muted};
 }
 
+namespace {
+
+// `volume` with its mean moved to `level` (0 ... 1): the channels are scaled together, so the balance between
+// them stays, and no channel goes above 100 %. Channels that are all silent are set to the level alike.
+pa_cvolume withMean(const pa_cvolume& volume, double level) {
+    const double target = std::clamp(level, 0.0, 1.0) * PA_VOLUME_NORM;
+    const double mean = pa_cvolume_avg(&volume);
+    pa_cvolume result = volume;
+    if (mean <= 0) {
+        pa_cvolume_set(&result, volume.channels, static_cast<pa_volume_t>(std::lround(target)));
+        return result;
+    }
+    double factor = target / mean;
+    const pa_volume_t loudest = pa_cvolume_max(&volume);
+    if (loudest * factor > PA_VOLUME_NORM) {
+        factor = static_cast<double>(PA_VOLUME_NORM) / loudest;
+    }
+    for (unsigned i = 0; i < volume.channels; ++i) {
+        result.values[i] = static_cast<pa_volume_t>(std::lround(volume.values[i] * factor));
+    }
+    return result;
+}
+
+} // namespace
+
 bool PulseOutputVolume::setLevel(double level) {
     std::lock_guard guard(lock_);
     auto* link = connection();
@@ -205,10 +230,7 @@ bool PulseOutputVolume::setLevel(double level) {
     if (!sink || !pa_cvolume_valid(&sink->volume)) {
         return false;
     }
-    const auto raw = static_cast<pa_volume_t>(std::lround(std::clamp(level, 0.0, 1.0) * PA_VOLUME_NORM));
-    pa_cvolume volume = sink->volume;
-    pa_cvolume_set(&volume, sink->volume.channels, raw);
-    return link->setVolume(sink->index, volume);
+    return link->setVolume(sink->index, withMean(sink->volume, level));
 }
 
 bool PulseOutputVolume::setMuted(bool muted) {

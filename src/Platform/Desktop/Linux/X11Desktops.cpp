@@ -1,13 +1,14 @@
 #include "X11Desktops.h"
 
+#include "Platform/Concurrency/Clock.h"
 #include "Platform/X11/XConnection.h"
 
 #include <X11/Xatom.h>
 
 namespace ferlune {
 
-X11Desktops::X11Desktops(XConnection& x)
-    : x_(x), count_(XInternAtom(x.display(), "_NET_NUMBER_OF_DESKTOPS", False)),
+X11Desktops::X11Desktops(XConnection& x, const Clock& clock)
+    : x_(x), clock_(clock), count_(XInternAtom(x.display(), "_NET_NUMBER_OF_DESKTOPS", False)),
       current_(XInternAtom(x.display(), "_NET_CURRENT_DESKTOP", False)) {}
 
 bool X11Desktops::step(bool next) {
@@ -17,8 +18,13 @@ bool X11Desktops::step(bool next) {
     if (!count || !current) {
         return false;
     }
+    const double now = clock_.now();
     // Read as signed, as Xlib stores them.
-    const long target = static_cast<long>(*current) + (next ? 1 : -1);
+    long from = static_cast<long>(*current);
+    if (asked_ && *asked_ != from && now - askedAt_ < settleSeconds) {
+        from = *asked_;
+    }
+    const long target = from + (next ? 1 : -1);
     if (target < 0 || target >= static_cast<long>(*count)) {
         return false;
     }
@@ -33,6 +39,8 @@ bool X11Desktops::step(bool next) {
         return false;
     }
     XFlush(display);
+    asked_ = target;
+    askedAt_ = now;
     return true;
 }
 

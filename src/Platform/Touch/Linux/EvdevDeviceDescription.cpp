@@ -97,7 +97,8 @@ int EvdevDeviceDescription::slotCount() const {
     if (slots == nullptr || slots->maximum < 0) {
         return 1;
     }
-    return std::min(maxSlots, slots->maximum + 1);
+    // Compared before adding one: a recorded or reported maximum of INT32_MAX must not overflow.
+    return slots->maximum >= maxSlots ? maxSlots : slots->maximum + 1;
 }
 
 double EvdevDeviceDescription::normalisedX(std::int32_t value) const {

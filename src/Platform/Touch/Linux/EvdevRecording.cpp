@@ -1,6 +1,7 @@
 #include "EvdevRecording.h"
 
 #include <linux/input.h>
+#include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
 #include <fstream>
@@ -126,6 +127,31 @@ void readUdev(const YAML::Node& device, EvdevDeviceDescription& d) {
     }
 }
 
+// A first pass over the YAML events before any node is built: an alias repeats a whole subtree wherever it is
+// used, so a few kilobytes could stand for millions of events. Recordings never use them.
+class AliasRefuser final : public YAML::EventHandler {
+public:
+    void OnDocumentStart(const YAML::Mark&) override {}
+    void OnDocumentEnd() override {}
+    void OnNull(const YAML::Mark&, YAML::anchor_t) override {}
+    void OnAlias(const YAML::Mark& mark, YAML::anchor_t) override {
+        throw BadRecording{"line " + std::to_string(mark.line + 1) + " uses a YAML alias, which recordings never do"};
+    }
+    void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t, const std::string&) override {}
+    void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {}
+    void OnSequenceEnd() override {}
+    void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {}
+    void OnMapEnd() override {}
+};
+
+void refuseAliases(const std::string& yaml) {
+    std::istringstream in(yaml);
+    YAML::Parser parser(in);
+    AliasRefuser refuser;
+    while (parser.HandleNextDocument(refuser)) {
+    }
+}
+
 std::vector<EvdevRecording::Event> readEvents(const YAML::Node& device) {
     std::vector<EvdevRecording::Event> result;
     const YAML::Node list = device["events"];
@@ -151,6 +177,10 @@ std::vector<EvdevRecording::Event> readEvents(const YAML::Node& device) {
             if (!event.IsSequence() || event.size() != 5) {
                 throw BadRecording{what + " is not [sec, usec, type, code, value]"};
             }
+            if (result.size() == EvdevRecording::maxEvents) {
+                throw BadRecording{"the recording holds more than " + std::to_string(EvdevRecording::maxEvents) +
+                                   " events"};
+            }
             result.push_back({integer<std::int64_t>(event[0], what), integer<std::int64_t>(event[1], what),
                               integer<std::uint16_t>(event[2], what), integer<std::uint16_t>(event[3], what),
                               integer<std::int32_t>(event[4], what)});
@@ -163,6 +193,7 @@ std::vector<EvdevRecording::Event> readEvents(const YAML::Node& device) {
 
 std::variant<EvdevRecording, std::string> EvdevRecording::parseFirstDevice(const std::string& yaml) {
     try {
+        refuseAliases(yaml);
         const YAML::Node root = YAML::Load(yaml);
         const YAML::Node devices = mapEntry(root, "devices", "the recording");
         if (!devices.IsSequence() || devices.size() == 0) {
@@ -189,12 +220,20 @@ std::variant<EvdevRecording, std::string> EvdevRecording::readFirstDevice(const 
     if (!file) {
         return "cannot open \"" + path.string() + "\"";
     }
-    std::ostringstream contents;
-    contents << file.rdbuf();
+    // Read in pieces up to the bound, so that neither a huge file nor one that claims a huge size is taken whole.
+    std::string contents;
+    char buffer[65536];
+    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
+        contents.append(buffer, static_cast<std::size_t>(file.gcount()));
+        if (contents.size() > maxFileBytes) {
+            return "\"" + path.string() + "\" is larger than " + std::to_string(maxFileBytes >> 20) +
+                   " MiB, more than any recording";
+        }
+    }
     if (file.bad()) {
         return "cannot read \"" + path.string() + "\"";
     }
-    return parseFirstDevice(contents.str());
+    return parseFirstDevice(contents);
 }
 
 } // namespace ferlune

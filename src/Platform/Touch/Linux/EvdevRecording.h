@@ -25,6 +25,10 @@ struct EvdevRecording {
         friend bool operator==(const Event&, const Event&) = default;
     };
 
+    // Bounds on outside input: a recording of an hour of busy fingers stays well inside both.
+    static constexpr std::size_t maxEvents = 4'000'000;
+    static constexpr std::size_t maxFileBytes = std::size_t{256} << 20;
+
     std::string node;
     EvdevDeviceDescription description;
     std::vector<Event> events;

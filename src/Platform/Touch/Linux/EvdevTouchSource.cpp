@@ -136,6 +136,7 @@ struct EvdevTouchSource::Reader {
 
     std::vector<std::unique_ptr<Device>> devices;
     FrameHandler handler;
+    LostHandler lost;
     FileDescriptor wake;
     std::thread thread;
 
@@ -147,6 +148,19 @@ struct EvdevTouchSource::Reader {
     void resync(Device& device) {
         device.assembler.resync(kernelSlots(device.evdev.get(), device.assembler.description().slotCount()),
                                 libevdev_get_current_slot(device.evdev.get()));
+    }
+
+    // Fingers that were down are reported lifted, so that no gesture waits for a lift that never comes; then the
+    // touch input hears that the device is gone, so that its status and the next check for trackpads know.
+    void markGone(Device& device) {
+        device.gone = true;
+        if (device.assembler.hasContacts()) {
+            device.assembler.resync({}, 0);
+            send(device, Clock::now());
+        }
+        if (lost) {
+            lost(device.ref);
+        }
     }
 
     // Reads everything the device has queued.
@@ -173,13 +187,8 @@ struct EvdevTouchSource::Reader {
             if (rc == -EAGAIN) {
                 return;
             }
-            // ENODEV when the device was unplugged; any other error leaves the device unreadable too. Fingers that
-            // were down are reported lifted, so that no gesture waits for a lift that never comes.
-            device.gone = true;
-            if (device.assembler.hasContacts()) {
-                device.assembler.resync({}, 0);
-                send(device, Clock::now());
-            }
+            // ENODEV when the device was unplugged; any other error leaves the device unreadable too.
+            markGone(device);
             return;
         }
     }
@@ -222,11 +231,7 @@ struct EvdevTouchSource::Reader {
                 if ((fds[i].revents & POLLIN) != 0) {
                     drain(device);
                 } else if ((fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-                    device.gone = true;
-                    if (device.assembler.hasContacts()) {
-                        device.assembler.resync({}, 0);
-                        send(device, Clock::now());
-                    }
+                    markGone(device);
                 }
             }
             const Clock::time_point later = Clock::now();
@@ -301,10 +306,12 @@ std::optional<std::vector<TouchDeviceCandidate>> EvdevTouchSource::enumerate() {
     return candidates;
 }
 
-std::vector<std::string> EvdevTouchSource::open(const std::vector<TouchDevice>& devices, FrameHandler handler) {
+std::vector<std::string> EvdevTouchSource::open(const std::vector<TouchDevice>& devices, FrameHandler handler,
+                                                LostHandler lost) {
     close();
     auto reader = std::make_unique<Reader>();
     reader->handler = std::move(handler);
+    reader->lost = std::move(lost);
     std::vector<std::string> opened;
     for (const TouchDevice& device : devices) {
         FileDescriptor fd = openNode(device.ref);

@@ -26,7 +26,8 @@ public:
 
     bool isAvailable() override;
     std::optional<std::vector<TouchDeviceCandidate>> enumerate() override;
-    std::vector<std::string> open(const std::vector<TouchDevice>& devices, FrameHandler handler) override;
+    std::vector<std::string> open(const std::vector<TouchDevice>& devices, FrameHandler handler,
+                                  LostHandler lost) override;
     void close() override;
 
 private:

@@ -9,7 +9,8 @@ std::optional<std::vector<TouchDeviceCandidate>> SimTouchSource::enumerate() {
     return devices;
 }
 
-std::vector<std::string> SimTouchSource::open(const std::vector<TouchDevice>& toOpen, FrameHandler handler) {
+std::vector<std::string> SimTouchSource::open(const std::vector<TouchDevice>& toOpen, FrameHandler handler,
+                                              LostHandler lost) {
     close();
     ++openCalls;
     std::vector<std::string> opened;
@@ -21,6 +22,7 @@ std::vector<std::string> SimTouchSource::open(const std::vector<TouchDevice>& to
     }
     if (!opened.empty()) {
         handler_ = std::move(handler);
+        lost_ = std::move(lost);
     }
     return opened;
 }
@@ -29,6 +31,13 @@ void SimTouchSource::close() {
     ++closeCalls;
     open_.clear();
     handler_ = nullptr;
+    lost_ = nullptr;
+}
+
+void SimTouchSource::lose(const std::string& ref) {
+    if (open_.erase(ref) != 0 && lost_) {
+        lost_(ref);
+    }
 }
 
 bool SimTouchSource::deliver(const std::string& ref, const RawTouchFrame& frame) {

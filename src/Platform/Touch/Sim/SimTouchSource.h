@@ -12,12 +12,15 @@ class SimTouchSource final : public TouchDeviceSource {
 public:
     bool isAvailable() override { return !unavailable; }
     std::optional<std::vector<TouchDeviceCandidate>> enumerate() override;
-    std::vector<std::string> open(const std::vector<TouchDevice>& devices, FrameHandler handler) override;
+    std::vector<std::string> open(const std::vector<TouchDevice>& devices, FrameHandler handler,
+                                  LostHandler lost) override;
     void close() override;
 
     // Delivers `frame` as if device `ref` had sent it, while any device is open (the touch input decides whether
     // it knows the device). Returns whether anything received it.
     bool deliver(const std::string& ref, const RawTouchFrame& frame);
+    // The open device `ref` can no longer be read, as after an unplug: it is closed and the loss reported.
+    void lose(const std::string& ref);
 
     bool isOpen(const std::string& ref) const { return open_.count(ref) != 0; }
     const std::set<std::string>& openRefs() const { return open_; }
@@ -35,6 +38,7 @@ public:
 
 private:
     FrameHandler handler_;
+    LostHandler lost_;
     std::set<std::string> open_;
 };
 

@@ -55,11 +55,18 @@ TEST_F(PulseOutputVolumeTest, StepsMoveEveryChannelBySixteenthsAndSixtyFourths) 
     EXPECT_EQ(channelVolumes(), (std::vector<long>{33792, 33792}));
 }
 
-TEST_F(PulseOutputVolumeTest, UnevenChannelsStepFromTheirMean) {
+TEST_F(PulseOutputVolumeTest, UnevenChannelsKeepTheirBalanceAsTheMeanSteps) {
     ASSERT_TRUE(pactl::run(std::string("set-sink-volume ") + sinkName + " 16384 49152")); // 25 % and 75 %
     EXPECT_EQ(output.state(), (OutputVolume::State{0.5, false}));
+    EXPECT_EQ(output.step(true, false), (OutputVolume::State{0.5625, false}));
+    EXPECT_EQ(channelVolumes(), (std::vector<long>{18432, 55296})) << "both scaled by 1.125";
+    EXPECT_EQ(output.step(false, false), (OutputVolume::State{0.5, false}));
+    EXPECT_EQ(channelVolumes(), (std::vector<long>{16384, 49152}));
+
+    // The louder channel stops at 100 %; the balance still stays.
+    ASSERT_TRUE(pactl::run(std::string("set-sink-volume ") + sinkName + " 21845 65535"));
     output.step(true, false);
-    EXPECT_EQ(channelVolumes(), (std::vector<long>{36864, 36864}));
+    EXPECT_EQ(channelVolumes(), (std::vector<long>{21845, 65536}));
 }
 
 TEST_F(PulseOutputVolumeTest, StaysWithinTheRange) {
