@@ -7,19 +7,26 @@
 #include "Core/PermissionMonitor.h"
 #include "Core/SettingsStore.h"
 #include "Core/UserDefaults.h"
-#include "Platform/Actions/CommandActions.h"
+#include "GestureCore/SettingsIO.h"
+#include "Platform/Actions/ShortcutsCatalog.h"
 #include "Platform/Audio/AppVolume.h"
 #include "Platform/Clipboard/ClipboardSwitch.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/SerialQueue.h"
+#include "Platform/Desktop/Applications.h"
+#include "Platform/Desktop/DesktopShell.h"
 #include "Platform/Media/NowPlaying.h"
 #include "Platform/Pointer/EventMarker.h"
 
+#include "Platform/Actions/Sim/SimShortcutsCatalog.h"
 #include "Platform/Audio/Sim/SimMediaKeys.h"
 #include "Platform/Audio/Sim/SimOutputVolume.h"
+#include "Platform/Desktop/Sim/SimApplications.h"
+#include "Platform/Desktop/Sim/SimDesktopShell.h"
 #include "Platform/Desktop/Sim/SimDesktops.h"
 #include "Platform/Desktop/Sim/SimFrontApplication.h"
+#include "Platform/Desktop/Sim/SimWindows.h"
 #include "Platform/Haptics/Sim/SimHaptics.h"
 #include "Platform/Keys/Sim/SimInputState.h"
 #include "Platform/Keys/Sim/SimKeyboard.h"
@@ -40,9 +47,9 @@
 #include "App/OutputMuteWatch.h"
 #include "App/Sim/SimStatusItem.h"
 #include "App/SingleInstance.h"
-
 #include "App/Linux/LinuxTrayHostWatch.h"
 #include "App/Linux/TrayStatusItem.h"
+#include "Platform/Actions/Linux/LinuxShortcutsCatalog.h"
 #include "Platform/Audio/Linux/LinuxMediaKeys.h"
 #include "Platform/Audio/Linux/PulseOutputVolume.h"
 #include "Platform/Haptics/Linux/LinuxHaptics.h"
@@ -57,8 +64,11 @@
 #include "UI/AppStripWidget.h"
 #include "UI/HudWidget.h"
 
+#include "Platform/Desktop/Linux/LinuxApplications.h"
+#include "Platform/Desktop/Linux/LinuxDesktopShell.h"
 #include "Platform/Desktop/Linux/X11Desktops.h"
 #include "Platform/Desktop/Linux/X11FrontApplication.h"
+#include "Platform/Desktop/Linux/X11Windows.h"
 #include "Platform/Keys/Linux/X11InputState.h"
 #include "Platform/Keys/Linux/X11KeyboardLayout.h"
 #include "Platform/Keys/Linux/X11KeyboardOutput.h"
@@ -78,17 +88,6 @@
 namespace {
 
 using namespace ferlune;
-
-// Commands, push-to-talk, the favourites strip and the clip wheel are not part of the program yet: their actions
-// do nothing.
-class NoCommands final : public CommandActions {
-public:
-    void fire(const ActionConfig&, const std::optional<RunningApp>&) override {}
-    void talk(bool) override {}
-    void edgeFinished() override {}
-    void edgeCancelled() override {}
-    void endTalk() override {}
-};
 
 // Per-application volume is not part of the program yet: every step reports that it could not change it.
 class NoAppVolume final : public AppVolume {
@@ -169,7 +168,10 @@ int renderShots(int argc, char** argv, UserDefaults& defaults, const std::filesy
     SimAppStripView stripView;
     SimDesktops desktops;
     NoAppVolume appVolume;
-    NoCommands commands;
+    SimWindows windows;
+    SimApplications applications;
+    SimDesktopShell shell;
+    SimShortcutsCatalog shortcuts{main};
     SimInputState input;
     SimFrontApplication front;
     SimSessionEvents session;
@@ -182,7 +184,8 @@ int renderShots(int argc, char** argv, UserDefaults& defaults, const std::filesy
     Coordinator coordinator(
         Coordinator::Backends{main, touchQueue, clock, touchSource, tap, pointer, haptics, haptics,
                               ActionRunner::Backends{keyboard, keyboard, mediaKeys, keyboardLight, hudView, stripView,
-                                                     nullptr, desktops, appVolume, commands, main},
+                                                     nullptr, desktops, appVolume, windows, applications, shell,
+                                                     shortcuts, front, main, static_cast<std::int64_t>(::getpid())},
                               input, front, session, clipboard, static_cast<std::int64_t>(::getpid())});
     PermissionMonitor permission([] { return true; }, main);
     LoginItem login(LoginItem::defaultFile(), QCoreApplication::applicationFilePath().toStdString());
@@ -226,6 +229,8 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     SerialQueue touchQueue("ferlune-touch");
     SerialQueue audioQueue("ferlune-audio");
     SerialQueue nowPlayingQueue("ferlune-playing");
+    // Lists and starts the user's shortcuts.
+    SerialQueue shortcutsQueue("ferlune-shortcuts");
     // The media service is asked off the now-playing queue, so that its time-out runs on time while a slow
     // player keeps the asking busy.
     SerialQueue mprisQueue("ferlune-mpris");
@@ -264,14 +269,23 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     AppStripWidget stripView;
     X11Desktops desktops(*x, clock);
     NoAppVolume appVolume;
-    NoCommands commands;
+    auto windows = X11Windows::create();
+    if (!windows) {
+        std::fprintf(stderr, "ferlune: no second connection to the X server could be opened.\n");
+        return 1;
+    }
+    LinuxApplications applications(*x, clock);
+    const char* currentDesktop = std::getenv("XDG_CURRENT_DESKTOP");
+    LinuxDesktopShell shell(keyboard, currentDesktop != nullptr ? currentDesktop : "", ::getpid());
+    LinuxShortcutsCatalog shortcuts(LinuxShortcutsCatalog::defaultFolder(), shortcutsQueue, main);
     NoClipboardHistory clipboard;
     LogindSessionEvents session;
 
     Coordinator coordinator(
         Coordinator::Backends{main, touchQueue, clock, touchSource, tap, pointer, haptics, haptics,
                               ActionRunner::Backends{keyboard, *layout, mediaKeys, keyboardLight, hudView, stripView,
-                                                     &nowPlaying, desktops, appVolume, commands, main},
+                                                     &nowPlaying, desktops, appVolume, *windows, applications, shell,
+                                                     shortcuts, *front, main, static_cast<std::int64_t>(::getpid())},
                               *input, *front, session, clipboard, static_cast<std::int64_t>(::getpid())});
     hud = &coordinator.runner().hud();
 
@@ -316,6 +330,7 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     // The media service's answers go on to the now-playing queue: finish those first.
     mprisQueue.sync([] {});
     nowPlayingQueue.sync([] {});
+    shortcutsQueue.sync([] {});
     hud = nullptr;
     std::printf("Ferlune stopped.\n");
     return status;

@@ -12,7 +12,7 @@ class Clock;
 class XConnection;
 
 // The window manager's desktops (EWMH): reads _NET_NUMBER_OF_DESKTOPS and _NET_CURRENT_DESKTOP and asks for a
-// switch with a _NET_CURRENT_DESKTOP client message. It stops at the first and the last desktop, as a
+// switch with a _NET_CURRENT_DESKTOP client message. A step stops at the first and the last desktop, as a
 // keyboard switch does on most desktops, rather than wrapping around.
 //
 // The window manager changes _NET_CURRENT_DESKTOP some time after the request. Steps that arrive back to back, as
@@ -25,13 +25,16 @@ public:
     X11Desktops(XConnection& x, const Clock& clock);
 
     bool step(bool next) override;
+    std::optional<int> current() override;
+    int count() override;
+    bool switchTo(int index) override;
 
 private:
     XConnection& x_;
     const Clock& clock_;
     Atom count_;
     Atom current_;
-    std::optional<long> asked_;
+    std::optional<int> asked_;
     double askedAt_ = 0;
 };
 
