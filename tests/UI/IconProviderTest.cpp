@@ -29,7 +29,7 @@ QSet<QString> symbolNamesInUse() {
     }
     const QRegularExpression quoted(QStringLiteral("\"([a-z][a-z0-9]*(?:\\.[a-z0-9]+)+)\""));
     const QRegularExpression notSymbol(
-        QStringLiteral("^(org|com|io)\\.|\\.(json|desktop|svg|png|conf|qrc|so|xml|txt)$|^\\d"));
+        QStringLiteral("^(org|com|io)\\.|\\.(json|desktop|svg|png|conf|qrc|so|xml|txt|list|ini|log)$|^\\d"));
     for (const char* folder : {"/src/UI", "/src/Platform", "/src/Core"}) {
         QDirIterator it(QStringLiteral(FERLUNE_SOURCE_DIR) + QLatin1String(folder),
                         {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
