@@ -164,6 +164,12 @@ bool KeyCapture::event(QEvent* event) {
         event->accept();
         return true;
     }
+    // A grab asked for before the window manager has mapped the window fails on X11; take it again once the
+    // window is active.
+    if (event->type() == QEvent::WindowActivate) {
+        releaseKeyboard();
+        grabKeyboard();
+    }
     return QDialog::event(event);
 }
 

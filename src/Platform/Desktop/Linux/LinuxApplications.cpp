@@ -104,7 +104,8 @@ LinuxApplications::LinuxApplications(std::vector<std::filesystem::path> applicat
 
 std::vector<InstalledApp> LinuxApplications::installed() {
     std::vector<InstalledApp> apps;
-    for (const DesktopEntryIndex::Entry& entry : DesktopEntryIndex::read(folders_).entries()) {
+    const DesktopEntryIndex index = DesktopEntryIndex::read(folders_);
+    for (const DesktopEntryIndex::Entry& entry : index.entries()) {
         if (!installedEntry(entry.path)) {
             continue;
         }
