@@ -1,5 +1,7 @@
 #include "SlotMenu.h"
 
+#include "FavouritesEditor.h"
+#include "KeyCapture.h"
 #include "Names.h"
 #include "ShortcutsModel.h"
 
@@ -21,6 +23,21 @@ bool available(const std::function<bool()>& check) {
 }
 
 } // namespace
+
+SlotMenuServices SlotMenuServices::standard(ShortcutsModel& shortcuts, Applications& applications,
+                                           std::function<bool()> appVolumeAvailable,
+                                           std::function<bool()> keyboardLightAvailable) {
+    SlotMenuServices services;
+    services.shortcuts = &shortcuts;
+    services.appVolumeAvailable = std::move(appVolumeAvailable);
+    services.keyboardLightAvailable = std::move(keyboardLightAvailable);
+    services.chooseApp = [&applications] { return AppChooser::run(applications); };
+    services.recordKey = [] { return KeyCapture::capture(); };
+    services.editFavourites = [&applications](const std::vector<std::string>& current) {
+        return FavouritesEditor::run(current, applications);
+    };
+    return services;
+}
 
 SlotMenu::SlotMenu(Slot slot, SlotMenuServices services, QWidget* parent)
     : NativeMenuButton(parent), slot_(slot), services_(std::move(services)) {

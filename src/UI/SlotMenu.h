@@ -13,6 +13,7 @@
 
 namespace ferlune {
 
+class Applications;
 class ShortcutsModel;
 
 // What the action choosers need from the rest of the program: the shared Shortcuts list, which optional
@@ -27,6 +28,12 @@ struct SlotMenuServices {
     std::function<std::optional<KeyCombo>()> recordKey;
     // The new favourite list for the current one, or none when cancelled.
     std::function<std::optional<std::vector<std::string>>(const std::vector<std::string>&)> editFavourites;
+
+    // The program's own dialogs: the key recorder, the application chooser and the favourites editor over
+    // `applications`.
+    static SlotMenuServices standard(ShortcutsModel& shortcuts, Applications& applications,
+                                     std::function<bool()> appVolumeAvailable,
+                                     std::function<bool()> keyboardLightAvailable);
 };
 
 // The chooser of one slot's action: a menu button showing the current action and offering the kinds the slot

@@ -1,6 +1,14 @@
 #include "UI/SlotMenu.h"
 
+#include "Platform/Desktop/Sim/SimApplications.h"
+#include "Support/TempFolder.h"
+#include "UI/FavouritesEditor.h"
+#include "UI/KeyCapture.h"
+#include "UI/ModalDialog.h"
+#include "UI/Names.h"
 #include "UI/ShortcutsModel.h"
+
+#include <QUrl>
 #include "ViewTestSupport.h"
 
 namespace ferlune {
@@ -68,6 +76,7 @@ protected:
     std::vector<std::string> favouritesGiven;
     std::optional<std::vector<std::string>> favouritesResult;
     std::vector<ActionConfig> changes;
+    TempFolder folder;
 };
 
 TEST_F(SlotMenuTest, GlobalEdgeMenuListsEdgeKindsAndInvert) {
@@ -252,6 +261,58 @@ TEST_F(SlotMenuTest, RecordedKeyBecomesTheActionAndCompactTitle) {
     EXPECT_EQ(menu->title(), "Microphone");
     menu->setCompactTitle(false);
     EXPECT_EQ(menu->title(), "Mute microphone");
+}
+
+TEST_F(SlotMenuTest, StandardServicesRunTheProgramsDialogs) {
+    SimApplications apps;
+    const auto path = folder.path() / "org.example.Mail.desktop";
+    TempFolder::write(path, "[Desktop Entry]\nType=Application\nName=Mail\n");
+    apps.apps.push_back(InstalledApp{"org.example.Mail", path.string(), "Mail", ""});
+    QStringList opened;
+    ModalDialog::setRunnerForTesting([&opened](QDialog& dialog) {
+        opened << dialog.metaObject()->className();
+        if (auto* chooser = qobject_cast<AppChooser*>(&dialog)) {
+            chooser->press(chooser->grid()->all().front().url);
+            return static_cast<int>(QDialog::Accepted);
+        }
+        return static_cast<int>(QDialog::Rejected);
+    });
+    SlotMenuServices services = SlotMenuServices::standard(model, apps, {}, {});
+    SlotMenu menu(Slot::cornerTopLeft, services);
+    menu.setOnChange([this](const ActionConfig& c) { changes.push_back(c); });
+    choose(open(menu), "Keyboard shortcut…");
+    choose(open(menu), "Open app…");
+    menu.setConfig(ActionConfig(ActionKind::appSwitcher));
+    menu.setKinds(std::vector<ActionKind>{ActionKind::appSwitcher});
+    choose(open(menu), "Favourite apps…");
+    ModalDialog::setRunnerForTesting({});
+    EXPECT_EQ(opened, (QStringList{"ferlune::KeyCapture", "ferlune::AppChooser", "ferlune::FavouritesEditor"}));
+    ASSERT_EQ(changes.size(), 1U);
+    EXPECT_EQ(changes[0].kind, ActionKind::openApp);
+    EXPECT_EQ(changes[0].target, QUrl::fromLocalFile(QString::fromStdString(path.string())).toString().toStdString());
+    EXPECT_EQ(title(changes[0]), "Mail");
+}
+
+TEST_F(SlotMenuTest, RendersTheMenusAndTheirButtons) {
+    QWidget host;
+    host.resize(240, 40);
+    auto edge = menuFor(Slot::edgeLeft, ActionConfig(ActionKind::volume, true));
+    edge->setParent(&host);
+    host.show();
+    edge->resize(edge->sizeHint());
+    EXPECT_GT(inkShare(renderToPng(*edge, "slot-menu-button")), 0.01);
+    QMenu& edgeMenu = open(*edge);
+    edgeMenu.adjustSize();
+    EXPECT_GT(inkShare(renderToPng(edgeMenu, "slot-menu-edge")), 0.02);
+    edgeMenu.close();
+    auto corner = menuFor(Slot::cornerTopRight, ActionConfig::asUsual(), true);
+    QMenu& cornerMenu = open(*corner);
+    cornerMenu.adjustSize();
+    EXPECT_GT(inkShare(renderToPng(cornerMenu, "slot-menu-profile-corner")), 0.02);
+    QMenu* sub = findAction(cornerMenu, "Run a Shortcut…")->menu();
+    sub->adjustSize();
+    EXPECT_GT(inkShare(renderToPng(*sub, "slot-menu-shortcuts")), 0.02);
+    cornerMenu.close();
 }
 
 TEST_F(SlotMenuTest, NoneTitleReplacesOff) {
