@@ -1,6 +1,7 @@
 #include "AppGrid.h"
 
 #include "IconProvider.h"
+#include "Names.h"
 #include "Platform/Desktop/Applications.h"
 #include "Style.h"
 
@@ -37,19 +38,6 @@ QString resolved(const QString& path) {
 QString pathOf(const QString& url) {
     const QUrl parsed(url, QUrl::StrictMode);
     return parsed.isLocalFile() ? parsed.toLocalFile() : QString();
-}
-
-QString trimmedSearch(const QString& text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text[start])) {
-        ++start;
-    }
-    while (end > start && blank(text[end - 1])) {
-        --end;
-    }
-    return text.mid(start, end - start);
 }
 
 QPixmap cellIcon(const AppGrid::App& app, bool chosen, qreal dpr) {
@@ -120,7 +108,7 @@ std::vector<AppGrid::App> AppGrid::displayOrder(Applications& applications) {
 }
 
 std::vector<AppGrid::App> AppGrid::filtered(const std::vector<App>& all, const QString& search) {
-    const QString text = trimmedSearch(search);
+    const QString text = trimmedBlanks(search);
     if (text.isEmpty()) {
         return all;
     }

@@ -72,6 +72,21 @@ QString keyTextFor(std::uint16_t keyCode, int evdev, int qtKey, const KeyCapture
     return fromQt.isEmpty() ? QStringLiteral("?") : fromQt.toUpper();
 }
 
+// The message and the informative text of a small alert-like dialog, as its layout's first two rows.
+QVBoxLayout* alertLayout(QDialog* dialog, const QString& message, const QString& info) {
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(20, 18, 20, 14);
+    layout->setSpacing(8);
+    auto* messageLabel = new QLabel(message, dialog);
+    messageLabel->setFont(Style::font(Style::bodyPixels, QFont::Bold));
+    auto* infoLabel = new QLabel(info, dialog);
+    infoLabel->setFont(Style::font(Style::captionPixels + 1));
+    infoLabel->setWordWrap(true);
+    layout->addWidget(messageLabel);
+    layout->addWidget(infoLabel);
+    return layout;
+}
+
 } // namespace
 
 const std::array<std::uint16_t, 20>& KeyCapture::functionKeys() {
@@ -133,16 +148,8 @@ KeyCapture::Reading KeyCapture::interpret(std::uint32_t xKeycode, int qtKey, Qt:
 KeyCapture::KeyCapture(QWidget* parent, KeyText keyText)
     : QDialog(parent), keyText_(std::move(keyText)), beep_([] { QApplication::beep(); }) {
     setWindowTitle(QStringLiteral("Ferlune"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 18, 20, 14);
-    layout->setSpacing(8);
-    auto* message = new QLabel(tr("Press the keyboard shortcut"), this);
-    message->setFont(Style::font(Style::bodyPixels, QFont::Bold));
-    auto* info = new QLabel(tr("Use at least one modifier (Super Alt Ctrl Shift). Press Esc to cancel."), this);
-    info->setFont(Style::font(Style::captionPixels + 1));
-    info->setWordWrap(true);
-    layout->addWidget(message);
-    layout->addWidget(info);
+    QVBoxLayout* layout = alertLayout(this, tr("Press the keyboard shortcut"),
+                                      tr("Use at least one modifier (Super Alt Ctrl Shift). Press Esc to cancel."));
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* cancel = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
     // The button must never take a key press meant for the recording.
@@ -215,19 +222,11 @@ std::optional<KeyCombo> KeyCapture::capture(QWidget* parent, KeyText keyText) {
 
 PresetNamePrompt::PresetNamePrompt(QWidget* parent) : QDialog(parent), field_(new QLineEdit(this)) {
     setWindowTitle(QStringLiteral("Ferlune"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 18, 20, 14);
-    layout->setSpacing(8);
-    auto* message = new QLabel(tr("Save current as preset"), this);
-    message->setFont(Style::font(Style::bodyPixels, QFont::Bold));
-    auto* info = new QLabel(tr("Saves the edges, the corners, the Super and Ctrl layers and the flicks under one name."),
-                            this);
-    info->setFont(Style::font(Style::captionPixels + 1));
-    info->setWordWrap(true);
+    QVBoxLayout* layout =
+        alertLayout(this, tr("Save current as preset"),
+                    tr("Saves the edges, the corners, the Super and Ctrl layers and the flicks under one name."));
     field_->setPlaceholderText(tr("Name"));
     field_->setFixedSize(260, 24);
-    layout->addWidget(message);
-    layout->addWidget(info);
     layout->addWidget(field_);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* save = buttons->addButton(tr("Save"), QDialogButtonBox::AcceptRole);
@@ -240,19 +239,11 @@ PresetNamePrompt::PresetNamePrompt(QWidget* parent) : QDialog(parent), field_(ne
 }
 
 std::optional<QString> PresetNamePrompt::trimmedName(const QString& text) {
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && blank(text[start])) {
-        ++start;
-    }
-    while (end > start && blank(text[end - 1])) {
-        --end;
-    }
-    if (start == end) {
+    QString name = trimmedBlanks(text);
+    if (name.isEmpty()) {
         return std::nullopt;
     }
-    return text.mid(start, end - start);
+    return name;
 }
 
 std::optional<QString> PresetNamePrompt::ask(QWidget* parent) {

@@ -154,6 +154,19 @@ QString gestureHint(Slot slot) {
     return isEdge(slot) ? tr("Slide along the edge") : tr("Double-tap");
 }
 
+QString trimmedBlanks(const QString& text) {
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && blank(text[start])) {
+        ++start;
+    }
+    while (end > start && blank(text[end - 1])) {
+        --end;
+    }
+    return text.mid(start, end - start);
+}
+
 bool readsAsUrl(const QString& text) {
     return !text.isEmpty() && QUrl(text, QUrl::StrictMode).isValid();
 }

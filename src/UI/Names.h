@@ -48,4 +48,7 @@ QString applicationName(const QString& urlText);
 // Whether a text reads as a URL (strict parsing: "not a url" does not).
 bool readsAsUrl(const QString& text);
 
+// The text without spaces and tabs at either end; line breaks stay (QString::trimmed would take them too).
+QString trimmedBlanks(const QString& text);
+
 } // namespace ferlune

@@ -89,8 +89,12 @@ TEST_F(IconProviderTest, UnknownNameFallsBackToAPlaceholder) {
 
 // A sheet of every own drawing, for looking at them side by side.
 TEST_F(IconProviderTest, RendersTheSymbolSheet) {
-    QStringList names = symbolNamesInUse().values();
-    names.sort();
+    ASSERT_TRUE(IconProvider::hasOwnSymbol(QStringLiteral("lock.fill")));
+    QStringList names;
+    for (const QString& file : QDir(QStringLiteral(":/symbols")).entryList(QDir::Files, QDir::Name)) {
+        names << file.chopped(4);
+    }
+    EXPECT_GE(names.size(), 103);
     const int cell = 44;
     const int columns = 12;
     QImage sheet(columns * cell, static_cast<int>((names.size() + columns - 1) / columns) * cell,
