@@ -66,17 +66,18 @@ bool AppGrid::sameApplication(const QString& a, const QString& b) {
     return idOf(pa) == idOf(pb) || resolved(pa) == resolved(pb);
 }
 
-std::vector<AppGrid::App> AppGrid::displayOrder(Applications& applications) {
-    std::vector<InstalledApp> installed = applications.installed();
-    if (auto manager = applications.fileManager()) {
+std::vector<AppGrid::App> AppGrid::displayOrder(Applications& applications,
+                                                const std::optional<std::string>& fileManager) {
+    std::vector<Applications::Installed> installed = applications.installed();
+    if (fileManager) {
         auto it = std::find_if(installed.begin(), installed.end(),
-                               [&manager](const InstalledApp& app) { return app.id == *manager; });
+                               [&fileManager](const Applications::Installed& app) { return app.id == *fileManager; });
         if (it != installed.end()) {
             std::rotate(installed.begin(), it, it + 1);
         }
     }
     std::vector<App> apps;
-    for (const InstalledApp& entry : installed) {
+    for (const Applications::Installed& entry : installed) {
         App app{QUrl::fromLocalFile(QString::fromStdString(entry.path)).toString(), QString::fromStdString(entry.id),
                 QString::fromStdString(entry.name), QString::fromStdString(entry.icon),
                 resolved(QString::fromStdString(entry.path))};

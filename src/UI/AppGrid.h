@@ -3,6 +3,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <set>
 #include <vector>
 
@@ -28,10 +30,11 @@ public:
         QString path; // the entry's file, symlinks resolved
     };
 
-    // The installed applications in display order: the default file manager first when there is one, then the
-    // rest, each application once; running applications before the others, each group by name (case
-    // ignored, in the user's language), ties in installed order.
-    static std::vector<App> displayOrder(Applications& applications);
+    // The installed applications in display order, each application once (the default file manager is taken
+    // first, so its entry wins over another of the same application): running applications before the others,
+    // each group by name (case ignored, in the user's language), ties in installed order.
+    static std::vector<App> displayOrder(Applications& applications,
+                                         const std::optional<std::string>& fileManager = std::nullopt);
     // Two URLs name the same application when their desktop-file ids or their resolved paths agree.
     static bool sameApplication(const QString& a, const QString& b);
     // The apps whose name holds `search` (trimmed of spaces and tabs; case ignored), in the given order.

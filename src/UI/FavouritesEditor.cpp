@@ -21,8 +21,8 @@
 namespace ferlune {
 
 FavouritesEditor::FavouritesEditor(const std::vector<std::string>& current, Applications& applications,
-                                   QWidget* parent)
-    : QDialog(parent), all_(AppGrid::displayOrder(applications)), title_(new QLabel(this)),
+                                   const std::optional<std::string>& fileManager, QWidget* parent)
+    : QDialog(parent), all_(AppGrid::displayOrder(applications, fileManager)), title_(new QLabel(this)),
       hint_(new QLabel(tr("Slide along the edge to move through them in this order, lift your finger to bring one to "
                           "the front. Drag to reorder."),
                        this)),
@@ -166,16 +166,18 @@ void FavouritesEditor::refresh() {
 }
 
 std::optional<std::vector<std::string>> FavouritesEditor::run(const std::vector<std::string>& current,
-                                                              Applications& applications, QWidget* parent) {
-    FavouritesEditor editor(current, applications, parent);
+                                                              Applications& applications,
+                                                              const std::optional<std::string>& fileManager,
+                                                              QWidget* parent) {
+    FavouritesEditor editor(current, applications, fileManager, parent);
     if (ModalDialog::run(editor) != QDialog::Accepted) {
         return std::nullopt;
     }
     return editor.result();
 }
 
-AppChooser::AppChooser(Applications& applications, QWidget* parent)
-    : QDialog(parent), grid_(new AppGrid(AppGrid::displayOrder(applications), this)), open_(nullptr) {
+AppChooser::AppChooser(Applications& applications, const std::optional<std::string>& fileManager, QWidget* parent)
+    : QDialog(parent), grid_(new AppGrid(AppGrid::displayOrder(applications, fileManager), this)), open_(nullptr) {
     setWindowTitle(tr("Open app"));
     resize(560, 520);
     auto* column = new QVBoxLayout(this);
@@ -204,8 +206,9 @@ void AppChooser::press(const QString& url) {
     open_->setEnabled(true);
 }
 
-std::optional<std::string> AppChooser::run(Applications& applications, QWidget* parent) {
-    AppChooser chooser(applications, parent);
+std::optional<std::string> AppChooser::run(Applications& applications,
+                                           const std::optional<std::string>& fileManager, QWidget* parent) {
+    AppChooser chooser(applications, fileManager, parent);
     if (ModalDialog::run(chooser) != QDialog::Accepted || !chooser.choice()) {
         return std::nullopt;
     }

@@ -23,11 +23,15 @@ class FavouritesEditor : public QDialog {
 public:
     static constexpr int limit = 6;
 
-    FavouritesEditor(const std::vector<std::string>& current, Applications& applications, QWidget* parent = nullptr);
+    // `fileManager`: the desktop-file id of the default file manager, listed first.
+    FavouritesEditor(const std::vector<std::string>& current, Applications& applications,
+                     const std::optional<std::string>& fileManager = std::nullopt, QWidget* parent = nullptr);
 
     // Runs the editor modally: the new list of URL strings, or none when cancelled or closed.
     static std::optional<std::vector<std::string>> run(const std::vector<std::string>& current,
-                                                       Applications& applications, QWidget* parent = nullptr);
+                                                       Applications& applications,
+                                                       const std::optional<std::string>& fileManager = std::nullopt,
+                                                       QWidget* parent = nullptr);
 
     const std::vector<QString>& chosen() const { return chosen_; }
     std::vector<std::string> result() const;
@@ -62,9 +66,12 @@ private:
 class AppChooser : public QDialog {
     Q_OBJECT
 public:
-    explicit AppChooser(Applications& applications, QWidget* parent = nullptr);
+    explicit AppChooser(Applications& applications, const std::optional<std::string>& fileManager = std::nullopt,
+                        QWidget* parent = nullptr);
     // The chosen application's URL string, or none when cancelled.
-    static std::optional<std::string> run(Applications& applications, QWidget* parent = nullptr);
+    static std::optional<std::string> run(Applications& applications,
+                                          const std::optional<std::string>& fileManager = std::nullopt,
+                                          QWidget* parent = nullptr);
 
     void press(const QString& url);
     std::optional<QString> choice() const { return choice_; }

@@ -1,8 +1,13 @@
 #include "ShortcutsModel.h"
 
+#include "Platform/Actions/ShortcutsCatalog.h"
+
 namespace ferlune {
 
 ShortcutsModel::ShortcutsModel(Lister lister) : lister_(std::move(lister)) {}
+
+ShortcutsModel::ShortcutsModel(ShortcutsCatalog& catalog)
+    : lister_([&catalog](Completion completion) { catalog.list(std::move(completion)); }) {}
 
 void ShortcutsModel::reload() {
     loading_ = true;

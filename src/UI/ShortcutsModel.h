@@ -10,6 +10,8 @@
 
 namespace ferlune {
 
+class ShortcutsCatalog;
+
 // The user's Shortcuts as the action menus offer them: listed on demand through the catalogue and published.
 // One instance is shared by every chooser of the program. Main thread.
 class ShortcutsModel {
@@ -19,6 +21,8 @@ public:
     using Lister = std::function<void(Completion)>;
 
     explicit ShortcutsModel(Lister lister);
+    // Lists through the catalogue, which must outlive the model.
+    explicit ShortcutsModel(ShortcutsCatalog& catalog);
     ShortcutsModel(const ShortcutsModel&) = delete;
     ShortcutsModel& operator=(const ShortcutsModel&) = delete;
 

@@ -26,15 +26,17 @@ bool available(const std::function<bool()>& check) {
 
 SlotMenuServices SlotMenuServices::standard(ShortcutsModel& shortcuts, Applications& applications,
                                            std::function<bool()> appVolumeAvailable,
-                                           std::function<bool()> keyboardLightAvailable) {
+                                           std::function<bool()> keyboardLightAvailable,
+                                           std::function<std::optional<std::string>()> fileManager) {
     SlotMenuServices services;
     services.shortcuts = &shortcuts;
     services.appVolumeAvailable = std::move(appVolumeAvailable);
     services.keyboardLightAvailable = std::move(keyboardLightAvailable);
-    services.chooseApp = [&applications] { return AppChooser::run(applications); };
+    auto manager = [fileManager] { return fileManager ? fileManager() : std::nullopt; };
+    services.chooseApp = [&applications, manager] { return AppChooser::run(applications, manager()); };
     services.recordKey = [] { return KeyCapture::capture(); };
-    services.editFavourites = [&applications](const std::vector<std::string>& current) {
-        return FavouritesEditor::run(current, applications);
+    services.editFavourites = [&applications, manager](const std::vector<std::string>& current) {
+        return FavouritesEditor::run(current, applications, manager());
     };
     return services;
 }

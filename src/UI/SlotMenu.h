@@ -31,9 +31,11 @@ struct SlotMenuServices {
 
     // The program's own dialogs: the key recorder, the application chooser and the favourites editor over
     // `applications`.
+    // `fileManager` gives the desktop-file id of the default file manager, which the choosers list first.
     static SlotMenuServices standard(ShortcutsModel& shortcuts, Applications& applications,
                                      std::function<bool()> appVolumeAvailable,
-                                     std::function<bool()> keyboardLightAvailable);
+                                     std::function<bool()> keyboardLightAvailable,
+                                     std::function<std::optional<std::string>()> fileManager = {});
 };
 
 // The chooser of one slot's action: a menu button showing the current action and offering the kinds the slot

@@ -24,12 +24,12 @@ protected:
             add(name);
         }
     }
-    InstalledApp add(const std::string& name, const std::string& folder = "apps") {
+    Applications::Installed add(const std::string& name, const std::string& folder = "apps") {
         const std::string id = "org.example." + name;
         const auto path = folder_ / folder / (id + ".desktop");
         TempFolder::write(path, "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + name + "\n");
-        InstalledApp app{id, path.string(), name, ""};
-        apps.apps.push_back(app);
+        Applications::Installed app{id, path.string(), name, ""};
+        apps.installedApps.push_back(app);
         return app;
     }
     QString url(const std::string& name) const {
@@ -161,8 +161,7 @@ TEST_F(FavouritesEditorTest, SearchTrimsBlanksAndIgnoresCase) {
 TEST_F(FavouritesEditorTest, RunningFirstThenByNameWithTheFileManagerOnce) {
     apps.runningApps = {RunningApp{42, std::string("org.example.Terminal"), std::string("Terminal"), std::nullopt},
                         RunningApp{43, std::string("org.example.Mail"), std::string("Mail"), std::nullopt}};
-    apps.fileManagerID = "org.example.Files";
-    EXPECT_EQ(names(AppGrid::displayOrder(apps)),
+    EXPECT_EQ(names(AppGrid::displayOrder(apps, "org.example.Files")),
               (QStringList{"Mail", "Terminal", "Browser", "Files", "Music", "notes", "Photos", "Zebra"}));
     apps.runningApps.clear();
     EXPECT_EQ(names(AppGrid::displayOrder(apps)).first(), "Browser");
@@ -172,7 +171,7 @@ TEST_F(FavouritesEditorTest, LinkedApplicationIsListedOnceAndChosenThroughEither
     const auto linked = folder_ / "more" / "org.example.Mail.desktop";
     std::filesystem::create_directories(linked.parent_path());
     std::filesystem::create_symlink(folder_ / "apps" / "org.example.Mail.desktop", linked);
-    apps.apps.push_back(InstalledApp{"org.example.Mail", linked.string(), "Mail", ""});
+    apps.installedApps.push_back(Applications::Installed{"org.example.Mail", linked.string(), "Mail", ""});
     EXPECT_EQ(names(AppGrid::displayOrder(apps)).count("Mail"), 1);
 
     const QString viaLink = QUrl::fromLocalFile(QString::fromStdString(linked.string())).toString();

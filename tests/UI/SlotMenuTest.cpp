@@ -267,7 +267,7 @@ TEST_F(SlotMenuTest, StandardServicesRunTheProgramsDialogs) {
     SimApplications apps;
     const auto path = folder.path() / "org.example.Mail.desktop";
     TempFolder::write(path, "[Desktop Entry]\nType=Application\nName=Mail\n");
-    apps.apps.push_back(InstalledApp{"org.example.Mail", path.string(), "Mail", ""});
+    apps.installedApps.push_back(Applications::Installed{"org.example.Mail", path.string(), "Mail", ""});
     QStringList opened;
     ModalDialog::setRunnerForTesting([&opened](QDialog& dialog) {
         opened << dialog.metaObject()->className();

@@ -1,215 +1,144 @@
+// GLib's headers come first: Qt's keyword macros would rewrite names in them.
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+
 #include "LinuxApplications.h"
 
-#include "DesktopEntryIndex.h"
 #include "Platform/Desktop/DesktopEntry.h"
-#include "Platform/Desktop/DesktopFile.h"
+#include "Platform/X11/XConnection.h"
 
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
-#include <system_error>
 
 namespace ferlune {
 namespace {
 
-std::vector<std::filesystem::path> envFolders(const char* name, const char* fallback) {
-    const char* value = std::getenv(name);
-    std::string text = value != nullptr && *value != '\0' ? value : fallback;
-    std::vector<std::filesystem::path> folders;
-    std::stringstream stream(text);
-    std::string part;
-    while (std::getline(stream, part, ':')) {
-        if (!part.empty()) {
-            folders.emplace_back(part);
-        }
-    }
-    return folders;
-}
+template <typename T> struct GObjectUnref {
+    void operator()(T* object) const { g_object_unref(object); }
+};
+template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectUnref<T>>;
 
-std::filesystem::path homeFolder(const char* name, const char* underHome) {
-    if (const char* value = std::getenv(name); value != nullptr && *value != '\0') {
-        return value;
-    }
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home != nullptr ? home : "") / underHome;
-}
-
-bool installedEntry(const std::filesystem::path& path) {
-    const auto file = DesktopFile::read(path);
-    if (!file || !file->hasEntryGroup) {
-        return false;
-    }
-    bool application = false;
-    for (const auto& [key, value] : file->entries) {
-        if (key == "Type") {
-            application = value == "Application";
-        } else if ((key == "NoDisplay" || key == "Hidden") && value == "true") {
-            return false;
-        }
-    }
-    return application;
-}
-
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
+struct ErrorFree {
+    void operator()(GError* error) const { g_error_free(error); }
 };
 
-std::optional<std::string> textProperty(Display* display, Window window, Atom property) {
-    XTextProperty text{};
-    if (XGetTextProperty(display, window, &text, property) == 0 || text.value == nullptr) {
+std::optional<std::int64_t> parentOf(std::int64_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses, so read after the last ')'.
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) {
         return std::nullopt;
     }
-    std::string value(reinterpret_cast<const char*>(text.value), text.nitems);
-    XFree(text.value);
-    return value;
-}
-
-std::vector<unsigned long> cardinals(Display* display, Window window, Atom property, Atom type) {
-    Atom actual = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    std::vector<unsigned long> values;
-    if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actual, &format, &count, &after,
-                           &data) == Success &&
-        data != nullptr) {
-        if (format == 32) {
-            const auto* longs = reinterpret_cast<const unsigned long*>(data);
-            values.assign(longs, longs + count);
-        }
-        XFree(data);
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    std::int64_t parent = 0;
+    if (!(rest >> state >> parent) || parent <= 1) {
+        return std::nullopt;
     }
-    return values;
+    return parent;
 }
 
-std::string programOfPid(std::int64_t pid) {
+bool processExists(std::int64_t pid) {
     std::error_code error;
-    const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
-    return error ? std::string() : exe.filename().string();
+    return pid > 0 && std::filesystem::exists("/proc/" + std::to_string(pid), error);
 }
 
 } // namespace
 
-LinuxApplications::LinuxApplications(std::vector<std::filesystem::path> applicationFolders,
-                                     std::vector<std::filesystem::path> mimeappsFiles)
-    : folders_(applicationFolders.empty() ? DesktopEntryIndex::searchFolders() : std::move(applicationFolders)),
-      mimeapps_(mimeappsFiles.empty() ? mimeappsSearchFiles() : std::move(mimeappsFiles)) {}
+LinuxApplications::LinuxApplications(const XConnection& x, const Clock& clock)
+    : x_(x), matcher_(clock), clientList_(XInternAtom(x.display(), "_NET_CLIENT_LIST", False)),
+      pid_(XInternAtom(x.display(), "_NET_WM_PID", False)) {}
 
-std::vector<InstalledApp> LinuxApplications::installed() {
-    std::vector<InstalledApp> apps;
-    const DesktopEntryIndex index = DesktopEntryIndex::read(folders_);
-    for (const DesktopEntryIndex::Entry& entry : index.entries()) {
-        if (!installedEntry(entry.path)) {
-            continue;
-        }
-        const auto shown = DesktopEntry::read(entry.path);
-        InstalledApp app{entry.id, entry.path, entry.id, {}};
-        if (shown) {
-            if (!shown->name.empty()) {
-                app.name = shown->name;
-            }
-            app.icon = shown->icon;
-        }
-        apps.push_back(std::move(app));
+std::optional<std::int64_t> LinuxApplications::pidOf(Window window) const {
+    const auto pid = x_.cardinalProperty(window, pid_, XA_CARDINAL);
+    if (!pid || *pid == 0) {
+        return std::nullopt;
     }
-    return apps;
+    return static_cast<std::int64_t>(*pid);
+}
+
+std::optional<RunningApp> LinuxApplications::withEntry(std::int64_t pid) {
+    for (const unsigned long window : x_.listProperty(x_.root(), clientList_, XA_WINDOW)) {
+        if (pidOf(static_cast<Window>(window)) == pid) {
+            auto app = matcher_.forWindow(x_, static_cast<Window>(window), pid);
+            if (app.bundlePath) {
+                return app;
+            }
+        }
+    }
+    return matcher_.forProgram(pid);
+}
+
+std::optional<RunningApp> LinuxApplications::application(std::int64_t pid) {
+    if (!processExists(pid)) {
+        return std::nullopt;
+    }
+    std::optional<std::int64_t> ancestor = pid;
+    for (int i = 0; ancestor && i <= maxAncestors; ++i, ancestor = parentOf(*ancestor)) {
+        if (auto app = withEntry(*ancestor)) {
+            app->pid = pid;
+            return app;
+        }
+    }
+    RunningApp app;
+    app.pid = pid;
+    return app;
 }
 
 std::vector<RunningApp> LinuxApplications::running() {
-    std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
-    if (!display) {
-        return {};
-    }
-    Display* d = display.get();
-    const Atom clientList = XInternAtom(d, "_NET_CLIENT_LIST", False);
-    const Atom wmPid = XInternAtom(d, "_NET_WM_PID", False);
-    const Atom wmName = XInternAtom(d, "_NET_WM_NAME", False);
-    const DesktopEntryIndex index = DesktopEntryIndex::read(folders_);
     std::vector<RunningApp> apps;
     std::set<std::int64_t> seen;
-    for (unsigned long window : cardinals(d, DefaultRootWindow(d), clientList, XA_WINDOW)) {
-        const auto pids = cardinals(d, window, wmPid, XA_CARDINAL);
-        if (pids.empty() || !seen.insert(static_cast<std::int64_t>(pids[0])).second) {
+    for (const unsigned long window : x_.listProperty(x_.root(), clientList_, XA_WINDOW)) {
+        const auto pid = pidOf(static_cast<Window>(window));
+        if (!pid || !seen.insert(*pid).second) {
             continue;
         }
-        RunningApp app;
-        app.pid = static_cast<std::int64_t>(pids[0]);
-        XClassHint hint{};
-        std::string instance;
-        std::string wmClass;
-        if (XGetClassHint(d, window, &hint) != 0) {
-            instance = hint.res_name != nullptr ? hint.res_name : "";
-            wmClass = hint.res_class != nullptr ? hint.res_class : "";
-            XFree(hint.res_name);
-            XFree(hint.res_class);
-        }
-        if (auto entry = index.match(instance, wmClass, programOfPid(app.pid))) {
-            app.bundleIdentifier = entry->id;
-            app.bundlePath = entry->path;
-            if (auto shown = DesktopEntry::read(entry->path); shown && !shown->name.empty()) {
-                app.localizedName = shown->name;
-            }
-        }
-        if (!app.localizedName) {
-            app.localizedName = textProperty(d, window, wmName);
-        }
-        apps.push_back(std::move(app));
+        apps.push_back(matcher_.forWindow(x_, static_cast<Window>(window), *pid));
     }
     return apps;
 }
 
-std::vector<std::filesystem::path> LinuxApplications::mimeappsSearchFiles() {
-    std::vector<std::filesystem::path> files;
-    files.push_back(homeFolder("XDG_CONFIG_HOME", ".config") / "mimeapps.list");
-    for (const auto& folder : envFolders("XDG_CONFIG_DIRS", "/etc/xdg")) {
-        files.push_back(folder / "mimeapps.list");
+std::vector<Applications::Installed> LinuxApplications::installed() {
+    std::vector<Installed> apps;
+    for (const auto& entry : matcher_.index().entries()) {
+        if (entry.noDisplay) {
+            continue;
+        }
+        const auto details = DesktopEntry::read(entry.path);
+        if (!details) {
+            continue;
+        }
+        apps.push_back(
+            Installed{entry.id, entry.path, details->name.empty() ? entry.id : details->name, details->icon});
     }
-    files.push_back(homeFolder("XDG_DATA_HOME", ".local/share") / "applications" / "mimeapps.list");
-    for (const auto& folder : envFolders("XDG_DATA_DIRS", "/usr/local/share:/usr/share")) {
-        files.push_back(folder / "applications" / "mimeapps.list");
-    }
-    return files;
+    return apps;
 }
 
-std::optional<std::string> LinuxApplications::fileManager() {
-    std::set<std::string> known;
-    for (const InstalledApp& app : installed()) {
-        known.insert(app.id);
+bool LinuxApplications::launch(const std::string& entryPath) {
+    GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(entryPath.c_str()));
+    if (!info) {
+        return false;
     }
-    for (const auto& file : mimeapps_) {
-        std::ifstream in(file);
-        std::string line;
-        bool defaults = false;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.front() == '[') {
-                defaults = line.rfind("[Default Applications]", 0) == 0;
-                continue;
-            }
-            const std::string key = "inode/directory=";
-            if (!defaults || line.rfind(key, 0) != 0) {
-                continue;
-            }
-            std::stringstream handlers(line.substr(key.size()));
-            std::string handler;
-            while (std::getline(handlers, handler, ';')) {
-                const std::string suffix = ".desktop";
-                if (handler.size() > suffix.size() && handler.ends_with(suffix)) {
-                    handler.resize(handler.size() - suffix.size());
-                }
-                if (known.contains(handler)) {
-                    return handler;
-                }
-            }
-        }
-    }
-    return std::nullopt;
+    GObjectPtr<GAppLaunchContext> context(g_app_launch_context_new());
+    GError* raw = nullptr;
+    const bool launched = g_app_info_launch(G_APP_INFO(info.get()), nullptr, context.get(), &raw) != FALSE;
+    std::unique_ptr<GError, ErrorFree> error(raw);
+    return launched;
+}
+
+bool LinuxApplications::open(const std::string& url) {
+    GObjectPtr<GAppLaunchContext> context(g_app_launch_context_new());
+    GError* raw = nullptr;
+    const bool opened = g_app_info_launch_default_for_uri(url.c_str(), context.get(), &raw) != FALSE;
+    std::unique_ptr<GError, ErrorFree> error(raw);
+    return opened;
 }
 
 } // namespace ferlune

@@ -1,31 +1,40 @@
 #pragma once
 
+#include "ApplicationMatcher.h"
 #include "Platform/Desktop/Applications.h"
 
-#include <filesystem>
-#include <vector>
+#include <X11/Xlib.h>
 
 namespace ferlune {
 
-// Applications from the desktop entries under the XDG data folders; running ones from the X server's managed
-// windows (_NET_CLIENT_LIST), each matched to its entry by WM_CLASS or program; the file manager from the
-// mimeapps.list files (the default handler of inode/directory).
+class Clock;
+class XConnection;
+
+// The applications of an X11 desktop: running ones are the owners of the window manager's windows, installed
+// ones the desktop-entry index; desktop entries start through GIO, which follows their Exec= rules without a
+// shell, and other URLs go to GIO's default handlers.
 class LinuxApplications final : public Applications {
 public:
-    // Empty folder lists: the XDG folders of the environment.
-    LinuxApplications(std::vector<std::filesystem::path> applicationFolders = {},
-                      std::vector<std::filesystem::path> mimeappsFiles = {});
+    // A process without an entry of its own is looked up through its parents, this many at most (helper
+    // processes of browsers and players).
+    static constexpr int maxAncestors = 8;
 
-    std::vector<InstalledApp> installed() override;
+    LinuxApplications(const XConnection& x, const Clock& clock);
+
+    std::optional<RunningApp> application(std::int64_t pid) override;
     std::vector<RunningApp> running() override;
-    std::optional<std::string> fileManager() override;
-
-    // The mimeapps.list files in the order the specification gives them precedence.
-    static std::vector<std::filesystem::path> mimeappsSearchFiles();
+    std::vector<Installed> installed() override;
+    bool launch(const std::string& entryPath) override;
+    bool open(const std::string& url) override;
 
 private:
-    std::vector<std::filesystem::path> folders_;
-    std::vector<std::filesystem::path> mimeapps_;
+    std::optional<std::int64_t> pidOf(Window window) const;
+    std::optional<RunningApp> withEntry(std::int64_t pid);
+
+    const XConnection& x_;
+    ApplicationMatcher matcher_;
+    Atom clientList_;
+    Atom pid_;
 };
 
 } // namespace ferlune
