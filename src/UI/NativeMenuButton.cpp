@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QMenu>
 #include <QStyleOptionToolButton>
+#include <QStylePainter>
 
 namespace ferlune {
 namespace {
@@ -73,6 +74,21 @@ void NativeMenuButton::setAccessibilityLabel(const QString& label) {
 
 void NativeMenuButton::setHelp(std::optional<QString> help) {
     setToolTip(help.value_or(QString()));
+}
+
+void NativeMenuButton::setOpacity(double opacity) {
+    if (opacity_ != opacity) {
+        opacity_ = opacity;
+        update();
+    }
+}
+
+void NativeMenuButton::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    painter.setOpacity(opacity_);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
 }
 
 void NativeMenuButton::setEntries(std::function<std::vector<MenuEntry>()> entries) {

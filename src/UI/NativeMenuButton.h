@@ -33,6 +33,9 @@ public:
     void setTrailingSymbol(std::optional<QString> symbol);
     void setAccessibilityLabel(const QString& label);
     void setHelp(std::optional<QString> help);
+    // Draws the button faded (a layer that is switched off); it stays usable.
+    void setOpacity(double opacity);
+    double opacity() const { return opacity_; }
     void setEntries(std::function<std::vector<MenuEntry>()> entries);
 
     QString title() const { return title_; }
@@ -54,6 +57,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QSize sizeForText(const QString& text) const;
@@ -66,6 +70,7 @@ private:
     bool tinted_ = false;
     bool compact_ = false;
     bool iconAbove_ = false;
+    double opacity_ = 1.0;
     std::optional<QString> trailing_;
     std::function<std::vector<MenuEntry>()> entries_;
     std::vector<std::function<void()>> actions_;

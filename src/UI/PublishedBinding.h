@@ -18,15 +18,21 @@ namespace ferlune {
 //
 // bindPublished calls `refresh` with the current value at once and after every later assignment, for as long as
 // `owner` lives. The subscription is owned by a child object of `owner`, so it ends with the view.
-template <typename T>
-void bindPublished(QObject* owner, Published<T>& published, std::function<void(const T&)> refresh) {
+inline void keepSubscription(QObject* owner, Subscription subscription) {
     class Holder : public QObject {
     public:
-        Holder(QObject* parent, Subscription s) : QObject(parent), subscription(std::move(s)) {}
-        Subscription subscription;
+        Holder(QObject* parent, Subscription s) : QObject(parent), subscription_(std::move(s)) {}
+
+    private:
+        Subscription subscription_;
     };
+    new Holder(owner, std::move(subscription));
+}
+
+template <typename T>
+void bindPublished(QObject* owner, Published<T>& published, std::function<void(const T&)> refresh) {
     refresh(published.value());
-    new Holder(owner, published.subscribe(std::move(refresh)));
+    keepSubscription(owner, published.subscribe(std::move(refresh)));
 }
 
 } // namespace ferlune

@@ -101,13 +101,7 @@ std::vector<ActionKind> SlotMenu::offeredKinds() const {
     return kinds;
 }
 
-void SlotMenu::change(const ActionConfig& config) const {
-    if (onChange_) {
-        onChange_(config);
-    }
-}
-
-void SlotMenu::chooseApp() const {
+void SlotMenu::chooseApp(const Sink& change) const {
     if (!services_.chooseApp) {
         return;
     }
@@ -116,7 +110,7 @@ void SlotMenu::chooseApp() const {
     }
 }
 
-void SlotMenu::editFavourites() const {
+void SlotMenu::editFavourites(const Sink& change) const {
     if (!services_.editFavourites) {
         return;
     }
@@ -131,7 +125,7 @@ void SlotMenu::editFavourites() const {
                         std::move(*result)));
 }
 
-void SlotMenu::recordKey() const {
+void SlotMenu::recordKey(const Sink& change) const {
     if (!services_.recordKey) {
         return;
     }
@@ -141,6 +135,12 @@ void SlotMenu::recordKey() const {
 }
 
 std::vector<MenuEntry> SlotMenu::entries() const {
+    // Choices go to the receiver of the moment the menu opened, even when the caller swaps it meanwhile.
+    const Sink change = [sink = onChange_](const ActionConfig& config) {
+        if (sink) {
+            sink(config);
+        }
+    };
     std::vector<MenuEntry> menu;
     const ActionKind current = config_.kind;
     for (ActionKind kind : offeredKinds()) {
@@ -153,7 +153,7 @@ std::vector<MenuEntry> SlotMenu::entries() const {
             for (const std::string& name : names) {
                 const bool checked = isCurrent && config_.shortcutName == name;
                 sub.push_back(MenuEntry::item(QString::fromStdString(name), QStringLiteral("square.2.layers.3d"),
-                                              checked, true, [this, name] {
+                                              checked, true, [change, name] {
                                                   change(ActionConfig(ActionKind::shortcut, false, name));
                                               }));
             }
@@ -175,8 +175,8 @@ std::vector<MenuEntry> SlotMenu::entries() const {
         case ActionKind::openApp:
         case ActionKind::appSwitcher: {
             const QString kindSymbol = symbol(kind);
-            auto open = kind == ActionKind::openApp ? std::function<void()>([this] { chooseApp(); })
-                                                    : std::function<void()>([this] { editFavourites(); });
+            auto open = kind == ActionKind::openApp ? std::function<void()>([this, change] { chooseApp(change); })
+                                                    : std::function<void()>([this, change] { editFavourites(change); });
             if (isCurrent) {
                 menu.push_back(MenuEntry::item(ferlune::title(config_), kindSymbol, true, true, open));
             }
@@ -185,7 +185,7 @@ std::vector<MenuEntry> SlotMenu::entries() const {
         }
         case ActionKind::customKey:
             menu.push_back(MenuEntry::item(isCurrent ? ferlune::title(config_) : ferlune::title(kind), symbol(kind), isCurrent, true,
-                                           [this] { recordKey(); }));
+                                           [this, change] { recordKey(change); }));
             break;
         default: {
             bool enabled = true;
@@ -196,7 +196,7 @@ std::vector<MenuEntry> SlotMenu::entries() const {
             }
             const QString text = kind == ActionKind::none && noneTitle_ ? *noneTitle_ : ferlune::title(kind);
             const bool inverted = config_.inverted;
-            menu.push_back(MenuEntry::item(text, symbol(kind), isCurrent, enabled, [this, kind, inverted] {
+            menu.push_back(MenuEntry::item(text, symbol(kind), isCurrent, enabled, [change, kind, inverted] {
                 change(ActionConfig(kind, inverted));
             }));
             break;
@@ -211,7 +211,7 @@ std::vector<MenuEntry> SlotMenu::entries() const {
         ActionConfig toggled = config_;
         toggled.inverted = !toggled.inverted;
         menu.push_back(MenuEntry::item(tr("Invert direction"), QStringLiteral("arrow.up.arrow.down"), config_.inverted,
-                                       true, [this, toggled] { change(toggled); }));
+                                       true, [change, toggled] { change(toggled); }));
     }
     return menu;
 }

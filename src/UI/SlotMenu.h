@@ -60,10 +60,10 @@ protected:
 private:
     void refresh();
     QString description() const;
-    void change(const ActionConfig& config) const;
-    void chooseApp() const;
-    void editFavourites() const;
-    void recordKey() const;
+    using Sink = std::function<void(const ActionConfig&)>;
+    void chooseApp(const Sink& change) const;
+    void editFavourites(const Sink& change) const;
+    void recordKey(const Sink& change) const;
 
     Slot slot_;
     SlotMenuServices services_;
