@@ -760,3 +760,34 @@ TEST_F(CoordinatorTest, ShutdownReleasesThePointerAndEndsTalk) {
 
 } // namespace
 } // namespace ferlune
+
+namespace ferlune {
+namespace {
+
+TEST(CoordinatorLayerTest, TheLayerOfGivenFlagsFollowsTheSettingsInForce) {
+    CoordinatorHarness h;
+    Settings settings;
+    settings.general.modifierLayers = true;
+    settings.general.layerKey1 = ModifierKey::option;
+    settings.general.layerKey2 = ModifierKey::shift;
+    h.start(nullptr, settings);
+    struct Case {
+        std::uint64_t flags;
+        Layer expected;
+    };
+    const Case cases[] = {
+        {0, Layer::base},
+        {ModifierFlags::option, Layer::command},
+        {ModifierFlags::shift, Layer::control},
+        {ModifierFlags::option | ModifierFlags::shift, Layer::command},
+        {ModifierFlags::command, Layer::base},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(h.coordinator->currentLayer(c.flags), c.expected) << c.flags;
+    }
+    h.coordinator->apply(Settings()); // layers off
+    EXPECT_EQ(h.coordinator->currentLayer(ModifierFlags::option), Layer::base);
+}
+
+} // namespace
+} // namespace ferlune

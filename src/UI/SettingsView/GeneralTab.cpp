@@ -268,7 +268,11 @@ void GeneralTab::exportSettings() {
     if (!file) {
         return;
     }
-    if (!services_.store.exportSettings(*file)) {
+    // A file is written only into a folder that exists: the save panel never offers another, and a path made up
+    // elsewhere must not create folders behind the user's back.
+    std::error_code error;
+    if (!std::filesystem::is_directory(file->parent_path().empty() ? "." : file->parent_path(), error) ||
+        !services_.store.exportSettings(*file)) {
         alert(tr("The settings could not be written to that file."));
     }
 }

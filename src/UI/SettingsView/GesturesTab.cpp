@@ -8,6 +8,7 @@
 #include "UI/SlotMenu.h"
 #include "UI/Style.h"
 #include "UI/ToggleSwitch.h"
+#include "UI/TrackpadEditor.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -44,10 +45,11 @@ GesturesTab::GesturesTab(SettingsStore& store, Coordinator& coordinator, const S
     auto* editing = form->addSection(
         {}, tr("Edges: slide along. Corners: double-tap. Normal is what they always do; with a key held, the edges "
                "can do something else."));
-    (void)coordinator;
+    editor_ = new TrackpadEditor(store, coordinator.live, std::nullopt, std::nullopt, Layer::base, slotMenus);
     auto* editorFrame = new QWidget;
     auto* editorLayout = new QVBoxLayout(editorFrame);
     editorLayout->setContentsMargins(0, 6, 0, 6);
+    editorLayout->addWidget(editor_);
     editing->addRow(editorFrame);
 
     auto* keys = form->addSection(

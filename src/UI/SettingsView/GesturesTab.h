@@ -17,6 +17,7 @@ class Coordinator;
 class SettingsStore;
 class SlotMenu;
 class ToggleSwitch;
+class TrackpadEditor;
 struct ActionConfig;
 struct SlotMenuServices;
 
@@ -31,6 +32,7 @@ public:
     // What choosing `config` as the flick of `edge` stores: an active flick kind, else no entry at all.
     void setFlick(Edge edge, const ActionConfig& config);
 
+    TrackpadEditor* editor() const { return editor_; }
     ToggleSwitch* layersSwitch() const { return layers_; }
     QWidget* keyRow() const { return keyRow_; }
     QComboBox* firstKeyPicker() const { return firstKey_; }
@@ -44,6 +46,7 @@ private:
     static void showKeys(QComboBox* picker, ModifierKey current, ModifierKey other);
 
     SettingsStore& store_;
+    TrackpadEditor* editor_;
     ToggleSwitch* layers_;
     QWidget* keyRow_;
     QComboBox* firstKey_;

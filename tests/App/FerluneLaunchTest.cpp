@@ -1,0 +1,420 @@
+// The ferlune program itself, launched as users launch it, against real services: the X server with its window
+// manager, a tray (trayer, or a StatusNotifier watcher on the session bus) and the sound server.
+#include "GestureCore/Settings.h"
+#include "GestureCore/SettingsIO.h"
+#include "Support/RequireService.h"
+#include "Support/TempFolder.h"
+#include "Support/TestStatusNotifierWatcher.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+
+namespace ferlune {
+namespace {
+
+bool hasX11() {
+    return std::getenv("DISPLAY") != nullptr && QProcess::execute("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}) == 0;
+}
+
+bool hasSessionBus() {
+    return std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
+}
+
+bool hasTool(const QString& name) {
+    return QProcess::execute("sh", {"-c", "command -v " + name + " >/dev/null"}) == 0;
+}
+
+// Keeps the test's own event loop turning while it waits, so that its D-Bus objects answer.
+bool waitFor(const std::function<bool()>& done, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done()) {
+            return true;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(30);
+    }
+    return done();
+}
+
+QString output(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Mapped windows whose title is exactly `title`.
+QStringList windows(const QString& title) {
+    return output("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"}).split('\n', Qt::SkipEmptyParts);
+}
+
+// Asks the window manager to close the window, as its close button does.
+void closeWindow(const QString& id) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return;
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = id.toULong();
+    event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2; // from a pager or taskbar: always honoured
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+    XCloseDisplay(display);
+}
+
+class FerluneLaunchTest : public ::testing::Test {
+protected:
+    FerluneLaunchTest() {
+        std::filesystem::create_directories(root / "config" / "Ferlune");
+        std::filesystem::create_directories(root / "run");
+        std::filesystem::create_directories(root / "home");
+        ::chmod((root / "run").c_str(), 0700);
+        Settings settings;
+        settings.general.tutorialDone = true;
+        SettingsIO::save(settings, settingsFile());
+    }
+    ~FerluneLaunchTest() override {
+        for (auto& process : processes) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+    }
+
+    std::filesystem::path settingsFile() const { return root / "config" / "Ferlune" / "settings.json"; }
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString((root / "config").string()));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString((root / "run").string()));
+        env.insert("HOME", QString::fromStdString((root / "home").string()));
+        env.remove("QT_QPA_PLATFORM");
+        return env;
+    }
+
+    QProcess& start(const QStringList& arguments = {}, QProcessEnvironment env = {}) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(env.isEmpty() ? environment() : env);
+        process->start(FERLUNE_BINARY, arguments);
+        processes.push_back(std::move(process));
+        return *processes.back();
+    }
+    // A copy that has started and listens for later launches.
+    QProcess& startRunning() {
+        QProcess& process = start();
+        std::string out;
+        const bool running = waitFor(
+            [&] {
+                out += process.readAllStandardOutput().toStdString();
+                return out.find("Ferlune is running.") != std::string::npos;
+            },
+            10);
+        EXPECT_TRUE(running) << out << process.readAllStandardError().toStdString();
+        return process;
+    }
+    bool exitsWithin(QProcess& process, double seconds) {
+        return waitFor([&] { return process.state() == QProcess::NotRunning; }, seconds);
+    }
+    QProcess& startTrayer() {
+        auto process = std::make_unique<QProcess>();
+        process->start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
+                                  "--height", "24", "--transparent", "false", "--SetDockType", "true"});
+        processes.push_back(std::move(process));
+        EXPECT_TRUE(waitFor([] { return !output("xdotool", {"search", "--classname", "trayer"}).isEmpty(); }, 10));
+        return *processes.back();
+    }
+
+    TempFolder root;
+    std::vector<std::unique_ptr<QProcess>> processes;
+};
+
+TEST_F(FerluneLaunchTest, ASecondLaunchOpensTheSettingsOfTheFirstAndEndsAtOnce) {
+    FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
+    FERLUNE_REQUIRE_SERVICE(hasTool("xdotool") && hasTool("trayer"), "xdotool and trayer");
+    startTrayer(); // so that the first copy does not open its settings by itself
+    QProcess& first = startRunning();
+    EXPECT_TRUE(windows("Ferlune Settings").isEmpty());
+
+    const auto began = std::chrono::steady_clock::now();
+    QProcess& second = start();
+    ASSERT_TRUE(exitsWithin(second, 3));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2)) << "no waiting for a live copy";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(waitFor([] { return windows("Ferlune Settings").size() == 1; }, 5));
+
+    // Still reachable for the next launch.
+    QProcess& third = start();
+    EXPECT_TRUE(exitsWithin(third, 3));
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+TEST_F(FerluneLaunchTest, ALockLeftByAKilledCopyIsTakenOver) {
+    FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
+    QProcess& first = startRunning();
+    ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+    ASSERT_TRUE(exitsWithin(first, 5));
+    QProcess& next = startRunning();
+    EXPECT_FALSE(exitsWithin(next, 1)) << "the new copy runs instead of giving way";
+}
+
+TEST_F(FerluneLaunchTest, ClicksOnTheXEmbedIconToggleThePanel) {
+    FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
+    FERLUNE_REQUIRE_SERVICE(hasTool("xdotool") && hasTool("trayer"), "xdotool and trayer");
+    startTrayer();
+    startRunning();
+    // The icon is a small window of the program's own, docked into trayer's panel.
+    QString icon;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            icon = output("xdotool", {"search", "--onlyvisible", "--classname", "ferlune"}).split('\n').first();
+            return !icon.isEmpty();
+        },
+        10));
+    int x = 0;
+    int y = 0;
+    for (const QString& line : output("xdotool", {"getwindowgeometry", "--shell", icon}).split('\n')) {
+        if (line.startsWith("X=")) {
+            x = line.mid(2).toInt();
+        } else if (line.startsWith("Y=")) {
+            y = line.mid(2).toInt();
+        }
+    }
+    const auto clickIcon = [&](const QString& button) {
+        QProcess::execute("xdotool", {"mousemove", QString::number(x + 8), QString::number(y + 8), "click", button});
+    };
+    clickIcon("1");
+    EXPECT_TRUE(waitFor([] { return windows("Ferlune Panel").size() == 1; }, 5)) << "a left click opens the panel";
+    clickIcon("1");
+    EXPECT_TRUE(waitFor([] { return windows("Ferlune Panel").isEmpty(); }, 5)) << "a second click closes it";
+    clickIcon("3");
+    EXPECT_TRUE(waitFor([] { return windows("Ferlune Panel").size() == 1; }, 5)) << "a right click opens it too";
+}
+
+class StatusNotifierTest : public FerluneLaunchTest {
+protected:
+    // The item's tooltip title, read over the bus.
+    static QString toolTip(const QString& item) {
+        return output("dbus-send",
+                      {"--session", "--print-reply", "--dest=" + item, "/StatusNotifierItem",
+                       "org.freedesktop.DBus.Properties.Get", "string:org.kde.StatusNotifierItem", "string:ToolTip"});
+    }
+    static void activate(const QString& item) {
+        QProcess::execute("dbus-send", {"--session", "--print-reply", "--dest=" + item, "/StatusNotifierItem",
+                                        "org.kde.StatusNotifierItem.Activate", "int32:10", "int32:10"});
+    }
+};
+
+TEST_F(StatusNotifierTest, AnItemRegistersWithAWatcherAlsoALateOneAndActivatingItTogglesThePanel) {
+    FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
+    FERLUNE_REQUIRE_SERVICE(hasSessionBus() && hasTool("dbus-send"), "A session bus");
+    startRunning();
+    QThread::msleep(1500);
+    // The watcher comes after the program: the icon still appears.
+    TestStatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.registered());
+    ASSERT_TRUE(waitFor([&] { return !watcher.items().isEmpty(); }, 5));
+    const QString item = watcher.items().first();
+    EXPECT_TRUE(toolTip(item).contains("Ferlune")) << toolTip(item).toStdString();
+
+    activate(item);
+    EXPECT_TRUE(waitFor([] { return windows("Ferlune Panel").size() == 1; }, 5));
+    EXPECT_TRUE(windows("Ferlune Settings").isEmpty()) << "a host came within 5 s";
+}
+
+TEST_F(StatusNotifierTest, MutingTheOutputReachesTheTooltip) {
+    FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
+    FERLUNE_REQUIRE_SERVICE(hasSessionBus() && hasTool("dbus-send"), "A session bus");
+    FERLUNE_REQUIRE_SERVICE(std::getenv("PULSE_SERVER") != nullptr && QProcess::execute("pactl", {"info"}) == 0,
+                            "A sound server");
+    const QString module = output("pactl", {"load-module", "module-null-sink", "sink_name=launchtest"}).trimmed();
+    QProcess::execute("pactl", {"set-default-sink", "launchtest"});
+    QProcess::execute("pactl", {"set-sink-mute", "launchtest", "0"});
+
+    TestStatusNotifierWatcher watcher;
+    startRunning();
+    ASSERT_TRUE(waitFor([&] { return !watcher.items().isEmpty(); }, 5));
+    const QString item = watcher.items().first();
+    EXPECT_FALSE(toolTip(item).contains("Muted"));
+    QProcess::execute("pactl", {"set-sink-mute", "launchtest", "1"});
+    EXPECT_TRUE(waitFor([&] { return toolTip(item).contains("Muted"); }, 5)) << toolTip(item).toStdString();
+    QProcess::execute("pactl", {"set-sink-mute", "launchtest", "0"});
+    EXPECT_TRUE(waitFor([&] { return !toolTip(item).contains("Muted"); }, 5));
+    QProcess::execute("pactl", {"unload-module", module});
+}
+
+TEST_F(FerluneLaunchTest, AHungSoundServerLeavesTheMainQueueTurning) {
+    FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
+    FERLUNE_REQUIRE_SERVICE(hasTool("pulseaudio") && hasTool("trayer"), "pulseaudio and trayer");
+    // A private server, stopped once the program runs: every read of it then hangs to its deadline.
+    const std::string socket = (root / "run" / "pulse-hung").string();
+    QProcess server;
+    QProcessEnvironment serverEnv = QProcessEnvironment::systemEnvironment();
+    serverEnv.insert("HOME", QString::fromStdString((root / "home").string()));
+    serverEnv.insert("XDG_RUNTIME_DIR", QString::fromStdString((root / "run").string()));
+    // Off the session bus: there the test's own sound server already holds the name a second one would take.
+    serverEnv.remove("DBUS_SESSION_BUS_ADDRESS");
+    serverEnv.remove("DISPLAY");
+    server.setProcessEnvironment(serverEnv);
+    server.start("pulseaudio",
+                 {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "-L",
+                  QString::fromStdString("module-native-protocol-unix auth-anonymous=1 socket=" + socket)});
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(socket); }, 10));
+    startTrayer();
+    QProcessEnvironment env = environment();
+    env.insert("PULSE_SERVER", QString::fromStdString("unix:" + socket));
+    QProcess& first = start({}, env);
+    ASSERT_TRUE(waitFor([&] { return first.readAllStandardOutput().contains("Ferlune is running."); }, 10));
+    ::kill(static_cast<pid_t>(server.processId()), SIGSTOP);
+    QThread::msleep(1500);
+
+    // The main thread still answers a second launch at once.
+    const auto began = std::chrono::steady_clock::now();
+    QProcess& second = start({}, env);
+    EXPECT_TRUE(exitsWithin(second, 3));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1500));
+    EXPECT_TRUE(waitFor([] { return windows("Ferlune Settings").size() == 1; }, 3));
+
+    ::kill(static_cast<pid_t>(server.processId()), SIGCONT);
+    server.kill();
+    server.waitForFinished(5000);
+}
+
+TEST_F(FerluneLaunchTest, WithoutATrayHostTheSettingsWindowOpensAfterFiveSeconds) {
+    FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
+    FERLUNE_REQUIRE_SERVICE(hasTool("xdotool"), "xdotool");
+    startRunning();
+    QThread::msleep(3000);
+    EXPECT_TRUE(windows("Ferlune Settings").isEmpty());
+    EXPECT_TRUE(waitFor([] { return windows("Ferlune Settings").size() == 1; }, 5));
+}
+
+TEST_F(FerluneLaunchTest, TermSavesAChangeNotYetWritten) {
+    FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
+    FERLUNE_REQUIRE_SERVICE(hasTool("xdotool"), "xdotool");
+    Settings fresh; // the tutorial not done: it opens at launch
+    SettingsIO::save(fresh, settingsFile());
+    QProcess& ferlune = startRunning();
+    ASSERT_TRUE(waitFor([] { return windows("Ferlune tutorial").size() == 1; }, 5));
+    // Closing the tutorial marks it done; the save would follow 0.4 s later, but the program is told to stop first.
+    closeWindow(windows("Ferlune tutorial").first());
+    ::kill(static_cast<pid_t>(ferlune.processId()), SIGTERM);
+    ASSERT_TRUE(exitsWithin(ferlune, 10));
+    EXPECT_EQ(ferlune.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ferlune.exitCode(), 0);
+    EXPECT_TRUE(ferlune.readAllStandardOutput().contains("Ferlune stopped."));
+    EXPECT_TRUE(SettingsIO::decode(TempFolder::read(settingsFile())).general.tutorialDone);
+}
+
+// MARK: the screenshot launch, offscreen
+
+bool picturedSomething(const QImage& image) {
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 3) {
+        for (int x = 0; x < image.width(); x += 3) {
+            if (image.pixel(x, y) != first) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(FerluneLaunchTest, TheScreenshotLaunchRendersOffscreenAndLeavesTheUsersSettingsAlone) {
+    const std::string before = TempFolder::read(settingsFile());
+    const std::filesystem::path shots = root / "shots";
+    QProcessEnvironment env = environment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("DISPLAY");
+    QProcess& ferlune = start({"-FLRenderShots", QString::fromStdString(shots.string())}, env);
+    ASSERT_TRUE(exitsWithin(ferlune, 30));
+    EXPECT_EQ(ferlune.exitCode(), 0);
+    const QString errors = QString::fromUtf8(ferlune.readAllStandardError());
+    if (::geteuid() == 0) {
+        EXPECT_EQ(errors.count("meant to run as the desktop user"), 1) << "warned once, then ran";
+    }
+
+    struct Picture {
+        const char* name;
+        QSize size;
+    };
+    const Picture pictures[] = {
+        {"panel-light", {360, 200}},
+        {"panel-dark", {360, 200}},
+        {"settings-gestures-light", {900, 640}},
+        {"settings-gestures-dark", {900, 640}},
+        {"settings-calls-light", {900, 640}},
+        {"settings-calls-dark", {900, 640}},
+        {"badge-muted", {56, 56}},
+        {"badge-talking", {56, 56}},
+    };
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(shots)) {
+        ++files;
+    }
+    EXPECT_EQ(files, 8);
+    for (const Picture& picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        const QImage image(QString::fromStdString((shots / (std::string(picture.name) + ".png")).string()));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), picture.size);
+        EXPECT_TRUE(picturedSomething(image));
+    }
+    EXPECT_EQ(TempFolder::read(settingsFile()), before) << "the user's settings are never written";
+    const std::string defaults = TempFolder::read(root / "config" / "Ferlune" / "Ferlune.conf");
+    EXPECT_EQ(defaults.find("settingsTab"), std::string::npos) << "the remembered page is put back (none)";
+}
+
+TEST_F(FerluneLaunchTest, AllPagesAreRenderedWhenAsked) {
+    TempFolder::write(root / "config" / "Ferlune" / "Ferlune.conf",
+                      "[General]\nFLShotAllTabs=true\nsettingsTab=feel\n");
+    const std::filesystem::path shots = root / "shots";
+    QProcessEnvironment env = environment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess& ferlune = start({"-FLRenderShots", QString::fromStdString(shots.string())}, env);
+    ASSERT_TRUE(exitsWithin(ferlune, 30));
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(shots)) {
+        ++files;
+    }
+    EXPECT_EQ(files, 20);
+    const std::string defaults = TempFolder::read(root / "config" / "Ferlune" / "Ferlune.conf");
+    EXPECT_NE(defaults.find("settingsTab=feel"), std::string::npos);
+}
+
+TEST_F(FerluneLaunchTest, HelpAndVersionAnswerBeforeAnythingElse) {
+    QProcessEnvironment env = environment();
+    env.remove("DISPLAY");
+    QProcess& version = start({"--version"}, env);
+    ASSERT_TRUE(exitsWithin(version, 10));
+    EXPECT_EQ(version.exitCode(), 0);
+    EXPECT_TRUE(version.readAllStandardOutput().startsWith("ferlune "));
+    QProcess& help = start({"--help"}, env);
+    ASSERT_TRUE(exitsWithin(help, 10));
+    EXPECT_TRUE(help.readAllStandardOutput().contains("Usage: ferlune"));
+    EXPECT_FALSE(std::filesystem::exists(root / "run" / "org.ferlune.Ferlune")) << "no lock taken";
+}
+
+} // namespace
+} // namespace ferlune
