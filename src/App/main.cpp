@@ -197,7 +197,8 @@ int renderShots(int argc, char** argv, UserDefaults& defaults, const std::filesy
     return status;
 }
 
-int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstance& instance) {
+// `instance` is none when the single-instance rule was skipped.
+int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstance* instance) {
     // Ferlune works on X11 only; under a Wayland session its windows still go through XWayland.
     qputenv("QT_QPA_PLATFORM", "xcb");
     auto x = XConnection::open();
@@ -296,8 +297,8 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     AppDelegate delegate(AppDelegate::Services{main, store, coordinator, permission, login, defaults, appVolume,
                                                muteWatch, trayHost, [] { return std::make_unique<TrayStatusItem>(); },
                                                [] { QApplication::quit(); }, std::nullopt});
-    if (!instance.listen([&delegate] { delegate.openSettings(); })) {
-        std::fprintf(stderr, "ferlune: %s; a second launch cannot reach this one.\n", instance.problem().c_str());
+    if (instance != nullptr && instance->holdsLock() && !instance->listen([&delegate] { delegate.openSettings(); })) {
+        std::fprintf(stderr, "ferlune: %s; a second launch cannot reach this one.\n", instance->problem().c_str());
     }
     delegate.applicationDidFinishLaunching();
     std::printf("Ferlune is running.\n");
@@ -360,12 +361,9 @@ int main(int argc, char** argv) {
     ferlune::FileUserDefaults defaults(ferlune::ConfigPaths::defaultsFile());
     ferlune::LegacyMigration::run(ferlune::LegacyMigration::defaultPaths(), defaults);
 
-    if (screenshots) {
-        if (const auto folder = ferlune::MarketingShots::outputDir(arguments)) {
-            return renderShots(argc, argv, defaults, *folder);
-        }
-        std::fprintf(stderr, "ferlune: -FLRenderShots needs a folder.\n");
-        return 2;
+    if (const auto folder = ferlune::MarketingShots::outputDir(arguments)) {
+        return renderShots(argc, argv, defaults, *folder);
     }
-    return runOnTheDesktop(argc, argv, defaults, instance);
+    // "-FLRenderShots" without a folder is an ordinary launch, still outside the single-instance rule.
+    return runOnTheDesktop(argc, argv, defaults, screenshots ? nullptr : &instance);
 }

@@ -319,6 +319,7 @@ TEST_F(FerluneLaunchTest, TermSavesAChangeNotYetWritten) {
     ASSERT_TRUE(waitFor([] { return windows("Ferlune tutorial").size() == 1; }, 5));
     // Closing the tutorial marks it done; the save would follow 0.4 s later, but the program is told to stop first.
     closeWindow(windows("Ferlune tutorial").first());
+    ASSERT_TRUE(waitFor([] { return windows("Ferlune tutorial").isEmpty(); }, 5));
     ::kill(static_cast<pid_t>(ferlune.processId()), SIGTERM);
     ASSERT_TRUE(exitsWithin(ferlune, 10));
     EXPECT_EQ(ferlune.exitStatus(), QProcess::NormalExit);

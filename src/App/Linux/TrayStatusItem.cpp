@@ -13,14 +13,16 @@ TrayStatusItem::TrayStatusItem() : icon_(std::make_unique<QSystemTrayIcon>()) {
                              onClick();
                          }
                      });
-    icon_->setIcon(QIcon());
-    icon_->show();
 }
 
 TrayStatusItem::~TrayStatusItem() = default;
 
 void TrayStatusItem::setIcon(const QIcon& icon) {
     icon_->setIcon(icon);
+    // Shown with its first picture: a tray shows an empty place for an icon without one.
+    if (!icon_->isVisible()) {
+        icon_->show();
+    }
 }
 
 void TrayStatusItem::setToolTip(const QString& text) {

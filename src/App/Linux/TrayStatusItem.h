@@ -8,7 +8,7 @@ class QSystemTrayIcon;
 
 namespace ferlune {
 
-// The tray icon through Qt, shown at once. Make it only once a tray host is present (TrayHostWatch).
+// The tray icon through Qt, shown with its first picture. Make it only once a tray host is present (TrayHostWatch).
 class TrayStatusItem final : public StatusItem {
 public:
     TrayStatusItem();
