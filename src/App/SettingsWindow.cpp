@@ -2,22 +2,11 @@
 
 #include "Core/Updater.h"
 #include "GestureCore/Uuid.h"
+#include "SettingsTransfer.h"
 
 #include <QApplication>
-#include <QFileDialog>
 
 namespace ferlune::SettingsWindow {
-
-namespace {
-
-std::optional<std::filesystem::path> chosen(const QString& file) {
-    if (file.isEmpty()) {
-        return std::nullopt;
-    }
-    return std::filesystem::path(file.toStdString());
-}
-
-} // namespace
 
 EmptyClipboardHistory::EmptyClipboardHistory(Executor& main)
     : file_(std::filesystem::temp_directory_path() / ("ferlune-no-clips-" + Uuid::random().string()) /
@@ -41,17 +30,8 @@ SettingsServices services(Parts parts) {
         std::move(parts.slotMenus),
         std::move(parts.runningApps),
         std::move(parts.installedApp),
-        [] {
-            return chosen(QFileDialog::getSaveFileName(
-                QApplication::activeWindow(), QApplication::translate("SettingsWindow", "Export Settings"),
-                QStringLiteral("Ferlune.ferlune"),
-                QApplication::translate("SettingsWindow", "Ferlune settings (*.ferlune);;JSON (*.json)")));
-        },
-        [] {
-            return chosen(QFileDialog::getOpenFileName(
-                QApplication::activeWindow(), QApplication::translate("SettingsWindow", "Import Settings"), QString(),
-                QApplication::translate("SettingsWindow", "Settings (*.ferlune *.json *.nesk);;All files (*)")));
-        },
+        [] { return DialogFileChooser(QApplication::activeWindow()).chooseExportFile(); },
+        [] { return DialogFileChooser(QApplication::activeWindow()).chooseImportFile(); },
         std::move(parts.openTutorial),
     };
 }
