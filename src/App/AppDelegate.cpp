@@ -9,12 +9,13 @@
 #include "MarketingShots.h"
 #include "OutputMuteWatch.h"
 #include "Platform/Audio/AppVolume.h"
+#include "SettingsWindow.h"
 #include "StatusIcon.h"
 #include "StatusItem.h"
 #include "UI/MicBadge.h"
 #include "UI/OnboardingView.h"
 #include "UI/PanelView.h"
-#include "UI/SettingsView.h"
+#include "UI/SettingsView/SettingsView.h"
 #include "UI/SetupHelpView.h"
 #include "UI/TutorialView.h"
 
@@ -242,14 +243,16 @@ void AppDelegate::placePopover() {
 void AppDelegate::openSettings() {
     if (!settingsWindow_) {
         std::weak_ptr<AppDelegate*> weak = self_;
-        auto* view = new SettingsView(
-            s_.store, s_.coordinator, s_.permission, s_.login,
-            [weak] {
-                if (auto self = weak.lock(); self && *self != nullptr) {
-                    (*self)->openTutorial();
-                }
-            },
-            s_.defaults);
+        if (s_.clipboardHistory == nullptr && !emptyHistory_) {
+            emptyHistory_ = std::make_unique<SettingsWindow::EmptyClipboardHistory>(s_.main);
+        }
+        ClipboardHistory& history = s_.clipboardHistory != nullptr ? *s_.clipboardHistory : emptyHistory_->history();
+        auto* view = new SettingsView(SettingsWindow::services(
+            {s_.store, s_.coordinator, s_.permission, s_.login, s_.defaults, history, SlotMenuServices{}, [weak] {
+                 if (auto self = weak.lock(); self && *self != nullptr) {
+                     (*self)->openTutorial();
+                 }
+             }}));
         settingsWindow_ = makeWindow(view, tr("Ferlune Settings"), QSize(900, 640), true);
         settingsWindow_->installEventFilter(this);
     }

@@ -16,6 +16,7 @@
 namespace ferlune {
 
 class AppVolume;
+class ClipboardHistory;
 class Coordinator;
 class LoginItem;
 class MicBadgeController;
@@ -25,6 +26,9 @@ class SettingsStore;
 class StatusItem;
 class TrayHostWatch;
 class UserDefaults;
+namespace SettingsWindow {
+class EmptyClipboardHistory;
+}
 
 // Owner of everything that lives from launch to quit on the application side: it wires the store, the
 // coordinator, the permission monitor and the login item together, keeps the tray icon current, opens and closes
@@ -49,6 +53,8 @@ public:
         std::function<void()> quit;
         // Where the screenshot launch writes its pictures; none for a normal launch.
         std::optional<std::filesystem::path> shotsFolder;
+        // The clips the settings window shows; none: an empty history.
+        ClipboardHistory* clipboardHistory = nullptr;
     };
 
     // Without a tray host this long after launch, the settings window opens once, so that the program is not
@@ -101,6 +107,7 @@ private:
     bool openedForMissingTray_ = false;
     DelayedTask trayDeadline_;
     DelayedTask shots_;
+    std::unique_ptr<SettingsWindow::EmptyClipboardHistory> emptyHistory_;
     std::shared_ptr<AppDelegate*> self_;
 };
 

@@ -4,9 +4,10 @@
 #include "Core/UserDefaults.h"
 #include "GestureCore/Uuid.h"
 #include "Platform/Concurrency/Clock.h"
+#include "SettingsWindow.h"
 #include "UI/MicBadge.h"
 #include "UI/PanelView.h"
-#include "UI/SettingsView.h"
+#include "UI/SettingsView/SettingsView.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -95,6 +96,8 @@ void render(Coordinator& coordinator, PermissionMonitor& permission, LoginItem& 
     {
         // The file does not exist: the store holds the defaults. Nothing changes it, so nothing writes it.
         SettingsStore store(scratch, main, SystemClock::shared());
+        // The pictures never show the user's own clips.
+        SettingsWindow::EmptyClipboardHistory clips(main);
         const std::pair<Appearance, QString> appearances[] = {{Appearance::light, QStringLiteral("light")},
                                                               {Appearance::dark, QStringLiteral("dark")}};
         for (const auto& [appearance, name] : appearances) {
@@ -103,9 +106,10 @@ void render(Coordinator& coordinator, PermissionMonitor& permission, LoginItem& 
                  QStringLiteral("panel-") + name, appearance, folder, true);
             for (const QString& page : pages(defaults)) {
                 defaults.setValue(tabKey, page);
-                snap(std::make_unique<SettingsView>(
-                         store, coordinator, permission, login, [] {}, defaults),
-                     QStringLiteral("settings-") + page + QStringLiteral("-") + name, appearance, folder, true);
+                snap(
+                    std::make_unique<SettingsView>(SettingsWindow::services(
+                        {store, coordinator, permission, login, defaults, clips.history(), SlotMenuServices{}, [] {}})),
+                    QStringLiteral("settings-") + page + QStringLiteral("-") + name, appearance, folder, true);
             }
         }
         snap(std::make_unique<MicBadgeView>(MicBadgeController::State::muted), QStringLiteral("badge-muted"),

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "GestureCore/Settings.h"
+
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+namespace ferlune {
+
+// A copy of the settings kept beside the settings file before something replaces them all (an import, a restore
+// of the defaults), so that even a change no longer undoable can be taken back by hand.
+namespace SettingsBackup {
+
+// Copies that could not be named within one second give up after this many tries.
+inline constexpr int maxTries = 100;
+
+// Where the copy of `settingsFile` made at `seconds` goes: "settings.json" gives "settings.previous-<seconds>.json",
+// then "settings.previous-<seconds>-2.json" and so on for later tries.
+std::filesystem::path path(const std::filesystem::path& settingsFile, std::time_t seconds, int attempt = 1);
+
+// Writes `settings` to a new file beside `settingsFile`, never over an existing one. The copy's path, or none when
+// no copy could be written (then nothing may replace the settings).
+std::optional<std::filesystem::path> save(const Settings& settings, const std::filesystem::path& settingsFile,
+                                          const std::function<std::time_t()>& now = {});
+
+} // namespace SettingsBackup
+
+} // namespace ferlune

@@ -1,0 +1,309 @@
+#include "ClipboardTab.h"
+
+#include "Core/SettingsStore.h"
+#include "GroupedForm.h"
+#include "Platform/Clipboard/ClipboardHistory.h"
+#include "Platform/Desktop/DesktopEntry.h"
+#include "SettingsEdit.h"
+#include "UI/ElidedLabel.h"
+#include "UI/IconProvider.h"
+#include "UI/ModalDialog.h"
+#include "UI/Style.h"
+#include "UI/ToggleSwitch.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTextBoundaryFinder>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace ferlune {
+
+namespace {
+
+constexpr int sourceIconSize = 18;
+constexpr int starSize = 14;
+const QColor starYellow{0xf5, 0xb8, 0x00};
+const char* const rowLabelName = "clipLabel";
+const char* const rowStarName = "clipStar";
+
+} // namespace
+
+ClipFavourites::ClipFavourites(ClipboardHistory& history, QWidget* parent) : QWidget(parent), history_(history) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(FormText::headline(tr("Favourites"), this));
+    hint_ = FormText::caption(tr("Star something you copied to keep it here. Favourites stay after quitting and "
+                                 "come first on the wheel."),
+                              this);
+    layout->addWidget(hint_);
+    list_ = new QListWidget(this);
+    list_->setDragDropMode(QAbstractItemView::InternalMove);
+    list_->setDefaultDropAction(Qt::MoveAction);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setAccessibleName(tr("Favourites"));
+    layout->addWidget(list_);
+    connect(list_->model(), &QAbstractItemModel::rowsMoved, this, [this] { listReordered(); });
+
+    recentHeading_ = FormText::headline(tr("Recently copied"), this);
+    recentHeading_->setContentsMargins(0, 4, 0, 0);
+    layout->addWidget(recentHeading_);
+    auto* recent = new QWidget(this);
+    recentLayout_ = new QVBoxLayout(recent);
+    recentLayout_->setContentsMargins(0, 0, 0, 0);
+    recentLayout_->setSpacing(4);
+    layout->addWidget(recent);
+
+    pinnedWatch_ = history_.pinned.subscribe([this](const std::vector<Clip>&) {
+        refreshFavourites();
+        refreshRecent();
+    });
+    recentWatch_ = history_.recent.subscribe([this](const std::vector<Clip>&) { refreshRecent(); });
+    refreshFavourites();
+    refreshRecent();
+}
+
+QString ClipFavourites::label(const Clip& clip) {
+    if (!clip.item.isText()) {
+        return tr("Image");
+    }
+    QString text = QString::fromStdString(clip.item.bytes());
+    text.replace(QLatin1Char('\n'), QStringLiteral(" ⏎ "));
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && blank(text[start])) {
+        ++start;
+    }
+    while (end > start && blank(text[end - 1])) {
+        --end;
+    }
+    text = text.mid(start, end - start);
+    // Characters as the reader sees them: an accented letter or an emoji is one, whatever its code units.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    qsizetype cut = -1;
+    while (graphemes.toNextBoundary() != -1) {
+        ++count;
+        if (count == labelCharacters) {
+            cut = graphemes.position();
+        }
+        if (count > labelCharacters) {
+            return text.left(cut) + QStringLiteral("…");
+        }
+    }
+    return text;
+}
+
+int ClipFavourites::listHeight(std::size_t count) {
+    if (count == 0) {
+        return 0;
+    }
+    return std::min(rowHeight * static_cast<int>(count) + listPadding, listMaximum);
+}
+
+QToolButton* ClipFavourites::star(QWidget* row) {
+    return row->findChild<QToolButton*>(rowStarName);
+}
+
+QLabel* ClipFavourites::rowLabel(QWidget* row) {
+    return row->findChild<QLabel*>(rowLabelName);
+}
+
+QWidget* ClipFavourites::favouriteRow(int index) const {
+    return list_->itemWidget(list_->item(index));
+}
+
+QWidget* ClipFavourites::row(const Clip& clip) {
+    auto* widget = new QWidget;
+    auto* layout = new QHBoxLayout(widget);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(8);
+    if (clip.source) {
+        const auto entry = DesktopEntry::read(*clip.source);
+        auto* icon = new QLabel(widget);
+        icon->setFixedSize(sourceIconSize, sourceIconSize);
+        icon->setScaledContents(true);
+        icon->setPixmap(
+            IconProvider::appIcon(entry ? QString::fromStdString(entry->icon) : QString(), sourceIconSize * 2));
+        layout->addWidget(icon);
+    }
+    // A label that elides its end instead of widening the page.
+    auto* text = new QLabel(widget);
+    text->setObjectName(rowLabelName);
+    text->setText(label(clip));
+    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    text->setMinimumWidth(0);
+    layout->addWidget(text, 1);
+    const bool pinned = history_.isPinned(clip);
+    auto* starButton = new QToolButton(widget);
+    starButton->setObjectName(rowStarName);
+    starButton->setAutoRaise(true);
+    starButton->setIcon(QIcon(IconProvider::symbol(pinned ? QStringLiteral("star.fill") : QStringLiteral("star"),
+                                                   starSize * 2, pinned ? starYellow : Style::secondary())));
+    starButton->setIconSize(QSize(starSize, starSize));
+    starButton->setToolTip(pinned ? tr("Remove from favourites") : tr("Add to favourites"));
+    starButton->setAccessibleName(starButton->toolTip());
+    layout->addWidget(starButton);
+    // The clip is copied: the lists it came from may be replaced before the click.
+    connect(starButton, &QToolButton::clicked, this, [this, clip] { history_.togglePin(clip); });
+    return widget;
+}
+
+void ClipFavourites::refreshFavourites() {
+    const std::vector<Clip>& pinned = history_.pinned.value();
+    std::vector<Uuid> ids;
+    for (const Clip& clip : pinned) {
+        ids.push_back(clip.id);
+    }
+    hint_->setVisible(pinned.empty());
+    list_->setFixedHeight(listHeight(pinned.size()));
+    if (ids == listed_) {
+        return;
+    }
+    listed_ = ids;
+    const QSignalBlocker blocker(list_->model());
+    list_->clear();
+    for (const Clip& clip : pinned) {
+        auto* item = new QListWidgetItem(list_);
+        item->setData(Qt::UserRole, QString::fromStdString(clip.id.string()));
+        item->setSizeHint(QSize(0, rowHeight));
+        list_->setItemWidget(item, row(clip));
+    }
+}
+
+void ClipFavourites::refreshRecent() {
+    // Later, not now: the click that changed the lists may come from one of these rows.
+    for (QWidget* old : recentRows_) {
+        recentLayout_->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    recentRows_.clear();
+    const std::vector<Clip>& recent = history_.recent.value();
+    recentHeading_->setVisible(!recent.empty());
+    for (std::size_t i = 0; i < recent.size() && i < recentShown; ++i) {
+        QWidget* widget = row(recent[i]);
+        recentLayout_->addWidget(widget);
+        recentRows_.push_back(widget);
+    }
+}
+
+void ClipFavourites::listReordered() {
+    // The list moved its items; the favourites follow in the list's new order.
+    std::vector<Clip> reordered;
+    const std::vector<Clip>& pinned = history_.pinned.value();
+    for (int i = 0; i < list_->count(); ++i) {
+        const QString id = list_->item(i)->data(Qt::UserRole).toString();
+        const auto found = std::find_if(pinned.begin(), pinned.end(), [&](const Clip& clip) {
+            return QString::fromStdString(clip.id.string()) == id;
+        });
+        if (found != pinned.end()) {
+            reordered.push_back(*found);
+        }
+    }
+    if (reordered.size() != pinned.size()) {
+        return;
+    }
+    // The moved rows lose their widgets; rebuilding them follows from the new order.
+    listed_.clear();
+    history_.pinned.set(std::move(reordered));
+    history_.savePinned();
+}
+
+void ClipFavourites::moveFavourites(const std::vector<int>& rows, int destination) {
+    std::vector<Clip> pinned = history_.pinned.value();
+    std::vector<Clip> moved;
+    std::vector<Clip> kept;
+    int before = 0;
+    for (int i = 0; i < static_cast<int>(pinned.size()); ++i) {
+        if (std::find(rows.begin(), rows.end(), i) != rows.end()) {
+            moved.push_back(pinned[static_cast<std::size_t>(i)]);
+            if (i < destination) {
+                ++before;
+            }
+        } else {
+            kept.push_back(pinned[static_cast<std::size_t>(i)]);
+        }
+    }
+    const int at = std::clamp(destination - before, 0, static_cast<int>(kept.size()));
+    kept.insert(kept.begin() + at, moved.begin(), moved.end());
+    history_.pinned.set(std::move(kept));
+    history_.savePinned();
+}
+
+ClipboardTab::ClipboardTab(SettingsStore& store, ClipboardHistory& history, QWidget* parent)
+    : QWidget(parent), store_(store), history_(history) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* form = new GroupedForm(this);
+    layout->addWidget(form);
+
+    auto* top = form->addSection(
+        {}, tr("Set an edge to Clipboard history: slide to see what you copied, lift to paste it. What you copy "
+               "stays in memory only and is forgotten when Ferlune quits. Only the favourites you star are kept on "
+               "this computer. Passwords copied from password managers are never kept."));
+    switch_ = top->addToggle(tr("Remember what I copy (last 20, in memory only)"));
+    buttons_ = new QWidget;
+    auto* buttonLayout = new QHBoxLayout(buttons_);
+    buttonLayout->setContentsMargins(0, 0, 0, 0);
+    clear_ = new QPushButton(tr("Clear clipboard history"), buttons_);
+    deleteAll_ = new QPushButton(tr("Delete all favourites"), buttons_);
+    Style::setTextColor(deleteAll_, QColor(0xd7, 0x3a, 0x2f));
+    buttonLayout->addWidget(clear_);
+    buttonLayout->addStretch(1);
+    buttonLayout->addWidget(deleteAll_);
+    top->addRow(buttons_);
+
+    auto* list = form->addSection();
+    favourites_ = new ClipFavourites(history_);
+    list->addRow(favourites_);
+    form->finish();
+
+    connect(switch_, &QAbstractButton::clicked, this, [this](bool on) {
+        editSettings(store_, [on](Settings& s) { s.general.clipboardHistory = on; });
+        refresh();
+    });
+    connect(clear_, &QPushButton::clicked, this, [this] { history_.recent.set({}); });
+    connect(deleteAll_, &QPushButton::clicked, this, [this] { confirmDeleteAll(); });
+
+    settingsWatch_ = store_.subscribe([this](const Settings&) { refresh(); });
+    pinnedWatch_ = history_.pinned.subscribe([this](const std::vector<Clip>&) { refresh(); });
+    refresh();
+}
+
+void ClipboardTab::refresh() {
+    const bool on = store_.settings().general.clipboardHistory;
+    const bool anyFavourite = !history_.pinned.value().empty();
+    {
+        const QSignalBlocker blocker(switch_);
+        switch_->setChecked(on);
+    }
+    buttons_->setVisible(on || anyFavourite);
+    clear_->setVisible(on);
+    deleteAll_->setVisible(anyFavourite);
+}
+
+void ClipboardTab::confirmDeleteAll() {
+    QMessageBox box(QMessageBox::Warning, tr("Delete all favourites?"), tr("Delete all favourites?"),
+                    QMessageBox::NoButton, this);
+    box.setInformativeText(tr("They are removed from this computer. This cannot be undone."));
+    QPushButton* confirm = box.addButton(tr("Delete all favourites"), QMessageBox::DestructiveRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Cancel);
+    ModalDialog::run(box);
+    if (box.clickedButton() == confirm) {
+        history_.clearPinned();
+    }
+}
+
+} // namespace ferlune

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "GestureCore/Uuid.h"
+#include "Platform/Concurrency/Published.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace ferlune {
+
+class ClipboardHistory;
+class SettingsStore;
+class ToggleSwitch;
+struct Clip;
+
+// The favourites and the recent clips, each with a star that keeps or forgets it. Favourites can be dragged into
+// a new order.
+class ClipFavourites : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int rowHeight = 34;
+    static constexpr int listPadding = 10;
+    static constexpr int listMaximum = 190;
+    static constexpr std::size_t recentShown = 8;
+    static constexpr int labelCharacters = 90;
+
+    explicit ClipFavourites(ClipboardHistory& history, QWidget* parent = nullptr);
+
+    // A clip's one-line label: line feeds as " ⏎ ", spaces and tabs trimmed, at most 90 characters and "…".
+    static QString label(const Clip& clip);
+    // The favourites list's height for `count` favourites.
+    static int listHeight(std::size_t count);
+
+    QListWidget* favouritesList() const { return list_; }
+    QLabel* emptyHint() const { return hint_; }
+    QLabel* recentHeading() const { return recentHeading_; }
+    // The rows of "Recently copied", newest first.
+    const std::vector<QWidget*>& recentRows() const { return recentRows_; }
+    // The star button of a row (a favourite's or a recent clip's).
+    static QToolButton* star(QWidget* row);
+    static QLabel* rowLabel(QWidget* row);
+    QWidget* favouriteRow(int index) const;
+    // Moves the favourites at `rows` before the favourite at `destination` (the end when it equals the count),
+    // keeping their order, and saves the new order.
+    void moveFavourites(const std::vector<int>& rows, int destination);
+
+private:
+    QWidget* row(const Clip& clip);
+    void refreshFavourites();
+    void refreshRecent();
+    void listReordered();
+
+    ClipboardHistory& history_;
+    QLabel* hint_;
+    QListWidget* list_;
+    std::vector<Uuid> listed_;
+    QLabel* recentHeading_;
+    QVBoxLayout* recentLayout_;
+    std::vector<QWidget*> recentRows_;
+    Subscription pinnedWatch_;
+    Subscription recentWatch_;
+};
+
+// The clipboard history switch, emptying it, deleting every favourite (after a question), and the favourites.
+class ClipboardTab : public QWidget {
+    Q_OBJECT
+public:
+    ClipboardTab(SettingsStore& store, ClipboardHistory& history, QWidget* parent = nullptr);
+
+    ToggleSwitch* historySwitch() const { return switch_; }
+    QPushButton* clearButton() const { return clear_; }
+    QPushButton* deleteAllButton() const { return deleteAll_; }
+    QWidget* buttonRow() const { return buttons_; }
+    ClipFavourites* favourites() const { return favourites_; }
+
+private:
+    void refresh();
+    void confirmDeleteAll();
+
+    SettingsStore& store_;
+    ClipboardHistory& history_;
+    ToggleSwitch* switch_;
+    QWidget* buttons_;
+    QPushButton* clear_;
+    QPushButton* deleteAll_;
+    ClipFavourites* favourites_;
+    Subscription settingsWatch_;
+    Subscription pinnedWatch_;
+};
+
+} // namespace ferlune

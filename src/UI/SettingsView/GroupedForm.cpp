@@ -1,0 +1,131 @@
+#include "GroupedForm.h"
+
+#include "UI/Style.h"
+#include "UI/ToggleSwitch.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace ferlune {
+
+namespace {
+
+// The rounded box behind a section's rows, a shade off the window background.
+class SectionBox : public QFrame {
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+        painter.fillPath(path, Style::primary(0.04));
+        painter.setPen(QPen(Style::primary(0.10), 1));
+        painter.drawPath(path);
+    }
+
+private:
+    static constexpr double cornerRadius = 8;
+};
+
+} // namespace
+
+FormSection::FormSection(const QString& header, const QString& footer, QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    if (!header.isEmpty()) {
+        header_ = new QLabel(header, this);
+        header_->setFont(Style::font(FormText::headlinePixels, QFont::DemiBold));
+        header_->setContentsMargins(4, 0, 0, 0);
+        layout->addWidget(header_);
+    }
+    box_ = new SectionBox(this);
+    rows_ = new QVBoxLayout(box_);
+    rows_->setContentsMargins(12, 10, 12, 10);
+    rows_->setSpacing(10);
+    layout->addWidget(box_);
+    if (!footer.isEmpty()) {
+        footer_ = FormText::caption(footer, this);
+        footer_->setContentsMargins(4, 0, 4, 0);
+        layout->addWidget(footer_);
+    }
+}
+
+QWidget* FormSection::addRow(QWidget* row) {
+    row->setParent(box_);
+    rows_->addWidget(row);
+    return row;
+}
+
+ToggleSwitch* FormSection::addToggle(const QString& text) {
+    auto* toggle = new ToggleSwitch;
+    toggle->setAccessibleName(text);
+    addLabelled(text, toggle);
+    return toggle;
+}
+
+QWidget* FormSection::addLabelled(const QString& text, QWidget* control) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = FormText::body(text, row);
+    label->setBuddy(control);
+    layout->addWidget(label);
+    layout->addStretch(1);
+    layout->addWidget(control);
+    return addRow(row);
+}
+
+QLabel* FormSection::addCaption(const QString& text) {
+    auto* label = FormText::caption(text);
+    addRow(label);
+    return label;
+}
+
+GroupedForm::GroupedForm(QWidget* parent) : QWidget(parent) {
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(20, 12, 20, 20);
+    layout_->setSpacing(18);
+}
+
+FormSection* GroupedForm::addSection(const QString& header, const QString& footer) {
+    auto* section = new FormSection(header, footer, this);
+    layout_->addWidget(section);
+    return section;
+}
+
+void GroupedForm::finish() {
+    layout_->addStretch(1);
+}
+
+namespace FormText {
+
+QLabel* caption(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(Style::font(captionPixels));
+    label->setWordWrap(true);
+    Style::setTextColor(label, Style::secondary());
+    return label;
+}
+
+QLabel* headline(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(Style::font(headlinePixels, QFont::DemiBold));
+    return label;
+}
+
+QLabel* body(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(Style::font(Style::bodyPixels));
+    return label;
+}
+
+} // namespace FormText
+
+} // namespace ferlune

@@ -1,0 +1,318 @@
+#include "Platform/Clipboard/ClipboardHistory.h"
+#include "GestureCore/SettingsIO.h"
+#include "Platform/Clipboard/Clipboard.h"
+#include "Platform/Clipboard/PinnedClipsFile.h"
+#include "Platform/Clipboard/Sim/SimClipboard.h"
+#include "Platform/Concurrency/ManualScheduler.h"
+#include "Platform/Desktop/Sim/SimFrontApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace ferlune {
+namespace {
+
+constexpr const char* png = Clipboard::pngType;
+
+class ClipboardHistoryTest : public ::testing::Test {
+public:
+    ClipboardHistoryTest() { front.app = RunningApp{42, "org.example.Editor", "Editor", "/apps/editor.desktop"}; }
+
+    std::unique_ptr<ClipboardHistory> makeHistory() {
+        return std::make_unique<ClipboardHistory>(
+            ClipboardHistory::Backends{clipboard, front, main, pinnedFile(), [this] { return wallTime; }});
+    }
+    ClipboardHistory& history() {
+        if (!history_) {
+            history_ = makeHistory();
+        }
+        return *history_;
+    }
+    std::filesystem::path pinnedFile() const {
+        return std::filesystem::path(folder.path().toStdString()) / "pinned-clips.json";
+    }
+    // One poll period.
+    void tick() { main.advance(ClipboardHistory::pollInterval); }
+    // What `recent` holds: texts as they are, images as "<image N bytes>".
+    static std::vector<std::string> describe(const std::vector<Clip>& clips) {
+        std::vector<std::string> out;
+        for (const Clip& clip : clips) {
+            out.push_back(clip.item.isText() ? clip.item.bytes()
+                                             : "<image " + std::to_string(clip.item.bytes().size()) + " bytes>");
+        }
+        return out;
+    }
+    std::vector<std::string> recent() { return describe(history().recent.value()); }
+
+    SimClipboard clipboard;
+    SimFrontApplication front;
+    ManualScheduler main;
+    QTemporaryDir folder;
+    double wallTime = 1'700'000'000;
+    std::unique_ptr<ClipboardHistory> history_;
+};
+
+TEST_F(ClipboardHistoryTest, CapturesCopiesByTheRules) {
+    using Script = std::function<void(ClipboardHistoryTest&)>;
+    struct Case {
+        const char* name;
+        Script script;
+        std::vector<std::string> expected;
+    };
+    const std::string bigImage(ClipboardHistory::maxImageBytes, 'x');
+    const std::string largestImage(ClipboardHistory::maxImageBytes - 1, 'x');
+    const Case cases[] = {
+        {"what is copied before switching on is never taken",
+         [](auto& t) {
+             t.clipboard.copyText("before");
+             t.history().setEnabled(true);
+             t.tick();
+         },
+         {}},
+        {"two copies within one period give one clip, of the later",
+         [](auto& t) {
+             t.history().setEnabled(true);
+             t.clipboard.copyText("first");
+             t.clipboard.copyText("second");
+             t.tick();
+         },
+         {"second"}},
+        {"copying the same text again leaves one clip, in front",
+         [](auto& t) {
+             t.history().setEnabled(true);
+             for (const char* text : {"a", "b", "a"}) {
+                 t.clipboard.copyText(text);
+                 t.tick();
+             }
+         },
+         {"a", "b"}},
+        {"canonically equivalent texts are one clip",
+         [](auto& t) {
+             t.history().setEnabled(true);
+             t.clipboard.copyText("caf\u00E9");
+             t.tick();
+             t.clipboard.copyText("cafe\u0301");
+             t.tick();
+         },
+         {"cafe\u0301"}},
+        {"text keeps its spaces",
+         [](auto& t) {
+             t.history().setEnabled(true);
+             t.clipboard.copyText("  word \n");
+             t.tick();
+         },
+         {"  word \n"}},
+        {"blank text alone is ignored",
+         [](auto& t) {
+             t.history().setEnabled(true);
+             t.clipboard.copyText(" \n\t\u00A0");
+             t.tick();
+         },
+         {}},
+        {"blank text beside an image gives the image",
+         [](auto& t) {
+             t.history().setEnabled(true);
+             t.clipboard.copy({{SimClipboard::textType, "  \n"}, {png, "PNGDATA"}});
+             t.tick();
+         },
+         {"<image 7 bytes>"}},
+        {"text wins over an image",
+         [](auto& t) {
+             t.history().setEnabled(true);
+             t.clipboard.copy({{SimClipboard::textType, "caption"}, {png, "PNGDATA"}});
+             t.tick();
+         },
+         {"caption"}},
+        {"an image at the size limit is ignored, one byte less is taken",
+         [&](auto& t) {
+             t.history().setEnabled(true);
+             t.clipboard.copy({{png, bigImage}});
+             t.tick();
+             t.clipboard.copy({{png, largestImage}});
+             t.tick();
+         },
+         {"<image 19999999 bytes>"}},
+        {"the 21st copy drops the oldest",
+         [](auto& t) {
+             t.history().setEnabled(true);
+             for (int i = 0; i < 21; ++i) {
+                 t.clipboard.copyText(std::to_string(i));
+                 t.tick();
+             }
+         },
+         {"20", "19", "18", "17", "16", "15", "14", "13", "12", "11",
+          "10", "9",  "8",  "7",  "6",  "5",  "4",  "3",  "2",  "1"}},
+        {"our own write is not a copy, the next copy of another application is",
+         [](auto& t) {
+             t.history().setEnabled(true);
+             t.clipboard.copyText("a");
+             t.tick();
+             t.clipboard.copyText("b");
+             t.tick();
+             t.history().put(t.history().recent.value()[1]);
+             t.tick();
+             EXPECT_EQ(t.clipboard.contents.at(SimClipboard::textType), "a");
+             t.clipboard.copyText("c");
+             t.tick();
+         },
+         {"c", "a", "b"}},
+        {"switching off forgets the recent clips",
+         [](auto& t) {
+             t.history().setEnabled(true);
+             t.clipboard.copyText("a");
+             t.tick();
+             t.history().setEnabled(false);
+             t.clipboard.copyText("b");
+             t.tick();
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        history_.reset();
+        clipboard = SimClipboard();
+        c.script(*this);
+        EXPECT_EQ(recent(), c.expected);
+    }
+}
+
+TEST_F(ClipboardHistoryTest, SkipTypesMakeACopyBeIgnoredWhole) {
+    history().setEnabled(true);
+    for (std::string_view type : ClipboardHistory::skip) {
+        SCOPED_TRACE(type);
+        clipboard.copy({{SimClipboard::textType, "secret"}, {std::string(type), "1"}});
+        tick();
+        EXPECT_TRUE(history().recent.value().empty());
+    }
+}
+
+TEST_F(ClipboardHistoryTest, AnUnchangedClipboardIsNotRead) {
+    history().setEnabled(true);
+    clipboard.copyText("a");
+    tick();
+    const int reads = clipboard.reads;
+    main.advance(10 * ClipboardHistory::pollInterval);
+    EXPECT_EQ(clipboard.reads, reads);
+}
+
+TEST_F(ClipboardHistoryTest, ACaptureNotesItsSourceAndDateAndARecopyIsANewClip) {
+    history().setEnabled(true);
+    clipboard.copyText("a");
+    tick();
+    const Clip first = history().recent.value().at(0);
+    EXPECT_EQ(first.source, "/apps/editor.desktop");
+    EXPECT_EQ(first.date, wallTime);
+
+    front.app.reset();
+    wallTime += 60;
+    clipboard.copyText("a");
+    tick();
+    ASSERT_EQ(history().recent.value().size(), 1u);
+    const Clip again = history().recent.value().at(0);
+    EXPECT_NE(again.id, first.id);
+    EXPECT_EQ(again.date, wallTime);
+    EXPECT_EQ(again.source, std::nullopt);
+}
+
+TEST_F(ClipboardHistoryTest, FavouritesLeadTheWheelAndHideTheirRecentTwins) {
+    history().setEnabled(true);
+    for (const char* text : {"a", "b", "c"}) {
+        clipboard.copyText(text);
+        tick();
+    }
+    // recent: c b a
+    const Clip b = history().recent.value()[1];
+    history().togglePin(b);
+    EXPECT_TRUE(history().isPinned(b));
+    EXPECT_EQ(describe(history().wheel()), (std::vector<std::string>{"b", "c", "a"}));
+    EXPECT_NE(history().pinned.value()[0].id, b.id);
+
+    // Putting a favourite back leaves the recent clips as they are; a recent clip moves to the front.
+    history().put(history().pinned.value()[0]);
+    EXPECT_EQ(recent(), (std::vector<std::string>{"c", "b", "a"}));
+    history().put(history().recent.value()[2]);
+    EXPECT_EQ(recent(), (std::vector<std::string>{"a", "c", "b"}));
+
+    history().togglePin(b);
+    EXPECT_FALSE(history().isPinned(b));
+    EXPECT_EQ(describe(history().wheel()), (std::vector<std::string>{"a", "c", "b"}));
+}
+
+TEST_F(ClipboardHistoryTest, AFullFavouritesListTakesNoMoreButIsStillSaved) {
+    for (int i = 0; i < 30; ++i) {
+        history().togglePin(Clip{Uuid::random(), ClipItem::text(std::to_string(i)), std::nullopt, wallTime});
+    }
+    ASSERT_EQ(history().pinned.value().size(), ClipboardHistory::maxPinned);
+    std::filesystem::remove(pinnedFile());
+    history().togglePin(Clip{Uuid::random(), ClipItem::text("one more"), std::nullopt, wallTime});
+    EXPECT_EQ(history().pinned.value().size(), ClipboardHistory::maxPinned);
+    auto reloaded = PinnedClipsFile::load(pinnedFile());
+    EXPECT_EQ(reloaded.clips, history().pinned.value());
+}
+
+TEST_F(ClipboardHistoryTest, FavouritesSurviveARestartInAPrivateFile) {
+    history().togglePin(Clip{Uuid::random(), ClipItem::text("kept"), "/apps/mail.desktop", wallTime});
+    history().togglePin(Clip{Uuid::random(), ClipItem::image("\x89PNG\r\n"), std::nullopt, wallTime + 0.5});
+    const auto saved = history().pinned.value();
+    struct stat info {};
+    ASSERT_EQ(::stat(pinnedFile().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    history_.reset();
+    EXPECT_EQ(history().pinned.value(), saved);
+}
+
+TEST_F(ClipboardHistoryTest, SwitchingOffKeepsFavouritesAndClearingFavouritesKeepsRecent) {
+    history().setEnabled(true);
+    clipboard.copyText("a");
+    tick();
+    history().togglePin(history().recent.value()[0]);
+    history().setEnabled(false);
+    EXPECT_EQ(history().pinned.value().size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(pinnedFile()));
+
+    history().setEnabled(true);
+    clipboard.copyText("b");
+    tick();
+    history().clearPinned();
+    EXPECT_TRUE(history().pinned.value().empty());
+    EXPECT_FALSE(std::filesystem::exists(pinnedFile()));
+    EXPECT_EQ(recent(), std::vector<std::string>{"b"});
+}
+
+TEST_F(ClipboardHistoryTest, ADamagedFileIsCopiedAsideBeforeTheNextPinWritesOverIt) {
+    const std::string damaged = R"([{"id":"6B1D0E1C-8E4A-4C59-9A3E-2E0C9B4D7F10","item":{"text":{"_0":"no date"}}}])";
+    { std::ofstream(pinnedFile()) << damaged; }
+    history().togglePin(Clip{Uuid::random(), ClipItem::text("new"), std::nullopt, wallTime});
+    const auto copy = SettingsIO::copyAsidePath(pinnedFile(), static_cast<std::time_t>(wallTime));
+    ASSERT_TRUE(std::filesystem::exists(copy));
+    EXPECT_EQ(PinnedClipsFile::load(copy).status, PinnedClipsFile::Status::damaged);
+    EXPECT_EQ(history().pinned.value().size(), 1u);
+    EXPECT_EQ(PinnedClipsFile::load(pinnedFile()).clips.size(), 1u);
+}
+
+TEST_F(ClipboardHistoryTest, ADamagedFileThatCannotBeCopiedAsideIsNeverWrittenOver) {
+    const std::string damaged = "[{\"broken\": true}]";
+    { std::ofstream(pinnedFile()) << damaged; }
+    // An earlier copy of the same second is there already and is kept.
+    const auto copy = SettingsIO::copyAsidePath(pinnedFile(), static_cast<std::time_t>(wallTime));
+    { std::ofstream(copy) << "earlier"; }
+    history().togglePin(Clip{Uuid::random(), ClipItem::text("new"), std::nullopt, wallTime});
+    history().clearPinned();
+    auto read = [](const std::filesystem::path& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(read(pinnedFile()), damaged);
+    EXPECT_EQ(read(copy), "earlier");
+}
+
+} // namespace
+} // namespace ferlune

@@ -1,0 +1,81 @@
+#include "UI/SettingsView/CallTab.h"
+
+#include "SettingsWorld.h"
+#include "UI/ToggleSwitch.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QStandardItemModel>
+
+namespace ferlune {
+namespace {
+
+class CallTabTest : public ViewTest {
+protected:
+    std::unique_ptr<CallTab> page() {
+        auto tab = std::make_unique<CallTab>(world.store, *world.harness.coordinator);
+        tab->show();
+        return tab;
+    }
+    static void choose(QComboBox* picker, int index) {
+        picker->setCurrentIndex(index);
+        Q_EMIT picker->activated(index);
+    }
+
+    SettingsWorld world;
+};
+
+TEST_F(CallTabTest, StatusSaysWhetherCallModeIsOnAndACallIsUnderWay) {
+    auto tab = page();
+    EXPECT_EQ(tab->statusText()->text(), "Call mode is off: turn on one of the options below.");
+    EXPECT_FALSE(tab->presetPicker()->isVisible());
+
+    choose(tab->badgePicker(), 1);
+    EXPECT_EQ(world.store.settings().call.badge, MicBadgeMode::whenMuted);
+    EXPECT_EQ(tab->statusText()->text(), "Call mode is off: turn on one of the options below.");
+
+    choose(tab->badgePicker(), 2);
+    EXPECT_EQ(world.store.settings().call.badge, MicBadgeMode::inCalls);
+    EXPECT_EQ(tab->statusText()->text(), "No call right now.");
+    world.harness.coordinator->inCall.set(true);
+    EXPECT_EQ(tab->statusText()->text(), "An app is using the microphone: you are in a call.");
+    world.harness.coordinator->inCall.set(false);
+    EXPECT_EQ(tab->statusText()->text(), "No call right now.");
+
+    tab->muteSwitch()->click();
+    EXPECT_TRUE(world.store.settings().call.muteOnStart);
+}
+
+TEST_F(CallTabTest, PresetPickerListsBuiltInsThenSavedAndKeepsAnUnknownId) {
+    Settings s;
+    s.call.autoPreset = true;
+    s.call.presetID = "gone";
+    s.customPresets.push_back(NamedPreset::capture("Meetings", "headphones", s));
+    world.store.setSettings(s);
+    world.writes.clear();
+    auto tab = page();
+    QComboBox* picker = tab->presetPicker();
+    EXPECT_TRUE(picker->isVisible());
+    ASSERT_EQ(picker->count(), 13) << "eleven built-in, one saved, and the unknown id";
+    EXPECT_EQ(picker->itemText(0), "Classic");
+    EXPECT_EQ(picker->itemText(11), "Meetings");
+    EXPECT_EQ(picker->itemText(12), "gone");
+    EXPECT_EQ(picker->currentIndex(), 12);
+    auto* model = qobject_cast<QStandardItemModel*>(picker->model());
+    EXPECT_FALSE(model->item(12)->isEnabled());
+    EXPECT_TRUE(world.writes.empty()) << "the unknown id is not repaired";
+
+    choose(picker, 11);
+    EXPECT_EQ(world.store.settings().call.presetID, s.customPresets[0].id.string());
+    EXPECT_EQ(picker->count(), 12) << "the unknown entry goes once nothing names it";
+    choose(picker, 2);
+    EXPECT_EQ(world.store.settings().call.presetID, "calls");
+
+    tab->autoPresetSwitch()->click();
+    EXPECT_FALSE(world.store.settings().call.autoPreset);
+    EXPECT_FALSE(picker->isVisible());
+    EXPECT_EQ(world.store.settings().call.presetID, "calls");
+}
+
+} // namespace
+} // namespace ferlune

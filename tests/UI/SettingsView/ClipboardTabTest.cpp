@@ -1,0 +1,124 @@
+#include "UI/SettingsView/ClipboardTab.h"
+
+#include "SettingsWorld.h"
+#include "UI/ToggleSwitch.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace ferlune {
+namespace {
+
+class ClipboardTabTest : public ViewTest {
+protected:
+    std::unique_ptr<ClipboardTab> page() {
+        auto tab = std::make_unique<ClipboardTab>(world.store, world.history);
+        tab->show();
+        return tab;
+    }
+    static Clip text(const std::string& s) { return Clip{Uuid::random(), ClipItem::text(s), std::nullopt, 0}; }
+    // Answers the confirmation with the button titled `title`.
+    void answer(const QString& title) {
+        world.answerDialog = [title](QDialog& dialog) {
+            for (QAbstractButton* button : static_cast<QMessageBox&>(dialog).buttons()) {
+                if (button->text() == title) {
+                    button->click();
+                }
+            }
+            return int(QDialog::Accepted);
+        };
+    }
+
+    SettingsWorld world;
+};
+
+TEST_F(ClipboardTabTest, LabelsAreOneLineOfAtMostNinetyCharacters) {
+    const std::string ninety(90, 'a');
+    struct Case {
+        std::string text;
+        QString label;
+    };
+    const Case cases[] = {
+        {ninety, QString::fromStdString(ninety)},
+        {ninety + "b", QString::fromStdString(ninety) + "…"},
+        {"a\nb", "a ⏎ b"},
+        {" \t padded \t", "padded"},
+        {std::string(89, 'x') + "é🙂", QString::fromStdString(std::string(89, 'x')) + "é…"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ClipFavourites::label(text(c.text)), c.label) << c.text;
+    }
+    EXPECT_EQ(ClipFavourites::label(Clip{Uuid::random(), ClipItem::image("png"), std::nullopt, 0}), "Image");
+    EXPECT_EQ(ClipFavourites::listHeight(0), 0);
+    EXPECT_EQ(ClipFavourites::listHeight(1), 44);
+    EXPECT_EQ(ClipFavourites::listHeight(5), 180);
+    EXPECT_EQ(ClipFavourites::listHeight(6), 190);
+}
+
+TEST_F(ClipboardTabTest, ButtonsFollowTheSwitchAndTheFavourites) {
+    auto tab = page();
+    EXPECT_TRUE(tab->buttonRow()->isHidden());
+    EXPECT_FALSE(tab->favourites()->emptyHint()->isHidden());
+    EXPECT_EQ(tab->favourites()->favouritesList()->height(), 0);
+    EXPECT_TRUE(tab->favourites()->recentHeading()->isHidden());
+
+    tab->historySwitch()->click();
+    EXPECT_TRUE(world.store.settings().general.clipboardHistory);
+    EXPECT_FALSE(tab->clearButton()->isHidden());
+    EXPECT_TRUE(tab->deleteAllButton()->isHidden());
+
+    world.history.recent.set({text("newest"), text("older")});
+    ASSERT_EQ(tab->favourites()->recentRows().size(), 2U);
+    ClipFavourites::star(tab->favourites()->recentRows()[1])->click();
+    drainEvents();
+    ASSERT_EQ(world.history.pinned.value().size(), 1U);
+    EXPECT_EQ(world.history.pinned.value()[0].item, ClipItem::text("older"));
+    EXPECT_FALSE(tab->deleteAllButton()->isHidden());
+    EXPECT_EQ(ClipFavourites::star(tab->favourites()->recentRows()[1])->toolTip(), "Remove from favourites");
+
+    tab->clearButton()->click();
+    drainEvents();
+    EXPECT_TRUE(world.history.recent.value().empty());
+    EXPECT_EQ(world.history.pinned.value().size(), 1U);
+    EXPECT_TRUE(tab->favourites()->recentHeading()->isHidden());
+}
+
+TEST_F(ClipboardTabTest, DeletingAllFavouritesAsksFirst) {
+    world.history.togglePin(text("one"));
+    world.history.togglePin(text("two"));
+    const auto file = world.folder / "Ferlune" / "pinned-clips.json";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    auto tab = page();
+    answer("Cancel");
+    tab->deleteAllButton()->click();
+    EXPECT_EQ(world.dialogs.back(), "Delete all favourites?");
+    EXPECT_EQ(world.history.pinned.value().size(), 2U);
+
+    answer("Delete all favourites");
+    tab->deleteAllButton()->click();
+    EXPECT_TRUE(world.history.pinned.value().empty());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(tab->favourites()->emptyHint()->isHidden());
+}
+
+TEST_F(ClipboardTabTest, MovedFavouritesKeepTheirNewOrderInTheFile) {
+    for (const char* s : {"a", "b", "c", "d"}) {
+        world.history.togglePin(text(s));
+    }
+    auto tab = page();
+    tab->favourites()->moveFavourites({2, 3}, 0);
+    QStringList order;
+    for (const Clip& clip : world.history.pinned.value()) {
+        order << QString::fromStdString(clip.item.bytes());
+    }
+    EXPECT_EQ(order, (QStringList{"c", "d", "a", "b"}));
+    const std::string saved = TempFolder::read(world.folder / "Ferlune" / "pinned-clips.json");
+    EXPECT_LT(saved.find("\"c\""), saved.find("\"a\""));
+    EXPECT_EQ(ClipFavourites::rowLabel(tab->favourites()->favouriteRow(0))->text(), "c");
+}
+
+} // namespace
+} // namespace ferlune

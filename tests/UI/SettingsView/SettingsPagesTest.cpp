@@ -1,0 +1,89 @@
+#include "SettingsWorld.h"
+#include "UI/SettingsView/SettingsView.h"
+
+#include <QFileInfo>
+#include <QImage>
+
+namespace ferlune {
+namespace {
+
+class SettingsPagesTest : public ViewTest {
+protected:
+    SettingsWorld world;
+};
+
+// Values that a careless refresh would "correct" and write back: a double-tap time off the slider's steps, an
+// active area narrower than the sliders allow, a call preset that names nothing, both layer keys equal (only code
+// can make them: reading a file keeps them apart), a profile and a saved preset, and every optional row shown.
+Settings awkwardSettings() {
+    Settings s;
+    s.feel.doubleTapMS = 355;
+    s.feel.activeAreas.set(Edge::top, ActiveArea{0, 0.05});
+    s.feel.showNowPlaying = true;
+    s.call.autoPreset = true;
+    s.call.presetID = "no-such-preset";
+    s.general.modifierLayers = true;
+    s.general.layerKey1 = ModifierKey::option;
+    s.general.layerKey2 = ModifierKey::option;
+    s.general.clipboardHistory = true;
+    s.general.pausedApps = {"org.example.Editor"};
+    s.apps.front().enabled = true;
+    s.customPresets.push_back(NamedPreset::capture("Mine", "star.circle.fill", s));
+    s.flicks.set(Edge::top, ActionConfig(ActionKind::missionControl));
+    return s;
+}
+
+TEST_F(SettingsPagesTest, ShowingAndRefreshingAPageWritesNothing) {
+    const Settings fixture = awkwardSettings();
+    for (const QString& page : SettingsView::pageIDs()) {
+        SCOPED_TRACE(page.toStdString());
+        world.store.setSettings(fixture);
+        world.settle(2);
+        world.writes.clear();
+
+        world.defaults.setValue(SettingsView::tabKey, page);
+        SettingsView view(world.services());
+        view.show();
+        world.settle();
+        Settings outside = fixture;
+        outside.feel.edgeWidthMM = 11;
+        outside.general.paused = true;
+        world.store.setSettings(outside);
+        world.settle();
+        EXPECT_EQ(world.writes, std::vector<Settings>{outside}) << "only the outside change is recorded";
+        world.store.setSettings(fixture);
+        world.settle(2);
+    }
+}
+
+// The settings window's pages as pictures, on default settings and an empty clipboard history, as the
+// screenshot launch shows them; and the live monitor with a palm beside a finger.
+TEST_F(SettingsPagesTest, RendersEveryPage) {
+    auto check = [](const QImage& image, const QString& name) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(image.size(), QSize(900, 640) * 2);
+        EXPECT_GT(inkShare(image), 0.02) << "not blank";
+        EXPECT_TRUE(QFileInfo::exists(QStringLiteral(FERLUNE_RENDER_DIR "/%1.png").arg(name)));
+    };
+    for (const QString& page : SettingsView::pageIDs()) {
+        world.defaults.setValue(SettingsView::tabKey, page);
+        SettingsView view(world.services());
+        view.show();
+        drainEvents();
+        check(renderToPng(view, "settings-" + page), "settings-" + page);
+    }
+
+    LiveSnapshot live;
+    live.touches = {TouchPoint{1, 30.5, 40.25, 9.5}, TouchPoint{2, 90, 20, 34}};
+    live.note = EngineNote::palm;
+    world.harness.coordinator->live.set(live);
+    world.harness.coordinator->trackpadCount.set(2);
+    world.defaults.setValue(SettingsView::tabKey, "calibrate");
+    SettingsView view(world.services());
+    view.show();
+    drainEvents();
+    check(renderToPng(view, "settings-calibrate-live"), "settings-calibrate-live");
+}
+
+} // namespace
+} // namespace ferlune
