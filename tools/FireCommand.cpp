@@ -172,7 +172,7 @@ int fireCommand(const std::vector<std::string>& args) {
                              });
     RecordingHudView hudView;
     NoStripView stripView;
-    X11Desktops desktops(*x);
+    X11Desktops desktops(*x, clock);
     NoAppVolume appVolume;
     LinuxApplications applications(*x, clock);
     const char* currentDesktop = std::getenv("XDG_CURRENT_DESKTOP");

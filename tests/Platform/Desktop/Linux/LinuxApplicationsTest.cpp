@@ -51,7 +51,7 @@ protected:
         windows = X11Windows::create();
         front = X11FrontApplication::create(SystemClock::shared());
         ASSERT_TRUE(x && windows && front);
-        desktops = std::make_unique<X11Desktops>(*x);
+        desktops = std::make_unique<X11Desktops>(*x, SystemClock::shared());
         applications = std::make_unique<LinuxApplications>(*x, SystemClock::shared());
         runner = std::make_unique<ActionRunner>(
             ActionRunner::Backends{keyboard, keyboard, media, light, hud, strip, nullptr, *desktops, appVolume,

@@ -1,6 +1,7 @@
 // gtest first: Xlib's None and Bool macros break its headers.
 #include <gtest/gtest.h>
 
+#include "Platform/Concurrency/Clock.h"
 #include "Platform/Desktop/Linux/X11Desktops.h"
 #include "Platform/Desktop/Linux/X11Windows.h"
 #include "Platform/Desktop/Sim/SimFrontApplication.h"
@@ -29,7 +30,7 @@ protected:
         windows = X11Windows::create();
         x = XConnection::open();
         ASSERT_TRUE(windows && x);
-        desktops = std::make_unique<X11Desktops>(*x);
+        desktops = std::make_unique<X11Desktops>(*x, SystemClock::shared());
         ASSERT_GE(desktops->count(), 4) << "the window manager gives four desktops";
         desktops->switchTo(0);
         ASSERT_TRUE(eventually([&] { return desktops->current() == 0; }));
