@@ -10,11 +10,28 @@ namespace ferlune {
 
 OverlayPanel::OverlayPanel(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
-                          Qt::X11BypassWindowManagerHint) {
+                          Qt::X11BypassWindowManagerHint | Qt::WindowTransparentForInput) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
+}
+
+void OverlayPanel::setInputTransparent(bool transparent) {
+    if (transparent == isInputTransparent()) {
+        return;
+    }
+    // Qt's mouse-event attribute alone leaves the X window taking clicks; the window flag empties its input shape.
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowTransparentForInput, transparent);
+    setAttribute(Qt::WA_TransparentForMouseEvents, transparent);
+    if (shown) {
+        show();
+    }
+}
+
+bool OverlayPanel::isInputTransparent() const {
+    return windowFlags().testFlag(Qt::WindowTransparentForInput);
 }
 
 std::optional<Rect> OverlayPanel::screenUnderPointer() {
