@@ -16,6 +16,7 @@ using TouchStatus = ferlune::TouchInput::Status;
 } // namespace
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QSocketNotifier>
 
 #include "Platform/Audio/Linux/LinuxMediaKeys.h"
@@ -74,6 +75,39 @@ class NoClipboardHistory final : public ClipboardSwitch {
 public:
     void setEnabled(bool) override {}
 };
+
+// One line per service that could not be reached at start, with what will not work without it; said once, so
+// that later failures of single actions need no explanation of their own.
+void reportUnreachableServices(const XConnection& x, PulseOutputVolume& volume) {
+    struct Service {
+        bool reached;
+        const char* what;
+        const char* consequence;
+    };
+    const Service services[] = {
+        {QDBusConnection::sessionBus().isConnected(), "the session bus",
+         "media players cannot be asked or controlled (now playing, play/pause, tracks)"},
+        {QDBusConnection::systemBus().isConnected(), "the system bus (logind)",
+         "sleep and wake go unnoticed, and brightness is written only where the files allow it"},
+        {volume.state().has_value(), "the sound server", "volume steps and mute do nothing"},
+        {x.hasXTest(), "the X server's XTest extension", "no key or click can be posted, gestures stay off"},
+        {x.hasXFixes(), "the X server's XFixes extension (version 5)",
+         "the pointer is not held still during a slide and cannot be hidden"},
+        {x.hasRandr(), "the X server's RandR extension", "screens are taken as one"},
+    };
+    bool first = true;
+    for (const Service& service : services) {
+        if (service.reached) {
+            continue;
+        }
+        if (first) {
+            std::printf("Ferlune could not reach:\n");
+            first = false;
+        }
+        std::printf("  %s: %s\n", service.what, service.consequence);
+    }
+    std::fflush(stdout);
+}
 
 std::filesystem::path settingsFile() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -239,9 +273,7 @@ int main(int argc, char** argv) {
 
     coordinator.apply(loaded.settings);
     coordinator.startTouch();
-    if (!xtest) {
-        std::printf("The X server does not accept XTest: no key can be posted, gestures stay off\n");
-    }
+    reportUnreachableServices(*x, volume);
     std::printf("Ferlune is running; press Ctrl+C to quit.\n");
     std::fflush(stdout);
 
