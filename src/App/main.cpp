@@ -1,5 +1,6 @@
 // The order of these groups matters. The project's own headers come first: Qt's keyword macros ("slots") and
 // Xlib's ("Status", "Bool") would otherwise rewrite names in them.
+#include "App/RunMarker.h"
 #include "Core/Coordinator.h"
 #include "GestureCore/SettingsIO.h"
 #include "Platform/Actions/CommandActions.h"
@@ -175,6 +176,15 @@ int main(int argc, char** argv) {
                              "Ferlune needs an X11 session.\n");
         return 1;
     }
+    // X keeps the buttons and keys a client pressed through XTest when the client dies: what a crashed run left
+    // held would stay down until pressed again.
+    RunMarker runMarker(RunMarker::defaultPath());
+    if (!runMarker.previousRunEndedCleanly()) {
+        if (const int released = x->releaseXTestHolds(); released > 0) {
+            std::printf("The previous run ended abruptly: released %d %s it left held\n", released,
+                        released == 1 ? "button or key" : "buttons and keys");
+        }
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName("Ferlune");
     QApplication::setQuitOnLastWindowClosed(false);
@@ -291,6 +301,9 @@ int main(int argc, char** argv) {
     mprisQueue.sync([] {});
     nowPlayingQueue.sync([] {});
     hud = nullptr;
+    // A click re-posted through XTest whose release has not been posted yet would stay down after we leave.
+    x->releaseXTestHolds();
+    runMarker.markCleanQuit();
     std::printf("Ferlune stopped.\n");
     return status;
 }

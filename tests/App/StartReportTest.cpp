@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -72,16 +76,26 @@ std::string startAndStop(const std::vector<std::string>& environment, const std:
     return text;
 }
 
-TEST(StartReport, SaysOnceWhichServicesItCouldNotReachAndWhatWillNotWork) {
-    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr, "X server");
+// The environment of the test without the named variables.
+std::vector<std::string> environmentWithout(const std::vector<std::string>& names) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
-        if (text.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0 && text.rfind("PULSE_SERVER=", 0) != 0 &&
-            text.rfind("XDG_CONFIG_HOME=", 0) != 0) {
+        bool dropped = false;
+        for (const std::string& name : names) {
+            dropped = dropped || text.rfind(name + "=", 0) == 0;
+        }
+        if (!dropped) {
             environment.push_back(text);
         }
     }
+    return environment;
+}
+
+TEST(StartReport, SaysOnceWhichServicesItCouldNotReachAndWhatWillNotWork) {
+    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr, "X server");
+    std::vector<std::string> environment =
+        environmentWithout({"DBUS_SESSION_BUS_ADDRESS", "PULSE_SERVER", "XDG_CONFIG_HOME"});
     // No session bus and no sound server; the settings go to a folder of the test's own.
     environment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/ferlune-no-bus");
     environment.push_back("PULSE_SERVER=unix:/nonexistent/ferlune-no-sound");
@@ -97,6 +111,37 @@ TEST(StartReport, SaysOnceWhichServicesItCouldNotReachAndWhatWillNotWork) {
     EXPECT_NE(said.find("the session bus: media players"), std::string::npos) << said;
     EXPECT_NE(said.find("the sound server: volume steps"), std::string::npos) << said;
     EXPECT_EQ(said.find("XTest extension"), std::string::npos) << "the test's X server has it: " << said;
+}
+
+TEST(StartReport, AfterACrashTheButtonsLeftHeldAreReleased) {
+    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr, "X server");
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "ferlune-crashed-run";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "runtime" / "ferlune");
+    // The marker of a run that never quit, and the left button it pressed through XTest before it died.
+    std::ofstream(folder / "runtime" / "ferlune" / "running") << "1\n";
+    Display* crashed = XOpenDisplay(nullptr);
+    ASSERT_NE(crashed, nullptr);
+    XTestFakeButtonEvent(crashed, 1, True, CurrentTime);
+    XCloseDisplay(crashed);
+
+    std::vector<std::string> environment = environmentWithout({"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME"});
+    environment.push_back("XDG_RUNTIME_DIR=" + (folder / "runtime").string());
+    environment.push_back("XDG_CONFIG_HOME=" + (folder / "config").string());
+    const std::string said = startAndStop(environment, "Ferlune is running");
+    EXPECT_NE(said.find("released 1 button or key it left held"), std::string::npos) << said;
+
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    Window root = 0;
+    Window child = 0;
+    int x = 0, y = 0, windowX = 0, windowY = 0;
+    unsigned int mask = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &windowX, &windowY, &mask);
+    XCloseDisplay(display);
+    EXPECT_EQ(mask & Button1Mask, 0u);
+    EXPECT_FALSE(std::filesystem::exists(folder / "runtime" / "ferlune" / "running")) << "a clean quit removes it";
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
