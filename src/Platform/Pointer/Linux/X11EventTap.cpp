@@ -89,6 +89,8 @@ void X11EventTap::uninstall() {
         XIUngrabDevice(x_.display(), pointerID_, CurrentTime);
         grabActive_ = false;
     }
+    // Its button comes up without us now; posting only the press later would leave the button down.
+    pressAwaitingRelease_ = false;
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
     XISelectEvents(x_.display(), x_.root(), &mask, 1);
@@ -127,13 +129,23 @@ void X11EventTap::post(const PointerEvent& event) {
     if (!event.isLeftButton()) {
         return;
     }
-    Display* display = x_.display();
-    bool press = event.type == Type::leftMouseDown;
+    const bool press = event.type == Type::leftMouseDown;
     if (press && grabActive_) {
-        // Our grab from the withheld press would catch the copy too.
-        XIUngrabDevice(display, pointerID_, CurrentTime);
-        grabActive_ = false;
+        // The user still holds the button under our grab from the withheld press. The server counts the button
+        // as down already, so a press posted now would be dropped and the window would get the release alone:
+        // the whole click is posted when the button comes up.
+        pressAwaitingRelease_ = true;
+        return;
     }
+    if (!press && pressAwaitingRelease_) {
+        pressAwaitingRelease_ = false;
+        postButton(true);
+    }
+    postButton(press);
+}
+
+void X11EventTap::postButton(bool press) {
+    Display* display = x_.display();
     marker_.notePosted(press ? EventMarker::Kind::buttonDown : EventMarker::Kind::buttonUp, leftButton);
     XTestFakeButtonEvent(display, leftButton, press ? True : False, CurrentTime);
     XFlush(display);

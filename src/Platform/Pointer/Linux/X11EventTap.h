@@ -37,6 +37,7 @@ private:
     void onRawButton(const XIRawEvent& raw, bool press);
     void onGrabbedButton(const XIDeviceEvent& device, bool press);
     bool marked(int sourceID, bool press);
+    void postButton(bool press);
     void allow(int mode, Time time);
 
     XConnection& x_;
@@ -50,6 +51,8 @@ private:
     bool clickControl_ = false;
     // A left press was withheld and the grab it started lasts until the button is released.
     bool grabActive_ = false;
+    // A withheld press let through while its button was still down: posted, with its release, when it comes up.
+    bool pressAwaitingRelease_ = false;
     // Time of the last raw left press the client already heard of, so a grab of the same press is not a second
     // click.
     Time lastRawPress_ = 0;

@@ -11,6 +11,8 @@
 #include "Support/RequireService.h"
 
 #include <X11/extensions/XTest.h>
+// After the Xlib headers it needs.
+#include "Support/PhysicalMouse.h"
 
 namespace ferlune {
 namespace {
@@ -26,17 +28,20 @@ protected:
         tap = std::make_unique<X11EventTap>(*x, marker);
         arbiter = std::make_unique<EventArbiter>(*tap, *pointer, main, main);
         ASSERT_TRUE(arbiter->install());
+        mouse = std::make_unique<PhysicalMouse>(user.display());
+        ASSERT_TRUE(*mouse);
     }
     void TearDown() override {
+        mouse.reset();
         arbiter.reset();
         tap.reset();
         pointer.reset();
     }
 
+    // The user's own mouse, not the XTEST device that re-posted clicks come from.
     void click() {
-        XTestFakeButtonEvent(user.display(), 1, True, CurrentTime);
-        XTestFakeButtonEvent(user.display(), 1, False, CurrentTime);
-        XSync(user.display(), False);
+        mouse->button(1, true);
+        mouse->button(1, false);
     }
     // Lets the server see the arbiter's latest requests (the grab) before the user acts.
     void settle() {
@@ -51,6 +56,7 @@ protected:
     std::unique_ptr<X11Pointer> pointer;
     std::unique_ptr<X11EventTap> tap;
     std::unique_ptr<EventArbiter> arbiter;
+    std::unique_ptr<PhysicalMouse> mouse;
 };
 
 TEST_F(X11EventTapTest, PinnedPointerStaysPutWhileItsMovementAddsUp) {
@@ -95,6 +101,29 @@ TEST_F(X11EventTapTest, HeldClickIsReplayedToItsWindowAfterTheHold) {
     EXPECT_EQ(arbiter->heldCount(), 0u);
 }
 
+TEST_F(X11EventTapTest, APressHeldPastTheDeadlineArrivesAsAPressAndARelease) {
+    Window window = user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask);
+    pointer->warp({250, 250});
+    arbiter->setHold(main.now() + 0.35);
+    settle();
+    mouse->button(1, true);
+    ASSERT_TRUE(user.waitFor(x.get(), [&] { return arbiter->heldCount() == 1; }));
+    // The deadline passes while the button is still down; then the user lets go.
+    main.advance(0.5);
+    settle();
+    mouse->button(1, false);
+    ASSERT_TRUE(user.waitFor(x.get(), [&] { return user.countOf(ButtonRelease) >= 1; }));
+    user.waitFor(x.get(), [] { return false; }, 0.2);
+    std::vector<int> order;
+    for (const XEvent& e : user.events) {
+        if ((e.type == ButtonPress || e.type == ButtonRelease) && e.xbutton.window == window) {
+            order.push_back(e.type);
+        }
+    }
+    EXPECT_EQ(order, (std::vector<int>{ButtonPress, ButtonRelease}));
+    EXPECT_EQ(x->queryPointer().mask & Button1Mask, 0u) << "no button left down";
+}
+
 TEST_F(X11EventTapTest, ClickDroppedByADoubleTapNeverArrives) {
     user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask);
     pointer->warp({250, 250});
@@ -119,13 +148,11 @@ TEST_F(X11EventTapTest, RemovingTheTapLetsAPressFrozenUnderItsGrabGo) {
     arbiter->setHold(main.now() + 0.35);
     settle();
     // The server freezes the pointer at this press until the tap answers; the tap goes away before reading it.
-    XTestFakeButtonEvent(user.display(), 1, True, CurrentTime);
-    XSync(user.display(), False);
+    mouse->button(1, true);
     arbiter.reset();
     tap.reset();
 
-    XTestFakeButtonEvent(user.display(), 1, False, CurrentTime);
-    XSync(user.display(), False);
+    mouse->button(1, false);
     EXPECT_TRUE(user.waitFor(x.get(), [&] { return user.countOf(ButtonRelease) == 1; })) << "the pointer stayed frozen";
     EXPECT_EQ(user.countOf(ButtonPress), 1);
 }
