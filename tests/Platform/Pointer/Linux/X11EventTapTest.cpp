@@ -11,6 +11,9 @@
 #include "Support/RequireService.h"
 
 #include <X11/extensions/XTest.h>
+
+#include <tuple>
+#include <vector>
 // After the Xlib headers it needs.
 #include "Support/PhysicalMouse.h"
 
@@ -122,6 +125,53 @@ TEST_F(X11EventTapTest, APressHeldPastTheDeadlineArrivesAsAPressAndARelease) {
     }
     EXPECT_EQ(order, (std::vector<int>{ButtonPress, ButtonRelease}));
     EXPECT_EQ(x->queryPointer().mask & Button1Mask, 0u) << "no button left down";
+}
+
+// The window's button and motion events, in order, as (type, x, y).
+std::vector<std::tuple<int, int, int>> pointerEventsOf(const X11TestSession& user, Window window) {
+    std::vector<std::tuple<int, int, int>> seen;
+    for (const XEvent& e : user.events) {
+        if ((e.type == ButtonPress || e.type == ButtonRelease) && e.xbutton.window == window) {
+            seen.emplace_back(e.type, e.xbutton.x_root, e.xbutton.y_root);
+        }
+    }
+    return seen;
+}
+
+TEST_F(X11EventTapTest, APlainMoveAfterAHeldClickLeavesItHeldForADoubleTap) {
+    user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask);
+    pointer->warp({250, 250});
+    mouse->moveTo(250, 250);
+    arbiter->setHold(main.now() + 0.35);
+    settle();
+    click();
+    ASSERT_TRUE(user.waitFor(x.get(), [&] { return arbiter->heldCount() == 2; }));
+    mouse->moveTo(260, 255);
+    user.waitFor(x.get(), [] { return false; }, 0.2);
+    EXPECT_EQ(arbiter->heldCount(), 2u) << "a move is no drag: the click stays held";
+    EXPECT_EQ(user.countOf(ButtonPress), 0);
+}
+
+TEST_F(X11EventTapTest, ADragBegunDuringTheHoldReachesItsWindowAsADrag) {
+    Window window = user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask);
+    pointer->warp({150, 150});
+    mouse->moveTo(150, 150);
+    arbiter->setHold(main.now() + 0.35);
+    settle();
+    mouse->button(1, true);
+    ASSERT_TRUE(user.waitFor(x.get(), [&] { return arbiter->heldCount() == 1 || user.countOf(ButtonPress) == 1; }));
+    for (int step = 1; step <= 5; ++step) {
+        mouse->moveTo(150 + 20 * step, 150 + 10 * step);
+        user.waitFor(x.get(), [] { return false; }, 0.02);
+    }
+    mouse->button(1, false);
+    main.advance(0.5);
+    settle();
+    user.waitFor(x.get(), [] { return false; }, 0.3);
+    const auto seen = pointerEventsOf(user, window);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], std::make_tuple(ButtonPress, 150, 150)) << "pressed where the drag began";
+    EXPECT_EQ(seen[1], std::make_tuple(ButtonRelease, 250, 200)) << "released where it ended";
 }
 
 TEST_F(X11EventTapTest, ClickDroppedByADoubleTapNeverArrives) {
