@@ -6,8 +6,8 @@
 #include "X11TestSession.h"
 
 #include <X11/Xatom.h>
-#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 // After the Xlib headers it needs.
 #include "Support/PhysicalMouse.h"
 

@@ -116,7 +116,8 @@ TEST_F(X11EventTapTest, APressHeldPastTheDeadlineArrivesAsAPressAndARelease) {
     settle();
     mouse->button(1, false);
     ASSERT_TRUE(user.waitFor(x.get(), [&] { return user.countOf(ButtonRelease) >= 1; }));
-    user.waitFor(x.get(), [] { return false; }, 0.2);
+    user.waitFor(
+        x.get(), [] { return false; }, 0.2);
     std::vector<int> order;
     for (const XEvent& e : user.events) {
         if ((e.type == ButtonPress || e.type == ButtonRelease) && e.xbutton.window == window) {
@@ -147,7 +148,8 @@ TEST_F(X11EventTapTest, APlainMoveAfterAHeldClickLeavesItHeldForADoubleTap) {
     click();
     ASSERT_TRUE(user.waitFor(x.get(), [&] { return arbiter->heldCount() == 2; }));
     mouse->moveTo(260, 255);
-    user.waitFor(x.get(), [] { return false; }, 0.2);
+    user.waitFor(
+        x.get(), [] { return false; }, 0.2);
     EXPECT_EQ(arbiter->heldCount(), 2u) << "a move is no drag: the click stays held";
     EXPECT_EQ(user.countOf(ButtonPress), 0);
 }
@@ -162,12 +164,14 @@ TEST_F(X11EventTapTest, ADragBegunDuringTheHoldReachesItsWindowAsADrag) {
     ASSERT_TRUE(user.waitFor(x.get(), [&] { return arbiter->heldCount() == 1 || user.countOf(ButtonPress) == 1; }));
     for (int step = 1; step <= 5; ++step) {
         mouse->moveTo(150 + 20 * step, 150 + 10 * step);
-        user.waitFor(x.get(), [] { return false; }, 0.02);
+        user.waitFor(
+            x.get(), [] { return false; }, 0.02);
     }
     mouse->button(1, false);
     main.advance(0.5);
     settle();
-    user.waitFor(x.get(), [] { return false; }, 0.3);
+    user.waitFor(
+        x.get(), [] { return false; }, 0.3);
     const auto seen = pointerEventsOf(user, window);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0], std::make_tuple(ButtonPress, 150, 150)) << "pressed where the drag began";
