@@ -68,8 +68,7 @@ int replayCommand(const std::vector<std::string>& args) {
                 (option == "--width" ? fromSettings->widthMM : fromSettings->heightMM) = *length;
             } else {
                 return fail(option + " needs a length in mm above zero and at most " +
-                            std::to_string(static_cast<int>(EngineContext::maxSurfaceMM)) + ", not \"" + value +
-                            "\"");
+                            std::to_string(static_cast<int>(EngineContext::maxSurfaceMM)) + ", not \"" + value + "\"");
             }
             settingsOnlyOption = settingsOnlyOption || option != "--settings";
             surfaceGiven = surfaceGiven || option == "--width" || option == "--height";

@@ -2,6 +2,7 @@
 // Xlib's ("Status", "Bool") would otherwise rewrite names in them.
 #include "Core/AppIdentity.h"
 #include "Core/ConfigPaths.h"
+#include "App/RunMarker.h"
 #include "Core/Coordinator.h"
 #include "Core/LoginItem.h"
 #include "Core/PermissionMonitor.h"
@@ -39,6 +40,7 @@
 #include "Platform/Touch/Sim/SimTouchSource.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QSocketNotifier>
 
 #include "App/AppDelegate.h"
@@ -110,6 +112,39 @@ const char* usage = "Usage: ferlune [--help] [--version] [-FLRenderShots FOLDER]
                     "  --version               show the version and exit\n"
                     "  -FLRenderShots FOLDER   render pictures of the panel, the settings pages and the badge\n"
                     "                          into FOLDER, then quit\n";
+
+// One line per service that could not be reached at start, with what will not work without it; said once, so
+// that later failures of single actions need no explanation of their own.
+void reportUnreachableServices(const XConnection& x, PulseOutputVolume& volume) {
+    struct Service {
+        bool reached;
+        const char* what;
+        const char* consequence;
+    };
+    const Service services[] = {
+        {QDBusConnection::sessionBus().isConnected(), "the session bus",
+         "media players cannot be asked or controlled (now playing, play/pause, tracks)"},
+        {QDBusConnection::systemBus().isConnected(), "the system bus (logind)",
+         "sleep and wake go unnoticed, and brightness is written only where the files allow it"},
+        {volume.state().has_value(), "the sound server", "volume steps and mute do nothing"},
+        {x.hasXTest(), "the X server's XTest extension", "no key or click can be posted, gestures stay off"},
+        {x.hasXFixes(), "the X server's XFixes extension (version 5)",
+         "the pointer is not held still during a slide and cannot be hidden"},
+        {x.hasRandr(), "the X server's RandR extension", "screens are taken as one"},
+    };
+    bool first = true;
+    for (const Service& service : services) {
+        if (service.reached) {
+            continue;
+        }
+        if (first) {
+            std::printf("Ferlune could not reach:\n");
+            first = false;
+        }
+        std::printf("  %s: %s\n", service.what, service.consequence);
+    }
+    std::fflush(stdout);
+}
 
 // SIGINT, SIGTERM and SIGHUP write their number here; the event loop reads it and quits normally. Nothing else
 // happens in the handler.
@@ -209,6 +244,15 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
         std::fprintf(stderr, "ferlune: no X11 display (DISPLAY is not set or the X server cannot be reached); "
                              "Ferlune needs an X11 session.\n");
         return 1;
+    }
+    // X keeps the buttons and keys a client pressed through XTest when the client dies: what a crashed run left
+    // held would stay down until pressed again.
+    RunMarker runMarker(RunMarker::defaultPath());
+    if (!runMarker.previousRunEndedCleanly()) {
+        if (const int released = x->releaseXTestHolds(); released > 0) {
+            std::printf("The previous run ended abruptly: released %d %s it left held\n", released,
+                        released == 1 ? "button or key" : "buttons and keys");
+        }
     }
     QApplication application(argc, argv);
     QApplication::setApplicationName("Ferlune");
@@ -315,6 +359,7 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
         std::fprintf(stderr, "ferlune: %s; a second launch cannot reach this one.\n", instance->problem().c_str());
     }
     delegate.applicationDidFinishLaunching();
+    reportUnreachableServices(*x, volume);
     std::printf("Ferlune is running.\n");
     std::fflush(stdout);
 
@@ -333,6 +378,9 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     nowPlayingQueue.sync([] {});
     shortcutsQueue.sync([] {});
     hud = nullptr;
+    // A click re-posted through XTest whose release has not been posted yet would stay down after we leave.
+    x->releaseXTestHolds();
+    runMarker.markCleanQuit();
     std::printf("Ferlune stopped.\n");
     return status;
 }

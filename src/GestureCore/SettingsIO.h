@@ -42,7 +42,7 @@ struct LoadResult {
     // Where the unusable file's bytes are kept: the copy (or the moved file) made now, or an earlier copy that
     // holds the same bytes.
     std::optional<std::filesystem::path> copiedTo;
-    std::string problem;                           // why the file was not used, for a log line
+    std::string problem; // why the file was not used, for a log line
 
     // Saving over the file would lose settings that could not be used and were not copied aside.
     bool mayOverwrite() const {

@@ -154,10 +154,8 @@ TEST_F(SettingsIOTest, AFileTooLargeToReadIsMovedAsideNotCopied) {
         fs::remove(*result.copiedTo);
     }
     // A file of exactly the bound is still read.
-    writeAll(file, "{}");
-    fs::resize_file(file, SettingsIO::maxFileBytes);
-    EXPECT_EQ(SettingsIO::load(file, fixedNow).status, SettingsIO::LoadStatus::undecodable)
-        << "read (the padding of zero bytes is not JSON), not refused for its size";
+    writeAll(file, "{}" + std::string(SettingsIO::maxFileBytes - 2, ' '));
+    EXPECT_EQ(SettingsIO::load(file, fixedNow).status, SettingsIO::LoadStatus::decoded);
 }
 
 TEST_F(SettingsIOTest, FileThatExistsButCannotBeReadIsReportedSoItIsNotSavedOver) {

@@ -112,6 +112,13 @@ bool EventArbiter::handleMovement(const PointerEvent& event) {
 
 bool EventArbiter::handleButton(const PointerEvent& event, double now) {
     bool down = event.type == Type::leftMouseDown;
+    // The release of a held press stays with it, whatever else holds now (a pinned slide, a drag): let through
+    // alone it would release a button no window saw pressed, and the press posted later would stay down.
+    if (!down && holdsUnreleasedPress()) {
+        held_.push_back(event);
+        startFlushTimer();
+        return false;
+    }
     if (cursor_.isPinned()) {
         bypassUntilUp_ = false;
         if (down && onClickDuringSlide) {
@@ -143,6 +150,14 @@ bool EventArbiter::handleButton(const PointerEvent& event, double now) {
     held_.push_back(event);
     startFlushTimer();
     return false;
+}
+
+bool EventArbiter::holdsUnreleasedPress() const {
+    int pressed = 0;
+    for (const PointerEvent& held : held_) {
+        pressed += held.type == Type::leftMouseDown ? 1 : -1;
+    }
+    return pressed > 0;
 }
 
 void EventArbiter::flushHeld() {

@@ -60,6 +60,8 @@ private:
     bool handleMovement(const PointerEvent& event);
     bool handleButton(const PointerEvent& event, double now);
     void flushHeld();
+    // Whether a held press still waits for its release among the held events.
+    bool holdsUnreleasedPress() const;
     void requestFlush();
     void startFlushTimer();
     void stopFlushTimer();

@@ -111,9 +111,9 @@ void TouchInput::start(bool includeExternal) {
     }
 
     // Opened outside the lock: the source's thread may already be waiting on it with a first frame.
-    const std::vector<std::string> opened =
-        source_.open(selected, [this](const std::string& ref, const RawTouchFrame& frame) { handle(ref, frame); },
-                     [this](const std::string& ref) { lost(ref); });
+    const std::vector<std::string> opened = source_.open(
+        selected, [this](const std::string& ref, const RawTouchFrame& frame) { handle(ref, frame); },
+        [this](const std::string& ref) { lost(ref); });
 
     bool anyOpen = false;
     {

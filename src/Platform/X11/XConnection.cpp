@@ -5,12 +5,14 @@
 
 #include "XConnection.h"
 
+#include <X11/extensions/XInput.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace ferlune {
@@ -162,6 +164,58 @@ void XConnection::watch() {
             XFlush(display_.get());
         });
     }
+}
+
+int XConnection::releaseXTestHolds() {
+    if (!xtest_) {
+        return 0;
+    }
+    Display* display = display_.get();
+    int released = 0;
+    int count = 0;
+    XDeviceInfo* devices = XListInputDevices(display, &count);
+    for (int i = 0; i < count; ++i) {
+        // The server's own XTest slaves, "Virtual core XTEST pointer" and "... keyboard".
+        if (devices[i].name == nullptr || std::strstr(devices[i].name, "XTEST") == nullptr) {
+            continue;
+        }
+        XDevice* device = XOpenDevice(display, devices[i].id);
+        if (device == nullptr) {
+            continue;
+        }
+        if (XDeviceState* state = XQueryDeviceState(display, device)) {
+            auto* data = reinterpret_cast<char*>(state->data);
+            for (int c = 0; c < state->num_classes; ++c) {
+                const auto* item = reinterpret_cast<XInputClass*>(data);
+                // Bit n of the state stands for key code n, or for button n.
+                if (item->c_class == KeyClass) {
+                    const auto* keys = reinterpret_cast<XKeyState*>(data);
+                    for (int code = 8; code < 256; ++code) {
+                        if ((keys->keys[code / 8] & (1 << (code % 8))) != 0) {
+                            XTestFakeKeyEvent(display, static_cast<unsigned>(code), False, CurrentTime);
+                            ++released;
+                        }
+                    }
+                } else if (item->c_class == ButtonClass) {
+                    const auto* buttons = reinterpret_cast<XButtonState*>(data);
+                    for (int button = 1; button < 256; ++button) {
+                        if ((buttons->buttons[button / 8] & (1 << (button % 8))) != 0) {
+                            XTestFakeButtonEvent(display, static_cast<unsigned>(button), False, CurrentTime);
+                            ++released;
+                        }
+                    }
+                }
+                data += item->length;
+            }
+            XFreeDeviceState(state);
+        }
+        XCloseDevice(display, device);
+    }
+    if (devices != nullptr) {
+        XFreeDeviceList(devices);
+    }
+    XFlush(display);
+    return released;
 }
 
 } // namespace ferlune

@@ -52,6 +52,12 @@ public:
     // is missing or of another type or format.
     std::vector<unsigned long> listProperty(Window window, Atom property, Atom type) const;
 
+    // Releases every button and key that the server's XTest devices still hold, through those devices; the user's
+    // own devices are left alone. X keeps what a client pressed through XTest when the client dies, so a press of
+    // ours that never got its release (a crash, a quit between the two) holds the button or key down for good.
+    // Returns how many were released.
+    int releaseXTestHolds();
+
     // Every event read from now on goes to `handler`; generic events come with their data fetched.
     int addHandler(Handler handler);
     void removeHandler(int id);

@@ -158,6 +158,20 @@ TEST_F(EventArbiterTest, DragWhileClicksAreHeldRepostsThemAndLetsTheDragThrough)
     EXPECT_FALSE(tap.deliver(down));
 }
 
+TEST_F(EventArbiterTest, TheReleaseOfAHeldPressStaysWithItDuringASlide) {
+    arbiter.setHold(main.now() + 0.35);
+    EXPECT_FALSE(tap.deliver(down));
+    // A slide pins the pointer before the button comes up.
+    arbiter.cursor().pin({400, 300});
+    EXPECT_FALSE(tap.deliver(up)) << "let through alone, it would release a button no window saw pressed";
+    EXPECT_EQ(arbiter.heldCount(), 2u);
+    arbiter.cursor().unpin(false);
+    arbiter.setHold(std::nullopt);
+    main.advance(EventArbiter::flushDelay + 0.01);
+    EXPECT_EQ(postedTypes(), (std::vector<Type>{Type::leftMouseDown, Type::leftMouseUp}));
+    EXPECT_FALSE(arbiter.lastDownPassed()) << "no button left down";
+}
+
 TEST_F(EventArbiterTest, PinnedPointerAbsorbsMovementAndSwallowsScrolling) {
     arbiter.cursor().pin({200, 150});
     EXPECT_FALSE(tap.deliver(event(Type::mouseMoved, 3, -1)));

@@ -6,6 +6,10 @@
 #include "X11TestSession.h"
 
 #include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+// After the Xlib headers it needs.
+#include "Support/PhysicalMouse.h"
 
 #include <cstdlib>
 #include <optional>
@@ -60,6 +64,34 @@ TEST(XConnection, QueryPointerGivesThePositionOnTheRootWindow) {
     const auto state = x->queryPointer();
     EXPECT_EQ(state.position, (Point{123, 45}));
     EXPECT_EQ(state.mask & (Button1Mask | Button2Mask | Button3Mask), 0u);
+}
+
+TEST(XConnection, ReleasesWhatADeadClientLeftHeldThroughXTestOnly) {
+    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr, "X server");
+    X11TestSession user;
+    auto x = XConnection::open();
+    ASSERT_TRUE(user && x);
+    PhysicalMouse mouse(user.display());
+    ASSERT_TRUE(mouse);
+    // The user holds the right button on their own mouse.
+    mouse.button(3, true);
+
+    // A client presses the left button and Shift through XTest and dies before releasing them.
+    Display* crashed = XOpenDisplay(nullptr);
+    ASSERT_NE(crashed, nullptr);
+    const KeyCode shift = XKeysymToKeycode(crashed, XK_Shift_L);
+    XTestFakeButtonEvent(crashed, 1, True, CurrentTime);
+    XTestFakeKeyEvent(crashed, shift, True, CurrentTime);
+    XCloseDisplay(crashed);
+    ASSERT_TRUE(user.waitFor(x.get(), [&] { return (x->queryPointer().mask & Button1Mask) != 0; }));
+    EXPECT_NE(x->queryPointer().mask & ShiftMask, 0u) << "X keeps what a dead client pressed";
+
+    EXPECT_EQ(x->releaseXTestHolds(), 2);
+    EXPECT_TRUE(user.waitFor(x.get(), [&] { return (x->queryPointer().mask & (Button1Mask | ShiftMask)) == 0; }));
+    EXPECT_NE(x->queryPointer().mask & Button3Mask, 0u) << "the user's own button stays held";
+    EXPECT_EQ(x->releaseXTestHolds(), 0) << "nothing more to release";
+
+    mouse.button(3, false);
 }
 
 } // namespace

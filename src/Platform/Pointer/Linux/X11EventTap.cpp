@@ -89,6 +89,10 @@ void X11EventTap::uninstall() {
         XIUngrabDevice(x_.display(), pointerID_, CurrentTime);
         grabActive_ = false;
     }
+    // Its button comes up without us now; posting only the press later would leave the button down.
+    pressAwaitingRelease_ = false;
+    pressedAt_.reset();
+    releasedAt_.reset();
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
     XISelectEvents(x_.display(), x_.root(), &mask, 1);
@@ -127,12 +131,39 @@ void X11EventTap::post(const PointerEvent& event) {
     if (!event.isLeftButton()) {
         return;
     }
-    Display* display = x_.display();
-    bool press = event.type == Type::leftMouseDown;
+    const bool press = event.type == Type::leftMouseDown;
     if (press && grabActive_) {
-        // Our grab from the withheld press would catch the copy too.
-        XIUngrabDevice(display, pointerID_, CurrentTime);
-        grabActive_ = false;
+        // The user still holds the button under our grab from the withheld press. The server counts the button
+        // as down already, so a press posted now would be dropped and the window would get the release alone:
+        // the whole click is posted when the button comes up.
+        pressAwaitingRelease_ = true;
+        return;
+    }
+    const std::optional<Point> here = x_.queryPointer().position;
+    if (!press && pressAwaitingRelease_) {
+        pressAwaitingRelease_ = false;
+        postButton(true);
+    }
+    postButton(press);
+    // Back where the user has the pointer now.
+    if (!press && here && (pressedAt_ || releasedAt_)) {
+        moveTo({static_cast<int>(here->x), static_cast<int>(here->y)});
+    }
+    if (!press) {
+        pressedAt_.reset();
+        releasedAt_.reset();
+    }
+}
+
+void X11EventTap::moveTo(const std::pair<int, int>& at) {
+    // A warp, not an XTest movement: the raw movement of the latter would reach the arbiter as the user's own.
+    XWarpPointer(x_.display(), None, x_.root(), 0, 0, 0, 0, at.first, at.second);
+}
+
+void X11EventTap::postButton(bool press) {
+    Display* display = x_.display();
+    if (const auto& at = press ? pressedAt_ : releasedAt_) {
+        moveTo(*at);
     }
     marker_.notePosted(press ? EventMarker::Kind::buttonDown : EventMarker::Kind::buttonUp, leftButton);
     XTestFakeButtonEvent(display, leftButton, press ? True : False, CurrentTime);
@@ -142,7 +173,8 @@ void X11EventTap::post(const PointerEvent& event) {
 std::vector<std::string> X11EventTap::limits() const {
     return {"scrolling cannot be swallowed while the pointer is held: X11 offers no way short of grabbing the "
             "device",
-            "while a click is held the pointer does not freeze; the click is re-posted where the pointer is then",
+            "while a click is held the pointer does not freeze; the click is re-posted where it happened, the "
+            "pointer going there and back",
             "under Wayland there is no event tap"};
 }
 
@@ -241,8 +273,12 @@ void X11EventTap::onGrabbedButton(const XIDeviceEvent& device, bool press) {
     if (device.detail != leftButton) {
         return;
     }
+    // While our grab holds the button, its raw events do not reach us: the button's state follows the grab's
+    // own events, or the first movement after a held click would count as a drag.
+    leftDown_ = press;
     if (!press) {
         grabActive_ = false;
+        releasedAt_ = std::pair{static_cast<int>(device.root_x), static_cast<int>(device.root_y)};
         PointerEvent event{Type::leftMouseUp, {device.root_x, device.root_y}, 0, 0, marked(device.sourceid, false)};
         if (client_->handle(event)) {
             // Its press reached the window meanwhile, so the window waits for this release.
@@ -260,6 +296,8 @@ void X11EventTap::onGrabbedButton(const XIDeviceEvent& device, bool press) {
         allow(XIReplayDevice, device.time);
     } else {
         grabActive_ = true;
+        pressedAt_ = std::pair{static_cast<int>(device.root_x), static_cast<int>(device.root_y)};
+        releasedAt_.reset();
         allow(XIAsyncDevice, device.time);
     }
 }

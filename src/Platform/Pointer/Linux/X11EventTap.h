@@ -5,7 +5,9 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
+#include <optional>
 #include <set>
+#include <utility>
 
 namespace ferlune {
 
@@ -37,6 +39,8 @@ private:
     void onRawButton(const XIRawEvent& raw, bool press);
     void onGrabbedButton(const XIDeviceEvent& device, bool press);
     bool marked(int sourceID, bool press);
+    void postButton(bool press);
+    void moveTo(const std::pair<int, int>& at);
     void allow(int mode, Time time);
 
     XConnection& x_;
@@ -50,6 +54,12 @@ private:
     bool clickControl_ = false;
     // A left press was withheld and the grab it started lasts until the button is released.
     bool grabActive_ = false;
+    // A withheld press let through while its button was still down: posted, with its release, when it comes up.
+    bool pressAwaitingRelease_ = false;
+    // Where the withheld press and its release happened, from the grab's events: a copy goes where its original
+    // was, so that a click stays a click and a drag a drag, whatever the pointer did since.
+    std::optional<std::pair<int, int>> pressedAt_;
+    std::optional<std::pair<int, int>> releasedAt_;
     // Time of the last raw left press the client already heard of, so a grab of the same press is not a second
     // click.
     Time lastRawPress_ = 0;

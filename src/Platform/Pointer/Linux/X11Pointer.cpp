@@ -52,12 +52,19 @@ void X11Pointer::setAssociated(bool associated) {
 }
 
 void X11Pointer::boxIn(int x, int y) {
-    removeBarriers();
     if (!x_.hasXFixes()) {
+        return;
+    }
+    // Every absorbed movement warps back to the anchor: most calls find the box already in place.
+    if (!barriers_.empty() && boxedAt_ == std::pair{x, y}) {
         return;
     }
     Display* display = x_.display();
     Window root = x_.root();
+    // The new box goes up before the old one comes down, so that no movement in between finds the pointer free.
+    std::vector<PointerBarrier> old;
+    old.swap(barriers_);
+    boxedAt_ = std::pair{x, y};
     // A movement to the right is stopped by a barrier at x + 1, one to the left by a barrier at x: the server
     // clamps the pointer just before the barrier it would cross. The same holds vertically.
     barriers_.push_back(
@@ -68,15 +75,21 @@ void X11Pointer::boxIn(int x, int y) {
         XFixesCreatePointerBarrier(display, root, x - barrierReach, y, x + barrierReach, y, 0, 0, nullptr));
     barriers_.push_back(
         XFixesCreatePointerBarrier(display, root, x - barrierReach, y + 1, x + barrierReach, y + 1, 0, 0, nullptr));
+    destroy(display, old);
 }
 
 void X11Pointer::removeBarriers() {
-    for (PointerBarrier barrier : barriers_) {
+    destroy(x_.display(), barriers_);
+    barriers_.clear();
+    boxedAt_.reset();
+}
+
+void X11Pointer::destroy(Display* display, const std::vector<PointerBarrier>& barriers) {
+    for (PointerBarrier barrier : barriers) {
         if (barrier != 0) {
-            XFixesDestroyPointerBarrier(x_.display(), barrier);
+            XFixesDestroyPointerBarrier(display, barrier);
         }
     }
-    barriers_.clear();
 }
 
 bool X11Pointer::canHideInBackground() {

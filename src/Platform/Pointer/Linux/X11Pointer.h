@@ -4,6 +4,8 @@
 
 #include <X11/extensions/Xfixes.h>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace ferlune {
@@ -28,14 +30,20 @@ public:
     void showCursor() override;
     std::vector<Rect> displayBounds() override;
 
+    // The barriers boxing the pointer in now; empty while it moves freely.
+    const std::vector<PointerBarrier>& barriers() const { return barriers_; }
+
 private:
     void boxIn(int x, int y);
     void removeBarriers();
+    static void destroy(Display* display, const std::vector<PointerBarrier>& barriers);
 
     XConnection& x_;
     bool dissociated_ = false;
     bool hidden_ = false;
     std::vector<PointerBarrier> barriers_;
+    // Where the barriers box the pointer in.
+    std::optional<std::pair<int, int>> boxedAt_;
 };
 
 } // namespace ferlune

@@ -148,8 +148,9 @@ void refuseAliases(const std::string& yaml) {
     std::istringstream in(yaml);
     YAML::Parser parser(in);
     AliasRefuser refuser;
-    while (parser.HandleNextDocument(refuser)) {
-    }
+    // Only the first document, the one YAML::Load reads: on some malformed input the parser would report further
+    // empty documents without end.
+    parser.HandleNextDocument(refuser);
 }
 
 std::vector<EvdevRecording::Event> readEvents(const YAML::Node& device) {

@@ -3,8 +3,8 @@
 
 #include "Platform/Concurrency/ManualScheduler.h"
 #include "Platform/Desktop/Linux/X11Desktops.h"
-#include "Platform/X11/XConnection.h"
 #include "Platform/X11/X11TestSession.h"
+#include "Platform/X11/XConnection.h"
 #include "Support/RequireService.h"
 
 #include <X11/Xatom.h>
@@ -23,7 +23,8 @@ protected:
         ASSERT_TRUE(user && x);
         count = XInternAtom(user.display(), "_NET_NUMBER_OF_DESKTOPS", False);
         current = XInternAtom(user.display(), "_NET_CURRENT_DESKTOP", False);
-        ASSERT_GE(x->cardinalProperty(x->root(), count, XA_CARDINAL).value_or(0), 4ul) << "the window manager's desktops";
+        ASSERT_GE(x->cardinalProperty(x->root(), count, XA_CARDINAL).value_or(0), 4ul)
+            << "the window manager's desktops";
         switchTo(0);
     }
     void TearDown() override {

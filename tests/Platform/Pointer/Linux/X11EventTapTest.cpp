@@ -12,6 +12,11 @@
 
 #include <X11/extensions/XTest.h>
 
+#include <tuple>
+#include <vector>
+// After the Xlib headers it needs.
+#include "Support/PhysicalMouse.h"
+
 namespace ferlune {
 namespace {
 
@@ -26,17 +31,20 @@ protected:
         tap = std::make_unique<X11EventTap>(*x, marker);
         arbiter = std::make_unique<EventArbiter>(*tap, *pointer, main, main);
         ASSERT_TRUE(arbiter->install());
+        mouse = std::make_unique<PhysicalMouse>(user.display());
+        ASSERT_TRUE(*mouse);
     }
     void TearDown() override {
+        mouse.reset();
         arbiter.reset();
         tap.reset();
         pointer.reset();
     }
 
+    // The user's own mouse, not the XTEST device that re-posted clicks come from.
     void click() {
-        XTestFakeButtonEvent(user.display(), 1, True, CurrentTime);
-        XTestFakeButtonEvent(user.display(), 1, False, CurrentTime);
-        XSync(user.display(), False);
+        mouse->button(1, true);
+        mouse->button(1, false);
     }
     // Lets the server see the arbiter's latest requests (the grab) before the user acts.
     void settle() {
@@ -51,6 +59,7 @@ protected:
     std::unique_ptr<X11Pointer> pointer;
     std::unique_ptr<X11EventTap> tap;
     std::unique_ptr<EventArbiter> arbiter;
+    std::unique_ptr<PhysicalMouse> mouse;
 };
 
 TEST_F(X11EventTapTest, PinnedPointerStaysPutWhileItsMovementAddsUp) {
@@ -95,6 +104,80 @@ TEST_F(X11EventTapTest, HeldClickIsReplayedToItsWindowAfterTheHold) {
     EXPECT_EQ(arbiter->heldCount(), 0u);
 }
 
+TEST_F(X11EventTapTest, APressHeldPastTheDeadlineArrivesAsAPressAndARelease) {
+    Window window = user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask);
+    pointer->warp({250, 250});
+    arbiter->setHold(main.now() + 0.35);
+    settle();
+    mouse->button(1, true);
+    ASSERT_TRUE(user.waitFor(x.get(), [&] { return arbiter->heldCount() == 1; }));
+    // The deadline passes while the button is still down; then the user lets go.
+    main.advance(0.5);
+    settle();
+    mouse->button(1, false);
+    ASSERT_TRUE(user.waitFor(x.get(), [&] { return user.countOf(ButtonRelease) >= 1; }));
+    user.waitFor(
+        x.get(), [] { return false; }, 0.2);
+    std::vector<int> order;
+    for (const XEvent& e : user.events) {
+        if ((e.type == ButtonPress || e.type == ButtonRelease) && e.xbutton.window == window) {
+            order.push_back(e.type);
+        }
+    }
+    EXPECT_EQ(order, (std::vector<int>{ButtonPress, ButtonRelease}));
+    EXPECT_EQ(x->queryPointer().mask & Button1Mask, 0u) << "no button left down";
+}
+
+// The window's button and motion events, in order, as (type, x, y).
+std::vector<std::tuple<int, int, int>> pointerEventsOf(const X11TestSession& user, Window window) {
+    std::vector<std::tuple<int, int, int>> seen;
+    for (const XEvent& e : user.events) {
+        if ((e.type == ButtonPress || e.type == ButtonRelease) && e.xbutton.window == window) {
+            seen.emplace_back(e.type, e.xbutton.x_root, e.xbutton.y_root);
+        }
+    }
+    return seen;
+}
+
+TEST_F(X11EventTapTest, APlainMoveAfterAHeldClickLeavesItHeldForADoubleTap) {
+    user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask);
+    pointer->warp({250, 250});
+    mouse->moveTo(250, 250);
+    arbiter->setHold(main.now() + 0.35);
+    settle();
+    click();
+    ASSERT_TRUE(user.waitFor(x.get(), [&] { return arbiter->heldCount() == 2; }));
+    mouse->moveTo(260, 255);
+    user.waitFor(
+        x.get(), [] { return false; }, 0.2);
+    EXPECT_EQ(arbiter->heldCount(), 2u) << "a move is no drag: the click stays held";
+    EXPECT_EQ(user.countOf(ButtonPress), 0);
+}
+
+TEST_F(X11EventTapTest, ADragBegunDuringTheHoldReachesItsWindowAsADrag) {
+    Window window = user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask);
+    pointer->warp({150, 150});
+    mouse->moveTo(150, 150);
+    arbiter->setHold(main.now() + 0.35);
+    settle();
+    mouse->button(1, true);
+    ASSERT_TRUE(user.waitFor(x.get(), [&] { return arbiter->heldCount() == 1 || user.countOf(ButtonPress) == 1; }));
+    for (int step = 1; step <= 5; ++step) {
+        mouse->moveTo(150 + 20 * step, 150 + 10 * step);
+        user.waitFor(
+            x.get(), [] { return false; }, 0.02);
+    }
+    mouse->button(1, false);
+    main.advance(0.5);
+    settle();
+    user.waitFor(
+        x.get(), [] { return false; }, 0.3);
+    const auto seen = pointerEventsOf(user, window);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], std::make_tuple(ButtonPress, 150, 150)) << "pressed where the drag began";
+    EXPECT_EQ(seen[1], std::make_tuple(ButtonRelease, 250, 200)) << "released where it ended";
+}
+
 TEST_F(X11EventTapTest, ClickDroppedByADoubleTapNeverArrives) {
     user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask);
     pointer->warp({250, 250});
@@ -119,13 +202,11 @@ TEST_F(X11EventTapTest, RemovingTheTapLetsAPressFrozenUnderItsGrabGo) {
     arbiter->setHold(main.now() + 0.35);
     settle();
     // The server freezes the pointer at this press until the tap answers; the tap goes away before reading it.
-    XTestFakeButtonEvent(user.display(), 1, True, CurrentTime);
-    XSync(user.display(), False);
+    mouse->button(1, true);
     arbiter.reset();
     tap.reset();
 
-    XTestFakeButtonEvent(user.display(), 1, False, CurrentTime);
-    XSync(user.display(), False);
+    mouse->button(1, false);
     EXPECT_TRUE(user.waitFor(x.get(), [&] { return user.countOf(ButtonRelease) == 1; })) << "the pointer stayed frozen";
     EXPECT_EQ(user.countOf(ButtonPress), 1);
 }
