@@ -9,13 +9,18 @@
 namespace ferlune {
 
 // A floating panel for the on-screen displays: frameless, above every window including full-screen ones, on
-// every desktop, ignoring the mouse and never taking focus. It bypasses the window manager, which is what keeps
-// it on every desktop and out of the task switcher. Paints a dark rounded background.
+// every desktop, never taking focus and, unless switched off, transparent to input. It bypasses the window manager,
+// which is what keeps it on every desktop and out of the task switcher. Paints a dark rounded background.
 class OverlayPanel : public QWidget {
 public:
     static constexpr int cornerRadius = 22;
 
     explicit OverlayPanel(QWidget* parent = nullptr);
+
+    // Whether clicks and the pointer pass through the panel to the windows below, at the X level (on by default).
+    // A panel that takes the mouse switches it off.
+    void setInputTransparent(bool transparent);
+    bool isInputTransparent() const;
 
     // The usable area of the screen under the pointer, in desktop coordinates.
     static std::optional<Rect> screenUnderPointer();
