@@ -4,7 +4,9 @@
 #include "GestureCore/SettingsIO.h"
 #include "Platform/Actions/CommandActions.h"
 #include "Platform/Audio/AppVolume.h"
-#include "Platform/Clipboard/ClipboardSwitch.h"
+#include "Platform/Clipboard/ClipWheelDemo.h"
+#include "Platform/Clipboard/ClipWheelHUD.h"
+#include "Platform/Clipboard/ClipboardHistory.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/SerialQueue.h"
@@ -16,10 +18,13 @@ using TouchStatus = ferlune::TouchInput::Status;
 } // namespace
 
 #include <QApplication>
+#include <QDir>
+#include <QSettings>
 #include <QSocketNotifier>
 
 #include "Platform/Audio/Linux/LinuxMediaKeys.h"
 #include "Platform/Audio/Linux/PulseOutputVolume.h"
+#include "Platform/Clipboard/Linux/X11Clipboard.h"
 #include "Platform/Haptics/Linux/LinuxHaptics.h"
 #include "Platform/Lights/Linux/LinuxDisplayBrightness.h"
 #include "Platform/Lights/Linux/LogindSessionBrightness.h"
@@ -29,6 +34,7 @@ using TouchStatus = ferlune::TouchInput::Status;
 #include "Platform/Session/Linux/LogindSessionEvents.h"
 #include "Platform/Touch/Linux/EvdevTouchSource.h"
 #include "UI/AppStripWidget.h"
+#include "UI/ClipWheelWidget.h"
 #include "UI/HudWidget.h"
 
 #include "Platform/Desktop/Linux/X11Desktops.h"
@@ -41,6 +47,7 @@ using TouchStatus = ferlune::TouchInput::Status;
 #include "Platform/X11/XConnection.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -68,11 +75,6 @@ class NoAppVolume final : public AppVolume {
 public:
     std::optional<Result> step(const std::optional<RunningApp>&, bool, bool) override { return std::nullopt; }
     void resetAll() override {}
-};
-
-class NoClipboardHistory final : public ClipboardSwitch {
-public:
-    void setEnabled(bool) override {}
 };
 
 std::filesystem::path settingsFile() {
@@ -209,14 +211,16 @@ int main(int argc, char** argv) {
     X11Desktops desktops(*x);
     NoAppVolume appVolume;
     NoCommands commands;
-    NoClipboardHistory clipboard;
+    X11Clipboard clipboard;
+    ClipboardHistory clipboardHistory(
+        ClipboardHistory::Backends{clipboard, *front, main, file.parent_path() / "pinned-clips.json", {}});
     LogindSessionEvents session;
 
     Coordinator coordinator(
         Coordinator::Backends{main, touchQueue, clock, touchSource, tap, pointer, haptics, haptics,
                               ActionRunner::Backends{keyboard, *layout, mediaKeys, keyboardLight, hudView, stripView,
                                                      &nowPlaying, desktops, appVolume, commands, main},
-                              *input, *front, session, clipboard, static_cast<std::int64_t>(::getpid())});
+                              *input, *front, session, clipboardHistory, static_cast<std::int64_t>(::getpid())});
     hud = &coordinator.runner().hud();
 
     // Input posting is the permission here: it counts as granted while a trackpad runs and the server takes XTest.
@@ -239,6 +243,21 @@ int main(int argc, char** argv) {
 
     coordinator.apply(loaded.settings);
     coordinator.startTouch();
+
+    // Debug switch in the user defaults: the clip wheel's demo, shortly after start.
+    std::optional<ClipWheelWidget> demoView;
+    std::optional<ClipWheelHUD> demoWheel;
+    const QSettings defaults(QString::fromStdString((file.parent_path() / "Ferlune.conf").string()),
+                             QSettings::IniFormat);
+    if (defaults.value(QStringLiteral("FLDebugClipWheel"), false).toBool()) {
+        demoView.emplace();
+        demoWheel.emplace(*demoView, main);
+        main.after(1.5, [&] {
+            const auto since1970 = std::chrono::system_clock::now().time_since_epoch();
+            ClipWheelDemo::run(*demoWheel, main, QDir::tempPath().toStdString(),
+                               std::chrono::duration<double>(since1970).count());
+        });
+    }
     if (!xtest) {
         std::printf("The X server does not accept XTest: no key can be posted, gestures stay off\n");
     }
