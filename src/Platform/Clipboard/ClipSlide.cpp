@@ -2,6 +2,7 @@
 
 #include "ClipWheelHUD.h"
 #include "ClipboardHistory.h"
+#include "GestureCore/AppSwitcherCursor.h"
 #include "Platform/Concurrency/Executor.h"
 #include "Platform/Desktop/DesktopFile.h"
 #include "Platform/Desktop/FrontApplication.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <utility>
 
 namespace ferlune {
 
@@ -66,28 +68,19 @@ void ClipSlide::step(bool up) {
                            std::nullopt);
         return;
     }
-    const int count = static_cast<int>(clips.size());
-    if (!cursor_ || cursor_->count != count) {
-        // The wheel changed under the slide: stay on the clip shown as selected when it is still there.
-        std::optional<int> at;
-        if (cursor_ && selected_) {
-            at = indexOf(clips, *selected_);
-        }
-        cursor_ = AppSwitcherCursor(count, at);
-    }
-    cursor_->step(up ? 1 : -1);
-    if (!cursor_->index) {
+    // The cursor stands on the clip last shown as selected, wherever copies made during the slide moved it.
+    AppSwitcherCursor cursor(static_cast<int>(clips.size()), selected_ ? indexOf(clips, *selected_) : std::nullopt);
+    cursor.step(up ? 1 : -1);
+    if (!cursor.index) {
         return;
     }
-    const auto index = static_cast<std::size_t>(*cursor_->index);
+    const auto index = static_cast<std::size_t>(*cursor.index);
     selected_ = clips[index].id;
     backends_.wheel.show(clips, history.pinned.value().size(), index);
 }
 
 void ClipSlide::finish() {
-    const std::optional<Uuid> selected = cursor_ ? selected_ : std::nullopt;
-    cursor_.reset();
-    selected_.reset();
+    const std::optional<Uuid> selected = std::exchange(selected_, std::nullopt);
     if (!selected) {
         return;
     }
@@ -110,7 +103,6 @@ void ClipSlide::finish() {
 }
 
 void ClipSlide::cancel() {
-    cursor_.reset();
     selected_.reset();
     backends_.wheel.hide(false);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "GestureCore/AppSwitcherCursor.h"
 #include "GestureCore/Uuid.h"
 #include "Platform/Desktop/RunningApp.h"
 
@@ -53,9 +52,8 @@ public:
 
 private:
     Backends backends_;
-    // The selection of the slide under way, and the clip it stands on: the cursor follows that clip when copies
-    // arriving during the slide shift the wheel.
-    std::optional<AppSwitcherCursor> cursor_;
+    // The clip selected in the slide under way. The selection follows it, not its place, when copies arriving
+    // during the slide shift the wheel; none before the slide's first step.
     std::optional<Uuid> selected_;
     std::shared_ptr<ClipSlide*> self_;
 };

@@ -143,6 +143,21 @@ TEST_F(ClipSlideTest, ACopyDuringTheSlideDoesNotMoveTheSelectionToAnotherClip) {
     EXPECT_EQ(keyboard.posted, paste(ModifierFlags::control));
 }
 
+TEST_F(ClipSlideTest, ACopyThatDropsTheOldestClipDoesNotMoveTheSelectionEither) {
+    for (int i = 0; i < 17; ++i) {
+        copy(std::to_string(i).c_str());
+    }
+    // A full wheel: f | 16 15 ... 0 c b a.
+    ASSERT_EQ(history.wheel().size(), 21u);
+    slide.step(false);
+    slide.step(false);
+    ASSERT_EQ(selectedText(), "b");
+    copy("new");
+    ASSERT_EQ(history.wheel().size(), 21u);
+    slide.step(false);
+    EXPECT_EQ(selectedText(), "c");
+}
+
 TEST_F(ClipSlideTest, NothingIsPastedWhenTheSelectedClipLeftTheWheelOrTheSlideWasCancelled) {
     slide.step(false);
     ASSERT_EQ(selectedText(), "a");
