@@ -205,6 +205,7 @@ int main(int argc, char** argv) {
     NowPlaying nowPlaying(nowPlayingSource, nowPlayingQueue, main, clock);
     HudWidget hudView;
     AppStripWidget stripView;
+    ClipWheelWidget wheelView;
     X11Desktops desktops(*x);
     NoAppVolume appVolume;
     auto windows = X11Windows::create();
@@ -221,12 +222,12 @@ int main(int argc, char** argv) {
         ClipboardHistory::Backends{clipboard, *front, main, file.parent_path() / "pinned-clips.json", {}});
     LogindSessionEvents session;
 
-    Coordinator coordinator(
-        Coordinator::Backends{main, touchQueue, clock, touchSource, tap, pointer, haptics, haptics,
-                              ActionRunner::Backends{keyboard, *layout, mediaKeys, keyboardLight, hudView, stripView,
-                                                     &nowPlaying, desktops, appVolume, *windows, applications, shell,
-                                                     shortcuts, *front, main, static_cast<std::int64_t>(::getpid())},
-                              *input, *front, session, clipboardHistory, static_cast<std::int64_t>(::getpid())});
+    Coordinator coordinator(Coordinator::Backends{
+        main, touchQueue, clock, touchSource, tap, pointer, haptics, haptics,
+        ActionRunner::Backends{keyboard, *layout, mediaKeys, keyboardLight, hudView, stripView, &nowPlaying, desktops,
+                               appVolume, *windows, applications, shell, shortcuts, *front, main,
+                               static_cast<std::int64_t>(::getpid()), clipboardHistory, wheelView},
+        *input, *front, session, clipboardHistory, static_cast<std::int64_t>(::getpid())});
     hud = &coordinator.runner().hud();
 
     // Input posting is the permission here: it counts as granted while a trackpad runs and the server takes XTest.
