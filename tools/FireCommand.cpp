@@ -10,6 +10,9 @@
 #include "Platform/Audio/AppVolume.h"
 #include "Platform/Audio/Linux/LinuxMediaKeys.h"
 #include "Platform/Audio/Linux/PulseOutputVolume.h"
+#include "Platform/Clipboard/ClipWheelView.h"
+#include "Platform/Clipboard/Clipboard.h"
+#include "Platform/Clipboard/ClipboardHistory.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/SerialQueue.h"
@@ -83,6 +86,28 @@ public:
     void moveTo(Point) override {}
     void orderFront() override {}
     void orderOut() override {}
+};
+
+// Commands never show the clip wheel nor touch the clipboard.
+class NoWheelView final : public ClipWheelView {
+public:
+    void setModel(const ClipWheelModel&) override {}
+    std::optional<Rect> mainScreenVisibleFrame() override { return std::nullopt; }
+    void moveTo(Point) override {}
+    bool isVisible() const override { return false; }
+    void orderFront() override {}
+    void orderOut() override {}
+    void fadeOut(double) override {}
+};
+
+class NoClipboard final : public Clipboard {
+public:
+    std::int64_t changeCount() override { return 0; }
+    std::vector<std::string> types() override { return {}; }
+    std::optional<std::string> text() override { return std::nullopt; }
+    std::optional<std::string> data(const std::string&) override { return std::nullopt; }
+    void writeText(const std::string&) override {}
+    void writePng(const std::string&) override {}
 };
 
 class NoAppVolume final : public AppVolume {
@@ -178,10 +203,14 @@ int fireCommand(const std::vector<std::string>& args) {
     const char* currentDesktop = std::getenv("XDG_CURRENT_DESKTOP");
     LinuxDesktopShell shell(keyboard, currentDesktop != nullptr ? currentDesktop : "", ::getpid());
     LinuxShortcutsCatalog shortcuts(LinuxShortcutsCatalog::defaultFolder(), shortcutsQueue, main);
+    NoClipboard clipboard;
+    // Without a favourites file.
+    ClipboardHistory clipboardHistory({clipboard, *front, main, {}, {}});
+    NoWheelView wheelView;
     {
         ActionRunner runner(ActionRunner::Backends{keyboard, *layout, mediaKeys, keyboardLight, hudView, stripView,
                                                    nullptr, desktops, appVolume, *windows, applications, shell,
-                                                   shortcuts, *front, main, ::getpid()});
+                                                   shortcuts, *front, main, ::getpid(), clipboardHistory, wheelView});
         hud = &runner.hud();
         runner.fire(*config, std::nullopt);
         QTimer::singleShot(settleMilliseconds, &application, &QCoreApplication::quit);

@@ -11,7 +11,9 @@
 #include "GestureCore/SettingsIO.h"
 #include "Platform/Actions/ShortcutsCatalog.h"
 #include "Platform/Audio/AppVolume.h"
-#include "Platform/Clipboard/ClipboardSwitch.h"
+#include "Platform/Clipboard/ClipWheelDemo.h"
+#include "Platform/Clipboard/ClipWheelHUD.h"
+#include "Platform/Clipboard/ClipboardHistory.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/SerialQueue.h"
@@ -22,6 +24,8 @@
 
 #include "Platform/Actions/Sim/SimShortcutsCatalog.h"
 #include "Platform/Audio/Sim/SimMediaKeys.h"
+#include "Platform/Clipboard/Sim/SimClipWheelView.h"
+#include "Platform/Clipboard/Sim/SimClipboard.h"
 #include "Platform/Audio/Sim/SimOutputVolume.h"
 #include "Platform/Desktop/Sim/SimApplications.h"
 #include "Platform/Desktop/Sim/SimDesktopShell.h"
@@ -41,6 +45,8 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QSocketNotifier>
 
 #include "App/AppDelegate.h"
@@ -54,6 +60,7 @@
 #include "Platform/Actions/Linux/LinuxShortcutsCatalog.h"
 #include "Platform/Audio/Linux/LinuxMediaKeys.h"
 #include "Platform/Audio/Linux/PulseOutputVolume.h"
+#include "Platform/Clipboard/Linux/X11Clipboard.h"
 #include "Platform/Haptics/Linux/LinuxHaptics.h"
 #include "Platform/Lights/Linux/LinuxDisplayBrightness.h"
 #include "Platform/Lights/Linux/LogindSessionBrightness.h"
@@ -64,6 +71,7 @@
 #include "Platform/Session/Linux/LogindSessionEvents.h"
 #include "Platform/Touch/Linux/EvdevTouchSource.h"
 #include "UI/AppStripWidget.h"
+#include "UI/ClipWheelWidget.h"
 #include "UI/HudWidget.h"
 
 #include "Platform/Desktop/Linux/LinuxApplications.h"
@@ -79,6 +87,7 @@
 #include "Platform/X11/XConnection.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -96,11 +105,6 @@ class NoAppVolume final : public AppVolume {
 public:
     std::optional<Result> step(const std::optional<RunningApp>&, bool, bool) override { return std::nullopt; }
     void resetAll() override {}
-};
-
-class NoClipboardHistory final : public ClipboardSwitch {
-public:
-    void setEnabled(bool) override {}
 };
 
 const char* usage = "Usage: ferlune [--help] [--version] [-FLRenderShots FOLDER]\n"
@@ -210,7 +214,12 @@ int renderShots(int argc, char** argv, UserDefaults& defaults, const std::filesy
     SimInputState input;
     SimFrontApplication front;
     SimSessionEvents session;
-    NoClipboardHistory clipboard;
+    // The runner's clipboard history never reads or writes the user's favourites here.
+    SimClipboard clipboard;
+    const QTemporaryDir scratch;
+    ClipboardHistory clipboardHistory(ClipboardHistory::Backends{
+        clipboard, front, main, std::filesystem::path(scratch.path().toStdString()) / "pinned-clips.json", {}});
+    SimClipWheelView wheelView;
     SimOutputVolume output;
     SerialQueue audioQueue("ferlune-audio");
 
@@ -220,8 +229,9 @@ int renderShots(int argc, char** argv, UserDefaults& defaults, const std::filesy
         Coordinator::Backends{main, touchQueue, clock, touchSource, tap, pointer, haptics, haptics,
                               ActionRunner::Backends{keyboard, keyboard, mediaKeys, keyboardLight, hudView, stripView,
                                                      nullptr, desktops, appVolume, windows, applications, shell,
-                                                     shortcuts, front, main, static_cast<std::int64_t>(::getpid())},
-                              input, front, session, clipboard, static_cast<std::int64_t>(::getpid())});
+                                                     shortcuts, front, main, static_cast<std::int64_t>(::getpid()),
+                                                     clipboardHistory, wheelView},
+                              input, front, session, clipboardHistory, static_cast<std::int64_t>(::getpid())});
     PermissionMonitor permission([] { return true; }, main);
     LoginItem login(LoginItem::defaultFile(), QCoreApplication::applicationFilePath().toStdString());
     OutputMuteWatch muteWatch(output, audioQueue, main);
@@ -323,15 +333,17 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     const char* currentDesktop = std::getenv("XDG_CURRENT_DESKTOP");
     LinuxDesktopShell shell(keyboard, currentDesktop != nullptr ? currentDesktop : "", ::getpid());
     LinuxShortcutsCatalog shortcuts(LinuxShortcutsCatalog::defaultFolder(), shortcutsQueue, main);
-    NoClipboardHistory clipboard;
+    X11Clipboard clipboard;
+    ClipboardHistory clipboardHistory(
+        ClipboardHistory::Backends{clipboard, *front, main, ConfigPaths::folder() / "pinned-clips.json", {}});
     LogindSessionEvents session;
 
-    Coordinator coordinator(
-        Coordinator::Backends{main, touchQueue, clock, touchSource, tap, pointer, haptics, haptics,
-                              ActionRunner::Backends{keyboard, *layout, mediaKeys, keyboardLight, hudView, stripView,
-                                                     &nowPlaying, desktops, appVolume, *windows, applications, shell,
-                                                     shortcuts, *front, main, static_cast<std::int64_t>(::getpid())},
-                              *input, *front, session, clipboard, static_cast<std::int64_t>(::getpid())});
+    Coordinator coordinator(Coordinator::Backends{
+        main, touchQueue, clock, touchSource, tap, pointer, haptics, haptics,
+        ActionRunner::Backends{keyboard, *layout, mediaKeys, keyboardLight, hudView, stripView, &nowPlaying, desktops,
+                               appVolume, *windows, applications, shell, shortcuts, *front, main,
+                               static_cast<std::int64_t>(::getpid()), clipboardHistory, wheelView},
+        *input, *front, session, clipboardHistory, static_cast<std::int64_t>(::getpid())});
     hud = &coordinator.runner().hud();
 
     const PlatformCapabilities capabilities = detectLinuxCapabilities(keyboardLight);
@@ -360,6 +372,19 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     }
     delegate.applicationDidFinishLaunching();
     reportUnreachableServices(*x, volume);
+
+    // Debug switch in the user defaults: the clip wheel's demo, shortly after start.
+    std::optional<ClipWheelWidget> demoView;
+    std::optional<ClipWheelHUD> demoWheel;
+    if (defaults.boolValue(QStringLiteral("FLDebugClipWheel"))) {
+        demoView.emplace();
+        demoWheel.emplace(*demoView, main);
+        main.after(1.5, [&] {
+            const auto since1970 = std::chrono::system_clock::now().time_since_epoch();
+            ClipWheelDemo::run(*demoWheel, main, QDir::tempPath().toStdString(),
+                               std::chrono::duration<double>(since1970).count());
+        });
+    }
     std::printf("Ferlune is running.\n");
     std::fflush(stdout);
 

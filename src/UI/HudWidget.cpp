@@ -48,7 +48,7 @@ HudWidget::HudWidget(QWidget* parent)
 
 HudWidget::~HudWidget() = default;
 
-QString HudWidget::fitLines(const QString& text, const QFont& font, int width) {
+QString HudWidget::fitLines(const QString& text, const QFont& font, int width, int maxLines) {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     const QFontMetrics metrics(font);
@@ -61,7 +61,7 @@ QString HudWidget::fitLines(const QString& text, const QFont& font, int width) {
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
-            if (lines.size() == maxTextLines - 1) {
+            if (lines.size() == maxLines - 1) {
                 // The last line takes the rest of its paragraph and loses its tail if that does not fit; when
                 // further lines follow it ends in an ellipsis all the same.
                 const QString rest = paragraph.mid(line.textStart()).trimmed();

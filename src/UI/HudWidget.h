@@ -38,9 +38,9 @@ public:
     QLabel* symbolLabel() const { return icon_; }
     QProgressBar* levelBar() const { return bar_; }
 
-    // `text` broken into at most `maxTextLines` lines of `width` pixels; what does not fit is cut at the tail
-    // with an ellipsis.
-    static QString fitLines(const QString& text, const QFont& font, int width);
+    // `text` broken into at most `maxLines` lines of `width` pixels; what does not fit is cut at the tail with an
+    // ellipsis.
+    static QString fitLines(const QString& text, const QFont& font, int width, int maxLines = maxTextLines);
 
 private:
     QPixmap picture(const HudImage& image) const;

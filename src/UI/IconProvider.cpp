@@ -44,6 +44,7 @@ QString themeName(const QString& symbol) {
         {"pause.fill", "media-playback-pause"},
         {"playpause.fill", "media-playback-start"},
         {"doc.on.clipboard", "edit-paste"},
+        {"star.fill", "starred"},
     };
     return names.value(symbol, symbol);
 }

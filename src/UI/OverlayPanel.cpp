@@ -21,10 +21,11 @@ void OverlayPanel::setInputTransparent(bool transparent) {
     if (transparent == isInputTransparent()) {
         return;
     }
-    // Qt's mouse-event attribute alone leaves the X window taking clicks; the window flag empties its input shape.
+    // The window flag is what empties the X window's input shape. Qt sets it with the mouse-event attribute on a
+    // window, so the attribute changes first and the flag has the last word.
     const bool shown = isVisible();
-    setWindowFlag(Qt::WindowTransparentForInput, transparent);
     setAttribute(Qt::WA_TransparentForMouseEvents, transparent);
+    setWindowFlag(Qt::WindowTransparentForInput, transparent);
     if (shown) {
         show();
     }

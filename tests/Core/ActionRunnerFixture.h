@@ -4,6 +4,9 @@
 #include "Platform/Actions/Sim/SimShortcutsCatalog.h"
 #include "Platform/Audio/Sim/SimAppVolume.h"
 #include "Platform/Audio/Sim/SimMediaKeys.h"
+#include "Platform/Clipboard/ClipboardHistory.h"
+#include "Platform/Clipboard/Sim/SimClipWheelView.h"
+#include "Platform/Clipboard/Sim/SimClipboard.h"
 #include "Platform/Concurrency/ManualScheduler.h"
 #include "Platform/Desktop/Sim/SimApplications.h"
 #include "Platform/Desktop/Sim/SimDesktopShell.h"
@@ -35,9 +38,9 @@ protected:
 
     void makeRunner() {
         runner.reset();
-        runner = std::make_unique<ActionRunner>(
-            ActionRunner::Backends{keyboard, keyboard, media, light, hud, strip, &nowPlaying, desktops, appVolume,
-                                   windows, applications, shell, shortcuts, front, main, ownPid});
+        runner = std::make_unique<ActionRunner>(ActionRunner::Backends{
+            keyboard, keyboard, media, light, hud, strip, &nowPlaying, desktops, appVolume, windows, applications,
+            shell, shortcuts, front, main, ownPid, clipboardHistory, wheelView});
     }
 
     void step(ActionKind kind, int direction, bool fine = false, std::optional<RunningApp> app = std::nullopt) {
@@ -65,6 +68,10 @@ protected:
     SimDesktopShell shell;
     SimShortcutsCatalog shortcuts{main};
     SimFrontApplication front;
+    SimClipboard clipboard;
+    // Without a favourites file.
+    ClipboardHistory clipboardHistory{{clipboard, front, main, {}, {}}};
+    SimClipWheelView wheelView;
     std::unique_ptr<ActionRunner> runner;
 };
 

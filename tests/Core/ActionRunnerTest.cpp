@@ -127,7 +127,7 @@ TEST_F(ActionRunnerTest, KeyboardLightShowsTheLevelTheLightReached) {
 TEST_F(ActionRunnerTest, KeyboardLightWithoutBacklightFallsBackToTheIlluminationKeys) {
     SimKeyboardBacklight none(0);
     ActionRunner bare({keyboard, keyboard, media, none, hud, strip, nullptr, desktops, appVolume, windows, applications,
-                       shell, shortcuts, front, main, ownPid});
+                       shell, shortcuts, front, main, ownPid, clipboardHistory, wheelView});
     bare.step(ActionConfig(ActionKind::keyboardLight), 1, true, std::nullopt);
     bare.step(ActionConfig(ActionKind::keyboardLight), -1, false, std::nullopt);
     EXPECT_EQ(media.presses,

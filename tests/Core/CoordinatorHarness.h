@@ -4,6 +4,9 @@
 #include "Platform/Actions/Sim/SimShortcutsCatalog.h"
 #include "Platform/Audio/Sim/SimAppVolume.h"
 #include "Platform/Audio/Sim/SimMediaKeys.h"
+#include "Platform/Clipboard/ClipboardHistory.h"
+#include "Platform/Clipboard/Sim/SimClipWheelView.h"
+#include "Platform/Clipboard/Sim/SimClipboard.h"
 #include "Platform/Clipboard/Sim/SimClipboardSwitch.h"
 #include "Platform/Concurrency/ManualScheduler.h"
 #include "Platform/Desktop/Sim/SimApplications.h"
@@ -61,6 +64,10 @@ struct CoordinatorHarness {
     SimFrontApplication front;
     SimSessionEvents session;
     SimClipboardSwitch clipboard;
+    SimClipboard clipboardContents;
+    // Without a favourites file.
+    ClipboardHistory clipboardHistory{{clipboardContents, front, mainQueue, {}, {}}};
+    SimClipWheelView wheelView;
     TouchDevice device;
     std::unique_ptr<Coordinator> coordinator;
 
@@ -76,12 +83,24 @@ struct CoordinatorHarness {
     // Builds the coordinator, grants the permission and starts touch input, as the application does at launch.
     // `mediaKeys` replaces the recorded media keys (the end-to-end tests pass the Linux backend).
     Coordinator& start(MediaKeys* mediaKeys = nullptr, const Settings& settings = Settings()) {
-        ActionRunner::Backends runner{keyboard,      keyboard,     mediaKeys != nullptr ? *mediaKeys : media,
-                                      keyboardLight, hudView,      stripView,
-                                      nullptr,       desktops,     appVolume,
-                                      windows,       applications, shell,
-                                      shortcuts,     front,        mainQueue,
-                                      ownPid};
+        ActionRunner::Backends runner{keyboard,
+                                      keyboard,
+                                      mediaKeys != nullptr ? *mediaKeys : media,
+                                      keyboardLight,
+                                      hudView,
+                                      stripView,
+                                      nullptr,
+                                      desktops,
+                                      appVolume,
+                                      windows,
+                                      applications,
+                                      shell,
+                                      shortcuts,
+                                      front,
+                                      mainQueue,
+                                      ownPid,
+                                      clipboardHistory,
+                                      wheelView};
         coordinator = std::make_unique<Coordinator>(Coordinator::Backends{mainQueue, touchQueue, touchQueue, source,
                                                                           tap, pointer, haptics, haptics, runner, input,
                                                                           front, session, clipboard, ownPid});

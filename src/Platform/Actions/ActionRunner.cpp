@@ -30,7 +30,9 @@ constexpr std::uint16_t rightArrowKey = 124;
 
 ActionRunner::ActionRunner(Backends backends)
     : backends_(backends), keys_(backends.keyboard, backends.media), hud_(backends.hudView, backends.main),
-      strip_(backends.stripView, backends.main), history_(backends.front, backends.applications, backends.ownPid),
+      strip_(backends.stripView, backends.main), wheel_(backends.wheelView, backends.main),
+      clip_({backends.clipboard, wheel_, hud_, keys_, backends.front, backends.main}),
+      history_(backends.front, backends.applications, backends.ownPid),
       mover_(backends.windows, backends.front, backends.ownPid), spaces_(backends.windows, backends.desktops),
       self_(std::make_shared<ActionRunner*>(this)) {}
 
@@ -78,6 +80,9 @@ void ActionRunner::step(const ActionConfig& config, int direction, bool fine, co
         return;
     case ActionKind::appSwitcher:
         stepSwitcher(config, up);
+        return;
+    case ActionKind::clipboard:
+        clip_.step(up);
         return;
     default:
         // The other kinds are not slides.
@@ -397,6 +402,7 @@ void ActionRunner::talk(bool) {
 }
 
 void ActionRunner::edgeFinished() {
+    clip_.finish();
     if (switcher_ && switcher_->cursor.index) {
         const std::string selected = switcher_->apps[static_cast<std::size_t>(*switcher_->cursor.index)];
         switcher_.reset();
@@ -407,6 +413,7 @@ void ActionRunner::edgeFinished() {
 }
 
 void ActionRunner::edgeCancelled() {
+    clip_.cancel();
     switcher_.reset();
     strip_.hide();
 }

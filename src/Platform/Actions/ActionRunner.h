@@ -3,6 +3,8 @@
 #include "AppHistory.h"
 #include "GestureCore/ActionConfig.h"
 #include "GestureCore/AppSwitcherCursor.h"
+#include "Platform/Clipboard/ClipSlide.h"
+#include "Platform/Clipboard/ClipWheelHUD.h"
 #include "Platform/Concurrency/Executor.h"
 #include "Platform/Desktop/RunningApp.h"
 #include "Platform/Desktop/SpaceSwitcher.h"
@@ -22,6 +24,8 @@ namespace ferlune {
 
 class AppStripView;
 class AppVolume;
+class ClipWheelView;
+class ClipboardHistory;
 class Applications;
 class DesktopShell;
 class Desktops;
@@ -59,6 +63,9 @@ public:
         Executor& main;
         // The program's own process: its windows are never moved and never count as the application in front.
         std::int64_t ownPid;
+        // What the clipboard slide steps through, and the window of its wheel.
+        ClipboardHistory& clipboard;
+        ClipWheelView& wheelView;
     };
 
     // Seconds after the last track step before the current media item is asked for, so a quick run of steps
@@ -89,7 +96,8 @@ public:
     // began (none: the one in front now).
     void fire(const ActionConfig& config, const std::optional<RunningApp>& app);
     void talk(bool down);
-    // A slide ended by lifting the finger: the favourite application it selected comes forward.
+    // A slide ended by lifting the finger: the clip it selected is pasted, the favourite application it selected
+    // comes forward.
     void edgeFinished();
     // An edge touch given up, or a slide cancelled: the strip and the clip wheel go away, nothing is taken.
     void edgeCancelled();
@@ -99,6 +107,7 @@ public:
 
     HUD& hud() { return hud_; }
     AppStripHUD& strip() { return strip_; }
+    ClipWheelHUD& wheel() { return wheel_; }
     AppHistory& history() { return history_; }
     SpaceSwitcher& spaceSwitcher() { return spaces_; }
     WindowMover& windowMover() { return mover_; }
@@ -128,6 +137,8 @@ private:
     KeyPoster keys_;
     HUD hud_;
     AppStripHUD strip_;
+    ClipWheelHUD wheel_;
+    ClipSlide clip_;
     AppHistory history_;
     WindowMover mover_;
     SpaceSwitcher spaces_;

@@ -9,6 +9,9 @@
 #include "Platform/Actions/Sim/SimShortcutsCatalog.h"
 #include "Platform/Audio/Sim/SimAppVolume.h"
 #include "Platform/Audio/Sim/SimMediaKeys.h"
+#include "Platform/Clipboard/ClipboardHistory.h"
+#include "Platform/Clipboard/Sim/SimClipWheelView.h"
+#include "Platform/Clipboard/Sim/SimClipboard.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/ManualScheduler.h"
 #include "Platform/Desktop/Linux/LinuxApplications.h"
@@ -53,9 +56,11 @@ protected:
         ASSERT_TRUE(x && windows && front);
         desktops = std::make_unique<X11Desktops>(*x, SystemClock::shared());
         applications = std::make_unique<LinuxApplications>(*x, SystemClock::shared());
-        runner = std::make_unique<ActionRunner>(
-            ActionRunner::Backends{keyboard, keyboard, media, light, hud, strip, nullptr, *desktops, appVolume,
-                                   *windows, *applications, shell, shortcuts, *front, main, ::getpid()});
+        clipboardHistory =
+            std::make_unique<ClipboardHistory>(ClipboardHistory::Backends{clipboard, *front, main, {}, {}});
+        runner = std::make_unique<ActionRunner>(ActionRunner::Backends{
+            keyboard, keyboard, media, light, hud, strip, nullptr, *desktops, appVolume, *windows, *applications, shell,
+            shortcuts, *front, main, ::getpid(), *clipboardHistory, wheelView});
     }
 
     bool waitWithEvents(const std::function<bool()>& done) {
@@ -94,6 +99,9 @@ protected:
     SimKeyboardBacklight light{100, 50};
     SimHudView hud;
     SimAppStripView strip;
+    SimClipboard clipboard;
+    std::unique_ptr<ClipboardHistory> clipboardHistory;
+    SimClipWheelView wheelView;
     SimAppVolume appVolume;
     SimDesktopShell shell;
     SimShortcutsCatalog shortcuts{main};

@@ -1,0 +1,110 @@
+#include "ClipSlide.h"
+
+#include "ClipWheelHUD.h"
+#include "ClipboardHistory.h"
+#include "GestureCore/AppSwitcherCursor.h"
+#include "Platform/Concurrency/Executor.h"
+#include "Platform/Desktop/DesktopFile.h"
+#include "Platform/Desktop/FrontApplication.h"
+#include "Platform/Keys/KeyPoster.h"
+#include "Platform/Keys/ModifierFlags.h"
+#include "Platform/Overlays/HUD.h"
+
+#include <algorithm>
+#include <sstream>
+#include <utility>
+
+namespace ferlune {
+
+namespace {
+
+std::optional<int> indexOf(const std::vector<Clip>& clips, const Uuid& id) {
+    auto found = std::find_if(clips.begin(), clips.end(), [&](const Clip& clip) { return clip.id == id; });
+    if (found == clips.end()) {
+        return std::nullopt;
+    }
+    return static_cast<int>(found - clips.begin());
+}
+
+bool isTerminal(const std::string& desktopEntry) {
+    const auto file = DesktopFile::read(desktopEntry);
+    if (!file) {
+        return false;
+    }
+    for (const auto& [key, value] : file->entries) {
+        if (key != "Categories") {
+            continue;
+        }
+        std::istringstream categories(value);
+        for (std::string category; std::getline(categories, category, ';');) {
+            if (category == "TerminalEmulator") {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+ClipSlide::ClipSlide(Backends backends) : backends_(backends), self_(std::make_shared<ClipSlide*>(this)) {}
+
+ClipSlide::~ClipSlide() = default;
+
+std::uint64_t ClipSlide::pasteFlags(const std::optional<RunningApp>& front) {
+    if (front && front->bundlePath && isTerminal(*front->bundlePath)) {
+        return ModifierFlags::control | ModifierFlags::shift;
+    }
+    return ModifierFlags::control;
+}
+
+void ClipSlide::step(bool up) {
+    ClipboardHistory& history = backends_.history;
+    const std::vector<Clip> clips = history.wheel();
+    if (clips.empty()) {
+        backends_.hud.show("doc.on.clipboard",
+                           history.isEnabled() ? "Nothing copied yet"
+                                               : "Turn on clipboard history in Settings › General",
+                           std::nullopt);
+        return;
+    }
+    // The cursor stands on the clip last shown as selected, wherever copies made during the slide moved it.
+    AppSwitcherCursor cursor(static_cast<int>(clips.size()), selected_ ? indexOf(clips, *selected_) : std::nullopt);
+    cursor.step(up ? 1 : -1);
+    if (!cursor.index) {
+        return;
+    }
+    const auto index = static_cast<std::size_t>(*cursor.index);
+    selected_ = clips[index].id;
+    backends_.wheel.show(clips, history.pinned.value().size(), index);
+}
+
+void ClipSlide::finish() {
+    const std::optional<Uuid> selected = std::exchange(selected_, std::nullopt);
+    if (!selected) {
+        return;
+    }
+    const std::vector<Clip> clips = backends_.history.wheel();
+    const auto index = indexOf(clips, *selected);
+    if (!index) {
+        // The clip left the wheel during the slide: pasting another one would surprise the user.
+        backends_.wheel.hide(false);
+        return;
+    }
+    backends_.history.put(clips[static_cast<std::size_t>(*index)]);
+    backends_.wheel.hide(true);
+    std::weak_ptr<ClipSlide*> weak = self_;
+    backends_.main.after(pasteDelay, [weak] {
+        if (auto self = weak.lock()) {
+            ClipSlide& slide = **self;
+            slide.backends_.keys.postKey(pasteKey, pasteFlags(slide.backends_.front.current()));
+        }
+    });
+}
+
+void ClipSlide::cancel() {
+    selected_.reset();
+    backends_.wheel.hide(false);
+}
+
+} // namespace ferlune

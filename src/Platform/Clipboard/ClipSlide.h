@@ -1,0 +1,61 @@
+#pragma once
+
+#include "GestureCore/Uuid.h"
+#include "Platform/Desktop/RunningApp.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace ferlune {
+
+class ClipboardHistory;
+class ClipWheelHUD;
+class Executor;
+class FrontApplication;
+class HUD;
+class KeyPoster;
+
+// The clipboard slide of the action runner: each step moves the selection on the clip wheel, and lifting the
+// finger puts the selected clip back on the clipboard and pastes it into the front application. Main thread.
+class ClipSlide {
+public:
+    struct Backends {
+        ClipboardHistory& history;
+        ClipWheelHUD& wheel;
+        // Says why there is nothing to step through.
+        HUD& hud;
+        KeyPoster& keys;
+        FrontApplication& front;
+        Executor& main;
+    };
+
+    // Seconds between putting the clip back and posting the paste keys.
+    static constexpr double pasteDelay = 0.05;
+    // The V key, in settings key codes.
+    static constexpr std::uint16_t pasteKey = 9;
+
+    explicit ClipSlide(Backends backends);
+    ~ClipSlide();
+
+    ClipSlide(const ClipSlide&) = delete;
+    ClipSlide& operator=(const ClipSlide&) = delete;
+
+    void step(bool up);
+    // The finger lifted: the clip last shown as selected is pasted, or nothing when it is gone from the wheel.
+    void finish();
+    // The slide was given up: the wheel fades, nothing is pasted.
+    void cancel();
+
+    // Ctrl+V pastes; terminals (their desktop entry lists the category TerminalEmulator) take Ctrl+Shift+V.
+    static std::uint64_t pasteFlags(const std::optional<RunningApp>& front);
+
+private:
+    Backends backends_;
+    // The clip selected in the slide under way. The selection follows it, not its place, when copies arriving
+    // during the slide shift the wheel; none before the slide's first step.
+    std::optional<Uuid> selected_;
+    std::shared_ptr<ClipSlide*> self_;
+};
+
+} // namespace ferlune
