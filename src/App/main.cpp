@@ -322,6 +322,7 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     NowPlaying nowPlaying(nowPlayingSource, nowPlayingQueue, main, clock);
     HudWidget hudView;
     AppStripWidget stripView;
+    ClipWheelWidget wheelView;
     X11Desktops desktops(*x, clock);
     NoAppVolume appVolume;
     auto windows = X11Windows::create();
@@ -366,7 +367,7 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
 
     AppDelegate delegate(AppDelegate::Services{main, store, coordinator, permission, login, defaults, appVolume,
                                                muteWatch, trayHost, [] { return std::make_unique<TrayStatusItem>(); },
-                                               [] { QApplication::quit(); }, std::nullopt});
+                                               [] { QApplication::quit(); }, std::nullopt, &clipboardHistory});
     if (instance != nullptr && instance->holdsLock() && !instance->listen([&delegate] { delegate.openSettings(); })) {
         std::fprintf(stderr, "ferlune: %s; a second launch cannot reach this one.\n", instance->problem().c_str());
     }

@@ -110,7 +110,7 @@ TEST_F(ActionRunnerTest, KeyboardLightShowsTheLevelTheLightReached) {
     // Three hardware levels: off, half, full. A step of a sixteenth moves a whole level.
     SimKeyboardBacklight coarse(2, 0);
     ActionRunner coarseRunner({keyboard, keyboard, media, coarse, hud, strip, nullptr, desktops, appVolume, windows,
-                               applications, shell, shortcuts, front, main, ownPid});
+                               applications, shell, shortcuts, front, main, ownPid, clipboardHistory, wheelView});
     coarseRunner.step(ActionConfig(ActionKind::keyboardLight), 1, false, std::nullopt);
     EXPECT_EQ(coarse.level(), 1);
     EXPECT_EQ(hud.bar, 50.0);
