@@ -5,3 +5,6 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 scripts/build.sh
 scripts/with-services.sh ctest --test-dir build --output-on-failure --timeout 300 "$@"
+# The sound tests once more against PipeWire's PulseAudio layer.
+FERLUNE_SOUND_SERVER=pipewire scripts/with-services.sh ctest --test-dir build --output-on-failure --timeout 300 \
+    -L audio "$@"

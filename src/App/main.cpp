@@ -26,6 +26,7 @@ using TouchStatus = ferlune::TouchInput::Status;
 #include "Platform/Lights/Linux/SysfsKeyboardBacklight.h"
 #include "Platform/Media/Linux/LinuxMediaPlayers.h"
 #include "Platform/Media/Linux/MprisNowPlayingSource.h"
+#include "Platform/Pulse/PulseConnection.h"
 #include "Platform/Session/Linux/LogindSessionEvents.h"
 #include "Platform/Touch/Linux/EvdevTouchSource.h"
 #include "UI/AppStripWidget.h"
@@ -193,7 +194,9 @@ int main(int argc, char** argv) {
     auto sessionBrightness = std::make_shared<LogindSessionBrightness>();
     SysfsKeyboardBacklight keyboardLight(sessionBrightness);
     LinuxDisplayBrightness displayBrightness(sessionBrightness);
-    PulseOutputVolume volume;
+    // The sound server is asked on the audio queue only.
+    PulseConnection pulse;
+    PulseOutputVolume volume(pulse);
     LinuxMediaPlayers players;
     HUD* hud = nullptr;
     LinuxMediaKeys mediaKeys(volume, displayBrightness, players, &keyboardLight, audioQueue, main,
