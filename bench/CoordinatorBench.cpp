@@ -45,8 +45,8 @@ void BM_CoordinatorProcess(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
         state.PauseTiming();
-        effects = desktop->media.presses.size() + desktop->keyboard.posted.size() + desktop->commands.fired.size() +
-                  desktop->commands.talks.size();
+        effects = desktop->media.presses.size() + desktop->keyboard.posted.size() + desktop->shell.commands.size() +
+                  desktop->windows.moveRequests.size();
         desktop.reset();
         state.ResumeTiming();
     }

@@ -2,12 +2,14 @@
 // Xlib's ("Status", "Bool") would otherwise rewrite names in them.
 #include "Core/Coordinator.h"
 #include "GestureCore/SettingsIO.h"
-#include "Platform/Actions/CommandActions.h"
+#include "Platform/Actions/ShortcutsCatalog.h"
 #include "Platform/Audio/AppVolume.h"
 #include "Platform/Clipboard/ClipboardSwitch.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/SerialQueue.h"
+#include "Platform/Desktop/Applications.h"
+#include "Platform/Desktop/DesktopShell.h"
 #include "Platform/Media/NowPlaying.h"
 #include "Platform/Pointer/EventMarker.h"
 
@@ -18,6 +20,7 @@ using TouchStatus = ferlune::TouchInput::Status;
 #include <QApplication>
 #include <QSocketNotifier>
 
+#include "Platform/Actions/Linux/LinuxShortcutsCatalog.h"
 #include "Platform/Audio/Linux/LinuxMediaKeys.h"
 #include "Platform/Audio/Linux/PulseOutputVolume.h"
 #include "Platform/Haptics/Linux/LinuxHaptics.h"
@@ -32,8 +35,11 @@ using TouchStatus = ferlune::TouchInput::Status;
 #include "UI/AppStripWidget.h"
 #include "UI/HudWidget.h"
 
+#include "Platform/Desktop/Linux/LinuxApplications.h"
+#include "Platform/Desktop/Linux/LinuxDesktopShell.h"
 #include "Platform/Desktop/Linux/X11Desktops.h"
 #include "Platform/Desktop/Linux/X11FrontApplication.h"
+#include "Platform/Desktop/Linux/X11Windows.h"
 #include "Platform/Keys/Linux/X11InputState.h"
 #include "Platform/Keys/Linux/X11KeyboardLayout.h"
 #include "Platform/Keys/Linux/X11KeyboardOutput.h"
@@ -52,17 +58,6 @@ using TouchStatus = ferlune::TouchInput::Status;
 namespace {
 
 using namespace ferlune;
-
-// Commands, push-to-talk, the favourites strip and the clip wheel are not part of the program yet: their actions
-// do nothing.
-class NoCommands final : public CommandActions {
-public:
-    void fire(const ActionConfig&, const std::optional<RunningApp>&) override {}
-    void talk(bool) override {}
-    void edgeFinished() override {}
-    void edgeCancelled() override {}
-    void endTalk() override {}
-};
 
 // Per-application volume is not part of the program yet: every step reports that it could not change it.
 class NoAppVolume final : public AppVolume {
@@ -173,6 +168,8 @@ int main(int argc, char** argv) {
     SerialQueue touchQueue("ferlune-touch");
     SerialQueue audioQueue("ferlune-audio");
     SerialQueue nowPlayingQueue("ferlune-playing");
+    // Lists and starts the user's shortcuts.
+    SerialQueue shortcutsQueue("ferlune-shortcuts");
     // The media service is asked off the now-playing queue, so that its time-out runs on time while a slow
     // player keeps the asking busy.
     SerialQueue mprisQueue("ferlune-mpris");
@@ -211,14 +208,23 @@ int main(int argc, char** argv) {
     AppStripWidget stripView;
     X11Desktops desktops(*x);
     NoAppVolume appVolume;
-    NoCommands commands;
+    auto windows = X11Windows::create();
+    if (!windows) {
+        std::fprintf(stderr, "ferlune: no second connection to the X server could be opened.\n");
+        return 1;
+    }
+    LinuxApplications applications(*x, clock);
+    const char* currentDesktop = std::getenv("XDG_CURRENT_DESKTOP");
+    LinuxDesktopShell shell(keyboard, currentDesktop != nullptr ? currentDesktop : "", ::getpid());
+    LinuxShortcutsCatalog shortcuts(LinuxShortcutsCatalog::defaultFolder(), shortcutsQueue, main);
     NoClipboardHistory clipboard;
     LogindSessionEvents session;
 
     Coordinator coordinator(
         Coordinator::Backends{main, touchQueue, clock, touchSource, tap, pointer, haptics, haptics,
                               ActionRunner::Backends{keyboard, *layout, mediaKeys, keyboardLight, hudView, stripView,
-                                                     &nowPlaying, desktops, appVolume, commands, main},
+                                                     &nowPlaying, desktops, appVolume, *windows, applications, shell,
+                                                     shortcuts, *front, main, static_cast<std::int64_t>(::getpid())},
                               *input, *front, session, clipboard, static_cast<std::int64_t>(::getpid())});
     hud = &coordinator.runner().hud();
 
@@ -261,6 +267,7 @@ int main(int argc, char** argv) {
     // The media service's answers go on to the now-playing queue: finish those first.
     mprisQueue.sync([] {});
     nowPlayingQueue.sync([] {});
+    shortcutsQueue.sync([] {});
     hud = nullptr;
     std::printf("Ferlune stopped.\n");
     return status;

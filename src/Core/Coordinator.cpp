@@ -2,7 +2,6 @@
 // and the front application.
 #include "Coordinator.h"
 
-#include "Platform/Actions/CommandActions.h"
 #include "Platform/Audio/AppVolume.h"
 #include "Platform/Clipboard/ClipboardSwitch.h"
 #include "Platform/Desktop/FrontApplication.h"
@@ -51,7 +50,8 @@ Coordinator::Coordinator(Backends backends)
     runner_.onMicChange = [this](bool muted) { micMuted.set(muted); };
     runner_.onTalkChange = [this](bool open) { talking.set(open); };
 
-    backends_.front.onChange = [this](const std::optional<RunningApp>& app) { frontmostChanged(app); };
+    frontSubscription_ =
+        backends_.front.subscribe([this](const std::optional<RunningApp>& app) { frontmostChanged(app); });
     backends_.session.onWillSleep = [this] {
         cancelGesture();
         touch_.stop();
@@ -78,7 +78,7 @@ Coordinator::Coordinator(Backends backends)
 }
 
 Coordinator::~Coordinator() {
-    backends_.front.onChange = nullptr;
+    frontSubscription_.reset();
     backends_.session.onWillSleep = nullptr;
     backends_.session.onDidWake = nullptr;
     backends_.session.onSessionInactive = nullptr;
@@ -223,7 +223,6 @@ void Coordinator::shutdown() {
     arbiter_.uninstall();
     touch_.stop();
     haptics_.attach({});
-    backends_.runner.commands.endTalk();
 }
 
 void Coordinator::setPermission(bool granted) {

@@ -200,6 +200,7 @@ private:
     std::set<std::uint64_t> lastConnected_;
     std::vector<std::unique_ptr<Timer>> timers_;
     DelayedTask wakeRestart_;
+    Subscription frontSubscription_;
 
     // Queued work holds this weakly and does nothing once the coordinator is gone.
     std::shared_ptr<Coordinator*> self_;

@@ -2,7 +2,6 @@
 // resets after a cancellation and the watchdog that ends a gesture whose frames stopped.
 #include "Coordinator.h"
 
-#include "Platform/Actions/CommandActions.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Keys/InputState.h"
 #include "Platform/Keys/ModifierFlags.h"

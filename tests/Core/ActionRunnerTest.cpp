@@ -1,17 +1,7 @@
 #include "Platform/Actions/ActionRunner.h"
 
-#include "Platform/Actions/Sim/SimCommandActions.h"
-#include "Platform/Audio/Sim/SimAppVolume.h"
-#include "Platform/Audio/Sim/SimMediaKeys.h"
-#include "Platform/Concurrency/ManualScheduler.h"
-#include "Platform/Desktop/Sim/SimDesktops.h"
+#include "ActionRunnerFixture.h"
 #include "Platform/Keys/ModifierFlags.h"
-#include "Platform/Keys/Sim/SimKeyboard.h"
-#include "Platform/Lights/Sim/SimKeyboardBacklight.h"
-#include "Platform/Media/NowPlaying.h"
-#include "Platform/Media/Sim/SimNowPlayingSource.h"
-#include "Platform/Overlays/Sim/SimAppStripView.h"
-#include "Platform/Overlays/Sim/SimHudView.h"
 
 #include <gtest/gtest.h>
 
@@ -31,36 +21,7 @@ std::vector<Posted> press(std::uint16_t key, std::uint64_t flags) {
     return {{key, flags, true}, {key, flags, false}};
 }
 
-class ActionRunnerTest : public ::testing::Test {
-protected:
-    ActionRunnerTest() {
-        source.service = true;
-        makeRunner();
-    }
-
-    void makeRunner() {
-        runner = std::make_unique<ActionRunner>(ActionRunner::Backends{
-            keyboard, keyboard, media, light, hud, strip, &nowPlaying, desktops, appVolume, commands, main});
-    }
-
-    void step(ActionKind kind, int direction, bool fine = false, std::optional<RunningApp> app = std::nullopt) {
-        runner->step(ActionConfig(kind), direction, fine, app);
-        main.runPending();
-    }
-
-    ManualScheduler main;
-    SimKeyboard keyboard;
-    SimMediaKeys media;
-    SimKeyboardBacklight light{100, 50};
-    SimHudView hud;
-    SimAppStripView strip;
-    SimNowPlayingSource source{main};
-    NowPlaying nowPlaying{source, main, main};
-    SimDesktops desktops;
-    SimAppVolume appVolume;
-    SimCommandActions commands;
-    std::unique_ptr<ActionRunner> runner;
-};
+using ActionRunnerTest = ActionRunnerFixture;
 
 TEST_F(ActionRunnerTest, LevelAndTrackStepsPressMediaKeysAndOnlyLevelsTakeFine) {
     struct Case {
@@ -147,7 +108,8 @@ TEST_F(ActionRunnerTest, KeyboardLightStepsClampAndAlwaysShowTheirLevel) {
 
 TEST_F(ActionRunnerTest, KeyboardLightWithoutBacklightFallsBackToTheIlluminationKeys) {
     SimKeyboardBacklight none(0);
-    ActionRunner bare({keyboard, keyboard, media, none, hud, strip, nullptr, desktops, appVolume, commands, main});
+    ActionRunner bare({keyboard, keyboard, media, none, hud, strip, nullptr, desktops, appVolume, windows, applications,
+                       shell, shortcuts, front, main, ownPid});
     bare.step(ActionConfig(ActionKind::keyboardLight), 1, true, std::nullopt);
     bare.step(ActionConfig(ActionKind::keyboardLight), -1, false, std::nullopt);
     EXPECT_EQ(media.presses,
@@ -271,8 +233,6 @@ TEST_F(ActionRunnerTest, EdgeCancelledHidesTheStripAndTakesNothing) {
     runner->edgeCancelled();
     main.advance(1.0);
     EXPECT_FALSE(strip.visible);
-    EXPECT_EQ(commands.cancelled, 1);
-    EXPECT_EQ(commands.finished, 0);
 }
 
 } // namespace

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "Core/Coordinator.h"
-#include "Platform/Actions/Sim/SimCommandActions.h"
+#include "Platform/Actions/Sim/SimShortcutsCatalog.h"
 #include "Platform/Audio/Sim/SimAppVolume.h"
 #include "Platform/Audio/Sim/SimMediaKeys.h"
 #include "Platform/Clipboard/Sim/SimClipboardSwitch.h"
 #include "Platform/Concurrency/ManualScheduler.h"
+#include "Platform/Desktop/Sim/SimApplications.h"
+#include "Platform/Desktop/Sim/SimDesktopShell.h"
 #include "Platform/Desktop/Sim/SimDesktops.h"
 #include "Platform/Desktop/Sim/SimFrontApplication.h"
+#include "Platform/Desktop/Sim/SimWindows.h"
 #include "Platform/Haptics/Sim/SimHaptics.h"
 #include "Platform/Keys/Sim/SimInputState.h"
 #include "Platform/Keys/Sim/SimKeyboard.h"
@@ -50,7 +53,10 @@ struct CoordinatorHarness {
     SimAppStripView stripView;
     SimDesktops desktops;
     SimAppVolume appVolume;
-    SimCommandActions commands;
+    SimWindows windows;
+    SimApplications applications;
+    SimDesktopShell shell;
+    SimShortcutsCatalog shortcuts{mainQueue};
     SimInputState input;
     SimFrontApplication front;
     SimSessionEvents session;
@@ -70,10 +76,12 @@ struct CoordinatorHarness {
     // Builds the coordinator, grants the permission and starts touch input, as the application does at launch.
     // `mediaKeys` replaces the recorded media keys (the end-to-end tests pass the Linux backend).
     Coordinator& start(MediaKeys* mediaKeys = nullptr, const Settings& settings = Settings()) {
-        ActionRunner::Backends runner{keyboard,      keyboard, mediaKeys != nullptr ? *mediaKeys : media,
-                                      keyboardLight, hudView,  stripView,
-                                      nullptr,       desktops, appVolume,
-                                      commands,      mainQueue};
+        ActionRunner::Backends runner{keyboard,      keyboard,     mediaKeys != nullptr ? *mediaKeys : media,
+                                      keyboardLight, hudView,      stripView,
+                                      nullptr,       desktops,     appVolume,
+                                      windows,       applications, shell,
+                                      shortcuts,     front,        mainQueue,
+                                      ownPid};
         coordinator = std::make_unique<Coordinator>(Coordinator::Backends{mainQueue, touchQueue, touchQueue, source,
                                                                           tap, pointer, haptics, haptics, runner, input,
                                                                           front, session, clipboard, ownPid});

@@ -1,13 +1,22 @@
 #include "ActionRunner.h"
 
-#include "CommandActions.h"
+#include "Platform/Actions/ShortcutsCatalog.h"
 #include "Platform/Audio/AppVolume.h"
 #include "Platform/Audio/MediaKey.h"
+#include "Platform/Desktop/Applications.h"
+#include "Platform/Desktop/DesktopShell.h"
 #include "Platform/Desktop/Desktops.h"
+#include "Platform/Desktop/Windows.h"
 #include "Platform/Keys/KeyLayout.h"
 #include "Platform/Keys/ModifierFlags.h"
 #include "Platform/Lights/KeyboardBacklight.h"
 #include "Platform/Media/NowPlaying.h"
+
+#include "GestureCore/AppToggle.h"
+
+#include <QUrl>
+
+#include <algorithm>
 
 namespace ferlune {
 
@@ -21,7 +30,9 @@ constexpr std::uint16_t rightArrowKey = 124;
 
 ActionRunner::ActionRunner(Backends backends)
     : backends_(backends), keys_(backends.keyboard, backends.media), hud_(backends.hudView, backends.main),
-      strip_(backends.stripView, backends.main), self_(std::make_shared<ActionRunner*>(this)) {}
+      strip_(backends.stripView, backends.main), history_(backends.front, backends.applications, backends.ownPid),
+      mover_(backends.windows, backends.front, backends.ownPid), spaces_(backends.windows, backends.desktops),
+      self_(std::make_shared<ActionRunner*>(this)) {}
 
 ActionRunner::~ActionRunner() {
     nowPlayingWork_.cancel();
@@ -65,8 +76,11 @@ void ActionRunner::step(const ActionConfig& config, int direction, bool fine, co
     case ActionKind::appVolume:
         stepAppVolume(app, up, fine);
         return;
+    case ActionKind::appSwitcher:
+        stepSwitcher(config, up);
+        return;
     default:
-        // The favourite-applications strip and the clip wheel step elsewhere; the other kinds are not slides.
+        // The other kinds are not slides.
         return;
     }
 }
@@ -171,20 +185,202 @@ void ActionRunner::nowPlaying(const std::string& fallbackSymbol, const std::opti
 }
 
 void ActionRunner::fire(const ActionConfig& config, const std::optional<RunningApp>& app) {
-    backends_.commands.fire(config, app);
+    switch (config.kind) {
+    case ActionKind::mute:
+        keys_.postMediaKey(MediaKey::mute, false);
+        return;
+    case ActionKind::playPause:
+        keys_.postMediaKey(MediaKey::play, false);
+        if (showNowPlaying) {
+            nowPlaying("playpause.fill", std::nullopt);
+        }
+        return;
+    case ActionKind::missionControl:
+        backends_.shell.run(DesktopShell::Command::overview);
+        return;
+    case ActionKind::appWindows:
+        backends_.shell.run(DesktopShell::Command::applicationWindows);
+        return;
+    case ActionKind::launchpad:
+        backends_.shell.run(DesktopShell::Command::launcher);
+        return;
+    case ActionKind::spotlight:
+        backends_.shell.run(DesktopShell::Command::search);
+        return;
+    case ActionKind::screenshot:
+        backends_.shell.run(DesktopShell::Command::screenshot);
+        return;
+    case ActionKind::showDesktop:
+        backends_.windows.setShowingDesktop(!backends_.windows.showingDesktop().value_or(false));
+        return;
+    case ActionKind::lockScreen:
+        backends_.shell.lockScreen();
+        return;
+    case ActionKind::shortcut:
+        if (config.shortcutName && !config.shortcutName->empty()) {
+            backends_.shortcuts.run(*config.shortcutName);
+        }
+        return;
+    case ActionKind::openApp:
+        if (config.target && QUrl(QString::fromStdString(*config.target), QUrl::StrictMode).isValid()) {
+            std::weak_ptr<ActionRunner*> weak = self_;
+            backends_.main.async([weak, url = *config.target] {
+                if (auto self = weak.lock()) {
+                    (*self)->toggleApp(url);
+                }
+            });
+        }
+        return;
+    case ActionKind::customKey:
+        if (config.key) {
+            keys_.postKey(config.key->keyCode, config.key->modifiers);
+        }
+        return;
+    case ActionKind::windowLeft:
+    case ActionKind::windowRight:
+    case ActionKind::windowFill:
+        moveWindow(config.kind, app);
+        return;
+    default:
+        // Slide kinds, and the microphone and output commands, which this runner does not drive.
+        return;
+    }
 }
 
-void ActionRunner::talk(bool down) {
-    backends_.commands.talk(down);
+void ActionRunner::moveWindow(ActionKind kind, const std::optional<RunningApp>& app) {
+    switch (mover_.apply(kind, app)) {
+    case WindowMover::Result::noWindow:
+        hud_.show("macwindow", "No window to move", std::nullopt);
+        return;
+    case WindowMover::Result::cannotMove:
+        hud_.show("macwindow.badge.plus", "This window cannot be moved", std::nullopt);
+        return;
+    case WindowMover::Result::moved:
+    case WindowMover::Result::restored:
+    case WindowMover::Result::unchanged:
+        return;
+    }
+}
+
+void ActionRunner::toggleApp(const std::string& target) {
+    const QUrl url(QString::fromStdString(target), QUrl::StrictMode);
+    const std::string path = url.isLocalFile() ? url.toLocalFile().toStdString() : std::string();
+    // Web addresses and documents go to their default handler; only desktop entries are applications.
+    if (!url.isLocalFile() || !path.ends_with(".desktop")) {
+        backends_.applications.open(target);
+        return;
+    }
+    const std::string resolved = AppHistory::resolvedPath(path);
+    std::optional<std::string_view> front;
+    std::optional<std::string_view> previous;
+    if (history_.current()) {
+        front = *history_.current();
+    }
+    if (history_.previous()) {
+        previous = *history_.previous();
+    }
+    const auto decision = AppToggle::decide(resolved, front, previous);
+    switch (decision.kind) {
+    case AppToggle::Decision::Kind::bringForward:
+        bringForward(resolved);
+        return;
+    case AppToggle::Decision::Kind::hide:
+        hide(resolved);
+        return;
+    case AppToggle::Decision::Kind::goBack:
+        bringForward(decision.previous);
+        return;
+    }
+}
+
+void ActionRunner::bringForward(const std::string& path) {
+    const auto app = history_.running(path);
+    if (!app) {
+        open(path);
+        return;
+    }
+    const int moves = spaces_.movesToReach(app->pid);
+    if (moves == 0) {
+        open(path);
+        return;
+    }
+    const double wait = spaces_.move(moves);
+    std::weak_ptr<ActionRunner*> weak = self_;
+    backends_.main.after(wait, [weak, path] {
+        if (auto self = weak.lock()) {
+            (*self)->open(path);
+        }
+    });
+}
+
+void ActionRunner::open(const std::string& path) {
+    if (const auto app = history_.running(path)) {
+        if (const auto window = spaces_.windowToActivate(app->pid)) {
+            backends_.windows.activate(*window);
+            return;
+        }
+    }
+    backends_.applications.launch(path);
+}
+
+void ActionRunner::hide(const std::string& path) {
+    const auto app = history_.running(path);
+    if (!app) {
+        return;
+    }
+    Windows& windows = backends_.windows;
+    for (const Windows::Id window : windows.list()) {
+        if (windows.ownerPid(window) == app->pid && windows.isNormal(window) && !windows.state(window).hidden) {
+            windows.iconify(window);
+        }
+    }
+}
+
+void ActionRunner::stepSwitcher(const ActionConfig& config, bool up) {
+    std::vector<std::string> apps;
+    if (config.targets) {
+        for (const std::string& target : *config.targets) {
+            const QUrl url(QString::fromStdString(target), QUrl::StrictMode);
+            if (url.isValid() && url.isLocalFile()) {
+                apps.push_back(AppHistory::resolvedPath(url.toLocalFile().toStdString()));
+            }
+        }
+    }
+    if (apps.empty()) {
+        return;
+    }
+    if (!switcher_ || switcher_->apps != apps) {
+        std::optional<int> start;
+        if (const auto& current = history_.current()) {
+            if (auto it = std::find(apps.begin(), apps.end(), *current); it != apps.end()) {
+                start = static_cast<int>(it - apps.begin());
+            }
+        }
+        switcher_ = Switcher{AppSwitcherCursor(static_cast<int>(apps.size()), start), std::move(apps)};
+    }
+    switcher_->cursor.step(up ? 1 : -1);
+    if (const auto index = switcher_->cursor.index) {
+        strip_.show(switcher_->apps, static_cast<std::size_t>(*index));
+    }
+}
+
+void ActionRunner::talk(bool) {
+    // The microphone is not driven by this runner: push-to-talk has no effect.
 }
 
 void ActionRunner::edgeFinished() {
-    backends_.commands.edgeFinished();
+    if (switcher_ && switcher_->cursor.index) {
+        const std::string selected = switcher_->apps[static_cast<std::size_t>(*switcher_->cursor.index)];
+        switcher_.reset();
+        bringForward(selected);
+    }
+    switcher_.reset();
+    strip_.hide();
 }
 
 void ActionRunner::edgeCancelled() {
+    switcher_.reset();
     strip_.hide();
-    backends_.commands.edgeCancelled();
 }
 
 } // namespace ferlune

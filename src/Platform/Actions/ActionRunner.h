@@ -1,8 +1,12 @@
 #pragma once
 
+#include "AppHistory.h"
 #include "GestureCore/ActionConfig.h"
+#include "GestureCore/AppSwitcherCursor.h"
 #include "Platform/Concurrency/Executor.h"
 #include "Platform/Desktop/RunningApp.h"
+#include "Platform/Desktop/SpaceSwitcher.h"
+#include "Platform/Desktop/WindowMover.h"
 #include "Platform/Keys/KeyPoster.h"
 #include "Platform/Overlays/AppStripHUD.h"
 #include "Platform/Overlays/HUD.h"
@@ -12,19 +16,24 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ferlune {
 
 class AppStripView;
 class AppVolume;
-class CommandActions;
+class Applications;
+class DesktopShell;
 class Desktops;
+class FrontApplication;
 class HudView;
 class KeyboardBacklight;
 class KeyboardLayout;
 class KeyboardOutput;
 class MediaKeys;
 class NowPlaying;
+class ShortcutsCatalog;
+class Windows;
 
 // The single performer of actions: one step of a slide, a corner's or flick's command, push-to-talk and the end
 // of a slide. The coordinator calls it on the main thread. Main thread only.
@@ -42,8 +51,14 @@ public:
         NowPlaying* nowPlaying;
         Desktops& desktops;
         AppVolume& appVolume;
-        CommandActions& commands;
+        Windows& windows;
+        Applications& applications;
+        DesktopShell& shell;
+        ShortcutsCatalog& shortcuts;
+        FrontApplication& front;
         Executor& main;
+        // The program's own process: its windows are never moved and never count as the application in front.
+        std::int64_t ownPid;
     };
 
     // Seconds after the last track step before the current media item is asked for, so a quick run of steps
@@ -70,28 +85,51 @@ public:
     // One step of a slide. `direction` above 0 is up, anything else down; `fine` asks for a fine step, which only
     // level kinds take.
     void step(const ActionConfig& config, int direction, bool fine, const std::optional<RunningApp>& app);
+    // The command of a corner's double tap or of a flick. `app` is the application in front when the gesture
+    // began (none: the one in front now).
     void fire(const ActionConfig& config, const std::optional<RunningApp>& app);
     void talk(bool down);
-    // A slide ended by lifting the finger.
+    // A slide ended by lifting the finger: the favourite application it selected comes forward.
     void edgeFinished();
     // An edge touch given up, or a slide cancelled: the strip and the clip wheel go away, nothing is taken.
     void edgeCancelled();
+    // Brings the application of the desktop entry at `path` (resolved) forward: its desktop comes into view and
+    // its window is activated, or it is started when it does not run.
+    void bringForward(const std::string& path);
 
     HUD& hud() { return hud_; }
     AppStripHUD& strip() { return strip_; }
+    AppHistory& history() { return history_; }
+    SpaceSwitcher& spaceSwitcher() { return spaces_; }
+    WindowMover& windowMover() { return mover_; }
     int nowPlayingRequest() const { return nowPlayingRequest_; }
 
 private:
+    // The favourite applications a slide steps through, while it lasts.
+    struct Switcher {
+        AppSwitcherCursor cursor;
+        std::vector<std::string> apps;
+    };
+
     void stepKeyboardLight(bool up, bool fine);
     void stepAppVolume(const std::optional<RunningApp>& app, bool up, bool fine);
     void stepZoom(bool up);
+    void stepSwitcher(const ActionConfig& config, bool up);
     void nowPlaying(const std::string& fallbackSymbol, const std::optional<std::string>& fallbackText);
     void other(const std::string& symbol, const std::string& text);
+    void moveWindow(ActionKind kind, const std::optional<RunningApp>& app);
+    void toggleApp(const std::string& url);
+    void open(const std::string& path);
+    void hide(const std::string& path);
 
     Backends backends_;
     KeyPoster keys_;
     HUD hud_;
     AppStripHUD strip_;
+    AppHistory history_;
+    WindowMover mover_;
+    SpaceSwitcher spaces_;
+    std::optional<Switcher> switcher_;
     DelayedTask nowPlayingWork_;
     int nowPlayingRequest_ = 0;
     // Delayed work and replies hold this weakly and do nothing once the runner is gone.

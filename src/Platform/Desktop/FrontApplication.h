@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Concurrency/Published.h"
 #include "RunningApp.h"
 
 #include <functional>
@@ -15,8 +16,16 @@ public:
     virtual ~FrontApplication() = default;
 
     virtual std::optional<RunningApp> current() = 0;
-    // Called on the main thread whenever another application becomes active (none: no active window).
-    ChangeHandler onChange;
+
+    // `handler` is called on the main thread whenever another application becomes active (none: no active
+    // window), until the subscription is dropped. Listeners are called in the order they subscribed.
+    [[nodiscard]] Subscription subscribe(ChangeHandler handler) { return changes_.subscribe(std::move(handler)); }
+
+protected:
+    void notifyChange(const std::optional<RunningApp>& app) { changes_.set(app); }
+
+private:
+    Published<std::optional<RunningApp>> changes_;
 };
 
 } // namespace ferlune

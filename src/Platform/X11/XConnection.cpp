@@ -96,6 +96,30 @@ std::optional<unsigned long> XConnection::cardinalProperty(Window window, Atom p
     return value;
 }
 
+std::vector<unsigned long> XConnection::listProperty(Window window, Atom property, Atom type) const {
+    // Longer than any list of windows, atoms or struts this program reads.
+    constexpr long maxValues = 4096;
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_.get(), window, property, 0, maxValues, False, type, &actualType, &format, &count,
+                           &remaining, &data) != Success) {
+        return {};
+    }
+    std::vector<unsigned long> values;
+    if (data != nullptr && actualType == type && format == 32) {
+        // Xlib hands 32-bit items back as longs.
+        const auto* items = reinterpret_cast<const unsigned long*>(data);
+        values.assign(items, items + count);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return values;
+}
+
 int XConnection::addHandler(Handler handler) {
     int id = nextHandlerId_++;
     handlers_.emplace_back(id, std::make_shared<Handler>(std::move(handler)));

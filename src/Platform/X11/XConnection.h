@@ -48,6 +48,9 @@ public:
     // The first 32-bit value of `window`'s `property` of `type` (Xlib hands it back in a long, sign-extended);
     // none when the property is missing, empty, or of another type or format.
     std::optional<unsigned long> cardinalProperty(Window window, Atom property, Atom type) const;
+    // Every 32-bit value of `window`'s `property` of `type` (windows, atoms, cardinals); empty when the property
+    // is missing or of another type or format.
+    std::vector<unsigned long> listProperty(Window window, Atom property, Atom type) const;
 
     // Every event read from now on goes to `handler`; generic events come with their data fetched.
     int addHandler(Handler handler);

@@ -62,12 +62,14 @@ std::optional<DesktopEntryIndex::Entry> readEntry(const std::filesystem::path& p
     if (!file) {
         return std::nullopt;
     }
-    DesktopEntryIndex::Entry entry{std::move(id), path.string(), {}, {}};
+    DesktopEntryIndex::Entry entry{std::move(id), path.string(), {}, {}, false};
     for (const auto& [key, value] : file->entries) {
         if (key == "StartupWMClass") {
             entry.startupWMClass = value;
         } else if (key == "Exec") {
             entry.program = programOf(value);
+        } else if (key == "NoDisplay") {
+            entry.noDisplay = value == "true";
         } else if (key == "Hidden" && value == "true") {
             return std::nullopt;
         }

@@ -18,6 +18,8 @@ public:
         std::string startupWMClass;
         // File name of the Exec= line's program.
         std::string program;
+        // NoDisplay=true: the entry exists for opening files or for matching, not for menus.
+        bool noDisplay = false;
     };
 
     // The applications folders of $XDG_DATA_HOME and $XDG_DATA_DIRS, most important first.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DesktopEntryIndex.h"
+#include "ApplicationMatcher.h"
 #include "Platform/Desktop/FrontApplication.h"
 
 #include <X11/Xlib.h>
@@ -17,9 +17,6 @@ class XConnection;
 // on the root window, read by the main thread's event loop on a connection of its own.
 class X11FrontApplication final : public FrontApplication {
 public:
-    // An index that missed is read again at most this often (seconds), for applications installed meanwhile.
-    static constexpr double indexRefreshInterval = 30;
-
     // None when there is no X server.
     static std::unique_ptr<X11FrontApplication> create(const Clock& clock);
     ~X11FrontApplication() override;
@@ -32,16 +29,12 @@ public:
 private:
     X11FrontApplication(const Clock& clock, std::unique_ptr<XConnection> x);
     void activeWindowChanged();
-    std::optional<DesktopEntryIndex::Entry> entryFor(const std::string& instance, const std::string& wmClass,
-                                                     const std::string& program);
 
-    const Clock& clock_;
     std::unique_ptr<XConnection> x_;
+    ApplicationMatcher matcher_;
     int handler_ = 0;
     Atom activeWindow_ = 0;
     Atom wmPid_ = 0;
-    std::optional<DesktopEntryIndex> index_;
-    double indexTime_ = 0;
     // What was last reported, so that focus moving between windows of one application is no change.
     std::optional<std::int64_t> reportedPid_;
     bool reported_ = false;

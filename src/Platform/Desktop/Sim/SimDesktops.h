@@ -9,18 +9,20 @@ namespace ferlune {
 // A row of `count` desktops; every switch is recorded.
 class SimDesktops final : public Desktops {
 public:
-    bool step(bool next) override {
-        const int target = current + (next ? 1 : -1);
-        if (target < 0 || target >= count) {
+    bool step(bool next) override { return switchTo(currentDesktop + (next ? 1 : -1)); }
+    std::optional<int> current() override { return currentDesktop; }
+    int count() override { return desktopCount; }
+    bool switchTo(int index) override {
+        if (index < 0 || index >= desktopCount) {
             return false;
         }
-        current = target;
-        switches.push_back(target);
+        currentDesktop = index;
+        switches.push_back(index);
         return true;
     }
 
-    int count = 4;
-    int current = 0;
+    int desktopCount = 4;
+    int currentDesktop = 0;
     std::vector<int> switches;
 };
 

@@ -4,16 +4,14 @@
 
 namespace ferlune {
 
-// The active application of the simulated desktop; activate() switches it and tells the listener.
+// The active application of the simulated desktop; activate() switches it and tells the listeners.
 class SimFrontApplication final : public FrontApplication {
 public:
     std::optional<RunningApp> current() override { return app; }
 
     void activate(std::optional<RunningApp> next) {
         app = std::move(next);
-        if (onChange) {
-            onChange(app);
-        }
+        notifyChange(app);
     }
 
     std::optional<RunningApp> app;

@@ -1,0 +1,114 @@
+#include "DesktopShellTable.h"
+
+#include "Platform/Keys/ModifierFlags.h"
+
+namespace ferlune::DesktopShellTable {
+namespace {
+
+// Settings key codes (VirtualKeyCodes): positions on the ANSI layout.
+constexpr std::uint16_t keyA = 0;
+constexpr std::uint16_t keyW = 13;
+constexpr std::uint16_t keySuper = 55;
+constexpr std::uint16_t keyF1 = 122;
+constexpr std::uint16_t keyF2 = 120;
+constexpr std::uint16_t keyF7 = 98;
+
+Way key(std::uint16_t code, std::uint64_t flags = 0) {
+    return Way{Way::Kind::key, code, flags, {}};
+}
+
+Way program(std::vector<std::string> words) {
+    return Way{Way::Kind::program, 0, 0, std::move(words)};
+}
+
+Way nothing() {
+    return Way{};
+}
+
+} // namespace
+
+Desktop desktopFor(std::string_view currentDesktop) {
+    while (!currentDesktop.empty()) {
+        const auto colon = currentDesktop.find(':');
+        const std::string_view name = currentDesktop.substr(0, colon);
+        if (name == "GNOME") {
+            return Desktop::gnome;
+        }
+        if (name == "KDE") {
+            return Desktop::kde;
+        }
+        if (name == "XFCE") {
+            return Desktop::xfce;
+        }
+        if (colon == std::string_view::npos) {
+            break;
+        }
+        currentDesktop.remove_prefix(colon + 1);
+    }
+    return Desktop::generic;
+}
+
+Way wayFor(Desktop desktop, DesktopShell::Command command) {
+    using Command = DesktopShell::Command;
+    switch (desktop) {
+    case Desktop::gnome:
+        switch (command) {
+        case Command::overview:
+            return key(keySuper);
+        case Command::applicationWindows:
+            // GNOME has no view of one application's windows; the overview shows them with the others.
+            return key(keySuper);
+        case Command::launcher:
+            return key(keyA, ModifierFlags::command);
+        case Command::search:
+            // The overview searches as soon as one types.
+            return key(keySuper);
+        case Command::screenshot:
+            return program({"gnome-screenshot", "--interactive"});
+        }
+        break;
+    case Desktop::kde:
+        switch (command) {
+        case Command::overview:
+            return key(keyW, ModifierFlags::command);
+        case Command::applicationWindows:
+            return key(keyF7, ModifierFlags::control);
+        case Command::launcher:
+            return key(keyF1, ModifierFlags::option);
+        case Command::search:
+            return key(keyF2, ModifierFlags::option);
+        case Command::screenshot:
+            return program({"spectacle"});
+        }
+        break;
+    case Desktop::xfce:
+        switch (command) {
+        case Command::overview:
+        case Command::applicationWindows:
+            return nothing();
+        case Command::launcher:
+            return program({"xfce4-popup-applicationsmenu"});
+        case Command::search:
+            return program({"xfce4-appfinder"});
+        case Command::screenshot:
+            return program({"xfce4-screenshooter"});
+        }
+        break;
+    case Desktop::generic:
+        switch (command) {
+        case Command::overview:
+            return key(keySuper);
+        case Command::applicationWindows:
+        case Command::screenshot:
+            return nothing();
+        case Command::launcher:
+            return key(keyF1, ModifierFlags::option);
+        case Command::search:
+            return key(keyF2, ModifierFlags::option);
+        }
+        break;
+    }
+    return nothing();
+}
+
+} // namespace ferlune::DesktopShellTable

@@ -1,0 +1,144 @@
+// GLib's headers come first: Qt's keyword macros would rewrite names in them.
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+
+#include "LinuxApplications.h"
+
+#include "Platform/Desktop/DesktopEntry.h"
+#include "Platform/X11/XConnection.h"
+
+#include <X11/Xatom.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+
+namespace ferlune {
+namespace {
+
+template <typename T> struct GObjectUnref {
+    void operator()(T* object) const { g_object_unref(object); }
+};
+template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectUnref<T>>;
+
+struct ErrorFree {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+
+std::optional<std::int64_t> parentOf(std::int64_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses, so read after the last ')'.
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) {
+        return std::nullopt;
+    }
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    std::int64_t parent = 0;
+    if (!(rest >> state >> parent) || parent <= 1) {
+        return std::nullopt;
+    }
+    return parent;
+}
+
+bool processExists(std::int64_t pid) {
+    std::error_code error;
+    return pid > 0 && std::filesystem::exists("/proc/" + std::to_string(pid), error);
+}
+
+} // namespace
+
+LinuxApplications::LinuxApplications(const XConnection& x, const Clock& clock)
+    : x_(x), matcher_(clock), clientList_(XInternAtom(x.display(), "_NET_CLIENT_LIST", False)),
+      pid_(XInternAtom(x.display(), "_NET_WM_PID", False)) {}
+
+std::optional<std::int64_t> LinuxApplications::pidOf(Window window) const {
+    const auto pid = x_.cardinalProperty(window, pid_, XA_CARDINAL);
+    if (!pid || *pid == 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(*pid);
+}
+
+std::optional<RunningApp> LinuxApplications::withEntry(std::int64_t pid) {
+    for (const unsigned long window : x_.listProperty(x_.root(), clientList_, XA_WINDOW)) {
+        if (pidOf(static_cast<Window>(window)) == pid) {
+            auto app = matcher_.forWindow(x_, static_cast<Window>(window), pid);
+            if (app.bundlePath) {
+                return app;
+            }
+        }
+    }
+    return matcher_.forProgram(pid);
+}
+
+std::optional<RunningApp> LinuxApplications::application(std::int64_t pid) {
+    if (!processExists(pid)) {
+        return std::nullopt;
+    }
+    std::optional<std::int64_t> ancestor = pid;
+    for (int i = 0; ancestor && i <= maxAncestors; ++i, ancestor = parentOf(*ancestor)) {
+        if (auto app = withEntry(*ancestor)) {
+            app->pid = pid;
+            return app;
+        }
+    }
+    RunningApp app;
+    app.pid = pid;
+    return app;
+}
+
+std::vector<RunningApp> LinuxApplications::running() {
+    std::vector<RunningApp> apps;
+    std::set<std::int64_t> seen;
+    for (const unsigned long window : x_.listProperty(x_.root(), clientList_, XA_WINDOW)) {
+        const auto pid = pidOf(static_cast<Window>(window));
+        if (!pid || !seen.insert(*pid).second) {
+            continue;
+        }
+        apps.push_back(matcher_.forWindow(x_, static_cast<Window>(window), *pid));
+    }
+    return apps;
+}
+
+std::vector<Applications::Installed> LinuxApplications::installed() {
+    std::vector<Installed> apps;
+    for (const auto& entry : matcher_.index().entries()) {
+        if (entry.noDisplay) {
+            continue;
+        }
+        const auto details = DesktopEntry::read(entry.path);
+        if (!details) {
+            continue;
+        }
+        apps.push_back(
+            Installed{entry.id, entry.path, details->name.empty() ? entry.id : details->name, details->icon});
+    }
+    return apps;
+}
+
+bool LinuxApplications::launch(const std::string& entryPath) {
+    GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(entryPath.c_str()));
+    if (!info) {
+        return false;
+    }
+    GObjectPtr<GAppLaunchContext> context(g_app_launch_context_new());
+    GError* raw = nullptr;
+    const bool launched = g_app_info_launch(G_APP_INFO(info.get()), nullptr, context.get(), &raw) != FALSE;
+    std::unique_ptr<GError, ErrorFree> error(raw);
+    return launched;
+}
+
+bool LinuxApplications::open(const std::string& url) {
+    GObjectPtr<GAppLaunchContext> context(g_app_launch_context_new());
+    GError* raw = nullptr;
+    const bool opened = g_app_info_launch_default_for_uri(url.c_str(), context.get(), &raw) != FALSE;
+    std::unique_ptr<GError, ErrorFree> error(raw);
+    return opened;
+}
+
+} // namespace ferlune

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ApplicationMatcher.h"
+#include "Platform/Desktop/Applications.h"
+
+#include <X11/Xlib.h>
+
+namespace ferlune {
+
+class Clock;
+class XConnection;
+
+// The applications of an X11 desktop: running ones are the owners of the window manager's windows, installed
+// ones the desktop-entry index; desktop entries start through GIO, which follows their Exec= rules without a
+// shell, and other URLs go to GIO's default handlers.
+class LinuxApplications final : public Applications {
+public:
+    // A process without an entry of its own is looked up through its parents, this many at most (helper
+    // processes of browsers and players).
+    static constexpr int maxAncestors = 8;
+
+    LinuxApplications(const XConnection& x, const Clock& clock);
+
+    std::optional<RunningApp> application(std::int64_t pid) override;
+    std::vector<RunningApp> running() override;
+    std::vector<Installed> installed() override;
+    bool launch(const std::string& entryPath) override;
+    bool open(const std::string& url) override;
+
+private:
+    std::optional<std::int64_t> pidOf(Window window) const;
+    std::optional<RunningApp> withEntry(std::int64_t pid);
+
+    const XConnection& x_;
+    ApplicationMatcher matcher_;
+    Atom clientList_;
+    Atom pid_;
+};
+
+} // namespace ferlune

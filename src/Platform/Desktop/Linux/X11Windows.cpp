@@ -1,0 +1,344 @@
+#include "X11Windows.h"
+
+#include "Platform/X11/XConnection.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+
+namespace ferlune {
+
+struct X11Windows::Atoms {
+    explicit Atoms(Display* d)
+        : clientList(XInternAtom(d, "_NET_CLIENT_LIST", False)),
+          clientListStacking(XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False)),
+          activeWindow(XInternAtom(d, "_NET_ACTIVE_WINDOW", False)), pid(XInternAtom(d, "_NET_WM_PID", False)),
+          windowType(XInternAtom(d, "_NET_WM_WINDOW_TYPE", False)),
+          typeNormal(XInternAtom(d, "_NET_WM_WINDOW_TYPE_NORMAL", False)),
+          desktop(XInternAtom(d, "_NET_WM_DESKTOP", False)), frameExtents(XInternAtom(d, "_NET_FRAME_EXTENTS", False)),
+          state(XInternAtom(d, "_NET_WM_STATE", False)),
+          maximizedVert(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+          maximizedHorz(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False)),
+          fullScreen(XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False)),
+          hidden(XInternAtom(d, "_NET_WM_STATE_HIDDEN", False)), wmState(XInternAtom(d, "WM_STATE", False)),
+          moveResize(XInternAtom(d, "_NET_MOVERESIZE_WINDOW", False)),
+          showingDesktop(XInternAtom(d, "_NET_SHOWING_DESKTOP", False)),
+          strutPartial(XInternAtom(d, "_NET_WM_STRUT_PARTIAL", False)), strut(XInternAtom(d, "_NET_WM_STRUT", False)) {}
+
+    Atom clientList;
+    Atom clientListStacking;
+    Atom activeWindow;
+    Atom pid;
+    Atom windowType;
+    Atom typeNormal;
+    Atom desktop;
+    Atom frameExtents;
+    Atom state;
+    Atom maximizedVert;
+    Atom maximizedHorz;
+    Atom fullScreen;
+    Atom hidden;
+    Atom wmState;
+    Atom moveResize;
+    Atom showingDesktop;
+    Atom strutPartial;
+    Atom strut;
+};
+
+namespace {
+
+// EWMH: a request that comes from a pager or another tool acting for the user, which window managers honour
+// without the focus-stealing checks they apply to applications.
+constexpr long sourceIndication = 2;
+constexpr long stateRemove = 0;
+constexpr unsigned long allDesktopsValue = 0xFFFFFFFF;
+
+} // namespace
+
+X11Windows::X11Windows(std::unique_ptr<XConnection> x)
+    : x_(std::move(x)), atoms_(std::make_unique<Atoms>(x_->display())) {}
+
+X11Windows::~X11Windows() = default;
+
+std::unique_ptr<X11Windows> X11Windows::create() {
+    auto x = XConnection::open();
+    if (!x) {
+        return nullptr;
+    }
+    return std::unique_ptr<X11Windows>(new X11Windows(std::move(x)));
+}
+
+std::vector<Windows::Id> X11Windows::list() {
+    auto windows = x_->listProperty(x_->root(), atoms_->clientListStacking, XA_WINDOW);
+    if (windows.empty()) {
+        windows = x_->listProperty(x_->root(), atoms_->clientList, XA_WINDOW);
+    }
+    return {windows.begin(), windows.end()};
+}
+
+std::optional<Windows::Id> X11Windows::active() {
+    const auto window = x_->cardinalProperty(x_->root(), atoms_->activeWindow, XA_WINDOW);
+    if (!window || *window == 0) {
+        return std::nullopt;
+    }
+    return *window;
+}
+
+std::optional<std::int64_t> X11Windows::ownerPid(Id window) {
+    const auto pid = x_->cardinalProperty(static_cast<Window>(window), atoms_->pid, XA_CARDINAL);
+    if (!pid || *pid == 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(*pid);
+}
+
+bool X11Windows::isNormal(Id id) {
+    const auto window = static_cast<Window>(id);
+    const auto types = x_->listProperty(window, atoms_->windowType, XA_ATOM);
+    if (types.empty()) {
+        // Without a type a window is normal unless it is transient for another one (a dialog).
+        Window parent = 0;
+        return XGetTransientForHint(x_->display(), window, &parent) == 0;
+    }
+    return std::find(types.begin(), types.end(), atoms_->typeNormal) != types.end();
+}
+
+std::optional<int> X11Windows::desktop(Id window) {
+    const auto value = x_->cardinalProperty(static_cast<Window>(window), atoms_->desktop, XA_CARDINAL);
+    if (!value) {
+        return std::nullopt;
+    }
+    // Xlib hands the 32-bit value back sign-extended.
+    if ((*value & allDesktopsValue) == allDesktopsValue) {
+        return allDesktops;
+    }
+    return static_cast<int>(*value);
+}
+
+X11Windows::Extents X11Windows::extents(Window window) {
+    const auto values = x_->listProperty(window, atoms_->frameExtents, XA_CARDINAL);
+    if (values.size() != 4) {
+        return {};
+    }
+    return Extents{static_cast<long>(values[0]), static_cast<long>(values[1]), static_cast<long>(values[2]),
+                   static_cast<long>(values[3])};
+}
+
+std::optional<Rect> X11Windows::frame(Id id) {
+    Display* display = x_->display();
+    const auto window = static_cast<Window>(id);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0) {
+        return std::nullopt;
+    }
+    int rootX = 0;
+    int rootY = 0;
+    Window child = 0;
+    if (XTranslateCoordinates(display, window, x_->root(), 0, 0, &rootX, &rootY, &child) == 0) {
+        return std::nullopt;
+    }
+    const Extents e = extents(window);
+    return Rect{static_cast<double>(rootX - e.left), static_cast<double>(rootY - e.top),
+                static_cast<double>(attributes.width + e.left + e.right),
+                static_cast<double>(attributes.height + e.top + e.bottom)};
+}
+
+Windows::State X11Windows::state(Id id) {
+    const auto window = static_cast<Window>(id);
+    State state;
+    for (const unsigned long atom : x_->listProperty(window, atoms_->state, XA_ATOM)) {
+        if (atom == atoms_->maximizedVert || atom == atoms_->maximizedHorz) {
+            state.maximized = true;
+        } else if (atom == atoms_->fullScreen) {
+            state.fullScreen = true;
+        } else if (atom == atoms_->hidden) {
+            state.hidden = true;
+        }
+    }
+    if (const auto wmState = x_->cardinalProperty(window, atoms_->wmState, atoms_->wmState);
+        wmState && *wmState == IconicState) {
+        state.hidden = true;
+    }
+    return state;
+}
+
+bool X11Windows::sendToRoot(Window window, Atom type, long l0, long l1, long l2, long l3, long l4) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = type;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = l0;
+    event.xclient.data.l[1] = l1;
+    event.xclient.data.l[2] = l2;
+    event.xclient.data.l[3] = l3;
+    event.xclient.data.l[4] = l4;
+    const Status sent =
+        XSendEvent(x_->display(), x_->root(), False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+    XFlush(x_->display());
+    return sent != 0;
+}
+
+void X11Windows::waitForConfigure(Window window) {
+    Display* display = x_->display();
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(configureWait);
+    XEvent event;
+    while (true) {
+        if (XCheckTypedWindowEvent(display, window, ConfigureNotify, &event)) {
+            return;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            return;
+        }
+        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        ::poll(&fd, 1, static_cast<int>(left));
+    }
+}
+
+void X11Windows::dropEvents(Window window) {
+    XEvent event;
+    while (XCheckWindowEvent(x_->display(), window, StructureNotifyMask, &event)) {
+    }
+}
+
+bool X11Windows::moveResize(Id id, Rect frame) {
+    Display* display = x_->display();
+    const auto window = static_cast<Window>(id);
+    XSelectInput(display, window, StructureNotifyMask);
+    XSync(display, False);
+    dropEvents(window);
+    // Window managers ignore moves of a maximized window.
+    if (state(id).maximized) {
+        if (!sendToRoot(window, atoms_->state, stateRemove, static_cast<long>(atoms_->maximizedVert),
+                        static_cast<long>(atoms_->maximizedHorz), sourceIndication)) {
+            XSelectInput(display, window, NoEventMask);
+            return false;
+        }
+        waitForConfigure(window);
+        dropEvents(window);
+    }
+    // The request sizes the client, without decorations, and places the frame's top left (north-west gravity).
+    const Extents e = extents(window);
+    constexpr long northWest = 1;
+    constexpr long setX = 1L << 8;
+    constexpr long setY = 1L << 9;
+    constexpr long setWidth = 1L << 10;
+    constexpr long setHeight = 1L << 11;
+    const long flags = northWest | setX | setY | setWidth | setHeight | (sourceIndication << 12);
+    const long width = std::max(1L, static_cast<long>(frame.width) - e.left - e.right);
+    const long height = std::max(1L, static_cast<long>(frame.height) - e.top - e.bottom);
+    const bool sent = sendToRoot(window, atoms_->moveResize, flags, static_cast<long>(frame.x),
+                                 static_cast<long>(frame.y), width, height);
+    if (sent) {
+        waitForConfigure(window);
+    }
+    XSelectInput(display, window, NoEventMask);
+    XSync(display, False);
+    dropEvents(window);
+    return sent;
+}
+
+bool X11Windows::activate(Id id) {
+    const auto current = active();
+    return sendToRoot(static_cast<Window>(id), atoms_->activeWindow, sourceIndication, CurrentTime,
+                      static_cast<long>(current.value_or(0)));
+}
+
+bool X11Windows::iconify(Id id) {
+    Display* display = x_->display();
+    const bool sent = XIconifyWindow(display, static_cast<Window>(id), DefaultScreen(display)) != 0;
+    XFlush(display);
+    return sent;
+}
+
+std::optional<bool> X11Windows::showingDesktop() {
+    const auto value = x_->cardinalProperty(x_->root(), atoms_->showingDesktop, XA_CARDINAL);
+    if (!value) {
+        return std::nullopt;
+    }
+    return *value != 0;
+}
+
+bool X11Windows::setShowingDesktop(bool showing) {
+    return sendToRoot(x_->root(), atoms_->showingDesktop, showing ? 1 : 0);
+}
+
+std::vector<Windows::Screen> X11Windows::screens() {
+    Display* display = x_->display();
+    const double rootWidth = DisplayWidth(display, DefaultScreen(display));
+    const double rootHeight = DisplayHeight(display, DefaultScreen(display));
+    std::vector<Screen> screens;
+    if (x_->hasRandr()) {
+        int count = 0;
+        if (XRRMonitorInfo* monitors = XRRGetMonitors(display, x_->root(), True, &count)) {
+            for (int i = 0; i < count; ++i) {
+                const XRRMonitorInfo& m = monitors[i];
+                const Rect frame{static_cast<double>(m.x), static_cast<double>(m.y), static_cast<double>(m.width),
+                                 static_cast<double>(m.height)};
+                if (m.primary != 0) {
+                    screens.insert(screens.begin(), Screen{frame, frame});
+                } else {
+                    screens.push_back(Screen{frame, frame});
+                }
+            }
+            XRRFreeMonitors(monitors);
+        }
+    }
+    if (screens.empty()) {
+        const Rect whole{0, 0, rootWidth, rootHeight};
+        screens.push_back(Screen{whole, whole});
+    }
+    // Docks and panels keep strips along the edges of the whole desktop for themselves. A strip takes its room
+    // from the monitors it lies on.
+    for (const unsigned long client : x_->listProperty(x_->root(), atoms_->clientList, XA_WINDOW)) {
+        auto strut = x_->listProperty(static_cast<Window>(client), atoms_->strutPartial, XA_CARDINAL);
+        if (strut.size() != 12) {
+            strut = x_->listProperty(static_cast<Window>(client), atoms_->strut, XA_CARDINAL);
+            if (strut.size() != 4) {
+                continue;
+            }
+            // A plain strut spans the whole edge.
+            strut.insert(strut.end(),
+                         {0, static_cast<unsigned long>(rootHeight) - 1, 0, static_cast<unsigned long>(rootHeight) - 1,
+                          0, static_cast<unsigned long>(rootWidth) - 1, 0, static_cast<unsigned long>(rootWidth) - 1});
+        }
+        const double left = static_cast<double>(strut[0]);
+        const double right = static_cast<double>(strut[1]);
+        const double top = static_cast<double>(strut[2]);
+        const double bottom = static_cast<double>(strut[3]);
+        auto spans = [](double start, double end, double from, double length) {
+            return start < from + length && end >= from;
+        };
+        for (Screen& screen : screens) {
+            const Rect f = screen.frame;
+            Rect& v = screen.visible;
+            if (left > 0 && f.minX() < left && spans(strut[4], strut[5], f.y, f.height)) {
+                const double edge = std::max(v.minX(), left);
+                v.width = v.maxX() - edge;
+                v.x = edge;
+            }
+            if (right > 0 && f.maxX() > rootWidth - right && spans(strut[6], strut[7], f.y, f.height)) {
+                v.width = std::min(v.maxX(), rootWidth - right) - v.x;
+            }
+            if (top > 0 && f.minY() < top && spans(strut[8], strut[9], f.x, f.width)) {
+                const double edge = std::max(v.minY(), top);
+                v.height = v.maxY() - edge;
+                v.y = edge;
+            }
+            if (bottom > 0 && f.maxY() > rootHeight - bottom && spans(strut[10], strut[11], f.x, f.width)) {
+                v.height = std::min(v.maxY(), rootHeight - bottom) - v.y;
+            }
+        }
+    }
+    return screens;
+}
+
+} // namespace ferlune

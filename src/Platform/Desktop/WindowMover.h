@@ -1,0 +1,68 @@
+#pragma once
+
+#include "GestureCore/ActionKind.h"
+#include "GestureCore/Rect.h"
+#include "RunningApp.h"
+#include "Windows.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace ferlune {
+
+class FrontApplication;
+
+// The window commands of corners and flicks: the front application's window to the left or right half of its
+// screen, or filling it, and back to where it was before the first move. Main thread.
+class WindowMover {
+public:
+    enum class Result {
+        moved,
+        restored,
+        unchanged,
+        // No application, the program's own, no window, its frame unreadable, or no screen.
+        noWindow,
+        // Full screen, its frame unreadable after the move, or it did not move at all.
+        cannotMove,
+    };
+
+    // One remembered window: its frame before the program first moved it and its last move.
+    struct Entry {
+        Windows::Id window = 0;
+        Rect original;
+        Rect goal;
+        Rect result;
+    };
+
+    static constexpr std::size_t maxEntries = 30;
+    // A remembered window whose frame is further than this from its last move's result was moved by hand.
+    static constexpr double movedByHandTolerance = 4;
+    // A window whose origin ends within this of the goal counts as moved there.
+    static constexpr double arrivalTolerance = 40;
+    // A window whose frame stays within this of where it was did not move at all.
+    static constexpr double stuckTolerance = 2;
+
+    // `ownPid` is the program's own process: its windows are never moved.
+    WindowMover(Windows& windows, FrontApplication& front, std::int64_t ownPid);
+
+    // `kind` windowLeft, windowRight or windowFill; `app` the application in front when the gesture began (none:
+    // the one in front now).
+    Result apply(ActionKind kind, const std::optional<RunningApp>& app);
+
+    const std::vector<Entry>& saved() const { return saved_; }
+
+private:
+    std::optional<Windows::Id> windowOf(std::int64_t pid);
+    void remember(Windows::Id window, Rect before, Rect goal, Rect result);
+    void forget(Windows::Id window);
+
+    Windows& windows_;
+    FrontApplication& front_;
+    std::int64_t ownPid_;
+    // Oldest first.
+    std::vector<Entry> saved_;
+};
+
+} // namespace ferlune

@@ -1,0 +1,242 @@
+#include "ActionRunnerFixture.h"
+#include "Platform/Keys/ModifierFlags.h"
+
+#include <gtest/gtest.h>
+
+namespace ferlune {
+namespace {
+
+using Command = DesktopShell::Command;
+using Posted = SimKeyboard::Posted;
+using Press = SimMediaKeys::Press;
+
+constexpr std::int64_t alphaPid = 10;
+constexpr std::int64_t betaPid = 20;
+constexpr std::int64_t gammaPid = 30;
+const std::string alpha = "/apps/alpha.desktop";
+const std::string beta = "/apps/beta.desktop";
+const std::string gamma = "/apps/gamma.desktop";
+
+RunningApp app(std::int64_t pid, const std::string& path) {
+    return RunningApp{pid, path.substr(6, path.size() - 14), std::nullopt, path};
+}
+
+ActionConfig openApp(const std::string& target) {
+    return ActionConfig(ActionKind::openApp, false, {}, target);
+}
+
+ActionConfig favourites(const std::vector<std::string>& paths) {
+    std::vector<std::string> urls;
+    for (const auto& path : paths) {
+        urls.push_back("file://" + path);
+    }
+    return ActionConfig(ActionKind::appSwitcher, false, {}, {}, {}, urls);
+}
+
+class ActionRunnerCommandsTest : public ActionRunnerFixture {
+protected:
+    // Alpha, Beta and Gamma run, each with one window on desktop 0; Gamma's is on top.
+    void runThree() {
+        Windows::Id id = 1;
+        for (const auto& [pid, path] : {std::pair{alphaPid, alpha}, {betaPid, beta}, {gammaPid, gamma}}) {
+            applications.runningApps.push_back(app(pid, path));
+            windows.add({.id = id++, .pid = pid, .frame = {100, 100, 600, 400}});
+        }
+    }
+    void activate(std::int64_t pid, const std::string& path) { front.activate(app(pid, path)); }
+};
+
+TEST_F(ActionRunnerCommandsTest, CommandsReachTheirService) {
+    struct Case {
+        ActionConfig config;
+        std::vector<Press> media;
+        std::vector<Command> shell;
+        std::vector<Posted> keys;
+        std::vector<std::string> shortcuts;
+        int locks = 0;
+    };
+    const KeyCombo combo{12, ModifierFlags::control | ModifierFlags::command, "⌃⌘Q"};
+    const Case cases[] = {
+        {ActionConfig(ActionKind::mute), {{MediaKey::mute, false}}, {}, {}, {}},
+        {ActionConfig(ActionKind::playPause), {{MediaKey::play, false}}, {}, {}, {}},
+        {ActionConfig(ActionKind::missionControl), {}, {Command::overview}, {}, {}},
+        {ActionConfig(ActionKind::appWindows), {}, {Command::applicationWindows}, {}, {}},
+        {ActionConfig(ActionKind::launchpad), {}, {Command::launcher}, {}, {}},
+        {ActionConfig(ActionKind::spotlight), {}, {Command::search}, {}, {}},
+        {ActionConfig(ActionKind::screenshot), {}, {Command::screenshot}, {}, {}},
+        {ActionConfig(ActionKind::lockScreen), {}, {}, {}, {}, 1},
+        {ActionConfig(ActionKind::customKey, false, {}, {}, combo),
+         {},
+         {},
+         {{12, combo.modifiers, true}, {12, combo.modifiers, false}},
+         {}},
+        {ActionConfig(ActionKind::customKey), {}, {}, {}, {}},
+        {ActionConfig(ActionKind::shortcut, false, std::string("Back up; now \"please\"")),
+         {},
+         {},
+         {},
+         {"Back up; now \"please\""}},
+        {ActionConfig(ActionKind::shortcut, false, std::string()), {}, {}, {}, {}},
+        {ActionConfig(ActionKind::shortcut), {}, {}, {}, {}},
+        {ActionConfig(ActionKind::volume), {}, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        media.presses.clear();
+        shell.commands.clear();
+        shell.locks = 0;
+        keyboard.posted.clear();
+        shortcuts.runs.clear();
+        fire(c.config);
+        const auto kind = rawValue(c.config.kind);
+        EXPECT_EQ(media.presses, c.media) << kind;
+        EXPECT_EQ(shell.commands, c.shell) << kind;
+        EXPECT_EQ(keyboard.posted, c.keys) << kind;
+        EXPECT_EQ(shortcuts.runs, c.shortcuts) << kind;
+        EXPECT_EQ(shell.locks, c.locks) << kind;
+        EXPECT_EQ(hud.frontCount, 0) << kind << " shows nothing";
+    }
+}
+
+TEST_F(ActionRunnerCommandsTest, ShowDesktopToggles) {
+    fire(ActionConfig(ActionKind::showDesktop));
+    EXPECT_EQ(windows.showing, true);
+    fire(ActionConfig(ActionKind::showDesktop));
+    EXPECT_EQ(windows.showing, false);
+    windows.showing.reset();
+    fire(ActionConfig(ActionKind::showDesktop));
+    EXPECT_EQ(windows.showing, true) << "a window manager that does not say counts as not showing it";
+}
+
+TEST_F(ActionRunnerCommandsTest, WindowCommandsSpeakOnlyWhenNothingMoved) {
+    fire(ActionConfig(ActionKind::windowLeft));
+    EXPECT_EQ(hud.text, "No window to move");
+    EXPECT_EQ(hud.symbol, "macwindow");
+
+    front.app = app(alphaPid, alpha);
+    windows.add({.id = 1, .pid = alphaPid, .frame = {0, 0, 800, 600}});
+    windows.find(1)->state.fullScreen = true;
+    fire(ActionConfig(ActionKind::windowFill));
+    EXPECT_EQ(hud.text, "This window cannot be moved");
+    EXPECT_EQ(hud.symbol, "macwindow.badge.plus");
+
+    hud.text.clear();
+    windows.find(1)->state.fullScreen = false;
+    fire(ActionConfig(ActionKind::windowRight), app(alphaPid, alpha));
+    EXPECT_EQ(windows.find(1)->frame, (Rect{720, 0, 720, 900}));
+    EXPECT_EQ(hud.text, "") << "a move shows nothing";
+}
+
+TEST_F(ActionRunnerCommandsTest, ToggleGoesBackToThePreviousApplicationAndForwardAgain) {
+    runThree();
+    activate(betaPid, beta);
+    activate(alphaPid, alpha);
+    fire(openApp("file://" + alpha));
+    EXPECT_EQ(windows.activations, (std::vector<Windows::Id>{2})) << "Beta's window";
+    activate(betaPid, beta);
+    fire(openApp("file://" + alpha));
+    EXPECT_EQ(windows.activations, (std::vector<Windows::Id>{2, 1})) << "Alpha's window";
+    EXPECT_TRUE(applications.launched.empty());
+}
+
+TEST_F(ActionRunnerCommandsTest, ToggleWithNothingBeforeHidesEveryWindowOfTheApplication) {
+    runThree();
+    windows.add({.id = 7, .pid = alphaPid, .frame = {0, 0, 300, 300}});
+    front.app = app(alphaPid, alpha);
+    makeRunner();
+    fire(openApp("file:///apps/../apps/alpha.desktop"));
+    EXPECT_EQ(windows.iconified, (std::vector<Windows::Id>{1, 7}));
+    EXPECT_TRUE(windows.activations.empty());
+}
+
+TEST_F(ActionRunnerCommandsTest, ApplicationThatDoesNotRunIsStarted) {
+    fire(openApp("file://" + gamma));
+    EXPECT_EQ(applications.launched, (std::vector<std::string>{gamma}));
+}
+
+TEST_F(ActionRunnerCommandsTest, AddressesAndDocumentsGoToTheirDefaultHandler) {
+    runThree();
+    activate(alphaPid, alpha);
+    for (const std::string target : {"https://example.org/a?b=c", "file:///home/me/notes.txt", "mailto:a@b.org"}) {
+        fire(openApp(target));
+    }
+    fire(openApp(""));
+    EXPECT_EQ(applications.opened,
+              (std::vector<std::string>{"https://example.org/a?b=c", "file:///home/me/notes.txt", "mailto:a@b.org"}));
+    EXPECT_TRUE(windows.activations.empty());
+    EXPECT_TRUE(applications.launched.empty());
+}
+
+TEST_F(ActionRunnerCommandsTest, HistoryIgnoresTheProgramsOwnWindows) {
+    activate(alphaPid, alpha);
+    activate(betaPid, beta);
+    front.activate(RunningApp{ownPid, std::nullopt, "Ferlune", "/usr/share/applications/ferlune.desktop"});
+    front.activate(RunningApp{55, std::nullopt, "xterm", std::nullopt});
+    EXPECT_EQ(runner->history().current(), beta);
+    EXPECT_EQ(runner->history().previous(), alpha);
+}
+
+TEST_F(ActionRunnerCommandsTest, FavouritesStepFromTheFrontApplicationAndStopAtTheEnds) {
+    runThree();
+    activate(betaPid, beta);
+    const auto list = favourites({alpha, beta, gamma});
+    runner->step(list, 1, false, std::nullopt);
+    EXPECT_EQ(strip.label, "gamma");
+    runner->step(list, 1, false, std::nullopt);
+    EXPECT_EQ(strip.label, "gamma") << "held at the end";
+    runner->edgeCancelled();
+
+    runner->step(list, -1, false, std::nullopt);
+    EXPECT_EQ(strip.label, "alpha");
+    runner->step(list, -1, false, std::nullopt);
+    EXPECT_EQ(strip.label, "alpha");
+    runner->edgeCancelled();
+
+    activate(55, "/apps/other.desktop");
+    runner->step(list, -1, false, std::nullopt);
+    EXPECT_EQ(strip.label, "gamma") << "from outside the list, down selects the last";
+    main.runPending();
+    EXPECT_TRUE(windows.activations.empty());
+    EXPECT_TRUE(applications.launched.empty());
+}
+
+TEST_F(ActionRunnerCommandsTest, SlideEndBringsTheSelectionForwardAcrossDesktops) {
+    runThree();
+    windows.find(1)->desktop = 2;
+    activate(betaPid, beta);
+    runner->step(favourites({alpha, beta}), -1, false, std::nullopt);
+    runner->edgeFinished();
+    EXPECT_EQ(desktops.switches, (std::vector<int>{2}));
+    main.advance(0.58);
+    EXPECT_TRUE(windows.activations.empty()) << "activation waits for the desktop switch";
+    main.advance(0.02);
+    EXPECT_EQ(windows.activations, (std::vector<Windows::Id>{1}));
+    main.advance(AppStripHUD::quickHideDelay);
+    EXPECT_FALSE(strip.visible);
+}
+
+TEST_F(ActionRunnerCommandsTest, SlideEndOnTheCurrentDesktopActivatesAtOnceAndCancelTakesNothing) {
+    runThree();
+    activate(betaPid, beta);
+    runner->step(favourites({alpha, beta, gamma}), 1, false, std::nullopt);
+    runner->edgeCancelled();
+    runner->edgeFinished();
+    EXPECT_TRUE(windows.activations.empty());
+
+    runner->step(favourites({alpha, beta, gamma}), 1, false, std::nullopt);
+    runner->edgeFinished();
+    EXPECT_EQ(windows.activations, (std::vector<Windows::Id>{3}));
+    EXPECT_TRUE(desktops.switches.empty());
+}
+
+TEST_F(ActionRunnerCommandsTest, FavouritesWithoutUsableTargetsShowNothing) {
+    runner->step(ActionConfig(ActionKind::appSwitcher), 1, false, std::nullopt);
+    runner->step(ActionConfig(ActionKind::appSwitcher, false, {}, {}, {},
+                              std::vector<std::string>{"https://example.org", "not a url"}),
+                 1, false, std::nullopt);
+    EXPECT_FALSE(strip.visible);
+    runner->edgeFinished();
+    EXPECT_TRUE(applications.launched.empty());
+}
+
+} // namespace
+} // namespace ferlune

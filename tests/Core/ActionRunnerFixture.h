@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Platform/Actions/ActionRunner.h"
+#include "Platform/Actions/Sim/SimShortcutsCatalog.h"
+#include "Platform/Audio/Sim/SimAppVolume.h"
+#include "Platform/Audio/Sim/SimMediaKeys.h"
+#include "Platform/Concurrency/ManualScheduler.h"
+#include "Platform/Desktop/Sim/SimApplications.h"
+#include "Platform/Desktop/Sim/SimDesktopShell.h"
+#include "Platform/Desktop/Sim/SimDesktops.h"
+#include "Platform/Desktop/Sim/SimFrontApplication.h"
+#include "Platform/Desktop/Sim/SimWindows.h"
+#include "Platform/Keys/Sim/SimKeyboard.h"
+#include "Platform/Lights/Sim/SimKeyboardBacklight.h"
+#include "Platform/Media/NowPlaying.h"
+#include "Platform/Media/Sim/SimNowPlayingSource.h"
+#include "Platform/Overlays/Sim/SimAppStripView.h"
+#include "Platform/Overlays/Sim/SimHudView.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace ferlune {
+
+// An action runner on the simulated desktop, with the main queue under the test's control.
+class ActionRunnerFixture : public ::testing::Test {
+protected:
+    static constexpr std::int64_t ownPid = 4242;
+
+    ActionRunnerFixture() {
+        source.service = true;
+        makeRunner();
+    }
+
+    void makeRunner() {
+        runner.reset();
+        runner = std::make_unique<ActionRunner>(
+            ActionRunner::Backends{keyboard, keyboard, media, light, hud, strip, &nowPlaying, desktops, appVolume,
+                                   windows, applications, shell, shortcuts, front, main, ownPid});
+    }
+
+    void step(ActionKind kind, int direction, bool fine = false, std::optional<RunningApp> app = std::nullopt) {
+        runner->step(ActionConfig(kind), direction, fine, app);
+        main.runPending();
+    }
+
+    void fire(const ActionConfig& config, std::optional<RunningApp> app = std::nullopt) {
+        runner->fire(config, app);
+        main.runPending();
+    }
+
+    ManualScheduler main;
+    SimKeyboard keyboard;
+    SimMediaKeys media;
+    SimKeyboardBacklight light{100, 50};
+    SimHudView hud;
+    SimAppStripView strip;
+    SimNowPlayingSource source{main};
+    NowPlaying nowPlaying{source, main, main};
+    SimDesktops desktops;
+    SimAppVolume appVolume;
+    SimWindows windows;
+    SimApplications applications;
+    SimDesktopShell shell;
+    SimShortcutsCatalog shortcuts{main};
+    SimFrontApplication front;
+    std::unique_ptr<ActionRunner> runner;
+};
+
+} // namespace ferlune

@@ -1,0 +1,179 @@
+#include "Platform/Desktop/WindowMover.h"
+
+#include "Platform/Desktop/Sim/SimFrontApplication.h"
+#include "Platform/Desktop/Sim/SimWindows.h"
+
+#include <gtest/gtest.h>
+
+namespace ferlune {
+namespace {
+
+using Result = WindowMover::Result;
+
+constexpr std::int64_t ownPid = 4242;
+constexpr std::int64_t editorPid = 77;
+const Rect screen{0, 0, 1440, 900};
+const Rect leftHalf{0, 0, 720, 900};
+const Rect rightHalf{720, 0, 720, 900};
+
+class WindowMoverTest : public ::testing::Test {
+protected:
+    WindowMoverTest() {
+        front.app = RunningApp{editorPid, "org.example.Editor", "Editor", std::nullopt};
+        windows.add({.id = 1, .pid = editorPid, .frame = {100, 100, 600, 400}});
+        windows.activeWindow = 1;
+    }
+
+    Result apply(ActionKind kind) { return mover.apply(kind, std::nullopt); }
+    Rect frameOf(Windows::Id id) { return *windows.frame(id); }
+
+    SimWindows windows;
+    SimFrontApplication front;
+    WindowMover mover{windows, front, ownPid};
+};
+
+TEST_F(WindowMoverTest, HalvesThenFillTwiceRestoresTheFrameFromBeforeTheFirstMove) {
+    EXPECT_EQ(apply(ActionKind::windowLeft), Result::moved);
+    EXPECT_EQ(frameOf(1), leftHalf);
+    EXPECT_EQ(apply(ActionKind::windowRight), Result::moved);
+    EXPECT_EQ(frameOf(1), rightHalf);
+    EXPECT_EQ(apply(ActionKind::windowFill), Result::moved);
+    EXPECT_EQ(frameOf(1), screen);
+    EXPECT_EQ(apply(ActionKind::windowFill), Result::restored);
+    EXPECT_EQ(frameOf(1), (Rect{100, 100, 600, 400}));
+    EXPECT_TRUE(mover.saved().empty()) << "a restored window is forgotten";
+    EXPECT_EQ(apply(ActionKind::windowLeft), Result::moved);
+}
+
+TEST_F(WindowMoverTest, SameHalfAgainLeavesTheWindow) {
+    apply(ActionKind::windowLeft);
+    EXPECT_EQ(apply(ActionKind::windowLeft), Result::unchanged);
+    EXPECT_EQ(windows.moveRequests.size(), 1u);
+}
+
+TEST_F(WindowMoverTest, HowFarTheWindowGotDecidesTheResult) {
+    struct Case {
+        const char* name;
+        std::function<Rect(Rect, Rect)> answer;
+        Result expected;
+    };
+    const Case cases[] = {
+        {"refuses to move", [](Rect, Rect before) { return before; }, Result::cannotMove},
+        {"ends 30 px right of the goal",
+         [](Rect goal, Rect) {
+             return Rect{goal.x + 30, goal.y, 600, 900};
+         },
+         Result::moved},
+        {"ends 60 px away but not where it was",
+         [](Rect goal, Rect) {
+             return Rect{goal.x + 60, 50, 500, 800};
+         },
+         Result::moved},
+        {"keeps its place but not its size",
+         [](Rect, Rect before) {
+             return Rect{before.x, before.y, 700, 900};
+         },
+         Result::moved},
+    };
+    for (const Case& c : cases) {
+        SimWindows sim;
+        sim.add({.id = 1, .pid = editorPid, .frame = {500, 300, 600, 400}, .answer = c.answer});
+        sim.activeWindow = 1;
+        WindowMover m{sim, front, ownPid};
+        EXPECT_EQ(m.apply(ActionKind::windowLeft, std::nullopt), c.expected) << c.name;
+        ASSERT_EQ(m.saved().size(), 1u) << c.name << ": the attempt is recorded either way";
+        EXPECT_EQ(m.saved()[0].original, (Rect{500, 300, 600, 400})) << c.name;
+        EXPECT_EQ(m.saved()[0].goal, leftHalf) << c.name;
+    }
+}
+
+TEST_F(WindowMoverTest, WindowMovedByHandSinceIsTreatedAsNew) {
+    apply(ActionKind::windowLeft);
+    windows.find(1)->frame = {300, 200, 640, 480};
+    EXPECT_EQ(apply(ActionKind::windowFill), Result::moved);
+    ASSERT_EQ(mover.saved().size(), 1u);
+    EXPECT_EQ(mover.saved()[0].original, (Rect{300, 200, 640, 480}));
+    EXPECT_EQ(apply(ActionKind::windowFill), Result::restored);
+    EXPECT_EQ(frameOf(1), (Rect{300, 200, 640, 480}));
+}
+
+TEST_F(WindowMoverTest, WhatCannotBeMovedOrFound) {
+    struct Case {
+        const char* name;
+        std::function<void(SimWindows&, SimFrontApplication&)> arrange;
+        std::optional<RunningApp> app;
+        ActionKind kind;
+        Result expected;
+    };
+    const RunningApp editor{editorPid, "org.example.Editor", "Editor", std::nullopt};
+    const Case cases[] = {
+        {"not a window command", [](auto&, auto&) {}, std::nullopt, ActionKind::mute, Result::noWindow},
+        {"no application in front", [](auto&, auto& f) { f.app.reset(); }, std::nullopt, ActionKind::windowLeft,
+         Result::noWindow},
+        {"the program's own window", [](auto&, auto&) {}, RunningApp{ownPid, std::nullopt, "Ferlune", std::nullopt},
+         ActionKind::windowLeft, Result::noWindow},
+        {"no process", [](auto&, auto&) {}, RunningApp{0, "org.example.Editor", "Editor", std::nullopt},
+         ActionKind::windowLeft, Result::noWindow},
+        {"no window of the application", [](auto& w, auto&) { w.windows.clear(); }, editor, ActionKind::windowLeft,
+         Result::noWindow},
+        {"full screen", [](auto& w, auto&) { w.find(1)->state.fullScreen = true; }, editor, ActionKind::windowFill,
+         Result::cannotMove},
+        {"frame unreadable", [](auto& w, auto&) { w.find(1)->unreadable = true; }, editor, ActionKind::windowLeft,
+         Result::noWindow},
+        {"no screen", [](auto& w, auto&) { w.screenList.clear(); }, editor, ActionKind::windowLeft, Result::noWindow},
+    };
+    for (const Case& c : cases) {
+        SimWindows sim;
+        SimFrontApplication f;
+        f.app = editor;
+        sim.add({.id = 1, .pid = editorPid, .frame = {100, 100, 600, 400}});
+        sim.activeWindow = 1;
+        c.arrange(sim, f);
+        WindowMover m{sim, f, ownPid};
+        EXPECT_EQ(m.apply(c.kind, c.app), c.expected) << c.name;
+        EXPECT_TRUE(sim.moveRequests.empty()) << c.name;
+    }
+}
+
+TEST_F(WindowMoverTest, AppWithoutDesktopEntryIsNotMistakenForTheProgram) {
+    front.app = RunningApp{editorPid, std::nullopt, "xterm", std::nullopt};
+    EXPECT_EQ(apply(ActionKind::windowLeft), Result::moved);
+}
+
+TEST_F(WindowMoverTest, TakesTheActiveWindowElseTheTopMostNormalOne) {
+    windows.add({.id = 2, .pid = editorPid, .frame = {50, 50, 300, 300}});
+    windows.add({.id = 3, .pid = editorPid, .frame = {60, 60, 300, 300}, .normal = false});
+    windows.add({.id = 4, .pid = 99, .frame = {70, 70, 300, 300}});
+    windows.activeWindow = 1;
+    apply(ActionKind::windowLeft);
+    EXPECT_EQ(windows.moveRequests.back().first, 1u) << "the active window belongs to the application";
+
+    windows.activeWindow = 4;
+    apply(ActionKind::windowRight);
+    EXPECT_EQ(windows.moveRequests.back().first, 2u) << "the top-most normal window of the application";
+}
+
+TEST_F(WindowMoverTest, StraddlingWindowGoesToTheScreenShowingMoreOfIt) {
+    windows.screenList = {Windows::Screen{{0, 0, 1280, 800}, {0, 0, 1280, 770}},
+                          Windows::Screen{{1280, 0, 1024, 768}, {1280, 24, 1024, 744}}};
+    windows.find(1)->frame = {1000, 100, 600, 400}; // 280 px on the first screen, 320 on the second
+    apply(ActionKind::windowFill);
+    EXPECT_EQ(frameOf(1), (Rect{1280, 24, 1024, 744}));
+
+    windows.find(1)->frame = {980, 100, 600, 400}; // 300 and 300: the screen listed first wins
+    mover.apply(ActionKind::windowLeft, std::nullopt);
+    EXPECT_EQ(frameOf(1), (Rect{0, 0, 640, 770}));
+}
+
+TEST_F(WindowMoverTest, RemembersAtMostThirtyWindows) {
+    for (Windows::Id id = 10; id < 42; ++id) {
+        windows.add({.id = id, .pid = editorPid, .frame = {100, 100, 600, 400}});
+        windows.activeWindow = id;
+        apply(ActionKind::windowLeft);
+    }
+    ASSERT_EQ(mover.saved().size(), WindowMover::maxEntries);
+    EXPECT_EQ(mover.saved().front().window, 12u) << "the oldest go first";
+}
+
+} // namespace
+} // namespace ferlune
