@@ -3,7 +3,8 @@
 #include "Core/Coordinator.h"
 #include "GestureCore/SettingsIO.h"
 #include "Platform/Actions/ShortcutsCatalog.h"
-#include "Platform/Audio/AppVolume.h"
+#include "Platform/Audio/AudioDevices.h"
+#include "Platform/Audio/ServerAppVolume.h"
 #include "Platform/Clipboard/ClipboardSwitch.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/MainQueue.h"
@@ -23,6 +24,8 @@ using TouchStatus = ferlune::TouchInput::Status;
 #include "Platform/Actions/Linux/LinuxShortcutsCatalog.h"
 #include "Platform/Audio/Linux/LinuxMediaKeys.h"
 #include "Platform/Audio/Linux/PulseOutputVolume.h"
+#include "Platform/Audio/Linux/PulseSoundServer.h"
+#include "Platform/Defaults/Linux/QSettingsRecordStore.h"
 #include "Platform/Haptics/Linux/LinuxHaptics.h"
 #include "Platform/Lights/Linux/LinuxDisplayBrightness.h"
 #include "Platform/Lights/Linux/LogindSessionBrightness.h"
@@ -58,13 +61,6 @@ using TouchStatus = ferlune::TouchInput::Status;
 namespace {
 
 using namespace ferlune;
-
-// Per-application volume is not part of the program yet: every step reports that it could not change it.
-class NoAppVolume final : public AppVolume {
-public:
-    std::optional<Result> step(const std::optional<RunningApp>&, bool, bool) override { return std::nullopt; }
-    void resetAll() override {}
-};
 
 class NoClipboardHistory final : public ClipboardSwitch {
 public:
@@ -207,13 +203,30 @@ int main(int argc, char** argv) {
     HudWidget hudView;
     AppStripWidget stripView;
     X11Desktops desktops(*x);
-    NoAppVolume appVolume;
     auto windows = X11Windows::create();
     if (!windows) {
         std::fprintf(stderr, "ferlune: no second connection to the X server could be opened.\n");
         return 1;
     }
     LinuxApplications applications(*x, clock);
+    const auto ownPid = static_cast<std::int64_t>(::getpid());
+    QSettingsRecordStore records(QSettingsRecordStore::defaultFile());
+    PulseSoundServer sound(pulse);
+    // The desktop's applications are known on the main thread only; recorders are named by their streams.
+    AudioDevices audioDevices(sound, records, nullptr, ownPid);
+    ServerAppVolume appVolume(
+        sound, records, audioQueue, main,
+        ServerAppVolume::Desktop{[&applications](const std::string& bundleID) {
+                                     ServerAppVolume::AppMatch match{bundleID, {}, std::nullopt};
+                                     for (const auto& app : applications.running()) {
+                                         if (app.bundleIdentifier == bundleID) {
+                                             match.pids.push_back(app.pid);
+                                         }
+                                     }
+                                     return match;
+                                 },
+                                 [&applications](std::int64_t pid) { return applications.application(pid); }},
+        ownPid);
     const char* currentDesktop = std::getenv("XDG_CURRENT_DESKTOP");
     LinuxDesktopShell shell(keyboard, currentDesktop != nullptr ? currentDesktop : "", ::getpid());
     LinuxShortcutsCatalog shortcuts(LinuxShortcutsCatalog::defaultFolder(), shortcutsQueue, main);
@@ -224,7 +237,7 @@ int main(int argc, char** argv) {
         Coordinator::Backends{main, touchQueue, clock, touchSource, tap, pointer, haptics, haptics,
                               ActionRunner::Backends{keyboard, *layout, mediaKeys, keyboardLight, hudView, stripView,
                                                      &nowPlaying, desktops, appVolume, *windows, applications, shell,
-                                                     shortcuts, *front, main, static_cast<std::int64_t>(::getpid())},
+                                                     shortcuts, *front, audioDevices, audioQueue, main, ownPid},
                               *input, *front, session, clipboard, static_cast<std::int64_t>(::getpid())});
     hud = &coordinator.runner().hud();
 
@@ -256,6 +269,8 @@ int main(int argc, char** argv) {
 
     const int status = QApplication::exec();
 
+    // No application is left quiet, and a microphone that push-to-talk holds open is muted again.
+    appVolume.restoreNow();
     coordinator.shutdown();
     // The pointer release and the shown cursor queued by the shutdown run before the windows go.
     QCoreApplication::processEvents();

@@ -2,9 +2,12 @@
 
 #include "Platform/Actions/ActionRunner.h"
 #include "Platform/Actions/Sim/SimShortcutsCatalog.h"
+#include "Platform/Audio/AudioDevices.h"
 #include "Platform/Audio/Sim/SimAppVolume.h"
 #include "Platform/Audio/Sim/SimMediaKeys.h"
+#include "Platform/Audio/Sim/SimSoundServer.h"
 #include "Platform/Concurrency/ManualScheduler.h"
+#include "Platform/Defaults/Sim/SimRecordStore.h"
 #include "Platform/Desktop/Sim/SimApplications.h"
 #include "Platform/Desktop/Sim/SimDesktopShell.h"
 #include "Platform/Desktop/Sim/SimDesktops.h"
@@ -37,7 +40,7 @@ protected:
         runner.reset();
         runner = std::make_unique<ActionRunner>(
             ActionRunner::Backends{keyboard, keyboard, media, light, hud, strip, &nowPlaying, desktops, appVolume,
-                                   windows, applications, shell, shortcuts, front, main, ownPid});
+                                   windows, applications, shell, shortcuts, front, audio, main, main, ownPid});
     }
 
     void step(ActionKind kind, int direction, bool fine = false, std::optional<RunningApp> app = std::nullopt) {
@@ -65,6 +68,10 @@ protected:
     SimDesktopShell shell;
     SimShortcutsCatalog shortcuts{main};
     SimFrontApplication front;
+    SimSoundServer sound;
+    SimRecordStore records;
+    // The audio queue is the main queue here: a command's device work and its display run in one turn.
+    AudioDevices audio{sound, records, nullptr, ownPid};
     std::unique_ptr<ActionRunner> runner;
 };
 

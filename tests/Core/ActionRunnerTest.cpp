@@ -109,7 +109,7 @@ TEST_F(ActionRunnerTest, KeyboardLightStepsClampAndAlwaysShowTheirLevel) {
 TEST_F(ActionRunnerTest, KeyboardLightWithoutBacklightFallsBackToTheIlluminationKeys) {
     SimKeyboardBacklight none(0);
     ActionRunner bare({keyboard, keyboard, media, none, hud, strip, nullptr, desktops, appVolume, windows, applications,
-                       shell, shortcuts, front, main, ownPid});
+                       shell, shortcuts, front, audio, main, main, ownPid});
     bare.step(ActionConfig(ActionKind::keyboardLight), 1, true, std::nullopt);
     bare.step(ActionConfig(ActionKind::keyboardLight), -1, false, std::nullopt);
     EXPECT_EQ(media.presses,
@@ -143,6 +143,29 @@ TEST_F(ActionRunnerTest, AppVolumeShowsTheNewLevelOrTheFailure) {
     EXPECT_EQ(hud.text, "Could not change this app's volume");
     EXPECT_EQ(hud.symbol, "speaker.badge.exclamationmark");
     EXPECT_EQ(hud.bar, std::nullopt);
+
+    appVolume.noServer = true;
+    step(ActionKind::appVolume, 1, false, player);
+    EXPECT_EQ(hud.text, "Needs PulseAudio or PipeWire");
+}
+
+TEST_F(ActionRunnerTest, MicrophoneAndOutputCommandsActOnTheSoundServer) {
+    sound.sourceList = {{1, "mic", "Microphone", {{"device.class", "sound"}}, false, false, {1}}};
+    sound.sinkList = {{1, "speakers", "Speakers", {}, false, ""}, {2, "tv", "Television", {}, false, "hdmi-output-0"}};
+    sound.defaultName = "speakers";
+    std::vector<bool> micChanges;
+    runner->onMicChange = [&](bool muted) { micChanges.push_back(muted); };
+
+    fire(ActionConfig(ActionKind::micMute));
+    EXPECT_TRUE(sound.source("mic")->muted);
+    fire(ActionConfig(ActionKind::pushToTalk));
+    EXPECT_FALSE(sound.source("mic")->muted) << "a double tap on a push-to-talk corner toggles";
+    EXPECT_EQ(micChanges, (std::vector<bool>{true, false}));
+
+    fire(ActionConfig(ActionKind::nextOutput));
+    EXPECT_EQ(sound.defaultName, "tv");
+    EXPECT_EQ(hud.text, "Television");
+    EXPECT_EQ(hud.symbol, "tv");
 }
 
 TEST_F(ActionRunnerTest, TrackStepsFetchTheMediaItemOnceAfterTheLastStep) {

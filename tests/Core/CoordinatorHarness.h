@@ -2,10 +2,13 @@
 
 #include "Core/Coordinator.h"
 #include "Platform/Actions/Sim/SimShortcutsCatalog.h"
+#include "Platform/Audio/AudioDevices.h"
 #include "Platform/Audio/Sim/SimAppVolume.h"
 #include "Platform/Audio/Sim/SimMediaKeys.h"
+#include "Platform/Audio/Sim/SimSoundServer.h"
 #include "Platform/Clipboard/Sim/SimClipboardSwitch.h"
 #include "Platform/Concurrency/ManualScheduler.h"
+#include "Platform/Defaults/Sim/SimRecordStore.h"
 #include "Platform/Desktop/Sim/SimApplications.h"
 #include "Platform/Desktop/Sim/SimDesktopShell.h"
 #include "Platform/Desktop/Sim/SimDesktops.h"
@@ -42,6 +45,7 @@ struct CoordinatorHarness {
 
     ManualScheduler touchQueue{100};
     ManualScheduler mainQueue{100};
+    ManualScheduler audioQueue{100};
     SimTouchSource source;
     SimEventTap tap;
     SimPointer pointer;
@@ -61,6 +65,9 @@ struct CoordinatorHarness {
     SimFrontApplication front;
     SimSessionEvents session;
     SimClipboardSwitch clipboard;
+    SimSoundServer sound;
+    SimRecordStore records;
+    AudioDevices audio{sound, records, nullptr, ownPid};
     TouchDevice device;
     std::unique_ptr<Coordinator> coordinator;
 
@@ -80,8 +87,8 @@ struct CoordinatorHarness {
                                       keyboardLight, hudView,      stripView,
                                       nullptr,       desktops,     appVolume,
                                       windows,       applications, shell,
-                                      shortcuts,     front,        mainQueue,
-                                      ownPid};
+                                      shortcuts,     front,        audio,
+                                      audioQueue,    mainQueue,    ownPid};
         coordinator = std::make_unique<Coordinator>(Coordinator::Backends{mainQueue, touchQueue, touchQueue, source,
                                                                           tap, pointer, haptics, haptics, runner, input,
                                                                           front, session, clipboard, ownPid});
@@ -92,9 +99,10 @@ struct CoordinatorHarness {
         return *coordinator;
     }
 
-    // Runs what is due on both queues now.
+    // Runs what is due on the queues now: the touch queue's work, the audio work it led to, then the main queue.
     void settle() {
         touchQueue.runPending();
+        audioQueue.runPending();
         mainQueue.runPending();
     }
 
