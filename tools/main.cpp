@@ -27,6 +27,12 @@ commands:
       load the settings file as the program does at start-up (an unusable file is copied aside)
   settings resolve FILE [--bundle ID] [--layer base|command|control] [--call]
       print what each slot does for that application and layer
+  fire ACTION.json
+      run one action configuration ({"kind": ...}) once as a corner's command, on the current display,
+      sound server and session bus, and print the message it shows as one JSON line
+      ({"text": ..., "symbol": ...}), or null when it shows none
+  shortcuts
+      print the user's shortcuts (the executable files in $XDG_CONFIG_HOME/Ferlune/shortcuts), one a line
 )";
 
 } // namespace
@@ -45,6 +51,14 @@ int main(int argc, char** argv) {
     if (command == "settings") {
         return ferlune::tool::settingsCommand(args);
     }
+#ifdef FERLUNE_PLATFORM_COMMANDS
+    if (command == "fire") {
+        return ferlune::tool::fireCommand(args);
+    }
+    if (command == "shortcuts") {
+        return ferlune::tool::shortcutsCommand(args);
+    }
+#endif
     std::cerr << "ferlune-tool: unknown command \"" << command << "\"\n" << usage;
     return 2;
 }

@@ -185,14 +185,19 @@ bool X11Windows::sendToRoot(Window window, Atom type, long l0, long l1, long l2,
     return sent != 0;
 }
 
-void X11Windows::waitForConfigure(Window window) {
+void X11Windows::waitForConfigure(Window window, std::optional<std::pair<long, long>> size) {
     Display* display = x_->display();
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::duration<double>(configureWait);
     XEvent event;
     while (true) {
         if (XCheckTypedWindowEvent(display, window, ConfigureNotify, &event)) {
-            return;
+            // A request often follows another one whose answers may still be on their way: wait for the
+            // answer that carries the size asked for.
+            if (!size || (event.xconfigure.width == size->first && event.xconfigure.height == size->second)) {
+                return;
+            }
+            continue;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
@@ -222,7 +227,7 @@ bool X11Windows::moveResize(Id id, Rect frame) {
             XSelectInput(display, window, NoEventMask);
             return false;
         }
-        waitForConfigure(window);
+        waitForConfigure(window, std::nullopt);
         dropEvents(window);
     }
     // The request sizes the client, without decorations, and places the frame's top left (north-west gravity).
@@ -238,7 +243,7 @@ bool X11Windows::moveResize(Id id, Rect frame) {
     const bool sent = sendToRoot(window, atoms_->moveResize, flags, static_cast<long>(frame.x),
                                  static_cast<long>(frame.y), width, height);
     if (sent) {
-        waitForConfigure(window);
+        waitForConfigure(window, std::pair{width, height});
     }
     XSelectInput(display, window, NoEventMask);
     XSync(display, False);

@@ -5,6 +5,8 @@
 #include <X11/Xlib.h>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace ferlune {
 
@@ -51,8 +53,9 @@ private:
     Extents extents(Window window);
     // A client message about `window` to the window manager.
     bool sendToRoot(Window window, Atom type, long l0, long l1 = 0, long l2 = 0, long l3 = 0, long l4 = 0);
-    // Waits up to configureWait for a ConfigureNotify of `window`, whose structure events must be selected.
-    void waitForConfigure(Window window);
+    // Waits up to configureWait for a ConfigureNotify of `window` (with the client `size`, when given), whose
+    // structure events must be selected.
+    void waitForConfigure(Window window, std::optional<std::pair<long, long>> size);
     void dropEvents(Window window);
 
     std::unique_ptr<XConnection> x_;

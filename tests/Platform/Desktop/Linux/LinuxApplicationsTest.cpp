@@ -1,0 +1,142 @@
+// gtest and Qt first: Xlib's None, Bool and Status macros break their headers.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "Support/TestCoreApplication.h"
+
+#include "Platform/Actions/ActionRunner.h"
+#include "Platform/Actions/Sim/SimShortcutsCatalog.h"
+#include "Platform/Audio/Sim/SimAppVolume.h"
+#include "Platform/Audio/Sim/SimMediaKeys.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/ManualScheduler.h"
+#include "Platform/Desktop/Linux/LinuxApplications.h"
+#include "Platform/Desktop/Linux/X11Desktops.h"
+#include "Platform/Desktop/Linux/X11FrontApplication.h"
+#include "Platform/Desktop/Linux/X11Windows.h"
+#include "Platform/Desktop/Sim/SimDesktopShell.h"
+#include "Platform/Keys/Sim/SimKeyboard.h"
+#include "Platform/Lights/Sim/SimKeyboardBacklight.h"
+#include "Platform/Overlays/Sim/SimAppStripView.h"
+#include "Platform/Overlays/Sim/SimHudView.h"
+#include "Platform/X11/XConnection.h"
+#include "Support/RequireService.h"
+#include "TestApplications.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace ferlune {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The open-application command on a real X server: the desktop entry starts through GIO, the window manager
+// shows its window, and the front application the history follows is that entry.
+class LinuxApplicationsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr, "X server");
+        ensureTestCoreApplication();
+        fs::remove_all(scratch);
+        fs::create_directories(scratch / "data/applications");
+        entry = scratch / "data/applications/ferlune-test-gamma.desktop";
+        std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Gamma Test\nExec=" << FERLUNE_TEST_WINDOW
+                             << " \"Gamma; touch " << (scratch / "pwned").string()
+                             << "\" %U\nStartupWMClass=FerluneTestWindow\n";
+        ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
+        x = XConnection::open();
+        windows = X11Windows::create();
+        front = X11FrontApplication::create(SystemClock::shared());
+        ASSERT_TRUE(x && windows && front);
+        desktops = std::make_unique<X11Desktops>(*x);
+        applications = std::make_unique<LinuxApplications>(*x, SystemClock::shared());
+        runner = std::make_unique<ActionRunner>(
+            ActionRunner::Backends{keyboard, keyboard, media, light, hud, strip, nullptr, *desktops, appVolume,
+                                   *windows, *applications, shell, shortcuts, *front, main, ::getpid()});
+    }
+
+    bool waitWithEvents(const std::function<bool()>& done) {
+        return eventually([&] {
+            QCoreApplication::processEvents();
+            return done();
+        });
+    }
+
+    std::optional<Windows::Id> windowTitled(const std::string& title) {
+        for (const auto id : windows->list()) {
+            char* name = nullptr;
+            if (XFetchName(x->display(), static_cast<Window>(id), &name) != 0 && name != nullptr) {
+                const bool match = title == name;
+                XFree(name);
+                if (match) {
+                    return id;
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    void fire(const ActionConfig& config) {
+        runner->fire(config, std::nullopt);
+        main.runPending();
+    }
+
+    fs::path scratch = fs::path(::testing::TempDir()) / "ferlune-LinuxApplicationsTest";
+    fs::path entry;
+    TestApplications apps;
+    ManualScheduler main;
+    // What the runner needs besides the desktop.
+    SimKeyboard keyboard;
+    SimMediaKeys media;
+    SimKeyboardBacklight light{100, 50};
+    SimHudView hud;
+    SimAppStripView strip;
+    SimAppVolume appVolume;
+    SimDesktopShell shell;
+    SimShortcutsCatalog shortcuts{main};
+    std::unique_ptr<XConnection> x;
+    std::unique_ptr<X11Windows> windows;
+    std::unique_ptr<X11FrontApplication> front;
+    std::unique_ptr<X11Desktops> desktops;
+    std::unique_ptr<LinuxApplications> applications;
+    std::unique_ptr<ActionRunner> runner;
+};
+
+TEST_F(LinuxApplicationsTest, EntryStartsThroughGioAndASecondToggleHidesIt) {
+    const std::string title = "Gamma; touch " + (scratch / "pwned").string();
+    const auto url = "file://" + entry.string();
+    fire(ActionConfig(ActionKind::openApp, false, {}, url));
+
+    std::optional<Windows::Id> window;
+    ASSERT_TRUE(waitWithEvents([&] { return (window = windowTitled(title)).has_value(); }))
+        << "the entry's program shows its window, its argument whole";
+    const auto pid = windows->ownerPid(*window);
+    ASSERT_TRUE(pid);
+    apps.adopt(static_cast<pid_t>(*pid));
+    EXPECT_FALSE(fs::exists(scratch / "pwned")) << "Exec= ran without a shell";
+
+    // The window manager lists a new window among its clients a moment after it stacks it.
+    std::optional<RunningApp> app;
+    EXPECT_TRUE(eventually([&] {
+        app = applications->application(*pid);
+        return app && app->bundlePath;
+    }));
+    ASSERT_TRUE(app && app->bundlePath);
+    EXPECT_EQ(*app->bundlePath, entry.string());
+    EXPECT_EQ(app->localizedName, "Gamma Test");
+    const auto installed = applications->installed();
+    EXPECT_TRUE(std::any_of(installed.begin(), installed.end(),
+                            [&](const Applications::Installed& i) { return i.path == entry.string(); }));
+
+    ASSERT_TRUE(waitWithEvents([&] { return runner->history().current() == entry.string(); }))
+        << "the started application comes to the front";
+    fire(ActionConfig(ActionKind::openApp, false, {}, url));
+    EXPECT_TRUE(waitWithEvents([&] { return windows->state(*window).hidden; })) << "in front with none before: hide";
+    EXPECT_TRUE(zombieChildren().empty());
+}
+
+} // namespace
+} // namespace ferlune

@@ -1,0 +1,151 @@
+// The fire and shortcuts subcommands, run as a user or a script would, on the test command's X server and
+// session bus.
+
+#include "Support/Processes.h"
+#include "Support/RequireService.h"
+#include "Support/ToolRun.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+extern char** environ;
+
+namespace ferlune {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<unsigned long> showingDesktop() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return std::nullopt;
+    }
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    std::optional<unsigned long> value;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_SHOWING_DESKTOP", False), 0,
+                           1, False, XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success &&
+        data != nullptr && count == 1) {
+        value = *reinterpret_cast<unsigned long*>(data);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    XCloseDisplay(display);
+    return value;
+}
+
+TEST(FireCommand, FileThatIsNoActionConfigurationExitsTwoNamingTheProblem) {
+    const fs::path dir = testScratchDir();
+    struct Case {
+        const char* content;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"{\"kind\": ", "is not JSON"},
+        {"[\"windowLeft\"]", "is not a JSON object"},
+        {"{\"target\": \"file:///x.desktop\"}", "has no \"kind\""},
+        {"{\"kind\": \"fly\"}", "unknown kind \"fly\""},
+        {"{\"kind\": 3}", "unknown kind 3"},
+    };
+    for (const Case& c : cases) {
+        const auto file = writeFileBytes(dir / "action.json", c.content);
+        const ToolRun run = runTool({"fire", file.string()}, dir);
+        EXPECT_EQ(run.status, 2) << c.content;
+        EXPECT_NE(run.errors.find(c.problem), std::string::npos) << c.content << ": " << run.errors;
+        EXPECT_TRUE(run.out.empty()) << c.content;
+    }
+    const ToolRun missing = runTool({"fire", (dir / "missing.json").string()}, dir);
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.errors.find("cannot read"), std::string::npos);
+}
+
+TEST(FireCommand, PrintsTheMessageItShowsAsOneJsonLine) {
+    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr, "X server");
+    const fs::path dir = testScratchDir();
+    // No application window is in front on the test command's fresh desktop.
+    const auto file = writeFileBytes(dir / "left.json", R"({"kind": "windowLeft", "inverted": false})");
+    const ToolRun run = runTool({"fire", file.string()}, dir);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.lines, (std::vector<std::string>{R"({"text":"No window to move","symbol":"macwindow"})"}));
+}
+
+TEST(FireCommand, ShowDesktopTogglesAndShowsNothing) {
+    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr, "X server");
+    const fs::path dir = testScratchDir();
+    const auto file = writeFileBytes(dir / "desktop.json", R"({"kind": "showDesktop"})");
+    const auto before = showingDesktop();
+    ASSERT_TRUE(before);
+    for (int i = 0; i < 2; ++i) {
+        const ToolRun run = runTool({"fire", file.string()}, dir);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.lines, (std::vector<std::string>{"null"}));
+        const unsigned long expected = (*before != 0) == (i == 1) ? 1 : 0;
+        EXPECT_TRUE(eventually([&] { return showingDesktop() == expected; })) << "after toggle " << i + 1;
+    }
+}
+
+TEST(FireCommand, LockScreenReachesTheSessionsScreenSaver) {
+    FERLUNE_REQUIRE_SERVICE(std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr, "Session bus");
+    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr, "X server");
+    const fs::path dir = testScratchDir();
+    const fs::path marker = dir / "locked";
+    fs::remove(marker);
+
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string program = FERLUNE_TEST_SCREENSAVER;
+    std::string markerPath = marker.string();
+    char* argv[] = {program.data(), markerPath.data(), nullptr};
+    pid_t standIn = 0;
+    ASSERT_EQ(::posix_spawn(&standIn, argv[0], &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    char ready[16] = {};
+    const ssize_t got = ::read(out[0], ready, sizeof ready - 1);
+    ::close(out[0]);
+    ASSERT_GT(got, 0) << "the stand-in owns the screensaver's name";
+
+    const auto file = writeFileBytes(dir / "lock.json", R"({"kind": "lockScreen"})");
+    const ToolRun run = runTool({"fire", file.string()}, dir);
+    ::kill(standIn, SIGTERM);
+    ::waitpid(standIn, nullptr, 0);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"null"}));
+    EXPECT_EQ(readFileBytes(marker), "locked\n");
+}
+
+TEST(ShortcutsCommand, PrintsTheCatalogOneNameALine) {
+    const fs::path dir = testScratchDir();
+    const fs::path folder = dir / "config/Ferlune/shortcuts";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const char* name : {"zip it", "Back up; now", ".hidden"}) {
+        writeFileBytes(folder / name, "#!/bin/sh\n");
+        ::chmod((folder / name).c_str(), 0755);
+    }
+    writeFileBytes(folder / "notes", "not a program\n");
+    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    const ToolRun run = runTool({"shortcuts"}, dir);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"Back up; now", "zip it"}));
+}
+
+} // namespace
+} // namespace ferlune
