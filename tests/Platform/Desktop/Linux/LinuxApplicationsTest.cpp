@@ -7,10 +7,13 @@
 
 #include "Platform/Actions/ActionRunner.h"
 #include "Platform/Actions/Sim/SimShortcutsCatalog.h"
+#include "Platform/Audio/AudioDevices.h"
 #include "Platform/Audio/Sim/SimAppVolume.h"
 #include "Platform/Audio/Sim/SimMediaKeys.h"
+#include "Platform/Audio/Sim/SimSoundServer.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/ManualScheduler.h"
+#include "Platform/Defaults/Sim/SimRecordStore.h"
 #include "Platform/Desktop/Linux/LinuxApplications.h"
 #include "Platform/Desktop/Linux/X11Desktops.h"
 #include "Platform/Desktop/Linux/X11FrontApplication.h"
@@ -55,7 +58,7 @@ protected:
         applications = std::make_unique<LinuxApplications>(*x, SystemClock::shared());
         runner = std::make_unique<ActionRunner>(
             ActionRunner::Backends{keyboard, keyboard, media, light, hud, strip, nullptr, *desktops, appVolume,
-                                   *windows, *applications, shell, shortcuts, *front, main, ::getpid()});
+                                   *windows, *applications, shell, shortcuts, *front, audio, main, main, ::getpid()});
     }
 
     bool waitWithEvents(const std::function<bool()>& done) {
@@ -95,6 +98,9 @@ protected:
     SimHudView hud;
     SimAppStripView strip;
     SimAppVolume appVolume;
+    SimSoundServer sound;
+    SimRecordStore records;
+    AudioDevices audio{sound, records, nullptr, ::getpid()};
     SimDesktopShell shell;
     SimShortcutsCatalog shortcuts{main};
     std::unique_ptr<XConnection> x;
