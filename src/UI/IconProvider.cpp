@@ -44,6 +44,12 @@ QString themeName(const QString& symbol) {
         {"pause.fill", "media-playback-pause"},
         {"playpause.fill", "media-playback-start"},
         {"doc.on.clipboard", "edit-paste"},
+        {"headphones", "audio-headphones"},
+        {"airpods", "audio-headphones"},
+        {"airplayaudio", "network-wireless"},
+        {"laptopcomputer", "computer-laptop"},
+        {"tv", "video-display"},
+        {"hifispeaker", "audio-speakers"},
     };
     return names.value(symbol, symbol);
 }
