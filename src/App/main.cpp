@@ -4,6 +4,7 @@
 #include "GestureCore/SettingsIO.h"
 #include "Platform/Actions/ShortcutsCatalog.h"
 #include "Platform/Audio/AudioDevices.h"
+#include "Platform/Audio/ProcessApps.h"
 #include "Platform/Audio/ServerAppVolume.h"
 #include "Platform/Clipboard/ClipboardSwitch.h"
 #include "Platform/Concurrency/Clock.h"
@@ -20,6 +21,7 @@ using TouchStatus = ferlune::TouchInput::Status;
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include "Platform/Actions/Linux/LinuxShortcutsCatalog.h"
 #include "Platform/Audio/Linux/LinuxMediaKeys.h"
@@ -212,8 +214,16 @@ int main(int argc, char** argv) {
     const auto ownPid = static_cast<std::int64_t>(::getpid());
     QSettingsRecordStore records(QSettingsRecordStore::defaultFile());
     PulseSoundServer sound(pulse);
-    // The desktop's applications are known on the main thread only; recorders are named by their streams.
-    AudioDevices audioDevices(sound, records, nullptr, ownPid);
+    // Recorders are named by the application whose window their process (or a parent) has. The desktop answers on
+    // the main thread only, so the audio queue reads a copy refreshed as often as the microphone is checked.
+    ProcessApps processApps(ServerAppVolume::procParent);
+    processApps.refresh(applications.running());
+    QTimer processAppsRefresh;
+    QObject::connect(&processAppsRefresh, &QTimer::timeout,
+                     [&processApps, &applications] { processApps.refresh(applications.running()); });
+    processAppsRefresh.start(static_cast<int>(Coordinator::micCheckInterval * 1000));
+    AudioDevices audioDevices(
+        sound, records, [&processApps](std::int64_t pid) { return processApps.bundleIDOf(pid); }, ownPid);
     ServerAppVolume appVolume(
         sound, records, audioQueue, main,
         ServerAppVolume::Desktop{[&applications](const std::string& bundleID) {

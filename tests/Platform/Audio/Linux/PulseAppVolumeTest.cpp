@@ -164,6 +164,22 @@ TEST_F(PulseAppVolumeTest, QuitPutsLiveStreamsBackAtOnce) {
     EXPECT_EQ(levelsOfChildren(application->pid()), (std::vector<int>{100}));
 }
 
+TEST_F(PulseAppVolumeTest, PlayersAreListedOnceEachAndLaterByTheirApplication) {
+    application = startApplication("org.example.Child");
+    ASSERT_TRUE(eventually([&] { return levelsOfChildren(application->pid()).size() == 1; }));
+    application->signal(SIGUSR1);
+    ASSERT_TRUE(eventually([&] { return levelsOfChildren(application->pid()).size() == 2; }));
+    auto volume = makeVolume();
+    std::optional<std::vector<AppVolume::Player>> listed;
+    volume->players([&](std::vector<AppVolume::Player> players) { listed = std::move(players); });
+    EXPECT_FALSE(listed.has_value()) << "the answer comes later";
+    settle();
+    ASSERT_TRUE(listed.has_value());
+    const auto ours =
+        std::count_if(listed->begin(), listed->end(), [](const auto& p) { return p.bundleID == "org.example.Child"; });
+    EXPECT_EQ(ours, 1) << "two streams, one player";
+}
+
 TEST(ServerAppVolumeWithoutServerTest, StepsFailWithTheSoundServerNamed) {
     {
         PulseConnection connection("Ferlune test", "unix:/nonexistent/ferlune-no-server");
