@@ -8,7 +8,7 @@ build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev nlohma
     libgmock-dev libbenchmark-dev libevdev-dev libudev-dev libyaml-cpp-dev libx11-dev libxi-dev libxtst-dev
     libxfixes-dev libxrandr-dev libxkbcommon-dev libxkbcommon-x11-dev libpulse-dev libglib2.0-dev)
 test_packages=(xvfb openbox x11-utils pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber pipewire-bin dbus
-    adwaita-icon-theme)
+    adwaita-icon-theme xserver-xorg-core xserver-xorg-video-dummy)
 
 wanted=("${build_packages[@]}")
 if [ "${1:-build}" = "test" ]; then

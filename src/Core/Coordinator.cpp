@@ -2,12 +2,16 @@
 // and the front application.
 #include "Coordinator.h"
 
+#include "GestureCore/SettingsIO.h"
+#include "Platform/Actions/AppHistory.h"
 #include "Platform/Audio/AppVolume.h"
 #include "Platform/Clipboard/ClipboardSwitch.h"
 #include "Platform/Desktop/FrontApplication.h"
 #include "Platform/Session/SessionEvents.h"
 
 #include <algorithm>
+#include <exception>
+#include <filesystem>
 
 namespace ferlune {
 
@@ -241,6 +245,23 @@ void Coordinator::shutdown() {
     touch_.stop();
     haptics_.attach({});
     runner_.endTalkNow();
+}
+
+void Coordinator::debugBringForward(const std::string& path) {
+    ActionRunner& runner = runner_;
+    const auto app = runner.history().running(AppHistory::resolvedPath(path));
+    const std::int64_t pid = app ? app->pid : 0;
+    const int moves = runner.spaceSwitcher().movesToReach(pid);
+    const std::string line =
+        "bring forward " + path + " pid " + std::to_string(pid) + " moves " + std::to_string(moves) + "\n";
+    try {
+        // Through a private temporary file and a rename: the shared temporary folder may hold anything under
+        // the file's name, a link elsewhere included.
+        SettingsIO::writeAtomically(std::filesystem::temp_directory_path() / debugFileName, line);
+    } catch (const std::exception&) {
+        // A debug aid never disturbs the program.
+    }
+    runner.bringForward(path);
 }
 
 void Coordinator::setPermission(bool granted) {

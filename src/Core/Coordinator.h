@@ -84,6 +84,8 @@ public:
     static constexpr double wakeRestartDelay = 1.0;
     // The live monitor gets at most this many snapshots a second (lift frames always).
     static constexpr double livePublishInterval = 1.0 / 30;
+    // The debug aids' file in the temporary folder.
+    static constexpr const char* debugFileName = "ferlune-debug.txt";
     // A key pressed less than this long ago keeps a new gesture from starting while the typing guard is on.
     static constexpr double typingGuardSeconds = 0.5;
     // A layer key pressed this long after a gesture began still switches it to that layer.
@@ -105,6 +107,10 @@ public:
     void ensureTap();
     // Stops everything the coordinator started. At quit.
     void shutdown();
+    // A debug aid: brings the application of the desktop entry at `path` forward and replaces the file
+    // "ferlune-debug.txt" in the temporary folder with one line saying which process it found and how many
+    // desktops away its window was.
+    void debugBringForward(const std::string& path);
     void setPermission(bool granted);
     void setTutorialMode(bool on);
     // The user turned the call preset off for the current call.

@@ -256,13 +256,16 @@ LoadResult load(const std::filesystem::path& file, const std::function<std::time
 }
 
 void save(const Settings& settings, const std::filesystem::path& file) {
+    writeAtomically(file, encode(settings));
+}
+
+void writeAtomically(const std::filesystem::path& file, std::string_view bytes) {
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
         throw std::system_error(ec, "cannot create the folder " + folder.string());
     }
-    const std::string bytes = encode(settings);
 
     std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
     FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));

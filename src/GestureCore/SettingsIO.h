@@ -52,6 +52,9 @@ LoadResult load(const std::filesystem::path& file, const std::function<std::time
 // to disk, renamed over the old one. On failure the old file is untouched, no temporary file is left behind and
 // std::system_error is thrown.
 void save(const Settings& settings, const std::filesystem::path& file);
+// The same for any bytes: `file` is replaced whole or not at all, and a link or file an attacker placed under
+// its name is replaced, never written through.
+void writeAtomically(const std::filesystem::path& file, std::string_view bytes);
 
 // Where a copy aside of `file` goes: "settings.json" becomes "settings.corrupt-<seconds>.json".
 std::filesystem::path copyAsidePath(const std::filesystem::path& file, std::time_t seconds);

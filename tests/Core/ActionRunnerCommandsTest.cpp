@@ -148,6 +148,22 @@ TEST_F(ActionRunnerCommandsTest, ToggleWithNothingBeforeHidesEveryWindowOfTheApp
     EXPECT_TRUE(windows.activations.empty());
 }
 
+TEST_F(ActionRunnerCommandsTest, HiddenApplicationWithNothingElseInFrontComesBackWhole) {
+    runThree();
+    windows.add({.id = 7, .pid = alphaPid, .frame = {0, 0, 300, 300}});
+    windows.add({.id = 8, .pid = alphaPid, .frame = {0, 0, 300, 300}, .desktop = 1});
+    front.app = app(alphaPid, alpha);
+    makeRunner();
+    fire(openApp("file://" + alpha));
+    ASSERT_EQ(windows.iconified, (std::vector<Windows::Id>{1, 7, 8}));
+    // No other window took the front: the desktop is empty, and the history still names Alpha.
+    fire(openApp("file://" + alpha));
+    EXPECT_EQ(windows.activations, (std::vector<Windows::Id>{1, 7})) << "both windows of the current desktop";
+    EXPECT_FALSE(windows.find(1)->state.hidden);
+    EXPECT_FALSE(windows.find(7)->state.hidden);
+    EXPECT_TRUE(windows.find(8)->state.hidden) << "another desktop's window stays";
+}
+
 TEST_F(ActionRunnerCommandsTest, ApplicationThatDoesNotRunIsStarted) {
     fire(openApp("file://" + gamma));
     EXPECT_EQ(applications.launched, (std::vector<std::string>{gamma}));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace ferlune {
@@ -839,6 +841,47 @@ TEST_F(CoordinatorTest, ShutdownReleasesThePointerAndTheTrackpads) {
     EXPECT_TRUE(h.pointer.associated);
     EXPECT_FALSE(h.tap.isInstalled());
     EXPECT_TRUE(h.source.openRefs().empty());
+}
+
+} // namespace
+} // namespace ferlune
+
+namespace ferlune {
+namespace {
+
+// MARK: debug aid
+
+TEST_F(CoordinatorTest, DebugBringForwardReplacesItsFileAndNeverWritesThroughALink) {
+    const std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) / "ferlune-CoordinatorTest-DebugBringForward";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto victim = folder / "victim";
+    std::ofstream(victim) << "keep me\n";
+    std::filesystem::create_symlink(victim, folder / Coordinator::debugFileName);
+    const char* saved = std::getenv("TMPDIR");
+    const std::string previous = saved != nullptr ? saved : "";
+    ::setenv("TMPDIR", folder.c_str(), 1);
+
+    h.applications.runningApps.push_back(RunningApp{10, "a", "A", "/apps/a.desktop"});
+    h.windows.add({.id = 1, .pid = 10, .frame = {0, 0, 600, 400}, .desktop = 2});
+    h.start();
+    h.coordinator->debugBringForward("/apps/a.desktop");
+    if (saved != nullptr) {
+        ::setenv("TMPDIR", previous.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+
+    std::ifstream written(folder / Coordinator::debugFileName);
+    std::string line;
+    std::getline(written, line);
+    EXPECT_EQ(line, "bring forward /apps/a.desktop pid 10 moves 2");
+    EXPECT_FALSE(std::filesystem::is_symlink(folder / Coordinator::debugFileName));
+    std::ifstream untouched(victim);
+    std::getline(untouched, line);
+    EXPECT_EQ(line, "keep me");
+    EXPECT_EQ(h.desktops.switches, (std::vector<int>{2})) << "and the application is brought forward";
 }
 
 } // namespace

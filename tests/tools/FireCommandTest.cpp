@@ -1,6 +1,7 @@
 // The fire and shortcuts subcommands, run as a user or a script would, on the test command's X server and
 // session bus.
 
+#include "Platform/Desktop/Linux/TestApplications.h"
 #include "Support/Processes.h"
 #include "Support/RequireService.h"
 #include "Support/ToolRun.h"
@@ -80,6 +81,65 @@ TEST(FireCommand, PrintsTheMessageItShowsAsOneJsonLine) {
     const ToolRun run = runTool({"fire", file.string()}, dir);
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.lines, (std::vector<std::string>{R"({"text":"No window to move","symbol":"macwindow"})"}));
+}
+
+TEST(FireCommand, FullScreenWindowCannotBeMovedAndAMovedOneShowsNothing) {
+    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr, "X server");
+    const fs::path dir = testScratchDir();
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    auto cardinal = [&](Window window, Atom property, Atom type) -> std::optional<unsigned long> {
+        Atom actual = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        std::optional<unsigned long> value;
+        if (XGetWindowProperty(display, window, property, 0, 1, False, type, &actual, &format, &count, &remaining,
+                               &data) == Success &&
+            data != nullptr && count == 1) {
+            value = *reinterpret_cast<unsigned long*>(data);
+        }
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return value;
+    };
+    TestApplications apps;
+    const pid_t pid = apps.start({"Epsilon"});
+    Window window = 0;
+    ASSERT_TRUE(eventually([&] {
+        const auto front = cardinal(DefaultRootWindow(display), active, XA_WINDOW);
+        if (front && *front != 0 && cardinal(static_cast<Window>(*front), pidAtom, XA_CARDINAL) == pid) {
+            window = static_cast<Window>(*front);
+        }
+        return window != 0;
+    })) << "the new window comes to the front";
+
+    const auto left = writeFileBytes(dir / "left.json", R"({"kind": "windowLeft"})");
+    ToolRun run = runTool({"fire", left.string()}, dir);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"null"})) << "a move shows nothing";
+
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+    event.xclient.data.l[3] = 2;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+    XFlush(display);
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    ASSERT_TRUE(eventually([&] { return cardinal(window, state, XA_ATOM).has_value(); }));
+    run = runTool({"fire", left.string()}, dir);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.lines,
+              (std::vector<std::string>{R"({"text":"This window cannot be moved","symbol":"macwindow.badge.plus"})"}));
+    XCloseDisplay(display);
 }
 
 TEST(FireCommand, ShowDesktopTogglesAndShowsNothing) {

@@ -285,7 +285,9 @@ void ActionRunner::toggleApp(const std::string& target) {
     const std::string resolved = AppHistory::resolvedPath(path);
     std::optional<std::string_view> front;
     std::optional<std::string_view> previous;
-    if (history_.current()) {
+    // An application whose windows are all hidden is not in front, even when no other one took its place (a
+    // desktop without windows has no application in front to follow).
+    if (history_.current() && (*history_.current() != resolved || isShown(resolved))) {
         front = *history_.current();
     }
     if (history_.previous()) {
@@ -328,11 +330,35 @@ void ActionRunner::bringForward(const std::string& path) {
 void ActionRunner::open(const std::string& path) {
     if (const auto app = history_.running(path)) {
         if (const auto window = spaces_.windowToActivate(app->pid)) {
-            backends_.windows.activate(*window);
+            // A hidden application comes back whole: its other hidden windows on that desktop first, then the
+            // one that ends in front.
+            Windows& windows = backends_.windows;
+            const auto desktop = windows.desktop(*window);
+            for (const Windows::Id other : windows.list()) {
+                if (other != *window && windows.ownerPid(other) == app->pid && windows.isNormal(other) &&
+                    windows.state(other).hidden && windows.desktop(other) == desktop) {
+                    windows.activate(other);
+                }
+            }
+            windows.activate(*window);
             return;
         }
     }
     backends_.applications.launch(path);
+}
+
+bool ActionRunner::isShown(const std::string& path) {
+    const auto app = history_.running(path);
+    if (!app) {
+        return false;
+    }
+    Windows& windows = backends_.windows;
+    for (const Windows::Id window : windows.list()) {
+        if (windows.ownerPid(window) == app->pid && windows.isNormal(window) && !windows.state(window).hidden) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void ActionRunner::hide(const std::string& path) {

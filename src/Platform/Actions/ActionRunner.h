@@ -131,6 +131,8 @@ private:
     void toggleApp(const std::string& url);
     void open(const std::string& path);
     void hide(const std::string& path);
+    // Whether the application of `path` runs with a window that is not hidden.
+    bool isShown(const std::string& path);
 
     Backends backends_;
     KeyPoster keys_;

@@ -231,18 +231,29 @@ bool X11Windows::moveResize(Id id, Rect frame) {
         dropEvents(window);
     }
     // The request sizes the client, without decorations, and places the frame's top left (north-west gravity).
-    const Extents e = extents(window);
+    // Decorations may change with the state (a maximized window loses its borders), and their new extents can
+    // arrive after the window was reconfigured: a request made with extents that then changed is made again.
     constexpr long northWest = 1;
     constexpr long setX = 1L << 8;
     constexpr long setY = 1L << 9;
     constexpr long setWidth = 1L << 10;
     constexpr long setHeight = 1L << 11;
     const long flags = northWest | setX | setY | setWidth | setHeight | (sourceIndication << 12);
-    const long width = std::max(1L, static_cast<long>(frame.width) - e.left - e.right);
-    const long height = std::max(1L, static_cast<long>(frame.height) - e.top - e.bottom);
-    const bool sent = sendToRoot(window, atoms_->moveResize, flags, static_cast<long>(frame.x),
-                                 static_cast<long>(frame.y), width, height);
-    if (sent) {
+    bool sent = false;
+    Extents used{-1, -1, -1, -1};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const Extents e = extents(window);
+        if (e.left == used.left && e.right == used.right && e.top == used.top && e.bottom == used.bottom) {
+            break;
+        }
+        used = e;
+        const long width = std::max(1L, static_cast<long>(frame.width) - e.left - e.right);
+        const long height = std::max(1L, static_cast<long>(frame.height) - e.top - e.bottom);
+        sent = sendToRoot(window, atoms_->moveResize, flags, static_cast<long>(frame.x), static_cast<long>(frame.y),
+                          width, height);
+        if (!sent) {
+            break;
+        }
         waitForConfigure(window, std::pair{width, height});
     }
     XSelectInput(display, window, NoEventMask);

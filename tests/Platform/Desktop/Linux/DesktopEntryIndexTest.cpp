@@ -38,18 +38,22 @@ TEST_F(DesktopEntryIndexTest, ReadsIdsWindowClassesAndProgramsAndSkipsHiddenEntr
     // Hidden in another group is no concern of the entry.
     write(system / "kept.desktop", "[Desktop Entry]\nExec=kept\n[Desktop Action x]\nHidden=true\n");
     write(system / "notes.txt", "[Desktop Entry]\nExec=notes\n");
+    // Kept for matching windows, left out of application menus.
+    write(system / "helper.desktop", "[Desktop Entry]\nExec=helper\nNoDisplay=true\n");
 
     const auto index = DesktopEntryIndex::read({system});
     std::map<std::string, DesktopEntryIndex::Entry> byId;
     for (const auto& entry : index.entries()) {
         byId[entry.id] = entry;
     }
-    ASSERT_EQ(byId.size(), 3u);
+    ASSERT_EQ(byId.size(), 4u);
     EXPECT_EQ(byId["org.example.Viewer"].program, "viewer app");
     EXPECT_EQ(byId["org.example.Viewer"].startupWMClass, "ViewerMain");
     EXPECT_EQ(byId["org.example.Viewer"].path, (system / "org.example.Viewer.desktop").string());
     EXPECT_EQ(byId["vendor-tool"].program, "tool");
     EXPECT_EQ(byId["kept"].program, "kept");
+    EXPECT_TRUE(byId["helper"].noDisplay);
+    EXPECT_FALSE(byId["kept"].noDisplay);
 }
 
 TEST_F(DesktopEntryIndexTest, EarlierFolderHidesTheSameIdAndHiddenEntriesStayHidden) {
