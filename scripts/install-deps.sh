@@ -8,6 +8,7 @@ build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev nlohma
     libgmock-dev libbenchmark-dev libevdev-dev libudev-dev libyaml-cpp-dev libx11-dev libxi-dev libxtst-dev
     libxfixes-dev libxrandr-dev libxkbcommon-dev libxkbcommon-x11-dev libpulse-dev libglib2.0-dev)
 test_packages=(xvfb openbox x11-utils pulseaudio pulseaudio-utils dbus adwaita-icon-theme
+    pipewire pipewire-pulse wireplumber pipewire-bin
     xclip trayer xdotool
     xserver-xorg-core xserver-xorg-video-dummy
     clang libclang-rt-14-dev)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command with the services the tests need, all private to this run and stopped afterwards:
 # a session bus (dbus-run-session), an X server with a window manager (Xvfb + openbox) and a sound server
-# (PulseAudio with no hardware). Their addresses reach the command as DISPLAY, PULSE_SERVER and
-# DBUS_SESSION_BUS_ADDRESS; FERLUNE_TEST_SERVICES lists what was started.
+# (PulseAudio with no hardware, or PipeWire with FERLUNE_SOUND_SERVER=pipewire). Their addresses reach the
+# command as DISPLAY, PULSE_SERVER and DBUS_SESSION_BUS_ADDRESS; FERLUNE_TEST_SERVICES lists what was started.
 set -euo pipefail
 
 if [ -z "${FERLUNE_INSIDE_BUS:-}" ]; then
@@ -40,19 +40,31 @@ else
     unset DISPLAY
 fi
 
-# Sound server: no default.pa, so no hardware probing; the tests load their own null sinks.
+# Sound server: PulseAudio with no default.pa (no hardware probing), or, with FERLUNE_SOUND_SERVER=pipewire,
+# PipeWire with its PulseAudio layer and session manager. The tests load their own sinks and sources.
 mkdir -p "$T/run" "$T/home"
 chmod 700 "$T/run"
 export XDG_RUNTIME_DIR="$T/run"
-export PULSE_SERVER="unix:$T/run/native"
-HOME="$T/home" pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --log-target=file:"$T/pa.log" \
-    -L "module-native-protocol-unix auth-anonymous=1 socket=$T/run/native" </dev/null >"$T/pa.out" 2>&1 &
-PIDS+=($!)
+if [ "${FERLUNE_SOUND_SERVER:-pulseaudio}" = "pipewire" ]; then
+    export PULSE_SERVER="unix:$T/run/pulse/native"
+    HOME="$T/home" pipewire >"$T/pw.log" 2>&1 &
+    PIDS+=($!)
+    for _ in $(seq 1 100); do [ -S "$T/run/pipewire-0" ] && break; sleep 0.1; done
+    HOME="$T/home" wireplumber >"$T/wp.log" 2>&1 &
+    PIDS+=($!)
+    HOME="$T/home" pipewire-pulse >"$T/pp.log" 2>&1 &
+    PIDS+=($!)
+else
+    export PULSE_SERVER="unix:$T/run/native"
+    HOME="$T/home" pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --log-target=file:"$T/pa.log" \
+        -L "module-native-protocol-unix auth-anonymous=1 socket=$T/run/native" </dev/null >"$T/pa.out" 2>&1 &
+    PIDS+=($!)
+fi
 for _ in $(seq 1 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 if pactl info >/dev/null 2>&1; then
     started+=(audio)
 else
-    echo "with-services: PulseAudio did not start" >&2
+    echo "with-services: the sound server (${FERLUNE_SOUND_SERVER:-pulseaudio}) did not start" >&2
     unset PULSE_SERVER
 fi
 

@@ -8,14 +8,17 @@
 #include "Platform/Actions/ActionRunner.h"
 #include "Platform/Actions/Linux/LinuxShortcutsCatalog.h"
 #include "Platform/Audio/AppVolume.h"
+#include "Platform/Audio/AudioDevices.h"
 #include "Platform/Audio/Linux/LinuxMediaKeys.h"
 #include "Platform/Audio/Linux/PulseOutputVolume.h"
 #include "Platform/Clipboard/ClipWheelView.h"
 #include "Platform/Clipboard/Clipboard.h"
 #include "Platform/Clipboard/ClipboardHistory.h"
+#include "Platform/Audio/Linux/PulseSoundServer.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/SerialQueue.h"
+#include "Platform/Defaults/Linux/QSettingsRecordStore.h"
 #include "Platform/Lights/Linux/LinuxDisplayBrightness.h"
 #include "Platform/Lights/Linux/LogindSessionBrightness.h"
 #include "Platform/Lights/Linux/SysfsKeyboardBacklight.h"
@@ -23,6 +26,7 @@
 #include "Platform/Overlays/AppStripView.h"
 #include "Platform/Overlays/HudView.h"
 #include "Platform/Pointer/EventMarker.h"
+#include "Platform/Pulse/PulseConnection.h"
 
 // Last: they bring Xlib, whose macros would rewrite names in the headers above.
 #include "Platform/Desktop/Linux/LinuxApplications.h"
@@ -186,7 +190,12 @@ int fireCommand(const std::vector<std::string>& args) {
     auto sessionBrightness = std::make_shared<LogindSessionBrightness>();
     SysfsKeyboardBacklight keyboardLight(sessionBrightness);
     LinuxDisplayBrightness displayBrightness(sessionBrightness);
-    PulseOutputVolume volume;
+    PulseConnection pulse;
+    PulseOutputVolume volume(pulse);
+    PulseSoundServer sound(pulse);
+    // The program's own record of a microphone mute, so that a later run opens what this one muted.
+    QSettingsRecordStore records(QSettingsRecordStore::defaultFile());
+    AudioDevices audio(sound, records, nullptr, ::getpid());
     LinuxMediaPlayers players;
     HUD* hud = nullptr;
     LinuxMediaKeys mediaKeys(volume, displayBrightness, players, &keyboardLight, audioQueue, main,
@@ -210,7 +219,8 @@ int fireCommand(const std::vector<std::string>& args) {
     {
         ActionRunner runner(ActionRunner::Backends{keyboard, *layout, mediaKeys, keyboardLight, hudView, stripView,
                                                    nullptr, desktops, appVolume, *windows, applications, shell,
-                                                   shortcuts, *front, main, ::getpid(), clipboardHistory, wheelView});
+                                                   shortcuts, *front, audio, audioQueue, main, ::getpid(),
+                                                   clipboardHistory, wheelView});
         hud = &runner.hud();
         runner.fire(*config, std::nullopt);
         QTimer::singleShot(settleMilliseconds, &application, &QCoreApplication::quit);

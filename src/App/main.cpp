@@ -11,6 +11,9 @@
 #include "GestureCore/SettingsIO.h"
 #include "Platform/Actions/ShortcutsCatalog.h"
 #include "Platform/Audio/AppVolume.h"
+#include "Platform/Audio/AudioDevices.h"
+#include "Platform/Audio/ProcessApps.h"
+#include "Platform/Audio/ServerAppVolume.h"
 #include "Platform/Clipboard/ClipWheelDemo.h"
 #include "Platform/Clipboard/ClipWheelHUD.h"
 #include "Platform/Clipboard/ClipboardHistory.h"
@@ -23,10 +26,13 @@
 #include "Platform/Pointer/EventMarker.h"
 
 #include "Platform/Actions/Sim/SimShortcutsCatalog.h"
+#include "Platform/Audio/Sim/SimAppVolume.h"
 #include "Platform/Audio/Sim/SimMediaKeys.h"
+#include "Platform/Audio/Sim/SimSoundServer.h"
 #include "Platform/Clipboard/Sim/SimClipWheelView.h"
 #include "Platform/Clipboard/Sim/SimClipboard.h"
 #include "Platform/Audio/Sim/SimOutputVolume.h"
+#include "Platform/Defaults/Sim/SimRecordStore.h"
 #include "Platform/Desktop/Sim/SimApplications.h"
 #include "Platform/Desktop/Sim/SimDesktopShell.h"
 #include "Platform/Desktop/Sim/SimDesktops.h"
@@ -48,6 +54,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include "App/AppDelegate.h"
 #include "App/LegacyMigration.h"
@@ -61,6 +68,8 @@
 #include "Platform/Audio/Linux/LinuxMediaKeys.h"
 #include "Platform/Audio/Linux/PulseOutputVolume.h"
 #include "Platform/Clipboard/Linux/X11Clipboard.h"
+#include "Platform/Audio/Linux/PulseSoundServer.h"
+#include "Platform/Defaults/Linux/QSettingsRecordStore.h"
 #include "Platform/Haptics/Linux/LinuxHaptics.h"
 #include "Platform/Lights/Linux/LinuxDisplayBrightness.h"
 #include "Platform/Lights/Linux/LogindSessionBrightness.h"
@@ -68,6 +77,7 @@
 #include "Platform/Media/Linux/LinuxMediaPlayers.h"
 #include "Platform/Media/Linux/MprisNowPlayingSource.h"
 #include "Platform/Session/Linux/LinuxCapabilities.h"
+#include "Platform/Pulse/PulseConnection.h"
 #include "Platform/Session/Linux/LogindSessionEvents.h"
 #include "Platform/Touch/Linux/EvdevTouchSource.h"
 #include "UI/AppStripWidget.h"
@@ -99,13 +109,6 @@
 namespace {
 
 using namespace ferlune;
-
-// Per-application volume is not part of the program yet: every step reports that it could not change it.
-class NoAppVolume final : public AppVolume {
-public:
-    std::optional<Result> step(const std::optional<RunningApp>&, bool, bool) override { return std::nullopt; }
-    void resetAll() override {}
-};
 
 const char* usage = "Usage: ferlune [--help] [--version] [-FLRenderShots FOLDER]\n"
                     "\n"
@@ -206,7 +209,10 @@ int renderShots(int argc, char** argv, UserDefaults& defaults, const std::filesy
     SimHudView hudView;
     SimAppStripView stripView;
     SimDesktops desktops;
-    NoAppVolume appVolume;
+    SimAppVolume appVolume;
+    SimSoundServer sound;
+    SimRecordStore records;
+    AudioDevices audioDevices(sound, records, nullptr, static_cast<std::int64_t>(::getpid()));
     SimWindows windows;
     SimApplications applications;
     SimDesktopShell shell;
@@ -229,8 +235,9 @@ int renderShots(int argc, char** argv, UserDefaults& defaults, const std::filesy
         Coordinator::Backends{main, touchQueue, clock, touchSource, tap, pointer, haptics, haptics,
                               ActionRunner::Backends{keyboard, keyboard, mediaKeys, keyboardLight, hudView, stripView,
                                                      nullptr, desktops, appVolume, windows, applications, shell,
-                                                     shortcuts, front, main, static_cast<std::int64_t>(::getpid()),
-                                                     clipboardHistory, wheelView},
+                                                     shortcuts, front, audioDevices, main, main,
+                                                     static_cast<std::int64_t>(::getpid()), clipboardHistory,
+                                                     wheelView},
                               input, front, session, clipboardHistory, static_cast<std::int64_t>(::getpid())});
     PermissionMonitor permission([] { return true; }, main);
     LoginItem login(LoginItem::defaultFile(), QCoreApplication::applicationFilePath().toStdString());
@@ -309,7 +316,9 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     auto sessionBrightness = std::make_shared<LogindSessionBrightness>();
     SysfsKeyboardBacklight keyboardLight(sessionBrightness);
     LinuxDisplayBrightness displayBrightness(sessionBrightness);
-    PulseOutputVolume volume;
+    // The sound server is asked on the audio queue only.
+    PulseConnection pulse;
+    PulseOutputVolume volume(pulse);
     LinuxMediaPlayers players;
     HUD* hud = nullptr;
     LinuxMediaKeys mediaKeys(volume, displayBrightness, players, &keyboardLight, audioQueue, main,
@@ -324,13 +333,38 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     AppStripWidget stripView;
     ClipWheelWidget wheelView;
     X11Desktops desktops(*x, clock);
-    NoAppVolume appVolume;
     auto windows = X11Windows::create();
     if (!windows) {
         std::fprintf(stderr, "ferlune: no second connection to the X server could be opened.\n");
         return 1;
     }
     LinuxApplications applications(*x, clock);
+    const auto ownPid = static_cast<std::int64_t>(::getpid());
+    QSettingsRecordStore records(QSettingsRecordStore::defaultFile());
+    PulseSoundServer sound(pulse);
+    // Recorders are named by the application whose window their process (or a parent) has. The desktop answers on
+    // the main thread only, so the audio queue reads a copy refreshed as often as the microphone is checked.
+    ProcessApps processApps(ServerAppVolume::procParent);
+    processApps.refresh(applications.running());
+    QTimer processAppsRefresh;
+    QObject::connect(&processAppsRefresh, &QTimer::timeout,
+                     [&processApps, &applications] { processApps.refresh(applications.running()); });
+    processAppsRefresh.start(static_cast<int>(Coordinator::micCheckInterval * 1000));
+    AudioDevices audioDevices(
+        sound, records, [&processApps](std::int64_t pid) { return processApps.bundleIDOf(pid); }, ownPid);
+    ServerAppVolume appVolume(
+        sound, records, audioQueue, main,
+        ServerAppVolume::Desktop{[&applications](const std::string& bundleID) {
+                                     ServerAppVolume::AppMatch match{bundleID, {}, std::nullopt};
+                                     for (const auto& app : applications.running()) {
+                                         if (app.bundleIdentifier == bundleID) {
+                                             match.pids.push_back(app.pid);
+                                         }
+                                     }
+                                     return match;
+                                 },
+                                 [&applications](std::int64_t pid) { return applications.application(pid); }},
+        ownPid);
     const char* currentDesktop = std::getenv("XDG_CURRENT_DESKTOP");
     LinuxDesktopShell shell(keyboard, currentDesktop != nullptr ? currentDesktop : "", ::getpid());
     LinuxShortcutsCatalog shortcuts(LinuxShortcutsCatalog::defaultFolder(), shortcutsQueue, main);
@@ -342,9 +376,9 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     Coordinator coordinator(Coordinator::Backends{
         main, touchQueue, clock, touchSource, tap, pointer, haptics, haptics,
         ActionRunner::Backends{keyboard, *layout, mediaKeys, keyboardLight, hudView, stripView, &nowPlaying, desktops,
-                               appVolume, *windows, applications, shell, shortcuts, *front, main,
-                               static_cast<std::int64_t>(::getpid()), clipboardHistory, wheelView},
-        *input, *front, session, clipboardHistory, static_cast<std::int64_t>(::getpid())});
+                               appVolume, *windows, applications, shell, shortcuts, *front, audioDevices, audioQueue,
+                               main, ownPid, clipboardHistory, wheelView},
+        *input, *front, session, clipboardHistory, ownPid});
     hud = &coordinator.runner().hud();
 
     const PlatformCapabilities capabilities = detectLinuxCapabilities(keyboardLight);
@@ -391,6 +425,8 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
 
     const int status = QApplication::exec();
 
+    // No application is left quiet.
+    appVolume.restoreNow();
     delegate.applicationWillTerminate();
     // The pointer release and the shown cursor queued by the shutdown run before the windows go.
     QCoreApplication::processEvents();

@@ -83,6 +83,21 @@ Coordinator::Coordinator(Backends backends)
         }
     });
     schedule(trackpadCheckInterval, [](Coordinator& c) { c.checkForNewTrackpads(); });
+
+    micWatch_ = std::make_unique<MicCallWatcher>(
+        backends_.runner.audio, backends_.runner.audioQueue, backends_.main, backends_.clock,
+        MicCallWatcher::Hooks{[this] {
+                                  std::lock_guard guard(lock_);
+                                  return callWatching_;
+                              },
+                              [this](bool muted) {
+                                  if (runner_.onMicChange) {
+                                      runner_.onMicChange(muted);
+                                  }
+                              },
+                              [this](const MicCallWatcher::Report& report) { micReport(report); }});
+    schedule(micCheckInterval, [](Coordinator& c) { c.micWatch_->refresh(); });
+    micWatch_->refresh();
 }
 
 Coordinator::~Coordinator() {
@@ -93,6 +108,7 @@ Coordinator::~Coordinator() {
     for (const auto& timer : timers_) {
         timer->task.cancel();
     }
+    micWatch_.reset();
     wakeRestart_.cancel();
     touch_.stop();
     // On the touch queue, so that no frame or watchdog firing is half-way through while the token goes.
@@ -156,6 +172,7 @@ void Coordinator::apply(const Settings& settings) {
     if (!settings.usesAppVolume()) {
         backends_.runner.appVolume.resetAll();
     }
+    updateCallOverlay();
     if (settings.general.paused) {
         cancelGesture();
     }
@@ -231,6 +248,7 @@ void Coordinator::shutdown() {
     arbiter_.uninstall();
     touch_.stop();
     haptics_.attach({});
+    runner_.endTalkNow();
 }
 
 void Coordinator::debugBringForward(const std::string& path) {
@@ -268,14 +286,49 @@ void Coordinator::setTutorialMode(bool on) {
     tutorialMode_ = on;
 }
 
-void Coordinator::setCallOverlay(std::optional<Settings> overlay) {
-    std::shared_ptr<const Settings> settings;
-    if (overlay) {
-        settings = std::make_shared<const Settings>(std::move(*overlay));
+void Coordinator::dismissCallPreset() {
+    callPresetDismissed_ = true;
+    updateCallOverlay();
+}
+
+void Coordinator::micReport(const MicCallWatcher::Report& report) {
+    if (micMuted.value() != report.muted) {
+        micMuted.set(report.muted);
     }
-    std::lock_guard guard(lock_);
-    callOverlay_ = settings != nullptr;
-    callOverlaySettings_ = std::move(settings);
+    if (report.primed && inCall.value() != *report.primed) {
+        inCall.set(*report.primed);
+        updateCallOverlay();
+    }
+    if (report.transition) {
+        inCall.set(*report.transition);
+        // A dismissal lasts for one call.
+        callPresetDismissed_ = false;
+        bool muteOnStart = false;
+        {
+            std::lock_guard guard(lock_);
+            muteOnStart = settings_->call.muteOnStart;
+        }
+        if (*report.transition && muteOnStart) {
+            runner_.muteForCall();
+        }
+        updateCallOverlay();
+    }
+}
+
+void Coordinator::updateCallOverlay() {
+    bool overlay = false;
+    {
+        std::lock_guard guard(lock_);
+        const CallSettings& call = settings_->call;
+        overlay = inCall.value() && call.autoPreset && !callPresetDismissed_ &&
+                  settings_->presetSlots(call.presetID).has_value();
+        callOverlay_ = overlay;
+        callOverlaySettings_ = overlay ? std::make_shared<const Settings>(settings_->overlayingCallPreset()) : nullptr;
+        callWatching_ = call.autoPreset || call.muteOnStart || call.badge == MicBadgeMode::inCalls;
+    }
+    if (callPresetActive.value() != overlay) {
+        callPresetActive.set(overlay);
+    }
 }
 
 void Coordinator::setLivePublishing(bool on) {

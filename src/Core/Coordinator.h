@@ -5,6 +5,7 @@
 #include "GestureCore/Layer.h"
 #include "GestureCore/Settings.h"
 #include "LiveSnapshot.h"
+#include "MicCallWatcher.h"
 #include "Platform/Actions/ActionRunner.h"
 #include "Platform/Concurrency/Published.h"
 #include "Platform/Desktop/RunningApp.h"
@@ -78,6 +79,8 @@ public:
     static constexpr double watchdogGrace = 0.15;
     static constexpr double tapRetryInterval = 2.0;
     static constexpr double trackpadCheckInterval = 3.0;
+    // How often the microphone and calls are looked at.
+    static constexpr double micCheckInterval = 1.5;
     static constexpr double wakeRestartDelay = 1.0;
     // The live monitor gets at most this many snapshots a second (lift frames always).
     static constexpr double livePublishInterval = 1.0 / 30;
@@ -110,8 +113,8 @@ public:
     void debugBringForward(const std::string& path);
     void setPermission(bool granted);
     void setTutorialMode(bool on);
-    // The call preset laid over the settings (none ends the overlay). Any thread.
-    void setCallOverlay(std::optional<Settings> overlay);
+    // The user turned the call preset off for the current call.
+    void dismissCallPreset();
     // Whether live snapshots are sent. Any thread.
     void setLivePublishing(bool on);
     // Ends the gesture under way, as if the fingers had stayed down. Any thread.
@@ -165,6 +168,10 @@ private:
     void scheduleWatchdog();
     void frontmostChanged(const std::optional<RunningApp>& app);
     void checkForNewTrackpads();
+    // The main-queue part of a microphone check.
+    void micReport(const MicCallWatcher::Report& report);
+    // Lays the call preset over the settings, or takes it away, from the call state and the settings.
+    void updateCallOverlay();
     struct Timer;
     // A repeating timer on the main queue, stopped with the coordinator.
     void schedule(double every, std::function<void(Coordinator&)> action);
@@ -188,6 +195,8 @@ private:
     bool tutorialMode_ = false;
     bool callOverlay_ = false;
     std::shared_ptr<const Settings> callOverlaySettings_;
+    // A call setting needs call detection.
+    bool callWatching_ = false;
 
     // Touch queue only.
     std::map<std::uint64_t, GestureEngine> engines_;
@@ -207,6 +216,8 @@ private:
     // Main thread only.
     std::set<TouchInput::DeviceKey> lastConnected_;
     std::vector<std::unique_ptr<Timer>> timers_;
+    bool callPresetDismissed_ = false;
+    std::unique_ptr<MicCallWatcher> micWatch_;
     DelayedTask wakeRestart_;
     Subscription frontSubscription_;
 

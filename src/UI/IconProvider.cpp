@@ -45,6 +45,12 @@ QString themeName(const QString& symbol) {
         {"playpause.fill", "media-playback-start"},
         {"doc.on.clipboard", "edit-paste"},
         {"star.fill", "starred"},
+        {"headphones", "audio-headphones"},
+        {"airpods", "audio-headphones"},
+        {"airplayaudio", "network-wireless"},
+        {"laptopcomputer", "computer-laptop"},
+        {"tv", "video-display"},
+        {"hifispeaker", "audio-speakers"},
     };
     return names.value(symbol, symbol);
 }

@@ -2,12 +2,15 @@
 
 #include "Platform/Actions/ActionRunner.h"
 #include "Platform/Actions/Sim/SimShortcutsCatalog.h"
+#include "Platform/Audio/AudioDevices.h"
 #include "Platform/Audio/Sim/SimAppVolume.h"
 #include "Platform/Audio/Sim/SimMediaKeys.h"
 #include "Platform/Clipboard/ClipboardHistory.h"
 #include "Platform/Clipboard/Sim/SimClipWheelView.h"
 #include "Platform/Clipboard/Sim/SimClipboard.h"
+#include "Platform/Audio/Sim/SimSoundServer.h"
 #include "Platform/Concurrency/ManualScheduler.h"
+#include "Platform/Defaults/Sim/SimRecordStore.h"
 #include "Platform/Desktop/Sim/SimApplications.h"
 #include "Platform/Desktop/Sim/SimDesktopShell.h"
 #include "Platform/Desktop/Sim/SimDesktops.h"
@@ -40,7 +43,7 @@ protected:
         runner.reset();
         runner = std::make_unique<ActionRunner>(ActionRunner::Backends{
             keyboard, keyboard, media, light, hud, strip, &nowPlaying, desktops, appVolume, windows, applications,
-            shell, shortcuts, front, main, ownPid, clipboardHistory, wheelView});
+            shell, shortcuts, front, audio, main, main, ownPid, clipboardHistory, wheelView});
     }
 
     void step(ActionKind kind, int direction, bool fine = false, std::optional<RunningApp> app = std::nullopt) {
@@ -72,6 +75,10 @@ protected:
     // Without a favourites file.
     ClipboardHistory clipboardHistory{{clipboard, front, main, {}, {}}};
     SimClipWheelView wheelView;
+    SimSoundServer sound;
+    SimRecordStore records;
+    // The audio queue is the main queue here: a command's device work and its display run in one turn.
+    AudioDevices audio{sound, records, nullptr, ownPid};
     std::unique_ptr<ActionRunner> runner;
 };
 

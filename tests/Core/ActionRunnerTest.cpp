@@ -110,7 +110,8 @@ TEST_F(ActionRunnerTest, KeyboardLightShowsTheLevelTheLightReached) {
     // Three hardware levels: off, half, full. A step of a sixteenth moves a whole level.
     SimKeyboardBacklight coarse(2, 0);
     ActionRunner coarseRunner({keyboard, keyboard, media, coarse, hud, strip, nullptr, desktops, appVolume, windows,
-                               applications, shell, shortcuts, front, main, ownPid, clipboardHistory, wheelView});
+                               applications, shell, shortcuts, front, audio, main, main, ownPid, clipboardHistory,
+                               wheelView});
     coarseRunner.step(ActionConfig(ActionKind::keyboardLight), 1, false, std::nullopt);
     EXPECT_EQ(coarse.level(), 1);
     EXPECT_EQ(hud.bar, 50.0);
@@ -127,7 +128,7 @@ TEST_F(ActionRunnerTest, KeyboardLightShowsTheLevelTheLightReached) {
 TEST_F(ActionRunnerTest, KeyboardLightWithoutBacklightFallsBackToTheIlluminationKeys) {
     SimKeyboardBacklight none(0);
     ActionRunner bare({keyboard, keyboard, media, none, hud, strip, nullptr, desktops, appVolume, windows, applications,
-                       shell, shortcuts, front, main, ownPid, clipboardHistory, wheelView});
+                       shell, shortcuts, front, audio, main, main, ownPid, clipboardHistory, wheelView});
     bare.step(ActionConfig(ActionKind::keyboardLight), 1, true, std::nullopt);
     bare.step(ActionConfig(ActionKind::keyboardLight), -1, false, std::nullopt);
     EXPECT_EQ(media.presses,
@@ -161,6 +162,29 @@ TEST_F(ActionRunnerTest, AppVolumeShowsTheNewLevelOrTheFailure) {
     EXPECT_EQ(hud.text, "Could not change this app's volume");
     EXPECT_EQ(hud.symbol, "speaker.badge.exclamationmark");
     EXPECT_EQ(hud.bar, std::nullopt);
+
+    appVolume.noServer = true;
+    step(ActionKind::appVolume, 1, false, player);
+    EXPECT_EQ(hud.text, "Needs PulseAudio or PipeWire");
+}
+
+TEST_F(ActionRunnerTest, MicrophoneAndOutputCommandsActOnTheSoundServer) {
+    sound.sourceList = {{1, "mic", "Microphone", {{"device.class", "sound"}}, false, false, {1}}};
+    sound.sinkList = {{1, "speakers", "Speakers", {}, false, ""}, {2, "tv", "Television", {}, false, "hdmi-output-0"}};
+    sound.defaultName = "speakers";
+    std::vector<bool> micChanges;
+    runner->onMicChange = [&](bool muted) { micChanges.push_back(muted); };
+
+    fire(ActionConfig(ActionKind::micMute));
+    EXPECT_TRUE(sound.source("mic")->muted);
+    fire(ActionConfig(ActionKind::pushToTalk));
+    EXPECT_FALSE(sound.source("mic")->muted) << "a double tap on a push-to-talk corner toggles";
+    EXPECT_EQ(micChanges, (std::vector<bool>{true, false}));
+
+    fire(ActionConfig(ActionKind::nextOutput));
+    EXPECT_EQ(sound.defaultName, "tv");
+    EXPECT_EQ(hud.text, "Television");
+    EXPECT_EQ(hud.symbol, "tv");
 }
 
 TEST_F(ActionRunnerTest, TrackStepsFetchTheMediaItemOnceAfterTheLastStep) {

@@ -5,6 +5,7 @@
 #include "Platform/Keys/ModifierFlags.h"
 #include "Platform/Lights/Sim/SimDisplayBrightness.h"
 #include "Platform/Media/Linux/LinuxMediaPlayers.h"
+#include "Platform/Pulse/PulseConnection.h"
 #include "Support/Pactl.h"
 #include "Support/RequireService.h"
 #include "Support/TestCoreApplication.h"
@@ -41,7 +42,8 @@ protected:
 
     CoordinatorHarness h;
     ManualScheduler audio;
-    PulseOutputVolume volume;
+    PulseConnection pulse;
+    PulseOutputVolume volume{pulse};
     SimDisplayBrightness brightness;
     LinuxMediaPlayers players;
     std::unique_ptr<LinuxMediaKeys> mediaKeys;

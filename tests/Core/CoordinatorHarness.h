@@ -2,13 +2,16 @@
 
 #include "Core/Coordinator.h"
 #include "Platform/Actions/Sim/SimShortcutsCatalog.h"
+#include "Platform/Audio/AudioDevices.h"
 #include "Platform/Audio/Sim/SimAppVolume.h"
 #include "Platform/Audio/Sim/SimMediaKeys.h"
 #include "Platform/Clipboard/ClipboardHistory.h"
 #include "Platform/Clipboard/Sim/SimClipWheelView.h"
 #include "Platform/Clipboard/Sim/SimClipboard.h"
+#include "Platform/Audio/Sim/SimSoundServer.h"
 #include "Platform/Clipboard/Sim/SimClipboardSwitch.h"
 #include "Platform/Concurrency/ManualScheduler.h"
+#include "Platform/Defaults/Sim/SimRecordStore.h"
 #include "Platform/Desktop/Sim/SimApplications.h"
 #include "Platform/Desktop/Sim/SimDesktopShell.h"
 #include "Platform/Desktop/Sim/SimDesktops.h"
@@ -45,6 +48,7 @@ struct CoordinatorHarness {
 
     ManualScheduler touchQueue{100};
     ManualScheduler mainQueue{100};
+    ManualScheduler audioQueue{100};
     SimTouchSource source;
     SimEventTap tap;
     SimPointer pointer;
@@ -68,6 +72,9 @@ struct CoordinatorHarness {
     // Without a favourites file.
     ClipboardHistory clipboardHistory{{clipboardContents, front, mainQueue, {}, {}}};
     SimClipWheelView wheelView;
+    SimSoundServer sound;
+    SimRecordStore records;
+    AudioDevices audio{sound, records, nullptr, ownPid};
     TouchDevice device;
     std::unique_ptr<Coordinator> coordinator;
 
@@ -97,6 +104,8 @@ struct CoordinatorHarness {
                                       shell,
                                       shortcuts,
                                       front,
+                                      audio,
+                                      audioQueue,
                                       mainQueue,
                                       ownPid,
                                       clipboardHistory,
@@ -111,9 +120,10 @@ struct CoordinatorHarness {
         return *coordinator;
     }
 
-    // Runs what is due on both queues now.
+    // Runs what is due on the queues now: the touch queue's work, the audio work it led to, then the main queue.
     void settle() {
         touchQueue.runPending();
+        audioQueue.runPending();
         mainQueue.runPending();
     }
 

@@ -344,16 +344,96 @@ TEST_F(CoordinatorTest, RunningSlideKeepsTheSettingsItBeganWith) {
     EXPECT_TRUE(h.keyboard.posted.empty());
 }
 
-TEST_F(CoordinatorTest, CallOverlaySettingsDriveTheSlide) {
-    h.start();
-    h.coordinator->setCallOverlay(withEdge(Edge::right, ActionConfig(ActionKind::tabs)));
+// A call mode with its own preset, tabs on the right edge, laid over the settings during calls.
+Settings callMode(bool muteOnStart = false) {
+    Settings settings;
+    NamedPreset preset;
+    preset.name = "Calls";
+    preset.slots.set(slotFor(Edge::right), ActionConfig(ActionKind::tabs));
+    settings.call.autoPreset = true;
+    settings.call.presetID = preset.id.string();
+    settings.call.muteOnStart = muteOnStart;
+    settings.customPresets.push_back(std::move(preset));
+    return settings;
+}
+
+class CoordinatorCallTest : public CoordinatorTest {
+protected:
+    CoordinatorCallTest() {
+        h.sound.sourceList = {{1, "mic", "Microphone", {{"device.class", "sound"}}, false, false, {1}}};
+    }
+    void recorder(bool on) {
+        h.sound.recorderList.clear();
+        if (on) {
+            h.sound.recorderList.push_back({3, 1, {{"application.id", "org.example.Meeting"}}, false});
+        }
+    }
+    // Mic checks every 1.5 s for `seconds`, as the coordinator's timer runs them.
+    void checksFor(double seconds) {
+        for (double t = 0; t < seconds; t += Coordinator::micCheckInterval) {
+            h.touchQueue.advance(Coordinator::micCheckInterval);
+            h.mainQueue.advance(Coordinator::micCheckInterval);
+            h.audioQueue.runPending();
+            h.mainQueue.runPending();
+        }
+        // What the last check's report asked of the audio queue (the mute at a call's start), and its display.
+        h.audioQueue.runPending();
+        h.mainQueue.runPending();
+    }
+};
+
+TEST_F(CoordinatorCallTest, TheCallPresetDrivesTheSlideWhileTheCallLasts) {
+    h.start(nullptr, callMode(true));
+    recorder(true);
+    checksFor(4.5);
+    EXPECT_TRUE(h.coordinator->inCall.value());
+    EXPECT_TRUE(h.coordinator->callPresetActive.value());
+    EXPECT_TRUE(h.sound.source("mic")->muted) << "muted at the call's start";
+    EXPECT_TRUE(h.coordinator->micMuted.value());
+    EXPECT_EQ(h.hudView.text, "Call started: microphone off");
     h.slideRight(20, 40);
     h.lift();
-    h.coordinator->setCallOverlay(std::nullopt);
+    h.settle();
+    EXPECT_EQ(h.keyboard.posted.size(), 2u * 1) << "one tab step through the call preset";
+
+    recorder(false);
+    checksFor(7.5);
+    EXPECT_FALSE(h.coordinator->inCall.value());
+    EXPECT_FALSE(h.coordinator->callPresetActive.value());
+    EXPECT_FALSE(h.sound.source("mic")->muted) << "opened again as the call ends";
+    EXPECT_FALSE(h.coordinator->micMuted.value());
     h.slideRight(20, 40);
     h.settle();
-    EXPECT_EQ(h.keyboard.posted.size(), 2u * 1);
     EXPECT_FALSE(h.media.presses.empty()) << "the overlay ended";
+}
+
+TEST_F(CoordinatorCallTest, ADismissedPresetComesBackWithTheNextCall) {
+    h.start(nullptr, callMode());
+    recorder(true);
+    checksFor(4.5);
+    ASSERT_TRUE(h.coordinator->callPresetActive.value());
+    EXPECT_FALSE(h.sound.source("mic")->muted) << "no mute asked for";
+    h.coordinator->dismissCallPreset();
+    EXPECT_FALSE(h.coordinator->callPresetActive.value());
+    EXPECT_TRUE(h.coordinator->inCall.value());
+    recorder(false);
+    checksFor(7.5);
+    recorder(true);
+    checksFor(4.5);
+    EXPECT_TRUE(h.coordinator->callPresetActive.value());
+}
+
+TEST_F(CoordinatorCallTest, QuitMutesAMicrophoneThatPushToTalkHolds) {
+    h.start();
+    h.coordinator->runner().fire(ActionConfig(ActionKind::micMute), std::nullopt);
+    h.settle();
+    ASSERT_TRUE(h.sound.source("mic")->muted);
+    h.coordinator->runner().talk(true);
+    h.settle();
+    ASSERT_FALSE(h.sound.source("mic")->muted);
+    EXPECT_TRUE(h.coordinator->talking.value());
+    h.coordinator->shutdown();
+    EXPECT_TRUE(h.sound.source("mic")->muted);
 }
 
 TEST_F(CoordinatorTest, ApplicationOfTheGesturePicksItsProfileAndGoesWithTheStep) {

@@ -70,4 +70,69 @@ private:
     int module_ = -1;
 };
 
+// A loaded module, unloaded with the object; `index` is none when loading failed.
+class Module {
+public:
+    explicit Module(const std::string& arguments) {
+        if (const auto index = run("load-module " + arguments)) {
+            index_ = std::stoi(*index);
+        }
+    }
+    ~Module() { unload(); }
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+
+    bool loaded() const { return index_ >= 0; }
+    void unload() {
+        if (index_ >= 0) {
+            run("unload-module " + std::to_string(index_));
+            index_ = -1;
+        }
+    }
+
+private:
+    int index_ = -1;
+};
+
+// One playback stream as `pactl list sink-inputs` shows it.
+struct SinkInput {
+    int index = -1;
+    long pid = 0;
+    std::string applicationID;
+    // Percent of every channel.
+    std::vector<int> percent;
+};
+
+inline std::vector<SinkInput> sinkInputs() {
+    std::vector<SinkInput> inputs;
+    const auto text = run("list sink-inputs").value_or("");
+    static const std::regex header(R"(^Sink Input #(\d+))");
+    static const std::regex volume(R"(^\s*Volume: (.*))");
+    static const std::regex percent(R"((\d+)%)");
+    static const std::regex pid(R"re(application\.process\.id = "(\d+)")re");
+    static const std::regex app(R"re(application\.id = "([^"]*)")re");
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = text.find('\n', start);
+        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? text.size() : end + 1;
+        std::smatch match;
+        if (std::regex_search(line, match, header)) {
+            inputs.push_back({std::stoi(match[1]), 0, "", {}});
+        } else if (inputs.empty()) {
+            continue;
+        } else if (std::regex_search(line, match, volume) && inputs.back().percent.empty()) {
+            const std::string values = match[1];
+            for (std::sregex_iterator it(values.begin(), values.end(), percent), none; it != none; ++it) {
+                inputs.back().percent.push_back(std::stoi((*it)[1]));
+            }
+        } else if (std::regex_search(line, match, pid)) {
+            inputs.back().pid = std::stol(match[1]);
+        } else if (std::regex_search(line, match, app)) {
+            inputs.back().applicationID = match[1];
+        }
+    }
+    return inputs;
+}
+
 } // namespace ferlune::pactl

@@ -183,7 +183,13 @@ TEST_F(UiTest, EverySymbolDrawsSomething) {
                          "playpause.fill",
                          "doc.on.clipboard",
                          "speaker.wave.2",
-                         "speaker.slash"};
+                         "speaker.slash",
+                         "airpods",
+                         "airplayaudio",
+                         "headphones",
+                         "laptopcomputer",
+                         "tv",
+                         "hifispeaker"};
     for (const char* name : own) {
         EXPECT_TRUE(IconProvider::hasOwnSymbol(name)) << name;
         QPixmap pixmap = IconProvider::symbol(name, 56, Qt::white);

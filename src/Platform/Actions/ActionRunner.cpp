@@ -33,6 +33,7 @@ ActionRunner::ActionRunner(Backends backends)
       strip_(backends.stripView, backends.main), wheel_(backends.wheelView, backends.main),
       clip_({backends.clipboard, wheel_, hud_, keys_, backends.front, backends.main}),
       history_(backends.front, backends.applications, backends.ownPid),
+      sound_(backends.audio, backends.audioQueue, backends.main, hud_, {onMicChange, onTalkChange}),
       mover_(backends.windows, backends.front, backends.ownPid), spaces_(backends.windows, backends.desktops),
       self_(std::make_shared<ActionRunner*>(this)) {}
 
@@ -137,7 +138,10 @@ void ActionRunner::stepAppVolume(const std::optional<RunningApp>& app, bool up, 
         hud_.show(result->level == 0 ? "speaker.slash.fill" : "speaker.wave.2.fill", "Volume of " + result->name,
                   result->level);
     } else {
-        hud_.show("speaker.badge.exclamationmark", "Could not change this app's volume", std::nullopt);
+        hud_.show("speaker.badge.exclamationmark",
+                  backends_.appVolume.needsSoundServer() ? "Needs PulseAudio or PipeWire"
+                                                         : "Could not change this app's volume",
+                  std::nullopt);
     }
 }
 
@@ -248,8 +252,16 @@ void ActionRunner::fire(const ActionConfig& config, const std::optional<RunningA
     case ActionKind::windowFill:
         moveWindow(config.kind, app);
         return;
+    case ActionKind::micMute:
+    case ActionKind::pushToTalk:
+        // A double tap on a push-to-talk corner toggles like the microphone command.
+        sound_.toggleMic();
+        return;
+    case ActionKind::nextOutput:
+        sound_.nextOutput();
+        return;
     default:
-        // Slide kinds, and the microphone and output commands, which this runner does not drive.
+        // Slide kinds.
         return;
     }
 }
@@ -397,8 +409,16 @@ void ActionRunner::stepSwitcher(const ActionConfig& config, bool up) {
     }
 }
 
-void ActionRunner::talk(bool) {
-    // The microphone is not driven by this runner: push-to-talk has no effect.
+void ActionRunner::talk(bool down) {
+    sound_.talk(down);
+}
+
+void ActionRunner::muteForCall() {
+    sound_.muteForCall();
+}
+
+void ActionRunner::endTalkNow() {
+    sound_.endTalkNow();
 }
 
 void ActionRunner::edgeFinished() {

@@ -12,6 +12,7 @@
 #include "Platform/Keys/KeyPoster.h"
 #include "Platform/Overlays/AppStripHUD.h"
 #include "Platform/Overlays/HUD.h"
+#include "SoundCommands.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,7 @@ class AppVolume;
 class ClipWheelView;
 class ClipboardHistory;
 class Applications;
+class AudioDevices;
 class DesktopShell;
 class Desktops;
 class FrontApplication;
@@ -60,6 +62,9 @@ public:
         DesktopShell& shell;
         ShortcutsCatalog& shortcuts;
         FrontApplication& front;
+        // The microphones and outputs, used on the audio queue only.
+        AudioDevices& audio;
+        Executor& audioQueue;
         Executor& main;
         // The program's own process: its windows are never moved and never count as the application in front.
         std::int64_t ownPid;
@@ -95,7 +100,12 @@ public:
     // The command of a corner's double tap or of a flick. `app` is the application in front when the gesture
     // began (none: the one in front now).
     void fire(const ActionConfig& config, const std::optional<RunningApp>& app);
+    // Push-to-talk: true as a hold on its corner begins, false as it ends.
     void talk(bool down);
+    // A call started and the call settings ask for the microphone to be muted.
+    void muteForCall();
+    // At quit: a microphone that push-to-talk holds open is muted again before this returns.
+    void endTalkNow();
     // A slide ended by lifting the finger: the clip it selected is pasted, the favourite application it selected
     // comes forward.
     void edgeFinished();
@@ -140,6 +150,7 @@ private:
     ClipWheelHUD wheel_;
     ClipSlide clip_;
     AppHistory history_;
+    SoundCommands sound_;
     WindowMover mover_;
     SpaceSwitcher spaces_;
     std::optional<Switcher> switcher_;

@@ -7,7 +7,8 @@
 
 namespace ferlune {
 
-// Application volumes held in memory, keyed by process id. `fail` makes every step fail.
+// Application volumes held in memory, keyed by process id. `fail` makes every step fail; `noServer` says the
+// failure is a missing sound server.
 class SimAppVolume final : public AppVolume {
 public:
     struct Step {
@@ -27,12 +28,14 @@ public:
         level = level < 0 ? 0 : (level > 1 ? 1 : level);
         return Result{app->localizedName.value_or("?"), level};
     }
+    bool needsSoundServer() const override { return noServer; }
     void resetAll() override {
         ++resets;
         levels.clear();
     }
 
     bool fail = false;
+    bool noServer = false;
     std::map<std::int64_t, double> levels;
     std::vector<Step> steps;
     int resets = 0;

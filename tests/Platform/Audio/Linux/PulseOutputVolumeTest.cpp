@@ -1,4 +1,5 @@
 #include "Platform/Audio/Linux/PulseOutputVolume.h"
+#include "Platform/Pulse/PulseConnection.h"
 #include "Support/Pactl.h"
 #include "Support/RequireService.h"
 
@@ -42,7 +43,8 @@ protected:
     }
 
     int module_ = -1;
-    PulseOutputVolume output;
+    PulseConnection pulse;
+    PulseOutputVolume output{pulse};
 };
 
 TEST_F(PulseOutputVolumeTest, StepsMoveEveryChannelBySixteenthsAndSixtyFourths) {
@@ -108,7 +110,8 @@ TEST(PulseOutputVolumeWithoutServerTest, ReportsNothingWhenTheServerIsUnreachabl
     const std::string previous = saved != nullptr ? saved : "";
     ::setenv("PULSE_SERVER", "unix:/nonexistent/ferlune-no-server", 1);
     {
-        PulseOutputVolume output;
+        PulseConnection pulse;
+        PulseOutputVolume output{pulse};
         EXPECT_EQ(output.state(), std::nullopt);
         EXPECT_EQ(output.step(true, false), std::nullopt);
         EXPECT_EQ(output.toggleMute(), std::nullopt);

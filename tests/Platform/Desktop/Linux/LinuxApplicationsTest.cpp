@@ -7,13 +7,16 @@
 
 #include "Platform/Actions/ActionRunner.h"
 #include "Platform/Actions/Sim/SimShortcutsCatalog.h"
+#include "Platform/Audio/AudioDevices.h"
 #include "Platform/Audio/Sim/SimAppVolume.h"
 #include "Platform/Audio/Sim/SimMediaKeys.h"
 #include "Platform/Clipboard/ClipboardHistory.h"
 #include "Platform/Clipboard/Sim/SimClipWheelView.h"
 #include "Platform/Clipboard/Sim/SimClipboard.h"
+#include "Platform/Audio/Sim/SimSoundServer.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/ManualScheduler.h"
+#include "Platform/Defaults/Sim/SimRecordStore.h"
 #include "Platform/Desktop/Linux/LinuxApplications.h"
 #include "Platform/Desktop/Linux/X11Desktops.h"
 #include "Platform/Desktop/Linux/X11FrontApplication.h"
@@ -60,7 +63,7 @@ protected:
             std::make_unique<ClipboardHistory>(ClipboardHistory::Backends{clipboard, *front, main, {}, {}});
         runner = std::make_unique<ActionRunner>(ActionRunner::Backends{
             keyboard, keyboard, media, light, hud, strip, nullptr, *desktops, appVolume, *windows, *applications, shell,
-            shortcuts, *front, main, ::getpid(), *clipboardHistory, wheelView});
+            shortcuts, *front, audio, main, main, ::getpid(), *clipboardHistory, wheelView});
     }
 
     bool waitWithEvents(const std::function<bool()>& done) {
@@ -103,6 +106,9 @@ protected:
     std::unique_ptr<ClipboardHistory> clipboardHistory;
     SimClipWheelView wheelView;
     SimAppVolume appVolume;
+    SimSoundServer sound;
+    SimRecordStore records;
+    AudioDevices audio{sound, records, nullptr, ::getpid()};
     SimDesktopShell shell;
     SimShortcutsCatalog shortcuts{main};
     std::unique_ptr<XConnection> x;

@@ -1,0 +1,81 @@
+#include "MicCallWatcher.h"
+
+#include "Platform/Audio/AudioDevices.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/Executor.h"
+
+namespace ferlune {
+
+MicCallWatcher::MicCallWatcher(AudioDevices& devices, Executor& audioQueue, Executor& main, const Clock& clock,
+                               Hooks hooks)
+    : devices_(devices), audio_(audioQueue), main_(main), clock_(clock), hooks_(std::move(hooks)),
+      self_(std::make_shared<MicCallWatcher*>(this)) {}
+
+MicCallWatcher::~MicCallWatcher() {
+    // On the audio queue, so that no check is half-way through while the token goes.
+    audio_.sync([this] { self_.reset(); });
+}
+
+void MicCallWatcher::refresh() {
+    std::weak_ptr<MicCallWatcher*> weak = self_;
+    audio_.async([weak] {
+        if (auto self = weak.lock()) {
+            (*self)->check();
+        }
+    });
+}
+
+void MicCallWatcher::post(std::function<void(MicCallWatcher&)> work) {
+    std::weak_ptr<MicCallWatcher*> weak = self_;
+    main_.async([weak, work = std::move(work)] {
+        if (auto self = weak.lock()) {
+            work(**self);
+        }
+    });
+}
+
+void MicCallWatcher::check() {
+    AudioDevices& devices = devices_;
+    // A re-mute that push-to-talk could not make is retried, unless a hold owns the microphone again.
+    if (devices.muteRetryPending && !devices.talkReopened) {
+        if (devices.isMicMuted() || devices.toggleMic() == true) {
+            devices.muteRetryPending = false;
+            post([](MicCallWatcher& w) { w.hooks_.micChanged(true); });
+        }
+    }
+
+    Report report;
+    const bool watching = hooks_.watching && hooks_.watching();
+    if (watching && !primed_) {
+        primed_ = true;
+        const bool inUse = devices.micInUse();
+        tracker_ = CallTracker(inUse);
+        report.primed = inUse;
+    } else if (watching) {
+        report.transition = tracker_.update(devices.micInUse(), clock_.now());
+    } else {
+        const bool wasInCall = tracker_.inCall;
+        tracker_ = CallTracker();
+        primed_ = false;
+        if (wasInCall) {
+            report.transition = false;
+        }
+    }
+
+    // The end of a call opens the microphone only when this program muted it for the call, and never while
+    // push-to-talk holds it.
+    if (report.transition == false && devices.callMuteActive) {
+        devices.callMuteActive = false;
+        if (!devices.talkReopened && devices.isMicMuted()) {
+            const bool open = !devices.isMicMuted() || devices.toggleMic() == false;
+            if (open) {
+                post([](MicCallWatcher& w) { w.hooks_.micChanged(false); });
+            }
+        }
+    }
+
+    report.muted = devices.isMicMuted();
+    post([report](MicCallWatcher& w) { w.hooks_.report(report); });
+}
+
+} // namespace ferlune

@@ -1,0 +1,131 @@
+#include "SoundCommands.h"
+
+#include "Platform/Audio/AudioDevices.h"
+#include "Platform/Concurrency/Executor.h"
+#include "Platform/Overlays/HUD.h"
+
+namespace ferlune {
+
+SoundCommands::SoundCommands(AudioDevices& devices, Executor& audioQueue, Executor& main, HUD& hud, Callbacks callbacks)
+    : devices_(devices), audio_(audioQueue), main_(main), hud_(hud), callbacks_(callbacks),
+      self_(std::make_shared<SoundCommands*>(this)) {}
+
+SoundCommands::~SoundCommands() {
+    // Work already on the audio queue reports to nobody once this is gone.
+    self_.reset();
+}
+
+void SoundCommands::onMain(std::function<void(SoundCommands&)> work) {
+    std::weak_ptr<SoundCommands*> weak = self_;
+    main_.async([weak, work = std::move(work)] {
+        if (auto self = weak.lock()) {
+            work(**self);
+        }
+    });
+}
+
+void SoundCommands::micChanged(bool muted) const {
+    if (callbacks_.onMicChange) {
+        callbacks_.onMicChange(muted);
+    }
+}
+
+void SoundCommands::toggleMic() {
+    audio_.async([this, weak = std::weak_ptr<SoundCommands*>(self_)] {
+        if (!weak.lock()) {
+            return;
+        }
+        const auto muted = devices_.toggleMic();
+        onMain([muted](SoundCommands& c) {
+            if (!muted) {
+                c.hud_.show("mic.badge.xmark", "No microphone to mute", std::nullopt);
+            } else if (*muted) {
+                c.hud_.show("mic.slash.fill", "Microphone off", std::nullopt);
+                c.micChanged(true);
+            } else {
+                c.hud_.show("mic.fill", "Microphone on", std::nullopt);
+                c.micChanged(false);
+            }
+        });
+    });
+}
+
+void SoundCommands::nextOutput() {
+    audio_.async([this, weak = std::weak_ptr<SoundCommands*>(self_)] {
+        if (!weak.lock()) {
+            return;
+        }
+        const auto result = devices_.switchToNextOutput();
+        onMain([result](SoundCommands& c) {
+            switch (result.outcome) {
+            case AudioDevices::SwitchOutcome::switched:
+                c.hud_.show(result.device->symbol, result.device->name, std::nullopt);
+                return;
+            case AudioDevices::SwitchOutcome::onlyOne:
+                c.hud_.show("speaker.wave.2", "Only one audio output", std::nullopt);
+                return;
+            case AudioDevices::SwitchOutcome::failed:
+                c.hud_.show("speaker.slash", "Could not switch the audio output", std::nullopt);
+                return;
+            }
+        });
+    });
+}
+
+void SoundCommands::talk(bool down) {
+    audio_.async([this, down, weak = std::weak_ptr<SoundCommands*>(self_)] {
+        if (!weak.lock()) {
+            return;
+        }
+        if (down) {
+            const bool reopened = devices_.beginTalk();
+            const bool muted = devices_.isMicMuted();
+            onMain([reopened, muted](SoundCommands& c) {
+                if (reopened) {
+                    if (c.callbacks_.onTalkChange) {
+                        c.callbacks_.onTalkChange(true);
+                    }
+                    c.micChanged(false);
+                } else if (!muted) {
+                    c.hud_.show("mic.fill", "Microphone is already on", std::nullopt);
+                }
+            });
+            return;
+        }
+        const bool mutedAgain = devices_.endTalk();
+        onMain([mutedAgain](SoundCommands& c) {
+            if (c.callbacks_.onTalkChange) {
+                c.callbacks_.onTalkChange(false);
+            }
+            if (mutedAgain) {
+                c.micChanged(true);
+            }
+        });
+    });
+}
+
+void SoundCommands::muteForCall() {
+    audio_.async([this, weak = std::weak_ptr<SoundCommands*>(self_)] {
+        if (!weak.lock()) {
+            return;
+        }
+        const bool wasMuted = devices_.isMicMuted();
+        std::optional<bool> result = true;
+        if (!devices_.isMicMuted()) {
+            result = devices_.toggleMic();
+        }
+        devices_.callMuteActive = !wasMuted && result == true;
+        if (result == true) {
+            onMain([](SoundCommands& c) {
+                c.hud_.show("mic.slash.fill", "Call started: microphone off", std::nullopt);
+                c.micChanged(true);
+            });
+        }
+    });
+}
+
+void SoundCommands::endTalkNow() {
+    audio_.sync([this] { devices_.endTalk(); });
+}
+
+} // namespace ferlune

@@ -1,0 +1,137 @@
+#include "PulseSoundServer.h"
+
+#include "Platform/Pulse/PulseConnection.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ferlune {
+
+namespace {
+
+std::vector<double> levelsOf(const std::vector<std::uint32_t>& raw) {
+    std::vector<double> levels;
+    levels.reserve(raw.size());
+    for (const auto value : raw) {
+        levels.push_back(static_cast<double>(value) / PulseConnection::fullVolume);
+    }
+    return levels;
+}
+
+std::uint32_t rawOf(double level) {
+    return static_cast<std::uint32_t>(std::lround(std::clamp(level, 0.0, 1.0) * PulseConnection::fullVolume));
+}
+
+// Remembered volumes are written for two channels; the server maps them onto each stream's own channels.
+constexpr std::size_t rememberedChannels = 2;
+
+} // namespace
+
+std::optional<std::vector<SoundServer::Source>> PulseSoundServer::sources() {
+    auto raw = connection_.sources();
+    if (!raw) {
+        return std::nullopt;
+    }
+    std::vector<Source> result;
+    result.reserve(raw->size());
+    for (auto& source : *raw) {
+        result.push_back({source.index, std::move(source.name), std::move(source.description),
+                          std::move(source.properties), source.monitorOfSink != PulseConnection::noIndex, source.muted,
+                          levelsOf(source.volume)});
+    }
+    return result;
+}
+
+std::optional<std::vector<SoundServer::Sink>> PulseSoundServer::sinks() {
+    auto raw = connection_.sinks();
+    if (!raw) {
+        return std::nullopt;
+    }
+    std::sort(raw->begin(), raw->end(), [](const auto& a, const auto& b) { return a.index < b.index; });
+    std::vector<Sink> result;
+    result.reserve(raw->size());
+    for (auto& sink : *raw) {
+        result.push_back({sink.index, std::move(sink.name), std::move(sink.description), std::move(sink.properties),
+                          sink.hasPorts && sink.activePortUnavailable, std::move(sink.activePortName)});
+    }
+    return result;
+}
+
+std::optional<std::string> PulseSoundServer::defaultSink() {
+    const auto info = connection_.serverInfo();
+    if (!info || info->defaultSink.empty()) {
+        return std::nullopt;
+    }
+    // PipeWire answers "@DEFAULT_SINK@" when its default names no device; only a real sink counts.
+    const auto sink = connection_.sink(info->defaultSink);
+    if (!sink) {
+        return std::nullopt;
+    }
+    return sink->name;
+}
+
+std::optional<std::vector<SoundServer::Recorder>> PulseSoundServer::recorders() {
+    auto raw = connection_.sourceOutputs();
+    if (!raw) {
+        return std::nullopt;
+    }
+    std::vector<Recorder> result;
+    result.reserve(raw->size());
+    for (auto& output : *raw) {
+        result.push_back({output.index, output.source, std::move(output.properties), output.corked});
+    }
+    return result;
+}
+
+std::optional<std::vector<SoundServer::Stream>> PulseSoundServer::streams() {
+    auto raw = connection_.sinkInputs();
+    if (!raw) {
+        return std::nullopt;
+    }
+    std::vector<Stream> result;
+    result.reserve(raw->size());
+    for (auto& input : *raw) {
+        result.push_back({input.index, std::move(input.properties), levelsOf(input.volume), input.corked});
+    }
+    return result;
+}
+
+bool PulseSoundServer::setDefaultSink(const std::string& name) {
+    return connection_.setDefaultSink(name);
+}
+
+bool PulseSoundServer::setSourceMute(const std::string& name, bool muted) {
+    return connection_.setSourceMute(name, muted);
+}
+
+bool PulseSoundServer::setSourceVolume(const std::string& name, double level) {
+    // The server refuses a volume with fewer channels than the source has, so the current one gives the count.
+    const auto sources = connection_.sources();
+    if (!sources) {
+        return false;
+    }
+    const auto found = std::find_if(sources->begin(), sources->end(), [&](const auto& s) { return s.name == name; });
+    if (found == sources->end() || found->volume.empty()) {
+        return false;
+    }
+    return connection_.setSourceVolume(name, std::vector<std::uint32_t>(found->volume.size(), rawOf(level)));
+}
+
+bool PulseSoundServer::setStreamVolume(std::uint32_t index, double level) {
+    const auto inputs = connection_.sinkInputs();
+    if (!inputs) {
+        return false;
+    }
+    const auto found =
+        std::find_if(inputs->begin(), inputs->end(), [&](const auto& input) { return input.index == index; });
+    if (found == inputs->end() || found->volume.empty()) {
+        return false;
+    }
+    return connection_.setSinkInputVolume(index, std::vector<std::uint32_t>(found->volume.size(), rawOf(level)));
+}
+
+bool PulseSoundServer::writeRememberedVolume(const std::string& key, double level) {
+    return connection_.writeRememberedVolume(key, std::vector<std::uint32_t>(rememberedChannels, rawOf(level)));
+}
+
+} // namespace ferlune

@@ -1,0 +1,46 @@
+#include "MicChange.h"
+
+#include <nlohmann/json.hpp>
+
+namespace ferlune {
+
+std::string MicChange::encode(const std::vector<MicChange>& changes) {
+    auto list = nlohmann::json::array();
+    for (const auto& change : changes) {
+        list.push_back({{"uid", change.uid},
+                        {"element", change.element},
+                        {"usesMute", change.usesMute},
+                        {"previousVolume", change.previousVolume}});
+    }
+    return list.dump();
+}
+
+std::optional<std::vector<MicChange>> MicChange::decode(const std::string& text) {
+    const auto json = nlohmann::json::parse(text, nullptr, false);
+    if (!json.is_array()) {
+        return std::nullopt;
+    }
+    std::vector<MicChange> changes;
+    for (const auto& item : json) {
+        if (!item.is_object()) {
+            return std::nullopt;
+        }
+        const auto uid = item.find("uid");
+        const auto element = item.find("element");
+        const auto usesMute = item.find("usesMute");
+        const auto previous = item.find("previousVolume");
+        if (uid == item.end() || !uid->is_string() || element == item.end() || !element->is_number_unsigned() ||
+            usesMute == item.end() || !usesMute->is_boolean() || previous == item.end() || !previous->is_number()) {
+            return std::nullopt;
+        }
+        const auto index = element->get<std::uint64_t>();
+        if (index > UINT32_MAX) {
+            return std::nullopt;
+        }
+        changes.push_back({uid->get<std::string>(), static_cast<std::uint32_t>(index), usesMute->get<bool>(),
+                           previous->get<float>()});
+    }
+    return changes;
+}
+
+} // namespace ferlune

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "Platform/Audio/SoundServer.h"
+
+#include <algorithm>
+#include <set>
+
+namespace ferlune {
+
+// A sound server held in memory. `reachable` false makes every call fail as with no server; the refuse sets make
+// single changes fail; `remembered` holds what writeRememberedVolume wrote.
+class SimSoundServer final : public SoundServer {
+public:
+    std::optional<std::vector<Source>> sources() override { return answer(sourceList); }
+    std::optional<std::vector<Sink>> sinks() override { return answer(sinkList); }
+    std::optional<std::string> defaultSink() override {
+        if (!reachable ||
+            !std::any_of(sinkList.begin(), sinkList.end(), [&](const auto& s) { return s.name == defaultName; })) {
+            return std::nullopt;
+        }
+        return defaultName;
+    }
+    std::optional<std::vector<Recorder>> recorders() override {
+        ++recorderReads;
+        return answer(recorderList);
+    }
+    std::optional<std::vector<Stream>> streams() override { return answer(streamList); }
+
+    bool setDefaultSink(const std::string& name) override {
+        if (!reachable || refusedSinks.contains(name) ||
+            std::none_of(sinkList.begin(), sinkList.end(), [&](const auto& s) { return s.name == name; })) {
+            return false;
+        }
+        defaultName = name;
+        return true;
+    }
+    bool setSourceMute(const std::string& name, bool muted) override {
+        auto* source = writableSource(name);
+        if (source == nullptr) {
+            return false;
+        }
+        source->muted = muted;
+        return true;
+    }
+    bool setSourceVolume(const std::string& name, double level) override {
+        auto* source = writableSource(name);
+        if (source == nullptr) {
+            return false;
+        }
+        std::fill(source->volume.begin(), source->volume.end(), level);
+        return true;
+    }
+    bool setStreamVolume(std::uint32_t index, double level) override {
+        const auto found =
+            std::find_if(streamList.begin(), streamList.end(), [&](const auto& s) { return s.index == index; });
+        if (!reachable || found == streamList.end()) {
+            return false;
+        }
+        std::fill(found->volume.begin(), found->volume.end(), level);
+        return true;
+    }
+    bool writeRememberedVolume(const std::string& key, double level) override {
+        if (!reachable) {
+            return false;
+        }
+        remembered[key] = level;
+        return true;
+    }
+
+    Source* source(const std::string& name) {
+        const auto found =
+            std::find_if(sourceList.begin(), sourceList.end(), [&](const auto& s) { return s.name == name; });
+        return found != sourceList.end() ? &*found : nullptr;
+    }
+
+    bool reachable = true;
+    std::vector<Source> sourceList;
+    std::vector<Sink> sinkList;
+    std::string defaultName;
+    std::vector<Recorder> recorderList;
+    std::vector<Stream> streamList;
+    std::set<std::string> refusedSources;
+    std::set<std::string> refusedSinks;
+    std::map<std::string, double> remembered;
+    int recorderReads = 0;
+
+private:
+    template <typename T> std::optional<T> answer(const T& value) const {
+        return reachable ? std::optional<T>(value) : std::nullopt;
+    }
+    Source* writableSource(const std::string& name) {
+        return reachable && !refusedSources.contains(name) ? source(name) : nullptr;
+    }
+};
+
+} // namespace ferlune

@@ -1,0 +1,439 @@
+#include "PulseConnection.h"
+
+#include <pulse/context.h>
+#include <pulse/ext-stream-restore.h>
+#include <pulse/introspect.h>
+#include <pulse/mainloop.h>
+#include <pulse/proplist.h>
+#include <pulse/volume.h>
+
+#include <chrono>
+#include <functional>
+#include <numeric>
+
+namespace ferlune {
+
+namespace {
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+Deadline deadlineFromNow() {
+    return std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                  std::chrono::duration<double>(PulseConnection::requestTimeout));
+}
+
+struct OperationUnref {
+    void operator()(pa_operation* operation) const { pa_operation_unref(operation); }
+};
+using Operation = std::unique_ptr<pa_operation, OperationUnref>;
+
+PulseConnection::Properties propertiesOf(const pa_proplist* list) {
+    PulseConnection::Properties properties;
+    if (list == nullptr) {
+        return properties;
+    }
+    void* state = nullptr;
+    while (const char* key = pa_proplist_iterate(list, &state)) {
+        if (const char* value = pa_proplist_gets(list, key)) {
+            properties.emplace(key, value);
+        }
+    }
+    return properties;
+}
+
+std::vector<std::uint32_t> channelsOf(const pa_cvolume& volume) {
+    return {volume.values, volume.values + (pa_cvolume_valid(&volume) ? volume.channels : 0)};
+}
+
+std::optional<pa_cvolume> toCvolume(const std::vector<std::uint32_t>& volume) {
+    if (volume.empty() || volume.size() > PA_CHANNELS_MAX) {
+        return std::nullopt;
+    }
+    pa_cvolume result{};
+    result.channels = static_cast<std::uint8_t>(volume.size());
+    for (std::size_t i = 0; i < volume.size(); ++i) {
+        result.values[i] = std::min<std::uint32_t>(volume[i], PA_VOLUME_MAX);
+    }
+    return result;
+}
+
+std::string textOf(const char* text) {
+    return text != nullptr ? text : "";
+}
+
+// The answer of a list request: the items in the server's order, complete once `done`.
+template <typename Item> struct ListReply {
+    bool done = false;
+    bool failed = false;
+    std::vector<Item> items;
+};
+
+template <typename Info, typename Item, Item (*convert)(const Info&)>
+void onListItem(pa_context* /*context*/, const Info* info, int eol, void* userdata) {
+    auto* reply = static_cast<ListReply<Item>*>(userdata);
+    if (eol != 0) {
+        reply->done = true;
+        reply->failed = eol < 0;
+        return;
+    }
+    if (info != nullptr) {
+        reply->items.push_back(convert(*info));
+    }
+}
+
+PulseConnection::Sink sinkOf(const pa_sink_info& info) {
+    PulseConnection::Sink sink;
+    sink.index = info.index;
+    sink.name = textOf(info.name);
+    sink.description = textOf(info.description);
+    sink.properties = propertiesOf(info.proplist);
+    sink.volume = channelsOf(info.volume);
+    sink.muted = info.mute != 0;
+    sink.hasPorts = info.n_ports > 0;
+    if (info.active_port != nullptr) {
+        sink.activePortUnavailable = info.active_port->available == PA_PORT_AVAILABLE_NO;
+        sink.activePortName = textOf(info.active_port->name);
+    }
+    return sink;
+}
+
+PulseConnection::Source sourceOf(const pa_source_info& info) {
+    PulseConnection::Source source;
+    source.index = info.index;
+    source.name = textOf(info.name);
+    source.description = textOf(info.description);
+    source.properties = propertiesOf(info.proplist);
+    source.volume = channelsOf(info.volume);
+    source.muted = info.mute != 0;
+    source.monitorOfSink = info.monitor_of_sink;
+    return source;
+}
+
+PulseConnection::SinkInput sinkInputOf(const pa_sink_input_info& info) {
+    PulseConnection::SinkInput input;
+    input.index = info.index;
+    input.sink = info.sink;
+    input.properties = propertiesOf(info.proplist);
+    input.volume = channelsOf(info.volume);
+    input.corked = info.corked != 0;
+    return input;
+}
+
+PulseConnection::SourceOutput sourceOutputOf(const pa_source_output_info& info) {
+    PulseConnection::SourceOutput output;
+    output.index = info.index;
+    output.source = info.source;
+    output.properties = propertiesOf(info.proplist);
+    output.corked = info.corked != 0;
+    return output;
+}
+
+struct ServerReply {
+    bool done = false;
+    PulseConnection::ServerInfo info;
+};
+
+void onServerInfo(pa_context* /*context*/, const pa_server_info* info, void* userdata) {
+    auto* reply = static_cast<ServerReply*>(userdata);
+    reply->done = true;
+    if (info != nullptr) {
+        reply->info.defaultSink = textOf(info->default_sink_name);
+        reply->info.defaultSource = textOf(info->default_source_name);
+    }
+}
+
+struct SuccessReply {
+    bool done = false;
+    bool success = false;
+};
+
+void onSuccess(pa_context* /*context*/, int success, void* userdata) {
+    auto* reply = static_cast<SuccessReply*>(userdata);
+    reply->done = true;
+    reply->success = success != 0;
+}
+
+} // namespace
+
+// A private main loop and context, driven on the calling thread only while a request waits for its answer.
+class PulseConnection::Context {
+public:
+    Context(const std::string& clientName, const std::optional<std::string>& server) : loop_(pa_mainloop_new()) {
+        if (loop_ == nullptr) {
+            return;
+        }
+        context_ = pa_context_new(pa_mainloop_get_api(loop_), clientName.c_str());
+        if (context_ == nullptr) {
+            return;
+        }
+        // Never start a sound server of our own; PULSE_SERVER and the client configuration say where it is.
+        if (pa_context_connect(context_, server ? server->c_str() : nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            return;
+        }
+        runUntil(
+            [this] {
+                const auto state = pa_context_get_state(context_);
+                return !PA_CONTEXT_IS_GOOD(state) || state == PA_CONTEXT_READY;
+            },
+            deadlineFromNow());
+    }
+
+    ~Context() {
+        if (context_ != nullptr) {
+            pa_context_disconnect(context_);
+            pa_context_unref(context_);
+        }
+        if (loop_ != nullptr) {
+            pa_mainloop_free(loop_);
+        }
+    }
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    bool ready() const { return context_ != nullptr && pa_context_get_state(context_) == PA_CONTEXT_READY; }
+    pa_context* get() const { return context_; }
+
+    // Waits for one request. On a time-out the request is cancelled, so its callback never sees the reply
+    // record, which lives on the caller's stack.
+    bool wait(pa_operation* raw, const std::function<bool()>& done) {
+        Operation operation(raw);
+        if (!operation) {
+            return false;
+        }
+        const bool finished = runUntil(
+            [&] {
+                return done() || pa_operation_get_state(operation.get()) != PA_OPERATION_RUNNING ||
+                       !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_));
+            },
+            deadlineFromNow());
+        if (pa_operation_get_state(operation.get()) == PA_OPERATION_RUNNING) {
+            pa_operation_cancel(operation.get());
+            return false;
+        }
+        return finished && done();
+    }
+
+    bool succeeded(pa_operation* operation, SuccessReply& reply) {
+        return wait(operation, [&] { return reply.done; }) && reply.success;
+    }
+
+    template <typename Item> std::optional<std::vector<Item>> list(pa_operation* operation, ListReply<Item>& reply) {
+        if (!wait(operation, [&] { return reply.done; }) || reply.failed) {
+            return std::nullopt;
+        }
+        return std::move(reply.items);
+    }
+
+private:
+    // Drives the loop until `done` or the deadline; false on a time-out or a broken connection.
+    bool runUntil(const std::function<bool()>& done, Deadline deadline) {
+        while (!done()) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                return false;
+            }
+            if (pa_mainloop_prepare(loop_, static_cast<int>(left.count())) < 0 || pa_mainloop_poll(loop_) < 0 ||
+                pa_mainloop_dispatch(loop_) < 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    pa_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+};
+
+PulseConnection::PulseConnection(std::string clientName, std::optional<std::string> server)
+    : clientName_(std::move(clientName)), server_(std::move(server)) {}
+PulseConnection::~PulseConnection() = default;
+
+PulseConnection::Context* PulseConnection::context() {
+    if (!context_ || !context_->ready()) {
+        context_.reset();
+        auto fresh = std::make_unique<Context>(clientName_, server_);
+        if (!fresh->ready()) {
+            return nullptr;
+        }
+        context_ = std::move(fresh);
+    }
+    return context_.get();
+}
+
+bool PulseConnection::reachable() {
+    std::lock_guard guard(lock_);
+    return context() != nullptr;
+}
+
+std::optional<PulseConnection::ServerInfo> PulseConnection::serverInfo() {
+    std::lock_guard guard(lock_);
+    auto* link = context();
+    if (link == nullptr) {
+        return std::nullopt;
+    }
+    ServerReply reply;
+    if (!link->wait(pa_context_get_server_info(link->get(), onServerInfo, &reply), [&] { return reply.done; })) {
+        return std::nullopt;
+    }
+    return reply.info;
+}
+
+std::optional<PulseConnection::Sink> PulseConnection::sink(const std::string& name) {
+    std::lock_guard guard(lock_);
+    auto* link = context();
+    if (link == nullptr) {
+        return std::nullopt;
+    }
+    ListReply<Sink> reply;
+    // A sink that does not exist ends the request with an error; that is "no such sink" here.
+    link->wait(
+        pa_context_get_sink_info_by_name(link->get(), name.c_str(), onListItem<pa_sink_info, Sink, sinkOf>, &reply),
+        [&] { return reply.done; });
+    if (reply.items.empty()) {
+        return std::nullopt;
+    }
+    return reply.items.front();
+}
+
+std::optional<std::vector<PulseConnection::Sink>> PulseConnection::sinks() {
+    std::lock_guard guard(lock_);
+    auto* link = context();
+    if (link == nullptr) {
+        return std::nullopt;
+    }
+    ListReply<Sink> reply;
+    return link->list(pa_context_get_sink_info_list(link->get(), onListItem<pa_sink_info, Sink, sinkOf>, &reply),
+                      reply);
+}
+
+std::optional<std::vector<PulseConnection::Source>> PulseConnection::sources() {
+    std::lock_guard guard(lock_);
+    auto* link = context();
+    if (link == nullptr) {
+        return std::nullopt;
+    }
+    ListReply<Source> reply;
+    return link->list(
+        pa_context_get_source_info_list(link->get(), onListItem<pa_source_info, Source, sourceOf>, &reply), reply);
+}
+
+std::optional<std::vector<PulseConnection::SinkInput>> PulseConnection::sinkInputs() {
+    std::lock_guard guard(lock_);
+    auto* link = context();
+    if (link == nullptr) {
+        return std::nullopt;
+    }
+    ListReply<SinkInput> reply;
+    return link->list(pa_context_get_sink_input_info_list(
+                          link->get(), onListItem<pa_sink_input_info, SinkInput, sinkInputOf>, &reply),
+                      reply);
+}
+
+std::optional<std::vector<PulseConnection::SourceOutput>> PulseConnection::sourceOutputs() {
+    std::lock_guard guard(lock_);
+    auto* link = context();
+    if (link == nullptr) {
+        return std::nullopt;
+    }
+    ListReply<SourceOutput> reply;
+    return link->list(pa_context_get_source_output_info_list(
+                          link->get(), onListItem<pa_source_output_info, SourceOutput, sourceOutputOf>, &reply),
+                      reply);
+}
+
+bool PulseConnection::setSinkVolume(std::uint32_t sink, const std::vector<std::uint32_t>& volume) {
+    const auto raw = toCvolume(volume);
+    std::lock_guard guard(lock_);
+    auto* link = context();
+    if (link == nullptr || !raw) {
+        return false;
+    }
+    SuccessReply reply;
+    return link->succeeded(pa_context_set_sink_volume_by_index(link->get(), sink, &*raw, onSuccess, &reply), reply);
+}
+
+bool PulseConnection::setSinkMute(std::uint32_t sink, bool muted) {
+    std::lock_guard guard(lock_);
+    auto* link = context();
+    if (link == nullptr) {
+        return false;
+    }
+    SuccessReply reply;
+    return link->succeeded(pa_context_set_sink_mute_by_index(link->get(), sink, muted ? 1 : 0, onSuccess, &reply),
+                           reply);
+}
+
+bool PulseConnection::setSourceVolume(const std::string& source, const std::vector<std::uint32_t>& volume) {
+    const auto raw = toCvolume(volume);
+    std::lock_guard guard(lock_);
+    auto* link = context();
+    if (link == nullptr || !raw) {
+        return false;
+    }
+    SuccessReply reply;
+    return link->succeeded(pa_context_set_source_volume_by_name(link->get(), source.c_str(), &*raw, onSuccess, &reply),
+                           reply);
+}
+
+bool PulseConnection::setSourceMute(const std::string& source, bool muted) {
+    std::lock_guard guard(lock_);
+    auto* link = context();
+    if (link == nullptr) {
+        return false;
+    }
+    SuccessReply reply;
+    return link->succeeded(
+        pa_context_set_source_mute_by_name(link->get(), source.c_str(), muted ? 1 : 0, onSuccess, &reply), reply);
+}
+
+bool PulseConnection::setDefaultSink(const std::string& sink) {
+    std::lock_guard guard(lock_);
+    auto* link = context();
+    if (link == nullptr) {
+        return false;
+    }
+    SuccessReply reply;
+    return link->succeeded(pa_context_set_default_sink(link->get(), sink.c_str(), onSuccess, &reply), reply);
+}
+
+bool PulseConnection::setSinkInputVolume(std::uint32_t input, const std::vector<std::uint32_t>& volume) {
+    const auto raw = toCvolume(volume);
+    std::lock_guard guard(lock_);
+    auto* link = context();
+    if (link == nullptr || !raw) {
+        return false;
+    }
+    SuccessReply reply;
+    return link->succeeded(pa_context_set_sink_input_volume(link->get(), input, &*raw, onSuccess, &reply), reply);
+}
+
+bool PulseConnection::writeRememberedVolume(const std::string& key, const std::vector<std::uint32_t>& volume) {
+    const auto raw = toCvolume(volume);
+    std::lock_guard guard(lock_);
+    auto* link = context();
+    if (link == nullptr || !raw) {
+        return false;
+    }
+    pa_ext_stream_restore_info entry{};
+    entry.name = key.c_str();
+    pa_channel_map_init_extend(&entry.channel_map, raw->channels, PA_CHANNEL_MAP_DEFAULT);
+    entry.volume = *raw;
+    entry.device = nullptr;
+    entry.mute = 0;
+    SuccessReply reply;
+    // Replace, so that no device or mute of an older entry is kept. Live streams are left as they are: the
+    // caller puts them back itself.
+    return link->succeeded(pa_ext_stream_restore_write(link->get(), PA_UPDATE_REPLACE, &entry, 1, 0, onSuccess, &reply),
+                           reply);
+}
+
+std::uint32_t PulseConnection::average(const std::vector<std::uint32_t>& volume) {
+    if (volume.empty()) {
+        return 0;
+    }
+    const std::uint64_t sum = std::accumulate(volume.begin(), volume.end(), std::uint64_t{0});
+    return static_cast<std::uint32_t>(sum / volume.size());
+}
+
+} // namespace ferlune

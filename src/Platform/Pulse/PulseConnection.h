@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ferlune {
+
+// The one connection to the sound server (PulseAudio, or PipeWire's pulse server) through libpulse, shared by the
+// output volume, the microphones, the outputs, call detection and per-application volume. It is meant for the
+// audio queue: every request waits there for its answer, at most requestTimeout, so a hung server costs one
+// deadline per request and never the caller's life. The connection is made on first use and made again after the
+// server went away. A lock makes stray calls from another thread take turns rather than corrupt the context.
+//
+// Volumes are raw per-channel values, where fullVolume is the channel's nominal 100 %.
+class PulseConnection {
+public:
+    static constexpr double requestTimeout = 0.5;
+    static constexpr std::uint32_t fullVolume = 0x10000U;
+    static constexpr std::uint32_t noIndex = 0xffffffffU;
+
+    using Properties = std::map<std::string, std::string>;
+
+    struct ServerInfo {
+        std::string defaultSink;
+        std::string defaultSource;
+    };
+    struct Sink {
+        std::uint32_t index = 0;
+        std::string name;
+        std::string description;
+        Properties properties;
+        std::vector<std::uint32_t> volume;
+        bool muted = false;
+        bool hasPorts = false;
+        // Whether the active port reports that nothing is plugged into it.
+        bool activePortUnavailable = false;
+        std::string activePortName;
+    };
+    struct Source {
+        std::uint32_t index = 0;
+        std::string name;
+        std::string description;
+        Properties properties;
+        std::vector<std::uint32_t> volume;
+        bool muted = false;
+        // The sink this source monitors; noIndex for a real input.
+        std::uint32_t monitorOfSink = noIndex;
+    };
+    // A playback stream (sink input).
+    struct SinkInput {
+        std::uint32_t index = 0;
+        std::uint32_t sink = noIndex;
+        Properties properties;
+        std::vector<std::uint32_t> volume;
+        bool corked = false;
+    };
+    // A recording stream (source output).
+    struct SourceOutput {
+        std::uint32_t index = 0;
+        std::uint32_t source = noIndex;
+        Properties properties;
+        bool corked = false;
+    };
+
+    // `clientName` is how the server lists this client; `server` an address such as "unix:/path", or none for
+    // the one PULSE_SERVER and the client configuration name.
+    explicit PulseConnection(std::string clientName = "Ferlune", std::optional<std::string> server = std::nullopt);
+    ~PulseConnection();
+    PulseConnection(const PulseConnection&) = delete;
+    PulseConnection& operator=(const PulseConnection&) = delete;
+
+    // Whether the server answers; connects when needed.
+    bool reachable();
+
+    std::optional<ServerInfo> serverInfo();
+    // None when the server cannot be asked; a sink that does not exist is none too.
+    std::optional<Sink> sink(const std::string& name);
+    std::optional<std::vector<Sink>> sinks();
+    std::optional<std::vector<Source>> sources();
+    std::optional<std::vector<SinkInput>> sinkInputs();
+    std::optional<std::vector<SourceOutput>> sourceOutputs();
+
+    // Every setter answers whether the server confirmed the change. A volume with fewer channels than the device
+    // has is refused by the server.
+    bool setSinkVolume(std::uint32_t sink, const std::vector<std::uint32_t>& volume);
+    bool setSinkMute(std::uint32_t sink, bool muted);
+    bool setSourceVolume(const std::string& source, const std::vector<std::uint32_t>& volume);
+    bool setSourceMute(const std::string& source, bool muted);
+    bool setDefaultSink(const std::string& sink);
+    bool setSinkInputVolume(std::uint32_t input, const std::vector<std::uint32_t>& volume);
+    // Replaces the server's remembered volume for the streams of `key` (a stream's "module-stream-restore.id"),
+    // the level the server gives that application's next streams. False when the server keeps no such memory.
+    bool writeRememberedVolume(const std::string& key, const std::vector<std::uint32_t>& volume);
+
+    // The mean of a raw volume, 0 for no channels.
+    static std::uint32_t average(const std::vector<std::uint32_t>& volume);
+
+    class Context;
+
+private:
+    // The live context, connecting when there is none or it broke; null when the server cannot be reached.
+    Context* context();
+
+    std::mutex lock_;
+    std::string clientName_;
+    std::optional<std::string> server_;
+    std::unique_ptr<Context> context_;
+};
+
+} // namespace ferlune

@@ -1,0 +1,155 @@
+#include "Platform/Actions/SoundCommands.h"
+#include "Platform/Audio/AudioDevices.h"
+#include "Platform/Audio/Sim/SimSoundServer.h"
+#include "Platform/Concurrency/ManualScheduler.h"
+#include "Platform/Defaults/Sim/SimRecordStore.h"
+#include "Platform/Overlays/HUD.h"
+#include "Platform/Overlays/Sim/SimHudView.h"
+
+#include <gtest/gtest.h>
+
+namespace ferlune {
+namespace {
+
+class SoundCommandsTest : public testing::Test {
+protected:
+    SoundCommandsTest() {
+        server.sourceList = {{1, "mic", "Microphone", {{"device.class", "sound"}}, false, false, {1}}};
+        server.sinkList = {{1, "speakers", "Speakers", {{"device.form_factor", "internal"}}, false, ""},
+                           {2, "usb", "USB Headset", {{"device.bus", "usb"}}, false, ""}};
+        server.defaultName = "speakers";
+        onMicChange = [this](bool muted) { events.push_back(muted ? "mic muted" : "mic open"); };
+        onTalkChange = [this](bool open) { events.push_back(open ? "talk on" : "talk off"); };
+    }
+
+    // The audio queue's work, then the main queue's reports.
+    void settle() {
+        audio.runPending();
+        main.runPending();
+    }
+    bool micMuted() { return server.source("mic")->muted; }
+
+    SimSoundServer server;
+    SimRecordStore store;
+    AudioDevices devices{server, store, nullptr, 4242};
+    ManualScheduler audio;
+    ManualScheduler main;
+    SimHudView view;
+    HUD hud{view, main};
+    std::function<void(bool)> onMicChange;
+    std::function<void(bool)> onTalkChange;
+    std::vector<std::string> events;
+    SoundCommands commands{devices, audio, main, hud, {onMicChange, onTalkChange}};
+};
+
+TEST_F(SoundCommandsTest, TheMicrophoneToggleSaysWhatItDid) {
+    commands.toggleMic();
+    settle();
+    EXPECT_TRUE(micMuted());
+    EXPECT_EQ(view.text, "Microphone off");
+    EXPECT_EQ(view.symbol, "mic.slash.fill");
+    commands.toggleMic();
+    settle();
+    EXPECT_EQ(view.text, "Microphone on");
+    EXPECT_EQ(events, (std::vector<std::string>{"mic muted", "mic open"}));
+
+    server.sourceList.clear();
+    commands.toggleMic();
+    settle();
+    EXPECT_EQ(view.text, "No microphone to mute");
+    EXPECT_EQ(events.size(), 2U) << "no callback when nothing changed";
+}
+
+TEST_F(SoundCommandsTest, TheNextOutputIsNamedWithItsSymbol) {
+    const struct {
+        std::vector<SoundServer::Sink> sinks;
+        std::set<std::string> refused;
+        const char* text;
+        const char* symbol;
+    } cases[] = {
+        {{{1, "speakers", "Speakers", {}, false, ""}, {2, "usb", "USB Headset", {}, false, ""}},
+         {},
+         "USB Headset",
+         "hifispeaker"},
+        {{{1, "speakers", "Speakers", {}, false, ""}}, {}, "Only one audio output", "speaker.wave.2"},
+        {{{1, "speakers", "Speakers", {}, false, ""}, {2, "usb", "USB Headset", {}, false, ""}},
+         {"usb"},
+         "Could not switch the audio output",
+         "speaker.slash"},
+    };
+    for (const auto& c : cases) {
+        server.sinkList = c.sinks;
+        server.refusedSinks = c.refused;
+        server.defaultName = "speakers";
+        commands.nextOutput();
+        settle();
+        EXPECT_EQ(view.text, c.text);
+        EXPECT_EQ(view.symbol, c.symbol);
+    }
+}
+
+TEST_F(SoundCommandsTest, PushToTalkOverAnOpenMicrophoneOnlySaysSo) {
+    commands.talk(true);
+    settle();
+    EXPECT_EQ(view.text, "Microphone is already on");
+    commands.talk(false);
+    settle();
+    EXPECT_EQ(events, (std::vector<std::string>{"talk off"}));
+    EXPECT_FALSE(micMuted());
+}
+
+TEST_F(SoundCommandsTest, PushToTalkOpensAProgramMutedMicrophoneForTheHold) {
+    commands.toggleMic();
+    settle();
+    events.clear();
+    commands.talk(true);
+    settle();
+    EXPECT_FALSE(micMuted());
+    EXPECT_EQ(events, (std::vector<std::string>{"talk on", "mic open"}));
+    commands.talk(false);
+    settle();
+    EXPECT_TRUE(micMuted());
+    EXPECT_EQ(events, (std::vector<std::string>{"talk on", "mic open", "talk off", "mic muted"}));
+}
+
+TEST_F(SoundCommandsTest, AFailedReMuteLeavesTheMicrophoneShownOpen) {
+    commands.toggleMic();
+    commands.talk(true);
+    settle();
+    events.clear();
+    server.refusedSources = {"mic"};
+    commands.talk(false);
+    settle();
+    EXPECT_EQ(events, (std::vector<std::string>{"talk off"}));
+    EXPECT_TRUE(devices.muteRetryPending);
+}
+
+TEST_F(SoundCommandsTest, MuteForCallMarksOnlyAMuteItMade) {
+    commands.muteForCall();
+    settle();
+    EXPECT_TRUE(micMuted());
+    EXPECT_TRUE(devices.callMuteActive);
+    EXPECT_EQ(view.text, "Call started: microphone off");
+
+    // Muted by the program before the call: the message and the callback, but the call's end must not open it.
+    devices.callMuteActive = false;
+    events.clear();
+    view.text.clear();
+    commands.muteForCall();
+    settle();
+    EXPECT_EQ(view.text, "Call started: microphone off");
+    EXPECT_EQ(events, (std::vector<std::string>{"mic muted"}));
+    EXPECT_FALSE(devices.callMuteActive);
+}
+
+TEST_F(SoundCommandsTest, QuitMutesAMicrophoneThatPushToTalkHoldsOpen) {
+    commands.toggleMic();
+    commands.talk(true);
+    settle();
+    ASSERT_FALSE(micMuted());
+    commands.endTalkNow();
+    EXPECT_TRUE(micMuted());
+}
+
+} // namespace
+} // namespace ferlune

@@ -1,0 +1,318 @@
+#include "Platform/Audio/AudioDevices.h"
+#include "Platform/Audio/Linux/PulseSoundServer.h"
+#include "Platform/Defaults/Sim/SimRecordStore.h"
+#include "Platform/Pulse/PulseConnection.h"
+#include "Support/ChildProcess.h"
+#include "Support/Pactl.h"
+#include "Support/RequireService.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <thread>
+
+namespace ferlune {
+namespace {
+
+// A folder of the running test's own.
+std::filesystem::path testScratchDir() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
+                                      (std::string("ferlune-") + info->test_suite_name() + "-" + info->name());
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// Waits for the server to show what a started client asked for; clients register a moment after they start.
+bool eventually(const std::function<bool()>& condition) {
+    for (int i = 0; i < 100; ++i) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condition();
+}
+
+bool sourceMuted(const std::string& name) {
+    return pactl::run("get-source-mute " + name).value_or("").find("yes") != std::string::npos;
+}
+
+// The raw volumes (65536 = 100 %) of every channel of a source.
+std::vector<long> sourceVolumes(const std::string& name) {
+    std::vector<long> volumes;
+    const auto text = pactl::run("get-source-volume " + name).value_or("");
+    const std::string firstLine = text.substr(0, text.find('\n'));
+    static const std::regex channel(R"(: (\d+) /)");
+    for (std::sregex_iterator it(firstLine.begin(), firstLine.end(), channel), end; it != end; ++it) {
+        volumes.push_back(std::stol((*it)[1]));
+    }
+    return volumes;
+}
+
+std::string pipeSource(const std::string& name, const std::filesystem::path& folder, const std::string& properties) {
+    return "module-pipe-source source_name=" + name + " file=" + (folder / (name + ".fifo")).string() +
+           " 'source_properties=\"" + properties + "\"'";
+}
+
+std::string nullSink(const std::string& name, const std::string& properties) {
+    return "module-null-sink sink_name=" + name + " 'sink_properties=\"" + properties + "\"'";
+}
+
+class PulseMicrophonesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        FERLUNE_REQUIRE_SERVICE(pactl::serverRunning(), "A sound server (PULSE_SERVER)");
+        const auto folder = testScratchDir();
+        builtin = std::make_unique<pactl::Module>(
+            pipeSource("ferlune_builtin_mic", folder, "device.class=sound device.form_factor=internal"));
+        usb = std::make_unique<pactl::Module>(pipeSource("ferlune_usb_mic", folder, "device.class=sound"));
+        speakers = std::make_unique<pactl::Module>(nullSink("ferlune_mic_speakers", "device.class=sound"));
+        ASSERT_TRUE(builtin->loaded() && usb->loaded() && speakers->loaded());
+        ASSERT_TRUE(eventually([] { return pactl::run("get-source-mute ferlune_usb_mic").has_value(); }));
+        // PipeWire's session manager gives a device that returns under a known name its former mute and volume.
+        for (const char* name : {"ferlune_builtin_mic", "ferlune_usb_mic"}) {
+            ASSERT_TRUE(pactl::run(std::string("set-source-mute ") + name + " 0"));
+            ASSERT_TRUE(pactl::run(std::string("set-source-volume ") + name + " 100%"));
+        }
+        ASSERT_TRUE(eventually([] { return !sourceMuted("ferlune_usb_mic") && !sourceMuted("ferlune_builtin_mic"); }));
+    }
+
+    void plugUsbBackIn() {
+        usb = std::make_unique<pactl::Module>(pipeSource("ferlune_usb_mic", testScratchDir(), "device.class=sound"));
+        ASSERT_TRUE(eventually([] { return pactl::run("get-source-mute ferlune_usb_mic").has_value(); }));
+    }
+
+    std::vector<std::string> recorded() {
+        std::vector<std::string> names;
+        for (const auto& change : devices.micTransaction()) {
+            names.push_back(change.uid);
+        }
+        return names;
+    }
+
+    std::unique_ptr<pactl::Module> builtin;
+    std::unique_ptr<pactl::Module> usb;
+    std::unique_ptr<pactl::Module> speakers;
+    PulseConnection connection{"Ferlune test"};
+    PulseSoundServer server{connection};
+    SimRecordStore defaults;
+    AudioDevices devices{server, defaults, nullptr, ::getpid()};
+};
+
+TEST_F(PulseMicrophonesTest, MutesEveryMicrophoneRecordsItAndRestores) {
+    EXPECT_EQ(devices.toggleMic(), true);
+    EXPECT_TRUE(sourceMuted("ferlune_builtin_mic"));
+    EXPECT_TRUE(sourceMuted("ferlune_usb_mic"));
+    EXPECT_FALSE(sourceMuted("ferlune_mic_speakers.monitor")) << "a monitor is no microphone";
+    EXPECT_EQ(recorded(), (std::vector<std::string>{"ferlune_builtin_mic", "ferlune_usb_mic"}));
+    EXPECT_TRUE(defaults.values.contains(AudioDevices::transactionKey));
+    EXPECT_TRUE(devices.isMicMuted());
+
+    EXPECT_EQ(devices.toggleMic(), false);
+    EXPECT_FALSE(sourceMuted("ferlune_builtin_mic"));
+    EXPECT_FALSE(sourceMuted("ferlune_usb_mic"));
+    EXPECT_FALSE(defaults.values.contains(AudioDevices::transactionKey));
+}
+
+TEST_F(PulseMicrophonesTest, AMicrophoneMutedElsewhereIsSilencedThroughItsVolume) {
+    ASSERT_TRUE(pactl::run("set-source-mute ferlune_usb_mic 1"));
+    ASSERT_TRUE(pactl::run("set-source-volume ferlune_usb_mic 40% 60%"));
+    EXPECT_EQ(devices.toggleMic(), true);
+    EXPECT_EQ(sourceVolumes("ferlune_usb_mic"), (std::vector<long>{0, 0}));
+    ASSERT_EQ(devices.micTransaction().size(), 2U);
+    EXPECT_FALSE(devices.micTransaction()[1].usesMute);
+    EXPECT_NEAR(devices.micTransaction()[1].previousVolume, 0.5, 0.001);
+    EXPECT_EQ(devices.toggleMic(), false);
+    EXPECT_EQ(sourceVolumes("ferlune_usb_mic"), (std::vector<long>{32768, 32768})) << "every channel at the mean";
+    EXPECT_TRUE(sourceMuted("ferlune_usb_mic"));
+}
+
+TEST_F(PulseMicrophonesTest, TheUserUnmutingClearsTheRecord) {
+    devices.toggleMic();
+    ASSERT_TRUE(pactl::run("set-source-mute ferlune_builtin_mic 0"));
+    ASSERT_TRUE(pactl::run("set-source-mute ferlune_usb_mic 0"));
+    // PipeWire shows a change a moment after confirming it.
+    EXPECT_TRUE(eventually([&] { return !devices.isMicMuted(); }));
+    EXPECT_FALSE(defaults.values.contains(AudioDevices::transactionKey));
+    EXPECT_EQ(devices.toggleMic(), true);
+}
+
+TEST_F(PulseMicrophonesTest, AMicrophoneUnpluggedWhileMutedIsOpenedAfterItReturns) {
+    devices.toggleMic();
+    usb->unload();
+    ASSERT_TRUE(pactl::run("set-source-mute ferlune_builtin_mic 0"));
+    EXPECT_TRUE(eventually([&] { return !devices.isMicMuted(); }));
+    EXPECT_EQ(recorded(), (std::vector<std::string>{"ferlune_usb_mic"}));
+
+    EXPECT_EQ(devices.toggleMic(), true);
+    EXPECT_EQ(recorded(), (std::vector<std::string>{"ferlune_usb_mic", "ferlune_builtin_mic"}));
+
+    // It returns still muted, as a headset keeps its own mute.
+    plugUsbBackIn();
+    ASSERT_TRUE(pactl::run("set-source-mute ferlune_usb_mic 1"));
+    ASSERT_TRUE(eventually([&] { return devices.isMicMuted(); }));
+    EXPECT_EQ(devices.toggleMic(), false);
+    EXPECT_FALSE(sourceMuted("ferlune_usb_mic"));
+    EXPECT_FALSE(sourceMuted("ferlune_builtin_mic"));
+    EXPECT_TRUE(recorded().empty());
+}
+
+class PulseOutputsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        FERLUNE_REQUIRE_SERVICE(pactl::serverRunning(), "A sound server (PULSE_SERVER)");
+        speakers = std::make_unique<pactl::Module>(
+            nullSink("ferlune_speakers", "device.description=Speakers device.class=sound device.form_factor=internal"));
+        headphones = std::make_unique<pactl::Module>(
+            nullSink("ferlune_headphones", "device.description=AirPods_Pro device.class=sound device.bus=bluetooth"));
+        virt = std::make_unique<pactl::Module>(nullSink("ferlune_virtual", "device.class=abstract"));
+        ASSERT_TRUE(speakers->loaded() && headphones->loaded() && virt->loaded());
+        ASSERT_TRUE(eventually([] { return pactl::run("set-default-sink ferlune_speakers").has_value(); }));
+    }
+
+    std::vector<std::string> ours() {
+        std::vector<std::string> ids;
+        for (const auto& device : devices.outputDevices()) {
+            if (device.id.starts_with("ferlune_")) {
+                ids.push_back(device.id);
+            }
+        }
+        return ids;
+    }
+
+    std::unique_ptr<pactl::Module> speakers;
+    std::unique_ptr<pactl::Module> headphones;
+    std::unique_ptr<pactl::Module> virt;
+    PulseConnection connection{"Ferlune test"};
+    PulseSoundServer server{connection};
+    SimRecordStore defaults;
+    AudioDevices devices{server, defaults, nullptr, ::getpid()};
+};
+
+TEST_F(PulseOutputsTest, CyclesTheRealOutputsNamedAndDrawnByKind) {
+    EXPECT_EQ(ours(), (std::vector<std::string>{"ferlune_speakers", "ferlune_headphones"}));
+    EXPECT_EQ(devices.defaultOutput(), "ferlune_speakers");
+    const auto first = devices.switchToNextOutput();
+    ASSERT_EQ(first.outcome, AudioDevices::SwitchOutcome::switched);
+    EXPECT_EQ(first.device, (AudioDevices::Device{"ferlune_headphones", "AirPods_Pro", "airpods"}));
+    EXPECT_NE(pactl::run("get-default-sink").value_or("").find("ferlune_headphones"), std::string::npos);
+
+    // Never the virtual one, whatever else the server holds.
+    for (int i = 0; i < 4; ++i) {
+        const auto next = devices.switchToNextOutput();
+        ASSERT_EQ(next.outcome, AudioDevices::SwitchOutcome::switched);
+        EXPECT_NE(next.device->id, "ferlune_virtual");
+    }
+    const auto all = devices.outputDevices();
+    const auto speakerDevice =
+        std::find_if(all.begin(), all.end(), [](const auto& d) { return d.id == "ferlune_speakers"; });
+    ASSERT_NE(speakerDevice, all.end());
+    EXPECT_EQ(speakerDevice->symbol, "laptopcomputer");
+    EXPECT_EQ(speakerDevice->name, "Speakers");
+}
+
+TEST_F(PulseOutputsTest, OneOutputIsOnlyOne) {
+    headphones->unload();
+    if (devices.outputDevices().size() != 1) {
+        GTEST_SKIP() << "the server holds outputs of its own";
+    }
+    EXPECT_EQ(devices.switchToNextOutput().outcome, AudioDevices::SwitchOutcome::onlyOne);
+}
+
+class PulseCallsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        FERLUNE_REQUIRE_SERVICE(pactl::serverRunning(), "A sound server (PULSE_SERVER)");
+        mic = std::make_unique<pactl::Module>(pipeSource("ferlune_call_mic", testScratchDir(), "device.class=sound"));
+        speakers = std::make_unique<pactl::Module>(nullSink("ferlune_call_speakers", "device.class=sound"));
+        ASSERT_TRUE(mic->loaded() && speakers->loaded());
+        ASSERT_TRUE(eventually([] { return pactl::run("get-source-mute ferlune_call_mic").has_value(); }));
+    }
+
+    std::unique_ptr<ChildProcess> record(const std::string& device, const std::string& applicationID) {
+        auto child = std::make_unique<ChildProcess>(std::vector<std::string>{
+            "parecord", "--device=" + device, "--raw", "--property=application.id=" + applicationID, "/dev/null"});
+        EXPECT_TRUE(eventually(
+            [&] { return pactl::run("list source-outputs").value_or("").find(applicationID) != std::string::npos; }));
+        return child;
+    }
+
+    std::unique_ptr<pactl::Module> mic;
+    std::unique_ptr<pactl::Module> speakers;
+    PulseConnection connection{"Ferlune test"};
+    PulseSoundServer server{connection};
+    SimRecordStore defaults;
+    AudioDevices devices{server, defaults, nullptr, ::getpid()};
+};
+
+TEST_F(PulseCallsTest, ARecorderOnAMicrophoneIsACallAndStoppingItEndsIt) {
+    EXPECT_FALSE(devices.micInUse());
+    auto meeting = record("ferlune_call_mic", "org.example.Meeting");
+    EXPECT_TRUE(devices.micInUse());
+    meeting->stop();
+    EXPECT_TRUE(eventually([&] { return !devices.micInUse(); }));
+}
+
+TEST_F(PulseCallsTest, MonitorRecordersAndMixerMetersAreNoCalls) {
+    auto visualiser = record("ferlune_call_speakers.monitor", "org.example.Visualiser");
+    auto meter = record("ferlune_call_mic", "org.PulseAudio.pavucontrol");
+    EXPECT_FALSE(devices.micInUse());
+    const auto apps = devices.recordingApps();
+    ASSERT_TRUE(apps);
+    EXPECT_EQ(*apps, (std::vector<std::string>{"org.PulseAudio.pavucontrol"}));
+}
+
+// A sound server of the test's own, so that it can be stopped and started again.
+class PrivateServer {
+public:
+    explicit PrivateServer(const std::filesystem::path& folder) : folder_(folder) { start(); }
+
+    void start() {
+        process_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+            // Without the session bus: the test command's own server holds the sound server's bus name.
+            "env", "-u", "DBUS_SESSION_BUS_ADDRESS", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+            "--disallow-exit", "--use-pid-file=no", "--log-target=file:" + (folder_ / "pa.log").string(), "-L",
+            "module-native-protocol-unix auth-anonymous=1 socket=" + socket().string()});
+    }
+    void stop() { process_->stop(); }
+    void pause() const { process_->signal(SIGSTOP); }
+    void resume() const { process_->signal(SIGCONT); }
+    std::filesystem::path socket() const { return folder_ / "native"; }
+    std::string address() const { return "unix:" + socket().string(); }
+
+private:
+    std::filesystem::path folder_;
+    std::unique_ptr<ChildProcess> process_;
+};
+
+TEST(PulseConnectionTest, ARequestToAHungServerEndsAtItsDeadlineAndAServerThatReturnsIsReconnected) {
+    // A short path: a socket's path has room for little more than a hundred bytes.
+    char name[] = "/tmp/ferlune-pa.XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    const std::filesystem::path folder = name;
+    PrivateServer daemon(folder);
+    PulseConnection connection("Ferlune test", daemon.address());
+    ASSERT_TRUE(eventually([&] { return connection.reachable(); })) << "pulseaudio did not start";
+    EXPECT_TRUE(connection.sources().has_value());
+
+    daemon.pause();
+    EXPECT_FALSE(connection.sources().has_value()) << "a hung server answers nothing within the deadline";
+    daemon.resume();
+
+    daemon.stop();
+    EXPECT_FALSE(connection.sinks().has_value());
+    EXPECT_FALSE(connection.reachable());
+    daemon.start();
+    EXPECT_TRUE(eventually([&] { return connection.sinks().has_value(); })) << "made again once the server is back";
+    daemon.stop();
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
+} // namespace ferlune
