@@ -110,6 +110,8 @@ public:
     void setLivePublishing(bool on);
     // Ends the gesture under way, as if the fingers had stayed down. Any thread.
     void cancelGesture();
+    // The modifier layer that `flags` select under the current settings: base while layers are off. Any thread.
+    Layer currentLayer(std::uint64_t flags);
 
     // One frame of `device`: its touching contacts (empty when the last finger lifted) and their time in seconds
     // of uptime. Touch queue only; the touch input's frame callback calls it.

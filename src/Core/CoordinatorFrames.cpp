@@ -38,11 +38,12 @@ Coordinator::Guarded Coordinator::copyGuarded() {
                    frontApp_, tutorialMode_};
 }
 
-Layer Coordinator::currentLayer(const Settings& settings) {
+namespace {
+
+Layer layerFor(const Settings& settings, std::uint64_t flags) {
     if (!settings.general.modifierLayers) {
         return Layer::base;
     }
-    const std::uint64_t flags = backends_.input.modifierFlags();
     if ((flags & maskOf(settings.general.layerKey1)) != 0) {
         return Layer::command;
     }
@@ -50,6 +51,24 @@ Layer Coordinator::currentLayer(const Settings& settings) {
         return Layer::control;
     }
     return Layer::base;
+}
+
+} // namespace
+
+Layer Coordinator::currentLayer(const Settings& settings) {
+    if (!settings.general.modifierLayers) {
+        return Layer::base;
+    }
+    return layerFor(settings, backends_.input.modifierFlags());
+}
+
+Layer Coordinator::currentLayer(std::uint64_t flags) {
+    std::shared_ptr<const Settings> settings;
+    {
+        std::lock_guard guard(lock_);
+        settings = settings_;
+    }
+    return layerFor(*settings, flags);
 }
 
 bool Coordinator::isBlocked(const std::vector<TouchPoint>& touches, const Settings& settings,

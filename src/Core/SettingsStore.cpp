@@ -1,0 +1,220 @@
+#include "SettingsStore.h"
+
+#include "GestureCore/ActionKind.h"
+#include "GestureCore/SettingsIO.h"
+#include "Platform/Concurrency/Clock.h"
+#include "RegularFile.h"
+
+#include <algorithm>
+
+namespace ferlune {
+
+SettingsStore::SettingsStore(std::filesystem::path file, Executor& main, const Clock& clock)
+    : file_(std::move(file)), main_(main), clock_(clock), self_(std::make_shared<SettingsStore*>(this)) {
+    SettingsIO::LoadResult loaded = SettingsIO::load(file_);
+    maySave_ = loaded.mayOverwrite();
+    settings_.set(std::move(loaded.settings));
+}
+
+SettingsStore::~SettingsStore() {
+    saveWork_.cancel();
+    *self_ = nullptr;
+}
+
+Subscription SettingsStore::subscribe(std::function<void(const Settings&)> observer) {
+    return settings_.subscribe(std::move(observer));
+}
+
+Subscription SettingsStore::subscribeUndo(std::function<void(const std::optional<Settings>&)> observer) {
+    return undoValue_.subscribe(std::move(observer));
+}
+
+void SettingsStore::setSettings(Settings next) {
+    if (notifying_) {
+        deferred_.push_back(std::move(next));
+        return;
+    }
+    change(std::move(next));
+    while (!deferred_.empty()) {
+        Settings later = std::move(deferred_.front());
+        deferred_.pop_front();
+        change(std::move(later));
+    }
+}
+
+void SettingsStore::change(Settings next) {
+    if (next == settings_.value()) {
+        return;
+    }
+    const double now = clock_.now();
+    Settings previous = settings_.value();
+    notifying_ = true;
+    if (!isUndoing_ && (!lastChange_ || now - *lastChange_ > undoBurstSeconds)) {
+        undoValue_.set(std::move(previous));
+    }
+    lastChange_ = now;
+    unsaved_ = true;
+    settings_.set(std::move(next));
+    if (onChange) {
+        onChange(settings_.value());
+    }
+    notifying_ = false;
+    scheduleSave();
+}
+
+void SettingsStore::undo() {
+    if (!undoValue_.value()) {
+        return;
+    }
+    Settings restored = *undoValue_.value();
+    isUndoing_ = true;
+    setSettings(std::move(restored));
+    isUndoing_ = false;
+    undoValue_.set(std::nullopt);
+    lastChange_.reset();
+}
+
+void SettingsStore::scheduleSave() {
+    saveWork_.cancel();
+    std::weak_ptr<SettingsStore*> weak = self_;
+    saveWork_ = main_.after(saveDelay, [weak] {
+        if (auto self = weak.lock(); self && *self != nullptr) {
+            (*self)->write();
+        }
+    });
+}
+
+void SettingsStore::write() {
+    if (!maySave_) {
+        return;
+    }
+    try {
+        SettingsIO::save(settings_.value(), file_);
+        unsaved_ = false;
+    } catch (const std::exception&) {
+        // Left unsaved: the next change, or the quit, tries again.
+    }
+}
+
+void SettingsStore::saveNow() {
+    saveWork_.cancel();
+    write();
+}
+
+void SettingsStore::saveIfUnsaved() {
+    saveWork_.cancel();
+    if (unsaved_) {
+        write();
+    }
+}
+
+void SettingsStore::setGlobal(Slot slot, const ActionConfig& config) {
+    Settings next = settings();
+    next.global.set(slot, Settings::sanitize(config, slot, false));
+    setSettings(std::move(next));
+}
+
+void SettingsStore::setOverride(const Uuid& profile, Slot slot, const ActionConfig& config) {
+    Settings next = settings();
+    const auto found =
+        std::find_if(next.apps.begin(), next.apps.end(), [&](const AppProfile& p) { return p.id == profile; });
+    if (found == next.apps.end()) {
+        return;
+    }
+    if (config.kind == ActionKind::asUsual) {
+        found->overrides.erase(slot);
+    } else {
+        found->overrides.set(slot, Settings::sanitize(config, slot, true));
+    }
+    setSettings(std::move(next));
+}
+
+namespace {
+
+void fillGlobal(Settings& settings, const SlotMap& slots) {
+    for (Slot slot : allCases<Slot>()) {
+        settings.global.set(slot, Settings::sanitize(entryOrNone(slots, slot), slot, false));
+    }
+}
+
+void fillLayer(SlotMap& layer, const SlotMap& from) {
+    for (Slot slot : edgeSlots()) {
+        layer.set(slot, Settings::sanitize(entryOrNone(from, slot), slot, false));
+    }
+}
+
+} // namespace
+
+void SettingsStore::applyPreset(const SlotMap& slots) {
+    Settings next = settings();
+    fillGlobal(next, slots);
+    setSettings(std::move(next));
+}
+
+void SettingsStore::apply(const NamedPreset& preset) {
+    Settings next = settings();
+    fillGlobal(next, preset.slots);
+    if (preset.commandLayer) {
+        fillLayer(next.commandLayer, *preset.commandLayer);
+    }
+    if (preset.controlLayer) {
+        fillLayer(next.controlLayer, *preset.controlLayer);
+    }
+    if (preset.flicks) {
+        const std::vector<ActionKind> allowed = flickKinds();
+        FlickMap flicks;
+        preset.flicks->forEach([&](Edge edge, const ActionConfig& config) {
+            if (std::find(allowed.begin(), allowed.end(), config.kind) != allowed.end()) {
+                flicks.set(edge, config);
+            }
+        });
+        next.flicks = flicks;
+    }
+    setSettings(std::move(next));
+}
+
+void SettingsStore::saveCurrentPreset(std::string name, std::string symbol) {
+    Settings next = settings();
+    next.customPresets.push_back(NamedPreset::capture(std::move(name), std::move(symbol), next));
+    setSettings(std::move(next));
+}
+
+void SettingsStore::addProfile(const std::string& bundleID, const std::string& name) {
+    Settings next = settings();
+    const auto found =
+        std::find_if(next.apps.begin(), next.apps.end(), [&](const AppProfile& p) { return p.bundleID == bundleID; });
+    if (found != next.apps.end()) {
+        found->enabled = true;
+    } else {
+        AppProfile profile;
+        profile.bundleID = bundleID;
+        profile.name = name;
+        profile.enabled = true;
+        next.apps.push_back(std::move(profile));
+    }
+    setSettings(std::move(next));
+}
+
+bool SettingsStore::exportSettings(const std::filesystem::path& file) const {
+    try {
+        SettingsIO::save(settings(), file);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+SettingsStore::ImportResult SettingsStore::importSettings(const std::filesystem::path& file) {
+    const std::optional<std::string> bytes = readRegularFile(file, maxImportBytes);
+    if (!bytes) {
+        return ImportResult::unreadable;
+    }
+    try {
+        setSettings(SettingsIO::decode(*bytes));
+    } catch (const SettingsIO::DecodeError&) {
+        return ImportResult::undecodable;
+    }
+    return ImportResult::imported;
+}
+
+} // namespace ferlune

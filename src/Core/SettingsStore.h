@@ -1,0 +1,108 @@
+#pragma once
+
+#include "GestureCore/NamedPreset.h"
+#include "GestureCore/Settings.h"
+#include "GestureCore/SlotMap.h"
+#include "GestureCore/Uuid.h"
+#include "Platform/Concurrency/Executor.h"
+#include "Platform/Concurrency/Published.h"
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ferlune {
+
+class Clock;
+
+// Owns the running application's one Settings value and its file: reads the file when created, publishes the
+// value to the views, keeps one undo step, tells its owner of every real change and writes the file shortly after
+// the last change. Main thread only.
+class SettingsStore {
+public:
+    // Changes this close together share one undo step.
+    static constexpr double undoBurstSeconds = 1.0;
+    // The file is written this long after the last change.
+    static constexpr double saveDelay = 0.4;
+    // Larger files are not taken by an import: a settings file is a few kilobytes.
+    static constexpr std::uintmax_t maxImportBytes = 4 * 1024 * 1024;
+
+    enum class ImportResult { imported, unreadable, undecodable };
+
+    // Reads `file` now; never saves and never calls onChange while being created. `main` runs the delayed save,
+    // `clock` times the undo bursts.
+    SettingsStore(std::filesystem::path file, Executor& main, const Clock& clock);
+    // Cancels the delayed save: a store that is gone writes nothing.
+    ~SettingsStore();
+
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    const Settings& settings() const { return settings_.value(); }
+    // The change rule: an equal value does nothing; any other becomes the settings, may record the undo step,
+    // calls onChange and schedules the save. A write made while onChange or an observer runs is applied right
+    // after that notification ends, never inside it.
+    void setSettings(Settings next);
+    // The views' subscription to the settings, called after every real change.
+    [[nodiscard]] Subscription subscribe(std::function<void(const Settings&)> observer);
+
+    const std::optional<Settings>& undoValue() const { return undoValue_.value(); }
+    [[nodiscard]] Subscription subscribeUndo(std::function<void(const std::optional<Settings>&)> observer);
+    void undo();
+
+    void setGlobal(Slot slot, const ActionConfig& config);
+    // Nothing happens when no profile has `profile` as its identifier.
+    void setOverride(const Uuid& profile, Slot slot, const ActionConfig& config);
+    void applyPreset(const SlotMap& slots);
+    void apply(const NamedPreset& preset);
+    void saveCurrentPreset(std::string name, std::string symbol);
+    void addProfile(const std::string& bundleID, const std::string& name);
+
+    // Writes the current settings to `file`, replacing it atomically. False when it could not.
+    bool exportSettings(const std::filesystem::path& file) const;
+    // Replaces the settings with those in `file` (one change: undoable, applied, saved). Only a regular file of
+    // at most maxImportBytes is read, and a file that does not decode is left where it is, untouched.
+    ImportResult importSettings(const std::filesystem::path& file);
+
+    // Cancels the delayed save and writes the file now (the settings window closing).
+    void saveNow();
+    // At quit: writes only when a change has not reached the file yet, so that a file edited by hand while
+    // nothing changed here stays as it is.
+    void saveIfUnsaved();
+    bool hasUnsavedChanges() const { return unsaved_; }
+    // False when the file existed but could not be read (and could not be copied aside): the store then never
+    // writes over it, so that the user's settings are not lost to the defaults.
+    bool maySave() const { return maySave_; }
+
+    const std::filesystem::path& fileURL() const { return file_; }
+
+    // Called with the new settings after every real change; the application delegate installs it.
+    std::function<void(const Settings&)> onChange;
+
+private:
+    void change(Settings next);
+    void scheduleSave();
+    void write();
+
+    std::filesystem::path file_;
+    Executor& main_;
+    const Clock& clock_;
+    Published<Settings> settings_;
+    Published<std::optional<Settings>> undoValue_;
+    DelayedTask saveWork_;
+    bool isUndoing_ = false;
+    // None stands for "long ago": the first change always records an undo step.
+    std::optional<double> lastChange_;
+    bool maySave_ = true;
+    bool unsaved_ = false;
+    bool notifying_ = false;
+    std::deque<Settings> deferred_;
+    // Delayed work holds this weakly and does nothing once the store is gone.
+    std::shared_ptr<SettingsStore*> self_;
+};
+
+} // namespace ferlune

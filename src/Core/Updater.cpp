@@ -1,0 +1,10 @@
+#include "Updater.h"
+
+namespace ferlune {
+
+Updater& Updater::shared() {
+    static Updater instance;
+    return instance;
+}
+
+} // namespace ferlune

@@ -1,0 +1,122 @@
+#include "Core/PermissionMonitor.h"
+
+#include "Platform/Concurrency/ManualScheduler.h"
+#include "Support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace ferlune {
+namespace {
+
+class PermissionMonitorTest : public ::testing::Test {
+protected:
+    ManualScheduler main;
+    bool granted = false;
+    std::vector<bool> reports;
+    std::unique_ptr<PermissionMonitor> monitor = std::make_unique<PermissionMonitor>([this] { return granted; }, main);
+
+    void start() {
+        monitor->onChange = [this](bool value) { reports.push_back(value); };
+        monitor->start();
+    }
+};
+
+TEST_F(PermissionMonitorTest, StartReportsTheCurrentValueOnceThenOnlyChanges) {
+    start();
+    EXPECT_EQ(reports, std::vector<bool>{false});
+    main.advance(5);
+    EXPECT_EQ(reports, std::vector<bool>{false}) << "no change, no report";
+
+    granted = true; // the user joined the input group and logged in again
+    main.advance(PermissionMonitor::pollInterval);
+    EXPECT_EQ(reports, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(monitor->trusted.value());
+
+    granted = false;
+    main.advance(PermissionMonitor::pollInterval);
+    EXPECT_EQ(reports, (std::vector<bool>{false, true, false}));
+}
+
+TEST_F(PermissionMonitorTest, ASecondStartReplacesThePollAndReportsAgain) {
+    start();
+    monitor->start();
+    EXPECT_EQ(reports, (std::vector<bool>{false, false}));
+    EXPECT_EQ(main.pendingCount(), 1u);
+    monitor.reset();
+    EXPECT_EQ(main.pendingCount(), 0u) << "a monitor that is gone polls no more";
+}
+
+TEST(PermissionRuleTest, NeedsTheX11FacilitiesAndEveryTrackpadReadable) {
+    PlatformCapabilities full;
+    full.x11Session = full.xtest = full.xinput2 = true;
+    const auto readableExcept = [](std::string blocked) {
+        return [blocked](const std::string& node) { return node != blocked; };
+    };
+    struct Case {
+        const char* what;
+        PlatformCapabilities capabilities;
+        std::vector<std::string> nodes;
+        std::string unreadable;
+        bool expected;
+    };
+    PlatformCapabilities wayland = full;
+    wayland.x11Session = false;
+    PlatformCapabilities noXTest = full;
+    noXTest.xtest = false;
+    PlatformCapabilities noXInput = full;
+    noXInput.xinput2 = false;
+    const Case cases[] = {
+        {"all there", full, {"/dev/input/event5", "/dev/input/event9"}, "", true},
+        {"no trackpad at all", full, {}, "", true},
+        {"an external trackpad not readable",
+         full,
+         {"/dev/input/event5", "/dev/input/event9"},
+         "/dev/input/event9",
+         false},
+        {"Wayland", wayland, {"/dev/input/event5"}, "", false},
+        {"no XTest", noXTest, {}, "", false},
+        {"no XInput 2", noXInput, {}, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PermissionMonitor::evaluate(c.capabilities, c.nodes, readableExcept(c.unreadable)), c.expected);
+    }
+}
+
+// Root reads every file, so the node's mode is judged by a child that has given root up.
+TEST(PermissionRuleTest, ANodeThatTheUserCannotReadIsNotTrusted) {
+    TempFolder folder;
+    const std::string open = (folder / "event5").string();
+    const std::string closed = (folder / "event9").string();
+    TempFolder::write(open, "");
+    TempFolder::write(closed, "");
+    ::chmod(folder.path().c_str(), 0755);
+    ::chmod(open.c_str(), 0644);
+    ::chmod(closed.c_str(), 0000);
+
+    PlatformCapabilities full;
+    full.x11Session = full.xtest = full.xinput2 = true;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(99);
+        }
+        const bool openOnly = PermissionMonitor::evaluate(full, {open}, PermissionMonitor::isReadable);
+        const bool both = PermissionMonitor::evaluate(full, {open, closed}, PermissionMonitor::isReadable);
+        ::_exit(openOnly && !both ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace
+} // namespace ferlune

@@ -1,0 +1,336 @@
+#include "Core/SettingsStore.h"
+
+#include "GestureCore/SettingsIO.h"
+#include "Platform/Concurrency/ManualScheduler.h"
+#include "Support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include <vector>
+
+namespace ferlune {
+namespace {
+
+Settings paused(bool on) {
+    Settings settings;
+    settings.general.paused = on;
+    return settings;
+}
+
+Settings withDoubleTap(double ms) {
+    Settings settings;
+    settings.feel.doubleTapMS = ms;
+    return settings;
+}
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    SettingsStoreTest() { makeStore(); }
+
+    void makeStore() {
+        store.reset();
+        store = std::make_unique<SettingsStore>(file, clock, clock);
+        store->onChange = [this](const Settings& s) { changes.push_back(s); };
+    }
+    bool fileExists() const { return std::filesystem::exists(file); }
+    Settings onDisk() const { return SettingsIO::decode(TempFolder::read(file)); }
+
+    TempFolder folder;
+    std::filesystem::path file = folder / "Ferlune" / "settings.json";
+    // Starts well after zero, so that "a second ago" is a real time.
+    ManualScheduler clock{100};
+    std::unique_ptr<SettingsStore> store;
+    std::vector<Settings> changes;
+};
+
+TEST_F(SettingsStoreTest, CreationReadsTheFileWithoutSavingOrCalling) {
+    Settings stored = withDoubleTap(500);
+    SettingsIO::save(stored, file);
+    makeStore();
+    EXPECT_EQ(store->settings(), stored);
+    EXPECT_FALSE(store->undoValue());
+    EXPECT_EQ(clock.pendingCount(), 0u);
+    EXPECT_TRUE(changes.empty());
+}
+
+TEST_F(SettingsStoreTest, AnEqualWriteRecordsNothingCallsNothingAndSavesNothing) {
+    store->setSettings(Settings());
+    EXPECT_FALSE(store->undoValue());
+    EXPECT_TRUE(changes.empty());
+    clock.advance(5);
+    EXPECT_FALSE(fileExists());
+    EXPECT_FALSE(store->hasUnsavedChanges());
+}
+
+TEST_F(SettingsStoreTest, ChangesWithinASecondShareTheUndoStepOfTheBurst) {
+    struct Case {
+        double gap;
+        double expectedUndoDoubleTap; // the doubleTapMS of the undo value
+    };
+    // 1.0 s exactly still belongs to the burst; only strictly more starts a new step.
+    const Case cases[] = {{0.5, 350}, {1.0, 350}, {1.5, 400}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gap);
+        makeStore();
+        store->setSettings(withDoubleTap(400)); // the first change always records the defaults
+        clock.advance(c.gap);
+        store->setSettings(withDoubleTap(450));
+        ASSERT_TRUE(store->undoValue());
+        EXPECT_EQ(store->undoValue()->feel.doubleTapMS, c.expectedUndoDoubleTap);
+        store->undo();
+        EXPECT_EQ(store->settings().feel.doubleTapMS, c.expectedUndoDoubleTap);
+        clock.advance(5);
+    }
+}
+
+TEST_F(SettingsStoreTest, UndoRestoresNotifiesSavesAndLeavesNoStep) {
+    store->setSettings(paused(true));
+    clock.advance(1);
+    changes.clear();
+
+    store->undo();
+    EXPECT_EQ(store->settings(), Settings());
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0], Settings());
+    EXPECT_FALSE(store->undoValue());
+
+    store->undo(); // nothing left to undo
+    EXPECT_EQ(changes.size(), 1u);
+
+    clock.advance(SettingsStore::saveDelay);
+    EXPECT_EQ(onDisk(), Settings());
+
+    // Right after an undo the next change records a step, whatever its timing.
+    clock.advance(0.1);
+    store->setSettings(paused(true));
+    ASSERT_TRUE(store->undoValue());
+    EXPECT_EQ(*store->undoValue(), Settings());
+}
+
+TEST_F(SettingsStoreTest, ABurstOfChangesIsWrittenOnceAfterTheLast) {
+    for (int i = 0; i < 5; ++i) {
+        store->setSettings(withDoubleTap(300 + 10 * i));
+        clock.advance(0.1);
+    }
+    // 0.1 s after the fifth change: nothing written yet.
+    EXPECT_FALSE(fileExists());
+    clock.advance(SettingsStore::saveDelay - 0.1 - 0.001);
+    EXPECT_FALSE(fileExists());
+    clock.advance(0.002);
+    ASSERT_TRUE(fileExists());
+    EXPECT_EQ(onDisk().feel.doubleTapMS, 340);
+    EXPECT_EQ(clock.pendingCount(), 0u);
+    EXPECT_FALSE(store->hasUnsavedChanges());
+}
+
+TEST_F(SettingsStoreTest, ADestroyedStoreWritesNothing) {
+    store->setSettings(paused(true));
+    store.reset();
+    clock.advance(5);
+    EXPECT_FALSE(fileExists());
+}
+
+TEST_F(SettingsStoreTest, AWriteFromTheChangeCallbackIsAppliedAfterItNotInsideIt) {
+    std::vector<std::pair<bool, int>> seen; // (paused, depth) at each callback
+    int depth = 0;
+    store->onChange = [&](const Settings& s) {
+        ++depth;
+        seen.emplace_back(s.general.paused, depth);
+        if (s.general.paused && s.feel.doubleTapMS == 350) {
+            // The callback answers the pause by changing the feel: a nested write.
+            Settings next = s;
+            next.feel.doubleTapMS = 500;
+            store->setSettings(next);
+            // Not applied yet: the callback still sees the value it was called with.
+            EXPECT_EQ(store->settings().feel.doubleTapMS, 350);
+        }
+        --depth;
+    };
+    store->setSettings(paused(true));
+    EXPECT_EQ(store->settings().feel.doubleTapMS, 500);
+    EXPECT_TRUE(store->settings().general.paused);
+    EXPECT_EQ(seen, (std::vector<std::pair<bool, int>>{{true, 1}, {true, 1}}));
+}
+
+TEST_F(SettingsStoreTest, AFileThatCouldNotBeReadIsNeverSavedOver) {
+    std::filesystem::create_directories(file.parent_path());
+    // A FIFO where the file should be: it cannot be read (and not copied aside) by anyone, root included.
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    makeStore();
+    EXPECT_FALSE(store->maySave());
+    EXPECT_EQ(store->settings(), Settings());
+
+    store->setSettings(paused(true));
+    clock.advance(5);
+    store->saveNow();
+    store->saveIfUnsaved();
+    EXPECT_TRUE(std::filesystem::is_fifo(file));
+}
+
+TEST_F(SettingsStoreTest, TheQuitSaveLeavesAHandEditedFileAloneWhenNothingChanged) {
+    store->setSettings(paused(true));
+    clock.advance(SettingsStore::saveDelay);
+    ASSERT_TRUE(onDisk().general.paused);
+
+    // The user edits the file by hand while Ferlune runs; nothing changes in the program.
+    SettingsIO::save(withDoubleTap(555), file);
+    store->saveIfUnsaved();
+    EXPECT_EQ(onDisk().feel.doubleTapMS, 555);
+
+    // A change not yet written is written at quit, at once.
+    store->setSettings(paused(false));
+    store->saveIfUnsaved();
+    EXPECT_FALSE(onDisk().general.paused);
+    EXPECT_EQ(clock.pendingCount(), 0u) << "the delayed save was cancelled";
+}
+
+// MARK: operations
+
+TEST_F(SettingsStoreTest, OverridesGoOnlyToAnExistingProfileAndAsUsualRemovesThem) {
+    Settings start;
+    AppProfile profile;
+    profile.bundleID = "org.example.Player";
+    profile.name = "Player";
+    profile.overrides.set(Slot::edgeLeft, ActionConfig(ActionKind::tracks));
+    start.apps = {profile};
+    store->setSettings(start);
+    changes.clear();
+
+    store->setOverride(Uuid::random(), Slot::edgeLeft, ActionConfig(ActionKind::volume));
+    EXPECT_TRUE(changes.empty());
+
+    store->setOverride(profile.id, Slot::edgeRight, ActionConfig(ActionKind::mute)); // not an edge kind
+    EXPECT_EQ(store->settings().apps.back().overrides.get(Slot::edgeRight), ActionConfig::none());
+
+    store->setOverride(profile.id, Slot::edgeLeft, ActionConfig::asUsual());
+    EXPECT_FALSE(store->settings().apps.back().overrides.contains(Slot::edgeLeft));
+}
+
+TEST_F(SettingsStoreTest, GlobalSlotsAreFittedAndMissingPresetSlotsSwitchedOff) {
+    store->setGlobal(Slot::cornerTopLeft, ActionConfig(ActionKind::volume)); // an edge kind on a corner
+    EXPECT_EQ(store->settings().global.get(Slot::cornerTopLeft), ActionConfig::none());
+
+    SlotMap partial;
+    partial.set(Slot::edgeLeft, ActionConfig(ActionKind::brightness));
+    store->applyPreset(partial);
+    EXPECT_EQ(store->settings().global.get(Slot::edgeLeft), ActionConfig(ActionKind::brightness));
+    for (Slot slot : allCases<Slot>()) {
+        if (slot != Slot::edgeLeft) {
+            EXPECT_EQ(store->settings().global.get(slot), ActionConfig::none());
+        }
+    }
+}
+
+TEST_F(SettingsStoreTest, ANamedPresetReplacesOnlyWhatItCarries) {
+    Settings start;
+    start.flicks.set(Edge::left, ActionConfig(ActionKind::mute));
+    store->setSettings(start);
+
+    NamedPreset slotsOnly;
+    slotsOnly.slots.set(Slot::edgeRight, ActionConfig(ActionKind::tabs));
+    store->apply(slotsOnly);
+    EXPECT_EQ(store->settings().commandLayer, start.commandLayer);
+    EXPECT_EQ(store->settings().flicks, start.flicks);
+    EXPECT_EQ(store->settings().global.get(Slot::edgeRight), ActionConfig(ActionKind::tabs));
+
+    NamedPreset full = slotsOnly;
+    full.commandLayer = SlotMap{};
+    full.commandLayer->set(Slot::edgeTop, ActionConfig(ActionKind::zoom));
+    full.flicks = FlickMap{};
+    full.flicks->set(Edge::right, ActionConfig(ActionKind::playPause));
+    full.flicks->set(Edge::top, ActionConfig(ActionKind::pushToTalk)); // a flick cannot be held
+    store->apply(full);
+    EXPECT_EQ(store->settings().commandLayer.get(Slot::edgeTop), ActionConfig(ActionKind::zoom));
+    EXPECT_EQ(store->settings().commandLayer.get(Slot::edgeLeft), ActionConfig::none());
+    EXPECT_EQ(store->settings().controlLayer, start.controlLayer);
+    FlickMap expectedFlicks;
+    expectedFlicks.set(Edge::right, ActionConfig(ActionKind::playPause));
+    EXPECT_EQ(store->settings().flicks, expectedFlicks);
+}
+
+TEST_F(SettingsStoreTest, AddingAProfileForAKnownApplicationEnablesIt) {
+    const Settings defaults;
+    ASSERT_FALSE(defaults.apps.empty());
+    const AppProfile existing = defaults.apps.front();
+    ASSERT_FALSE(existing.enabled);
+
+    store->addProfile(existing.bundleID, "Another name");
+    ASSERT_EQ(store->settings().apps.size(), defaults.apps.size());
+    EXPECT_TRUE(store->settings().apps.front().enabled);
+    EXPECT_EQ(store->settings().apps.front().name, existing.name);
+
+    store->addProfile("org.example.New", "New");
+    ASSERT_EQ(store->settings().apps.size(), defaults.apps.size() + 1);
+    EXPECT_EQ(store->settings().apps.back().bundleID, "org.example.New");
+    EXPECT_TRUE(store->settings().apps.back().enabled);
+
+    store->saveCurrentPreset("Mine", std::string(NamedPreset::defaultSymbol));
+    ASSERT_EQ(store->settings().customPresets.size(), 1u);
+    EXPECT_EQ(store->settings().customPresets[0].slots, store->settings().global);
+}
+
+// MARK: export and import
+
+TEST_F(SettingsStoreTest, AnExportedFileImportsBackAsOneUndoableChange) {
+    store->setSettings(withDoubleTap(480));
+    const std::filesystem::path exported = folder / "out" / "Ferlune.ferlune";
+    ASSERT_TRUE(store->exportSettings(exported));
+
+    clock.advance(5);
+    store->setSettings(Settings());
+    clock.advance(5);
+    changes.clear();
+    EXPECT_EQ(store->importSettings(exported), SettingsStore::ImportResult::imported);
+    EXPECT_EQ(store->settings().feel.doubleTapMS, 480);
+    EXPECT_EQ(changes.size(), 1u);
+    store->undo();
+    EXPECT_EQ(store->settings(), Settings());
+}
+
+TEST_F(SettingsStoreTest, ImportTakesAPredecessorFileByItsContentNotItsName) {
+    const std::filesystem::path nesk = folder / "Old.nesk";
+    TempFolder::write(nesk, R"({"feel": {"doubleTapMS": 250}, "unknownField": 1})");
+    EXPECT_EQ(store->importSettings(nesk), SettingsStore::ImportResult::imported);
+    EXPECT_EQ(store->settings().feel.doubleTapMS, 250);
+}
+
+TEST_F(SettingsStoreTest, ImportRefusesWhatIsNotASmallRegularSettingsFileAndChangesNothing) {
+    TempFolder::write(folder / "bad.json", "{ not json");
+    TempFolder::write(folder / "huge.json", std::string(SettingsStore::maxImportBytes + 1, ' '));
+    std::filesystem::create_directories(folder / "folder.json");
+    ASSERT_EQ(::mkfifo((folder / "pipe.json").c_str(), 0600), 0);
+
+    struct Case {
+        const char* name;
+        SettingsStore::ImportResult expected;
+    };
+    const Case cases[] = {
+        {"bad.json", SettingsStore::ImportResult::undecodable},
+        {"huge.json", SettingsStore::ImportResult::unreadable},
+        {"folder.json", SettingsStore::ImportResult::unreadable},
+        // A FIFO with no writer: refused at once instead of waiting for one.
+        {"pipe.json", SettingsStore::ImportResult::unreadable},
+        {"missing.json", SettingsStore::ImportResult::unreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(store->importSettings(folder / c.name), c.expected);
+    }
+    EXPECT_EQ(store->settings(), Settings());
+    EXPECT_TRUE(changes.empty());
+
+    // The refused file stays alone: nothing is copied aside beside it.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"bad.json", "folder.json", "huge.json", "pipe.json"}));
+}
+
+} // namespace
+} // namespace ferlune
