@@ -1,7 +1,12 @@
 // The order of these groups matters. The project's own headers come first: Qt's keyword macros ("slots") and
 // Xlib's ("Status", "Bool") would otherwise rewrite names in them.
+#include "Core/AppIdentity.h"
+#include "Core/ConfigPaths.h"
 #include "Core/Coordinator.h"
-#include "GestureCore/SettingsIO.h"
+#include "Core/LoginItem.h"
+#include "Core/PermissionMonitor.h"
+#include "Core/SettingsStore.h"
+#include "Core/UserDefaults.h"
 #include "Platform/Actions/CommandActions.h"
 #include "Platform/Audio/AppVolume.h"
 #include "Platform/Clipboard/ClipboardSwitch.h"
@@ -11,13 +16,33 @@
 #include "Platform/Media/NowPlaying.h"
 #include "Platform/Pointer/EventMarker.h"
 
-namespace {
-using TouchStatus = ferlune::TouchInput::Status;
-} // namespace
+#include "Platform/Audio/Sim/SimMediaKeys.h"
+#include "Platform/Audio/Sim/SimOutputVolume.h"
+#include "Platform/Desktop/Sim/SimDesktops.h"
+#include "Platform/Desktop/Sim/SimFrontApplication.h"
+#include "Platform/Haptics/Sim/SimHaptics.h"
+#include "Platform/Keys/Sim/SimInputState.h"
+#include "Platform/Keys/Sim/SimKeyboard.h"
+#include "Platform/Lights/Sim/SimKeyboardBacklight.h"
+#include "Platform/Overlays/Sim/SimAppStripView.h"
+#include "Platform/Overlays/Sim/SimHudView.h"
+#include "Platform/Pointer/Sim/SimEventTap.h"
+#include "Platform/Pointer/Sim/SimPointer.h"
+#include "Platform/Session/Sim/SimSessionEvents.h"
+#include "Platform/Touch/Sim/SimTouchSource.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
 
+#include "App/AppDelegate.h"
+#include "App/LegacyMigration.h"
+#include "App/MarketingShots.h"
+#include "App/OutputMuteWatch.h"
+#include "App/Sim/SimStatusItem.h"
+#include "App/SingleInstance.h"
+
+#include "App/Linux/LinuxTrayHostWatch.h"
+#include "App/Linux/TrayStatusItem.h"
 #include "Platform/Audio/Linux/LinuxMediaKeys.h"
 #include "Platform/Audio/Linux/PulseOutputVolume.h"
 #include "Platform/Haptics/Linux/LinuxHaptics.h"
@@ -26,6 +51,7 @@ using TouchStatus = ferlune::TouchInput::Status;
 #include "Platform/Lights/Linux/SysfsKeyboardBacklight.h"
 #include "Platform/Media/Linux/LinuxMediaPlayers.h"
 #include "Platform/Media/Linux/MprisNowPlayingSource.h"
+#include "Platform/Session/Linux/LinuxCapabilities.h"
 #include "Platform/Session/Linux/LogindSessionEvents.h"
 #include "Platform/Touch/Linux/EvdevTouchSource.h"
 #include "UI/AppStripWidget.h"
@@ -44,8 +70,9 @@ using TouchStatus = ferlune::TouchInput::Status;
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
-#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -75,36 +102,18 @@ public:
     void setEnabled(bool) override {}
 };
 
-std::filesystem::path settingsFile() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::filesystem::path folder;
-    if (config != nullptr && *config == '/') {
-        folder = config;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        folder = std::filesystem::path(home) / ".config";
-    } else {
-        folder = ".config";
-    }
-    return folder / "Ferlune" / "settings.json";
-}
+const char* usage = "Usage: ferlune [--help] [--version] [-FLRenderShots FOLDER]\n"
+                    "\n"
+                    "Ferlune turns the rim of the trackpad into controls. It runs in the tray; a second launch\n"
+                    "opens the settings window of the copy that runs.\n"
+                    "\n"
+                    "  --help                  show this text and exit\n"
+                    "  --version               show the version and exit\n"
+                    "  -FLRenderShots FOLDER   render pictures of the panel, the settings pages and the badge\n"
+                    "                          into FOLDER, then quit\n";
 
-const char* describe(TouchStatus status) {
-    switch (status) {
-    case TouchStatus::notStarted:
-        return "stopped";
-    case TouchStatus::running:
-        return "running";
-    case TouchStatus::unavailable:
-        return "unavailable: no trackpad could be opened (is this user in the 'input' group?)";
-    case TouchStatus::noTrackpad:
-        return "no trackpad found";
-    case TouchStatus::invalidData:
-        return "stopped: a trackpad kept sending invalid data";
-    }
-    return "unknown";
-}
-
-// SIGINT and SIGTERM write their number here; the event loop reads it. Nothing else happens in the handler.
+// SIGINT, SIGTERM and SIGHUP write their number here; the event loop reads it and quits normally. Nothing else
+// happens in the handler.
 int signalPipe[2] = {-1, -1};
 
 void onSignal(int number) {
@@ -123,16 +132,72 @@ bool installSignalHandlers() {
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    if (::sigaction(SIGINT, &action, nullptr) != 0 || ::sigaction(SIGTERM, &action, nullptr) != 0) {
-        std::perror("ferlune: sigaction");
-        return false;
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+        if (::sigaction(number, &action, nullptr) != 0) {
+            std::perror("ferlune: sigaction");
+            return false;
+        }
     }
     return true;
 }
 
-} // namespace
+void pauseBeforeTheApplication(double seconds) {
+    timespec wait{};
+    wait.tv_sec = static_cast<time_t>(seconds);
+    wait.tv_nsec = static_cast<long>((seconds - static_cast<double>(wait.tv_sec)) * 1e9);
+    while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+}
 
-int main(int argc, char** argv) {
+// The screenshot launch: every service simulated, nothing listened on, the user's settings read but never written.
+int renderShots(int argc, char** argv, UserDefaults& defaults, const std::filesystem::path& folder) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Ferlune");
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SystemClock& clock = SystemClock::shared();
+    MainQueue main;
+    SerialQueue touchQueue("ferlune-touch");
+    SimTouchSource touchSource;
+    SimEventTap tap;
+    SimPointer pointer;
+    SimHaptics haptics;
+    SimKeyboard keyboard;
+    SimMediaKeys mediaKeys;
+    SimKeyboardBacklight keyboardLight;
+    SimHudView hudView;
+    SimAppStripView stripView;
+    SimDesktops desktops;
+    NoAppVolume appVolume;
+    NoCommands commands;
+    SimInputState input;
+    SimFrontApplication front;
+    SimSessionEvents session;
+    NoClipboardHistory clipboard;
+    SimOutputVolume output;
+    SerialQueue audioQueue("ferlune-audio");
+
+    SettingsStore store(ConfigPaths::settingsFile(), main, clock);
+    store.setReadOnly(true);
+    Coordinator coordinator(
+        Coordinator::Backends{main, touchQueue, clock, touchSource, tap, pointer, haptics, haptics,
+                              ActionRunner::Backends{keyboard, keyboard, mediaKeys, keyboardLight, hudView, stripView,
+                                                     nullptr, desktops, appVolume, commands, main},
+                              input, front, session, clipboard, static_cast<std::int64_t>(::getpid())});
+    PermissionMonitor permission([] { return true; }, main);
+    LoginItem login(LoginItem::defaultFile(), QCoreApplication::applicationFilePath().toStdString());
+    OutputMuteWatch muteWatch(output, audioQueue, main);
+    SimTrayHostWatch trayHost;
+    AppDelegate delegate(AppDelegate::Services{main, store, coordinator, permission, login, defaults, appVolume,
+                                               muteWatch, trayHost, nullptr, [] { QApplication::quit(); }, folder});
+    delegate.applicationDidFinishLaunching();
+    const int status = QApplication::exec();
+    delegate.applicationWillTerminate();
+    audioQueue.sync([] {});
+    return status;
+}
+
+int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstance& instance) {
     // Ferlune works on X11 only; under a Wayland session its windows still go through XWayland.
     qputenv("QT_QPA_PLATFORM", "xcb");
     auto x = XConnection::open();
@@ -143,6 +208,7 @@ int main(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     QApplication::setApplicationName("Ferlune");
+    QApplication::setDesktopFileName(QString::fromUtf8(appID.data(), static_cast<qsizetype>(appID.size())));
     QApplication::setQuitOnLastWindowClosed(false);
     if (!installSignalHandlers()) {
         return 1;
@@ -155,18 +221,6 @@ int main(int argc, char** argv) {
         QApplication::quit();
     });
 
-    const std::filesystem::path file = settingsFile();
-    SettingsIO::LoadResult loaded = SettingsIO::load(file);
-    if (loaded.status == SettingsIO::LoadStatus::decoded) {
-        std::printf("Settings read from %s\n", file.c_str());
-    } else if (loaded.status == SettingsIO::LoadStatus::missing) {
-        std::printf("No settings file at %s: using the defaults\n", file.c_str());
-    } else {
-        std::printf("Settings file %s not used (%s): using the defaults%s%s\n", file.c_str(), loaded.problem.c_str(),
-                    loaded.copiedTo ? "; the file was copied to " : "",
-                    loaded.copiedTo ? loaded.copiedTo->c_str() : "");
-    }
-
     SystemClock& clock = SystemClock::shared();
     MainQueue main;
     SerialQueue touchQueue("ferlune-touch");
@@ -176,6 +230,8 @@ int main(int argc, char** argv) {
     // player keeps the asking busy.
     SerialQueue mprisQueue("ferlune-mpris");
     x->watch();
+
+    SettingsStore store(ConfigPaths::settingsFile(), main, clock);
 
     EvdevTouchSource touchSource;
     EventMarker marker(clock);
@@ -219,35 +275,37 @@ int main(int argc, char** argv) {
                               *input, *front, session, clipboard, static_cast<std::int64_t>(::getpid())});
     hud = &coordinator.runner().hud();
 
-    // Input posting is the permission here: it counts as granted while a trackpad runs and the server takes XTest.
-    const bool xtest = x->hasXTest();
-    std::optional<TouchStatus> reported;
-    auto permissionFollowsTouch = coordinator.touchStatus.subscribe([&](TouchStatus status) {
-        if (status == reported) {
-            return;
-        }
-        reported = status;
-        std::printf("Touch input: %s (%d trackpad%s)\n", describe(status), coordinator.trackpadCount.value(),
-                    coordinator.trackpadCount.value() == 1 ? "" : "s");
-        std::fflush(stdout);
-        coordinator.setPermission(status == TouchStatus::running && xtest);
-    });
-    auto tapReport = coordinator.tapInstalled.subscribe([](bool installed) {
-        std::printf(installed ? "Pointer watching is on\n" : "Pointer watching is off\n");
-        std::fflush(stdout);
-    });
+    const PlatformCapabilities capabilities = detectLinuxCapabilities(keyboardLight);
+    PermissionMonitor permission(
+        [&] {
+            std::vector<std::string> nodes;
+            if (auto found = touchSource.enumerate()) {
+                for (const auto& candidate : *found) {
+                    if (!candidate.unusable) {
+                        nodes.push_back(candidate.device.ref);
+                    }
+                }
+            }
+            return PermissionMonitor::evaluate(capabilities, nodes, PermissionMonitor::isReadable);
+        },
+        main);
+    LoginItem login(LoginItem::defaultFile(), QCoreApplication::applicationFilePath().toStdString());
+    OutputMuteWatch muteWatch(volume, audioQueue, main);
+    LinuxTrayHostWatch trayHost;
 
-    coordinator.apply(loaded.settings);
-    coordinator.startTouch();
-    if (!xtest) {
-        std::printf("The X server does not accept XTest: no key can be posted, gestures stay off\n");
+    AppDelegate delegate(AppDelegate::Services{main, store, coordinator, permission, login, defaults, appVolume,
+                                               muteWatch, trayHost, [] { return std::make_unique<TrayStatusItem>(); },
+                                               [] { QApplication::quit(); }, std::nullopt});
+    if (!instance.listen([&delegate] { delegate.openSettings(); })) {
+        std::fprintf(stderr, "ferlune: %s; a second launch cannot reach this one.\n", instance.problem().c_str());
     }
-    std::printf("Ferlune is running; press Ctrl+C to quit.\n");
+    delegate.applicationDidFinishLaunching();
+    std::printf("Ferlune is running.\n");
     std::fflush(stdout);
 
     const int status = QApplication::exec();
 
-    coordinator.shutdown();
+    delegate.applicationWillTerminate();
     // The pointer release and the shown cursor queued by the shutdown run before the windows go.
     QCoreApplication::processEvents();
     // A frame that slipped in between the cancellation and the stop may have pinned the pointer again.
@@ -261,4 +319,53 @@ int main(int argc, char** argv) {
     hud = nullptr;
     std::printf("Ferlune stopped.\n");
     return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.push_back(QString::fromLocal8Bit(argv[i]));
+    }
+    if (arguments.contains("--help") || arguments.contains("-h")) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (arguments.contains("--version")) {
+        std::printf("ferlune %s\n", ferlune::appVersion.data());
+        return 0;
+    }
+    if (::geteuid() == 0) {
+        std::fprintf(stderr, "ferlune: warning: running as root; Ferlune is meant to run as the desktop user.\n");
+    }
+
+    // A screenshot launch runs beside the user's copy: it neither waits for it nor gives way to it.
+    const bool screenshots = arguments.contains("-FLRenderShots");
+    ferlune::SingleInstance instance(ferlune::SingleInstance::defaultFolder());
+    if (!screenshots) {
+        switch (instance.claim(pauseBeforeTheApplication)) {
+        case ferlune::SingleInstance::Outcome::first:
+            if (!instance.problem().empty()) {
+                std::fprintf(stderr, "ferlune: %s; running without the single-instance guard.\n",
+                             instance.problem().c_str());
+            }
+            break;
+        case ferlune::SingleInstance::Outcome::handedOver:
+        case ferlune::SingleInstance::Outcome::gaveWay:
+            return 0;
+        }
+    }
+
+    ferlune::FileUserDefaults defaults(ferlune::ConfigPaths::defaultsFile());
+    ferlune::LegacyMigration::run(ferlune::LegacyMigration::defaultPaths(), defaults);
+
+    if (screenshots) {
+        if (const auto folder = ferlune::MarketingShots::outputDir(arguments)) {
+            return renderShots(argc, argv, defaults, *folder);
+        }
+        std::fprintf(stderr, "ferlune: -FLRenderShots needs a folder.\n");
+        return 2;
+    }
+    return runOnTheDesktop(argc, argv, defaults, instance);
 }

@@ -85,7 +85,7 @@ void SettingsStore::scheduleSave() {
 }
 
 void SettingsStore::write() {
-    if (!maySave_) {
+    if (!maySave_ || readOnly_) {
         return;
     }
     try {

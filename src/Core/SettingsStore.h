@@ -77,6 +77,8 @@ public:
     // False when the file existed but could not be read (and could not be copied aside): the store then never
     // writes over it, so that the user's settings are not lost to the defaults.
     bool maySave() const { return maySave_; }
+    // The screenshot launch reads the user's settings but must never write them.
+    void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
 
     const std::filesystem::path& fileURL() const { return file_; }
 
@@ -98,6 +100,7 @@ private:
     // None stands for "long ago": the first change always records an undo step.
     std::optional<double> lastChange_;
     bool maySave_ = true;
+    bool readOnly_ = false;
     bool unsaved_ = false;
     bool notifying_ = false;
     std::deque<Settings> deferred_;

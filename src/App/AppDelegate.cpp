@@ -1,0 +1,363 @@
+#include "AppDelegate.h"
+
+#include "Core/Coordinator.h"
+#include "Core/LoginItem.h"
+#include "Core/PermissionMonitor.h"
+#include "Core/SettingsStore.h"
+#include "Core/Updater.h"
+#include "Core/UserDefaults.h"
+#include "MarketingShots.h"
+#include "OutputMuteWatch.h"
+#include "Platform/Audio/AppVolume.h"
+#include "StatusIcon.h"
+#include "StatusItem.h"
+#include "UI/MicBadge.h"
+#include "UI/OnboardingView.h"
+#include "UI/PanelView.h"
+#include "UI/SettingsView.h"
+#include "UI/SetupHelpView.h"
+#include "UI/TutorialView.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace ferlune {
+
+namespace {
+
+// A titled, closable window around `content`, sized by the content unless `size` is given, centred on the screen.
+QWidget* makeWindow(QWidget* content, const QString& title, std::optional<QSize> size, bool minimizable) {
+    auto* window = new QWidget(nullptr, Qt::Window);
+    Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint;
+    if (minimizable) {
+        flags |= Qt::WindowMinimizeButtonHint;
+    }
+    window->setWindowFlags(flags);
+    window->setWindowTitle(title);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    window->resize(size ? *size : window->sizeHint());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        window->move(screen->availableGeometry().center() - window->rect().center());
+    }
+    return window;
+}
+
+void bringToFront(QWidget* window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(Services services) : s_(std::move(services)), self_(std::make_shared<AppDelegate*>(this)) {}
+
+AppDelegate::~AppDelegate() {
+    trayDeadline_.cancel();
+    shots_.cancel();
+    *self_ = nullptr;
+    s_.store.onChange = nullptr;
+    s_.permission.onChange = nullptr;
+    s_.permission.showHelp = nullptr;
+    s_.muteWatch.onChange = nullptr;
+    s_.trayHost.onAppeared = nullptr;
+    subscriptions_.clear();
+    for (QWidget* window : {popover_.data(), settingsWindow_.data(), onboardingWindow_.data(), tutorialWindow_.data(),
+                            helpWindow_.data()}) {
+        if (window != nullptr) {
+            window->removeEventFilter(this);
+            delete window;
+        }
+    }
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    // Installing into a fixed place is the package manager's work on Linux: there is no offer to move the program.
+    std::weak_ptr<AppDelegate*> weak = self_;
+    const auto later = [weak](auto work) {
+        return [weak, work] {
+            if (auto self = weak.lock(); self && *self != nullptr) {
+                work(**self);
+            }
+        };
+    };
+
+    s_.trayHost.onAppeared = [this] { createStatusItem(); };
+    s_.trayHost.start();
+    if (s_.trayHost.present()) {
+        createStatusItem();
+    } else if (!s_.shotsFolder) {
+        trayDeadline_ = s_.main.after(trayWait, later([](AppDelegate& d) {
+                                          if (!d.statusItem_ && !d.openedForMissingTray_) {
+                                              d.openedForMissingTray_ = true;
+                                              d.openSettings();
+                                          }
+                                      }));
+    }
+    setupPopover();
+
+    s_.coordinator.apply(s_.store.settings());
+    s_.store.onChange = [this](const Settings& settings) {
+        s_.coordinator.apply(settings);
+        refreshIcon();
+    };
+    s_.permission.showHelp = [this] { openSetupHelp(); };
+    s_.permission.onChange = [this](bool trusted) { permissionChanged(trusted); };
+    s_.permission.start();
+    s_.coordinator.startTouch();
+
+    const auto redraw = [this, later] { s_.main.async(later([](AppDelegate& d) { d.refreshIcon(); })); };
+    subscriptions_.push_back(s_.coordinator.touchStatus.subscribe([redraw](TouchInput::Status) { redraw(); }));
+    subscriptions_.push_back(s_.coordinator.micMuted.subscribe([redraw](bool) { redraw(); }));
+    subscriptions_.push_back(s_.coordinator.talking.subscribe([redraw](bool) { redraw(); }));
+
+    micBadge_ = std::make_unique<MicBadgeController>(s_.coordinator, s_.store);
+    Updater::shared();
+
+    s_.muteWatch.onChange = [this](bool) { refreshIcon(); };
+    s_.muteWatch.start();
+    refreshIcon();
+
+    if (s_.shotsFolder) {
+        const std::filesystem::path folder = *s_.shotsFolder;
+        shots_ = s_.main.after(shotsDelay, later([folder](AppDelegate& d) {
+                                   MarketingShots::render(d.s_.coordinator, d.s_.permission, d.s_.login, d.s_.defaults,
+                                                          d.s_.main, folder);
+                                   if (d.s_.quit) {
+                                       d.s_.quit();
+                                   }
+                               }));
+        return;
+    }
+    if (s_.permission.trusted.value()) {
+        if (!s_.store.settings().general.tutorialDone) {
+            openTutorial();
+        }
+    } else {
+        showOnboarding();
+    }
+}
+
+void AppDelegate::permissionChanged(bool trusted) {
+    // setPermission takes the coordinator's lock for the flag, then cancels a gesture and removes the event tap
+    // when the permission went, and installs the tap when it can.
+    s_.coordinator.setPermission(trusted);
+    // The trackpad nodes just became readable: open them now instead of at the next device check.
+    if (trusted && lastTrusted_ == false) {
+        s_.coordinator.startTouch();
+    }
+    lastTrusted_ = trusted;
+    refreshIcon();
+}
+
+void AppDelegate::applicationWillTerminate() {
+    trayDeadline_.cancel();
+    shots_.cancel();
+    s_.appVolume.resetAll();
+    s_.coordinator.shutdown();
+    s_.store.saveIfUnsaved();
+}
+
+void AppDelegate::createStatusItem() {
+    if (statusItem_ || !s_.makeStatusItem) {
+        return;
+    }
+    trayDeadline_.cancel();
+    statusItem_ = s_.makeStatusItem();
+    statusItem_->onClick = [this] { togglePopover(); };
+    refreshIcon();
+}
+
+void AppDelegate::setupPopover() {
+    auto* frame = new QFrame(nullptr, Qt::Popup);
+    frame->setObjectName("PanelPopover");
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setWindowTitle(QStringLiteral("Ferlune"));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    std::weak_ptr<AppDelegate*> weak = self_;
+    layout->addWidget(new PanelView(
+        s_.store, s_.coordinator, s_.permission,
+        [weak] {
+            if (auto self = weak.lock(); self && *self != nullptr) {
+                (*self)->popover_->hide();
+                (*self)->openSettings();
+            }
+        },
+        [weak] {
+            if (auto self = weak.lock(); self && *self != nullptr && (*self)->s_.quit) {
+                (*self)->s_.quit();
+            }
+        },
+        false, frame));
+    frame->adjustSize();
+    frame->installEventFilter(this);
+    popover_ = frame;
+}
+
+void AppDelegate::togglePopover() {
+    if (popover_->isVisible()) {
+        popover_->hide();
+        return;
+    }
+    s_.coordinator.setLivePublishing(true);
+    placePopover();
+    popover_->show();
+    popover_->raise();
+    popover_->activateWindow();
+}
+
+void AppDelegate::placePopover() {
+    const QSize size = popover_->sizeHint();
+    const QRect icon = statusItem_ ? statusItem_->geometry() : QRect();
+    // A StatusNotifier host does not say where the icon is: the pointer that clicked it is close by.
+    const QPoint anchor = icon.isValid() ? icon.center() : QCursor::pos();
+    const QScreen* screen = QGuiApplication::screenAt(anchor);
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(QPoint(0, 0), size);
+    QPoint topLeft(anchor.x() - size.width() / 2, anchor.y() + (icon.isValid() ? icon.height() / 2 : 0));
+    // A panel at the bottom of the screen opens the panel upward.
+    if (topLeft.y() + size.height() > area.bottom()) {
+        topLeft.setY(anchor.y() - size.height() - (icon.isValid() ? icon.height() / 2 : 0));
+    }
+    topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() - size.width())));
+    topLeft.setY(std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
+    popover_->move(topLeft);
+}
+
+void AppDelegate::openSettings() {
+    if (!settingsWindow_) {
+        std::weak_ptr<AppDelegate*> weak = self_;
+        auto* view = new SettingsView(
+            s_.store, s_.coordinator, s_.permission, s_.login,
+            [weak] {
+                if (auto self = weak.lock(); self && *self != nullptr) {
+                    (*self)->openTutorial();
+                }
+            },
+            s_.defaults);
+        settingsWindow_ = makeWindow(view, tr("Ferlune Settings"), QSize(900, 640), true);
+        settingsWindow_->installEventFilter(this);
+    }
+    s_.coordinator.setLivePublishing(true);
+    bringToFront(settingsWindow_);
+}
+
+void AppDelegate::openTutorial() {
+    if (!tutorialWindow_) {
+        std::weak_ptr<AppDelegate*> weak = self_;
+        auto* view = new TutorialView(s_.store, s_.coordinator, [weak] {
+            if (auto self = weak.lock(); self && *self != nullptr && (*self)->tutorialWindow_) {
+                (*self)->tutorialWindow_->close();
+            }
+        });
+        tutorialWindow_ = makeWindow(view, tr("Ferlune tutorial"), std::nullopt, false);
+        tutorialWindow_->installEventFilter(this);
+    }
+    bringToFront(tutorialWindow_);
+}
+
+void AppDelegate::showOnboarding() {
+    std::weak_ptr<AppDelegate*> weak = self_;
+    auto* view = new OnboardingView(s_.permission, [weak] {
+        auto self = weak.lock();
+        if (!self || *self == nullptr) {
+            return;
+        }
+        AppDelegate& d = **self;
+        if (d.onboardingWindow_) {
+            d.onboardingWindow_->close();
+            d.onboardingWindow_->deleteLater();
+            d.onboardingWindow_ = nullptr;
+        }
+        if (d.s_.permission.trusted.value() && !d.s_.store.settings().general.tutorialDone) {
+            d.openTutorial();
+        }
+    });
+    // Not localised: the program's name.
+    onboardingWindow_ = makeWindow(view, QStringLiteral("Ferlune"), std::nullopt, false);
+    bringToFront(onboardingWindow_);
+}
+
+void AppDelegate::openSetupHelp() {
+    if (!helpWindow_) {
+        helpWindow_ = makeWindow(new SetupHelpView, tr("Ferlune Setup Help"), std::nullopt, false);
+    }
+    bringToFront(helpWindow_);
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close) {
+        if (auto* window = qobject_cast<QWidget*>(watched);
+            window != nullptr && (window == settingsWindow_ || window == tutorialWindow_)) {
+            windowWillClose(window);
+        }
+    } else if (event->type() == QEvent::Hide && watched == popover_) {
+        std::weak_ptr<AppDelegate*> weak = self_;
+        s_.main.async([weak] {
+            if (auto self = weak.lock(); self && *self != nullptr) {
+                (*self)->updateLivePublishing(nullptr);
+            }
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void AppDelegate::windowWillClose(QWidget* window) {
+    if (window == tutorialWindow_) {
+        Settings next = s_.store.settings();
+        next.general.tutorialDone = true;
+        s_.store.setSettings(next);
+        tutorialWindow_->removeEventFilter(this);
+        tutorialWindow_->deleteLater();
+        tutorialWindow_ = nullptr;
+        s_.coordinator.cancelGesture();
+        // setTutorialMode takes the coordinator's lock for the flag.
+        s_.coordinator.setTutorialMode(false);
+    } else if (window == settingsWindow_) {
+        s_.store.saveNow();
+    }
+    QPointer<QWidget> closing = window;
+    std::weak_ptr<AppDelegate*> weak = self_;
+    s_.main.async([weak, closing] {
+        if (auto self = weak.lock(); self && *self != nullptr) {
+            (*self)->updateLivePublishing(closing);
+        }
+    });
+}
+
+void AppDelegate::updateLivePublishing(QWidget* closing) {
+    const bool settingsVisible = settingsWindow_ && settingsWindow_->isVisible() && settingsWindow_ != closing;
+    s_.coordinator.setLivePublishing((popover_ && popover_->isVisible()) || settingsVisible ||
+                                     tutorialWindow_ != nullptr);
+}
+
+void AppDelegate::refreshIcon() {
+    if (!statusItem_) {
+        return;
+    }
+    StatusIcon::Inputs inputs;
+    inputs.paused = s_.store.settings().general.paused;
+    inputs.problem =
+        !s_.permission.trusted.value() || s_.coordinator.touchStatus.value() != TouchInput::Status::running;
+    inputs.talking = s_.coordinator.talking.value();
+    inputs.micMuted = s_.coordinator.micMuted.value();
+    inputs.outputMuted = s_.muteWatch.muted();
+    statusItem_->setIcon(StatusIcon::icon(inputs, QApplication::palette().color(QPalette::WindowText)));
+    statusItem_->setToolTip(StatusIcon::tooltip(inputs));
+}
+
+} // namespace ferlune

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "Platform/Concurrency/Executor.h"
+#include "Platform/Concurrency/Published.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ferlune {
+
+class AppVolume;
+class Coordinator;
+class LoginItem;
+class MicBadgeController;
+class OutputMuteWatch;
+class PermissionMonitor;
+class SettingsStore;
+class StatusItem;
+class TrayHostWatch;
+class UserDefaults;
+
+// Owner of everything that lives from launch to quit on the application side: it wires the store, the
+// coordinator, the permission monitor and the login item together, keeps the tray icon current, opens and closes
+// the panel and the windows, turns the live monitor on and off as views come and go, and saves at quit.
+// Main thread only.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    struct Services {
+        Executor& main;
+        SettingsStore& store;
+        Coordinator& coordinator;
+        PermissionMonitor& permission;
+        LoginItem& login;
+        UserDefaults& defaults;
+        AppVolume& appVolume;
+        OutputMuteWatch& muteWatch;
+        TrayHostWatch& trayHost;
+        // Makes the tray icon; called once, when a tray host is present.
+        std::function<std::unique_ptr<StatusItem>()> makeStatusItem;
+        // Ends the application's run loop (the panel's "Quit").
+        std::function<void()> quit;
+        // Where the screenshot launch writes its pictures; none for a normal launch.
+        std::optional<std::filesystem::path> shotsFolder;
+    };
+
+    // Without a tray host this long after launch, the settings window opens once, so that the program is not
+    // invisible.
+    static constexpr double trayWait = 5.0;
+    // The screenshot launch renders this long after launching.
+    static constexpr double shotsDelay = 2.0;
+
+    explicit AppDelegate(Services services);
+    ~AppDelegate() override;
+
+    void applicationDidFinishLaunching();
+    // Quit: per-application volumes back to full, the coordinator shut down, unsaved settings written.
+    void applicationWillTerminate();
+
+    void togglePopover();
+    void openSettings();
+    void openTutorial();
+    void showOnboarding();
+    void openSetupHelp();
+    void refreshIcon();
+
+    StatusItem* statusItem() const { return statusItem_.get(); }
+    QWidget* panel() const { return popover_; }
+    QWidget* settingsWindow() const { return settingsWindow_; }
+    QWidget* onboardingWindow() const { return onboardingWindow_; }
+    QWidget* tutorialWindow() const { return tutorialWindow_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createStatusItem();
+    void setupPopover();
+    void permissionChanged(bool trusted);
+    void windowWillClose(QWidget* window);
+    void updateLivePublishing(QWidget* closing);
+    void placePopover();
+
+    Services s_;
+    std::unique_ptr<StatusItem> statusItem_;
+    QPointer<QWidget> popover_;
+    QPointer<QWidget> settingsWindow_;
+    QPointer<QWidget> onboardingWindow_;
+    QPointer<QWidget> tutorialWindow_;
+    QPointer<QWidget> helpWindow_;
+    std::unique_ptr<MicBadgeController> micBadge_;
+    std::vector<Subscription> subscriptions_;
+    std::optional<bool> lastTrusted_;
+    bool openedForMissingTray_ = false;
+    DelayedTask trayDeadline_;
+    DelayedTask shots_;
+    std::shared_ptr<AppDelegate*> self_;
+};
+
+} // namespace ferlune

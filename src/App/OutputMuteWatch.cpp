@@ -1,0 +1,60 @@
+#include "OutputMuteWatch.h"
+
+#include "Platform/Audio/OutputVolume.h"
+
+namespace ferlune {
+
+OutputMuteWatch::OutputMuteWatch(OutputVolume& output, Executor& worker, Executor& main)
+    : output_(output), worker_(worker), main_(main), self_(std::make_shared<OutputMuteWatch*>(this)) {}
+
+OutputMuteWatch::~OutputMuteWatch() {
+    timer_.cancel();
+    *self_ = nullptr;
+}
+
+void OutputMuteWatch::start() {
+    timer_.cancel();
+    poll();
+    schedule();
+}
+
+void OutputMuteWatch::schedule() {
+    std::weak_ptr<OutputMuteWatch*> weak = self_;
+    timer_ = main_.after(pollInterval, [weak] {
+        if (auto self = weak.lock(); self && *self != nullptr) {
+            (*self)->schedule();
+            (*self)->poll();
+        }
+    });
+}
+
+void OutputMuteWatch::poll() {
+    if (reading_) {
+        return;
+    }
+    reading_ = true;
+    std::weak_ptr<OutputMuteWatch*> weak = self_;
+    OutputVolume* output = &output_;
+    Executor* main = &main_;
+    worker_.async([weak, output, main] {
+        // The output outlives the watch: both belong to the program's whole run.
+        const std::optional<OutputVolume::State> state = output->state();
+        const bool muted = state && state->muted;
+        main->async([weak, muted] {
+            auto self = weak.lock();
+            if (!self || *self == nullptr) {
+                return;
+            }
+            OutputMuteWatch& watch = **self;
+            watch.reading_ = false;
+            if (muted != watch.muted_) {
+                watch.muted_ = muted;
+                if (watch.onChange) {
+                    watch.onChange(muted);
+                }
+            }
+        });
+    });
+}
+
+} // namespace ferlune

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "GestureCore/FileDescriptor.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QLocalServer;
+
+namespace ferlune {
+
+// One running copy per user. A lock file in a folder private to the user decides which copy runs; only the copy
+// that holds the lock listens on the socket beside it, so no later copy can take the socket over. A second copy
+// asks the running one to open the settings window and ends; it waits (up to about 4 s) only when the running
+// copy does not answer, because it is quitting or hung, and runs itself if the lock comes free meanwhile.
+class SingleInstance {
+public:
+    enum class Outcome {
+        // This copy holds the lock: it runs.
+        first,
+        // The running copy answered and opens its settings window: end now.
+        handedOver,
+        // The running copy stayed but did not answer: end now.
+        gaveWay,
+    };
+
+    // The wait for a copy that does not answer: at most this many pauses of pauseSeconds.
+    static constexpr int maxPauses = 20;
+    static constexpr double pauseSeconds = 0.2;
+    static constexpr const char* openSettingsRequest = "open-settings\n";
+    static constexpr const char* acknowledgement = "ok\n";
+
+    // `folder` holds the lock and the socket; it is made private to the user (0700) when it does not exist.
+    explicit SingleInstance(std::filesystem::path folder, double answerTimeout = 1.0);
+    ~SingleInstance();
+
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    // `$XDG_RUNTIME_DIR/org.ferlune.Ferlune`, or a folder of the user's own in /tmp without a runtime folder.
+    static std::filesystem::path defaultFolder();
+
+    // Before any Qt object exists. `pause` waits the given seconds (a test passes its own).
+    Outcome claim(const std::function<void(double)>& pause);
+    // Once the application object exists, after claim() gave `first`: answers later copies. `openSettings` runs
+    // on the main thread for each request. False when the socket cannot be served.
+    bool listen(std::function<void()> openSettings);
+
+    bool holdsLock() const { return lock_.valid(); }
+    std::filesystem::path socketPath() const { return folder_ / "socket"; }
+    // Why claim() could not use the folder, when it could not; the copy then runs unguarded.
+    const std::string& problem() const { return problem_; }
+
+private:
+    bool prepareFolder();
+    bool tryLock();
+    bool askRunningCopy() const;
+
+    std::filesystem::path folder_;
+    double answerTimeout_;
+    FileDescriptor lockFile_;
+    FileDescriptor lock_;
+    std::string problem_;
+    std::unique_ptr<QLocalServer> server_;
+};
+
+} // namespace ferlune

@@ -1,0 +1,223 @@
+#include "App/AppDelegate.h"
+
+#include "App/OutputMuteWatch.h"
+#include "App/Sim/SimStatusItem.h"
+#include "Core/CoordinatorHarness.h"
+#include "Core/LoginItem.h"
+#include "Core/PermissionMonitor.h"
+#include "Core/SettingsStore.h"
+#include "Core/UserDefaults.h"
+#include "GestureCore/SettingsIO.h"
+#include "Platform/Audio/Sim/SimOutputVolume.h"
+#include "Support/TempFolder.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace ferlune {
+namespace {
+
+class AppDelegateTest : public ::testing::Test {
+protected:
+    AppDelegateTest() { h.start(); }
+    ~AppDelegateTest() override {
+        delegate.reset();
+        QApplication::processEvents();
+    }
+
+    void launch(bool trusted, bool hostPresent = true, Settings settings = Settings()) {
+        granted = trusted;
+        if (settings != Settings()) {
+            SettingsIO::save(settings, file);
+        }
+        store = std::make_unique<SettingsStore>(file, h.mainQueue, h.mainQueue);
+        permission = std::make_unique<PermissionMonitor>([this] { return granted; }, h.mainQueue);
+        trayHost.here = hostPresent;
+        delegate = std::make_unique<AppDelegate>(AppDelegate::Services{
+            h.mainQueue, *store, *h.coordinator, *permission, login, defaults, h.appVolume, muteWatch, trayHost,
+            [this] {
+                auto item = std::make_unique<SimStatusItem>();
+                tray = item.get();
+                ++traysMade;
+                return item;
+            },
+            [this] { ++quits; }, std::nullopt});
+        delegate->applicationDidFinishLaunching();
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            worker.runPending();
+            h.settle();
+            QApplication::processEvents();
+        }
+    }
+    void advance(double seconds) {
+        h.mainQueue.advance(seconds);
+        settle();
+    }
+    static bool shown(QWidget* window) { return window != nullptr && window->isVisible(); }
+
+    CoordinatorHarness h;
+    TempFolder folder;
+    std::filesystem::path file = folder / "Ferlune" / "settings.json";
+    bool granted = true;
+    std::unique_ptr<SettingsStore> store;
+    std::unique_ptr<PermissionMonitor> permission;
+    LoginItem login{folder / "autostart" / "org.ferlune.Ferlune.desktop", "/usr/bin/ferlune"};
+    MemoryUserDefaults defaults;
+    SimOutputVolume output;
+    ManualScheduler worker;
+    OutputMuteWatch muteWatch{output, worker, h.mainQueue};
+    SimTrayHostWatch trayHost;
+    SimStatusItem* tray = nullptr;
+    int traysMade = 0;
+    int quits = 0;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(AppDelegateTest, WithoutThePermissionTheFirstRunWindowOpensAndLeadsToTheTutorial) {
+    launch(false);
+    ASSERT_TRUE(shown(delegate->onboardingWindow()));
+    EXPECT_EQ(delegate->onboardingWindow()->windowTitle(), "Ferlune");
+    EXPECT_EQ(delegate->tutorialWindow(), nullptr);
+    EXPECT_EQ(tray->toolTip, QString::fromUtf8("Ferlune — Needs attention"));
+
+    // The user joins the input group: the poll notices within a second.
+    granted = true;
+    const int opens = h.source.openCalls;
+    advance(PermissionMonitor::pollInterval);
+    EXPECT_TRUE(permission->trusted.value());
+    EXPECT_GT(h.source.openCalls, opens) << "gaining the permission restarts touch input";
+    EXPECT_EQ(tray->toolTip, "Ferlune");
+
+    // "Start the tutorial" is the done action.
+    auto buttons = delegate->onboardingWindow()->findChildren<QPushButton*>();
+    QPushButton* start = nullptr;
+    for (QPushButton* button : buttons) {
+        if (button->text() == "Start the tutorial") {
+            start = button;
+        }
+    }
+    ASSERT_NE(start, nullptr);
+    start->click();
+    settle();
+    EXPECT_EQ(delegate->onboardingWindow(), nullptr);
+    ASSERT_TRUE(shown(delegate->tutorialWindow()));
+    EXPECT_EQ(delegate->tutorialWindow()->windowTitle(), "Ferlune tutorial");
+}
+
+TEST_F(AppDelegateTest, WithThePermissionOnlyAnUnfinishedTutorialOpens) {
+    launch(true);
+    EXPECT_EQ(delegate->onboardingWindow(), nullptr);
+    ASSERT_TRUE(shown(delegate->tutorialWindow()));
+
+    // Closing it by its close button counts as finishing it.
+    delegate->tutorialWindow()->close();
+    settle();
+    EXPECT_EQ(delegate->tutorialWindow(), nullptr);
+    EXPECT_TRUE(store->settings().general.tutorialDone);
+
+    // The next launch opens nothing.
+    delegate.reset();
+    store->saveNow();
+    launch(true);
+    EXPECT_EQ(delegate->tutorialWindow(), nullptr);
+    EXPECT_EQ(delegate->onboardingWindow(), nullptr);
+    EXPECT_EQ(delegate->settingsWindow(), nullptr);
+}
+
+TEST_F(AppDelegateTest, ClosingTheSettingsWindowSavesAtOnce) {
+    Settings done;
+    done.general.tutorialDone = true;
+    launch(true, true, done);
+    delegate->openSettings();
+    ASSERT_TRUE(shown(delegate->settingsWindow()));
+    EXPECT_EQ(delegate->settingsWindow()->windowTitle(), "Ferlune Settings");
+    EXPECT_EQ(delegate->settingsWindow()->size(), QSize(900, 640));
+
+    Settings next = store->settings();
+    next.feel.doubleTapMS = 420;
+    store->setSettings(next);
+    delegate->settingsWindow()->close();
+    EXPECT_EQ(SettingsIO::decode(TempFolder::read(file)).feel.doubleTapMS, 420) << "not 0.4 s later";
+
+    // The window is kept and shown again.
+    QWidget* first = delegate->settingsWindow();
+    delegate->openSettings();
+    EXPECT_EQ(delegate->settingsWindow(), first);
+}
+
+TEST_F(AppDelegateTest, TheIconWaitsForATrayHostAndTheSettingsOpenOnceMeanwhile) {
+    Settings done;
+    done.general.tutorialDone = true;
+    launch(true, false, done);
+    EXPECT_EQ(traysMade, 0) << "no tray call before a host exists";
+    advance(AppDelegate::trayWait - 0.1);
+    EXPECT_EQ(delegate->settingsWindow(), nullptr);
+    advance(0.2);
+    ASSERT_TRUE(shown(delegate->settingsWindow()));
+
+    delegate->settingsWindow()->close();
+    settle();
+    trayHost.appear();
+    settle();
+    ASSERT_EQ(traysMade, 1);
+    EXPECT_EQ(tray->toolTip, "Ferlune");
+    EXPECT_FALSE(tray->icon.isNull());
+    advance(10);
+    EXPECT_FALSE(shown(delegate->settingsWindow())) << "opened once only";
+}
+
+TEST_F(AppDelegateTest, ClicksOnTheIconToggleThePanel) {
+    Settings done;
+    done.general.tutorialDone = true;
+    launch(true, true, done);
+    ASSERT_NE(tray, nullptr);
+    advance(AppDelegate::trayWait + 1);
+    EXPECT_EQ(delegate->settingsWindow(), nullptr) << "a tray host was there";
+
+    tray->click();
+    settle();
+    EXPECT_TRUE(delegate->panel()->isVisible());
+    tray->click();
+    settle();
+    EXPECT_FALSE(delegate->panel()->isVisible());
+}
+
+TEST_F(AppDelegateTest, TheTooltipFollowsPauseAndTheOutputMute) {
+    Settings done;
+    done.general.tutorialDone = true;
+    launch(true, true, done);
+    ASSERT_NE(tray, nullptr);
+    EXPECT_EQ(tray->toolTip, "Ferlune");
+
+    Settings pausedSettings = store->settings();
+    pausedSettings.general.paused = true;
+    store->setSettings(pausedSettings);
+    EXPECT_EQ(tray->toolTip, QString::fromUtf8("Ferlune — Paused"));
+
+    output.current.muted = true;
+    advance(OutputMuteWatch::pollInterval);
+    EXPECT_EQ(tray->toolTip, QString::fromUtf8("Ferlune — Paused — Muted"));
+}
+
+TEST_F(AppDelegateTest, QuittingResetsVolumesAndWritesOnlyUnsavedChanges) {
+    Settings done;
+    done.general.tutorialDone = true;
+    launch(true, true, done);
+    // Edited by hand while nothing changed in the program: quitting leaves the edit alone.
+    Settings edited = done;
+    edited.feel.doubleTapMS = 510;
+    SettingsIO::save(edited, file);
+    const int resets = h.appVolume.resets;
+    delegate->applicationWillTerminate();
+    EXPECT_GT(h.appVolume.resets, resets);
+    EXPECT_EQ(SettingsIO::decode(TempFolder::read(file)).feel.doubleTapMS, 510);
+}
+
+} // namespace
+} // namespace ferlune

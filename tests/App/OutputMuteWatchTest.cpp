@@ -1,0 +1,61 @@
+#include "App/OutputMuteWatch.h"
+
+#include "Platform/Audio/Sim/SimOutputVolume.h"
+#include "Platform/Concurrency/ManualScheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace ferlune {
+namespace {
+
+TEST(OutputMuteWatchTest, ReadsOnTheWorkerAndReportsChangesOnTheMainQueue) {
+    SimOutputVolume output;
+    ManualScheduler worker;
+    ManualScheduler main;
+    OutputMuteWatch watch(output, worker, main);
+    std::vector<bool> changes;
+    watch.onChange = [&](bool muted) { changes.push_back(muted); };
+
+    output.current.muted = true;
+    watch.start();
+    main.runPending();
+    EXPECT_FALSE(watch.muted()) << "nothing is read on the main thread";
+    worker.runPending();
+    EXPECT_FALSE(watch.muted()) << "the answer arrives through the main queue";
+    main.runPending();
+    EXPECT_TRUE(watch.muted());
+    EXPECT_EQ(changes, std::vector<bool>{true});
+
+    main.advance(OutputMuteWatch::pollInterval);
+    worker.runPending();
+    main.runPending();
+    EXPECT_EQ(changes, std::vector<bool>{true}) << "no change, no report";
+
+    output.available = false; // the sound server went away: not muted
+    main.advance(OutputMuteWatch::pollInterval);
+    worker.runPending();
+    main.runPending();
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+}
+
+TEST(OutputMuteWatchTest, AHungReadIsNotDoubledAndTheMainQueueKeepsTurning) {
+    SimOutputVolume output;
+    ManualScheduler worker;
+    ManualScheduler main;
+    OutputMuteWatch watch(output, worker, main);
+    watch.start();
+    // The worker is stuck in the first read: ten seconds of polls queue nothing more on it.
+    main.advance(10);
+    EXPECT_EQ(worker.pendingCount(), 1u);
+    output.current.muted = true;
+    worker.runPending();
+    main.runPending();
+    EXPECT_TRUE(watch.muted());
+    main.advance(OutputMuteWatch::pollInterval);
+    EXPECT_EQ(worker.pendingCount(), 1u) << "polling resumes once the read answered";
+}
+
+} // namespace
+} // namespace ferlune
