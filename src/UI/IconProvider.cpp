@@ -52,10 +52,30 @@ QString resourcePath(const QString& name) {
     return QStringLiteral(":/symbols/%1.svg").arg(name);
 }
 
-void tint(QPixmap& pixmap, const QColor& color) {
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), color);
+// Black in the drawing becomes `body`, white becomes `detail`, with the drawing's own coverage as alpha.
+QImage recolour(const QImage& drawing, const QColor& detail, const QColor& body) {
+    QImage out(drawing.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < drawing.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(drawing.constScanLine(y));
+        auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < drawing.width(); ++x) {
+            const int alpha = qAlpha(in[x]);
+            if (alpha == 0) {
+                dst[x] = qRgba(0, 0, 0, 0);
+                continue;
+            }
+            const double light = qGray(qUnpremultiply(in[x])) / 255.0;
+            auto mix = [light](int b, int d) { return static_cast<int>(b + (d - b) * light + 0.5); };
+            const double a = alpha / 255.0 * (body.alphaF() + (detail.alphaF() - body.alphaF()) * light);
+            dst[x] = qRgba(mix(body.red(), detail.red()), mix(body.green(), detail.green()),
+                           mix(body.blue(), detail.blue()), static_cast<int>(a * 255 + 0.5));
+        }
+    }
+    return out;
+}
+
+int pixelsFor(int size, qreal devicePixelRatio) {
+    return qMax(1, qRound(size * devicePixelRatio));
 }
 
 } // namespace
@@ -66,27 +86,57 @@ bool IconProvider::hasOwnSymbol(const QString& name) {
     return !name.isEmpty() && QFile::exists(resourcePath(name));
 }
 
-QPixmap IconProvider::symbol(const QString& name, int size, const QColor& color) {
-    if (hasOwnSymbol(name)) {
-        QSvgRenderer renderer(resourcePath(name));
-        if (renderer.isValid()) {
-            QPixmap pixmap(size, size);
-            pixmap.fill(Qt::transparent);
-            QPainter painter(&pixmap);
-            renderer.render(&painter);
-            painter.end();
-            tint(pixmap, color);
-            return pixmap;
-        }
+QImage IconProvider::renderOwn(const QString& name, int pixels) {
+    if (!hasOwnSymbol(name)) {
+        return {};
+    }
+    QSvgRenderer renderer(resourcePath(name));
+    if (!renderer.isValid()) {
+        return {};
+    }
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter);
+    return image;
+}
+
+QPixmap IconProvider::symbol(const QString& name, int size, const QColor& color, qreal devicePixelRatio) {
+    const int pixels = pixelsFor(size, devicePixelRatio);
+    if (const QImage drawing = renderOwn(name, pixels); !drawing.isNull()) {
+        QColor clear = color;
+        clear.setAlpha(0);
+        QPixmap pixmap = QPixmap::fromImage(recolour(drawing, clear, color));
+        pixmap.setDevicePixelRatio(devicePixelRatio);
+        return pixmap;
     }
     QIcon themed = QIcon::fromTheme(themeName(name));
     if (!themed.isNull()) {
-        QPixmap pixmap = themed.pixmap(size, size);
+        QPixmap pixmap = themed.pixmap(QSize(size, size), devicePixelRatio);
         if (!pixmap.isNull()) {
             return pixmap;
         }
     }
-    return placeholder(size, color);
+    return placeholder(size, color, devicePixelRatio);
+}
+
+QPixmap IconProvider::twoColourSymbol(const QString& name, int size, const QColor& first, const QColor& second,
+                                      qreal devicePixelRatio) {
+    const int pixels = pixelsFor(size, devicePixelRatio);
+    if (const QImage drawing = renderOwn(name, pixels); !drawing.isNull()) {
+        QPixmap pixmap = QPixmap::fromImage(recolour(drawing, first, second));
+        pixmap.setDevicePixelRatio(devicePixelRatio);
+        return pixmap;
+    }
+    return symbol(name, size, second, devicePixelRatio);
+}
+
+QIcon IconProvider::symbolIcon(const QString& name, const QColor& color, int size) {
+    QIcon icon;
+    icon.addPixmap(symbol(name, size, color, 1.0));
+    icon.addPixmap(symbol(name, size, color, 2.0));
+    return icon;
 }
 
 QPixmap IconProvider::appIcon(const QString& icon, int size) {
@@ -103,8 +153,9 @@ QPixmap IconProvider::appIcon(const QString& icon, int size) {
     return pixmap.isNull() ? placeholder(size, Qt::gray) : pixmap;
 }
 
-QPixmap IconProvider::placeholder(int size, const QColor& color) {
-    QPixmap pixmap(size, size);
+QPixmap IconProvider::placeholder(int size, const QColor& color, qreal devicePixelRatio) {
+    QPixmap pixmap(pixelsFor(size, devicePixelRatio), pixelsFor(size, devicePixelRatio));
+    pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
