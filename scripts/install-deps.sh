@@ -7,7 +7,7 @@ set -euo pipefail
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev nlohmann-json3-dev libgtest-dev
     libgmock-dev libbenchmark-dev libevdev-dev libudev-dev libyaml-cpp-dev libx11-dev libxi-dev libxtst-dev
     libxfixes-dev libxrandr-dev libxkbcommon-dev libxkbcommon-x11-dev libpulse-dev)
-test_packages=(xvfb openbox x11-utils pulseaudio pulseaudio-utils dbus adwaita-icon-theme)
+test_packages=(xvfb openbox x11-utils pulseaudio pulseaudio-utils dbus adwaita-icon-theme trayer xdotool)
 
 wanted=("${build_packages[@]}")
 if [ "${1:-build}" = "test" ]; then

@@ -254,6 +254,22 @@ void Coordinator::setCallOverlay(std::optional<Settings> overlay) {
     callOverlaySettings_ = std::move(settings);
 }
 
+void Coordinator::updateCallOverlay() {
+    std::optional<Settings> overlay;
+    {
+        std::lock_guard guard(lock_);
+        if (settings_ && inCall.value() && settings_->call.autoPreset && !callPresetDismissed &&
+            settings_->presetSlots(settings_->call.presetID)) {
+            overlay = settings_->overlayingCallPreset();
+        }
+    }
+    const bool active = overlay.has_value();
+    setCallOverlay(std::move(overlay));
+    if (callPresetActive.value() != active) {
+        callPresetActive.set(active);
+    }
+}
+
 void Coordinator::setLivePublishing(bool on) {
     onTouch([on](Coordinator& c) { c.livePublishingEnabled_ = on; });
 }

@@ -106,6 +106,10 @@ public:
     void setTutorialMode(bool on);
     // The call preset laid over the settings (none ends the overlay). Any thread.
     void setCallOverlay(std::optional<Settings> overlay);
+    // Lays the call preset over the settings while a call is under way, the settings ask for it, the user has not
+    // dismissed it and it names an existing preset; ends the overlay otherwise. Publishes callPresetActive when it
+    // changed. Main thread.
+    void updateCallOverlay();
     // Whether live snapshots are sent. Any thread.
     void setLivePublishing(bool on);
     // Ends the gesture under way, as if the fingers had stayed down. Any thread.
@@ -127,6 +131,9 @@ public:
     Published<bool> talking{false};
     Published<bool> inCall{false};
     Published<bool> callPresetActive{false};
+    // True keeps the call preset from being laid over the settings for the rest of the call ("Not now"). Main
+    // thread.
+    bool callPresetDismissed = false;
     // Practice gestures while the tutorial runs; the value is the latest event.
     Published<TutorialEvent> tutorialEvents;
 

@@ -9,7 +9,7 @@
 namespace ferlune {
 
 // A floating panel for the on-screen displays: frameless, above every window including full-screen ones, on
-// every desktop, ignoring the mouse and never taking focus. It bypasses the window manager, which is what keeps
+// every desktop, ignoring the mouse (unless switched, as the microphone badge does) and never taking focus. It bypasses the window manager, which is what keeps
 // it on every desktop and out of the task switcher. Paints a dark rounded background.
 class OverlayPanel : public QWidget {
 public:
@@ -19,6 +19,9 @@ public:
 
     // The usable area of the screen under the pointer, in desktop coordinates.
     static std::optional<Rect> screenUnderPointer();
+
+    // Whether clicks go through to the windows below; on unless switched off.
+    void setInputTransparent(bool transparent);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
