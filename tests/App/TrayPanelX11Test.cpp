@@ -13,6 +13,7 @@
 #include "Support/TempFolder.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QWidget>
@@ -49,10 +50,19 @@ bool trayHostRunning() {
     return owned;
 }
 
+// The pointer is moved first and the click sent once the icon has seen it arrive: a press that comes with the
+// move itself can reach the icon before it knows the pointer is inside.
 bool click(QPoint at) {
-    return QProcess::execute(QStringLiteral("xdotool"),
-                             {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                              QStringLiteral("click"), QStringLiteral("1")}) == 0;
+    if (QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
+                                                      QString::number(at.y())}) != 0) {
+        return false;
+    }
+    waitFor([at] { return QCursor::pos() == at; });
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (std::chrono::steady_clock::now() < settle) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")}) == 0;
 }
 
 // The whole delegate on the simulated desktop, with the real tray icon in a real tray host (trayer, at the top
