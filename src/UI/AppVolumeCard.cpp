@@ -199,6 +199,7 @@ void AppVolumeCard::showRows() {
         row->name->setText(QString::fromStdString(player.name));
         row->slider->setAccessibleName(tr("Volume of %1").arg(QString::fromStdString(player.name)));
         rowsColumn_->insertWidget(position++, row->widget);
+        row->widget->show();
         const double level = levelOf(player.bundleID);
         if (!row->slider->isSliderDown()) {
             const QSignalBlocker blocker(row->slider);

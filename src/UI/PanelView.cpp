@@ -300,6 +300,8 @@ void PanelView::buildCards() {
 
     cards_ = new CardsArea(this);
     cards_->setWidget(column);
+    // A scroll area does not pass on that its content changed size; the panel asks again and tells its window.
+    column->installEventFilter(this);
     cards_->setWidgetResizable(true);
     cards_->setFrameShape(QFrame::NoFrame);
     cards_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -465,7 +467,10 @@ void PanelView::refresh() {
     const TouchInput::Status touch = coordinator_.touchStatus.value();
     const std::optional<std::string>& front = coordinator_.frontmostBundleID.value();
 
-    const QPixmap icon = IconProvider::appIcon(QStringLiteral("org.ferlune.Ferlune"), iconSize);
+    const QIcon own = QApplication::windowIcon();
+    const QPixmap icon = !own.isNull() ? own.pixmap(iconSize, iconSize)
+                                       : IconProvider::symbol(QStringLiteral("rectangle.dashed"), iconSize,
+                                                              Style::accent());
     appIcon_->setPixmap(settings.general.paused ? desaturated(icon) : icon);
     status_->setText(statusLine());
     {
@@ -499,6 +504,8 @@ void PanelView::refresh() {
         speed_->setValue(static_cast<int>(std::lround((sliderSum - settings.feel.levelStepMM) * sliderScale)));
     }
     fineHint_->setVisible(settings.general.optionForFineSteps());
+    cards_->widget()->layout()->activate();
+    cards_->updateGeometry();
     Q_EMIT contentChanged();
 }
 
@@ -507,6 +514,14 @@ void PanelView::showTrackpad() {
     const std::optional<std::string>& front = coordinator_.frontmostBundleID.value();
     const std::optional<std::string_view> app = front ? std::optional<std::string_view>(*front) : std::nullopt;
     trackpad_->setState(coordinator_.live.value(), settings.feel, settings.activeSlots(app, Layer::base), true);
+}
+
+bool PanelView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest && watched == cards_->widget()) {
+        cards_->updateGeometry();
+        Q_EMIT contentChanged();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QSize PanelView::sizeHint() const {

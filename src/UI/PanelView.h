@@ -102,6 +102,7 @@ public:
     QScrollArea* cardsArea() const { return cards_; }
 
     QSize sizeHint() const override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 Q_SIGNALS:
     // After any refresh that may have changed the panel's natural size.

@@ -77,7 +77,7 @@ TEST_F(OnboardingViewTest, RendersBothStates) {
     for (bool state : {false, true}) {
         permission.trusted.set(state);
         OnboardingView view(permission, [] {});
-        view.adjustSize();
+        view.resize(view.sizeHint());
         const QImage image = renderToPng(view, state ? QStringLiteral("onboarding-trusted")
                                                      : QStringLiteral("onboarding-untrusted"));
         EXPECT_EQ(image.width(), OnboardingView::width * 2);

@@ -295,7 +295,9 @@ TEST_F(PanelViewTest, RendersWithTheVolumeCardOverPlayers) {
     coordinator().callPresetActive.set(true);
     PanelView panel(PanelView::Services{store, coordinator(), permission, main, &players, {}}, [] {}, [] {}, false);
     panel.show();
-    panel.adjustSize();
+    drainEvents();
+    panel.resize(panel.sizeHint());
+    drainEvents();
     ASSERT_NE(panel.volumeCard(), nullptr);
     EXPECT_EQ(panel.volumeCard()->players().size(), 2u);
     const QImage image = renderToPng(panel, QStringLiteral("panel-volume-card"));
@@ -306,7 +308,9 @@ TEST_F(PanelViewTest, RendersWithTheVolumeCardOverPlayers) {
     coordinator().touchStatus.set(TouchStatus::noTrackpad);
     coordinator().callPresetActive.set(false);
     change([](Settings& s) { s.general.appVolumePanel = false; });
-    panel.adjustSize();
+    drainEvents();
+    panel.resize(panel.sizeHint());
+    drainEvents();
     renderToPng(panel, QStringLiteral("panel-problems"));
 }
 

@@ -242,14 +242,14 @@ TEST_F(TutorialViewTest, NothingActiveShowsOnlyTheClosingScreen) {
 
 TEST_F(TutorialViewTest, RendersFirstStepAndClosingScreen) {
     auto view = makeView();
-    view->adjustSize();
+    view->resize(view->sizeHint());
     const QImage first = renderToPng(*view, QStringLiteral("tutorial-first-step"));
     EXPECT_EQ(first.width(), TutorialView::width * 2);
     EXPECT_GT(inkShare(first), 0.02);
     while (view->step().kind != Step::Kind::done) {
         view->advance();
     }
-    view->adjustSize();
+    view->resize(view->sizeHint());
     const QImage closing = renderToPng(*view, QStringLiteral("tutorial-closing"));
     EXPECT_GT(inkShare(closing), 0.02);
 }
