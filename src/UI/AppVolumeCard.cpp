@@ -39,7 +39,8 @@ AppVolumeCard::AppVolumeCard(AppVolume& service, Executor& main, RunningName run
 
     auto* header = new QHBoxLayout;
     auto* symbol = new QLabel(content());
-    symbol->setPixmap(IconProvider::symbol(QStringLiteral("speaker.wave.2.bubble"), Style::bodyPixels, Style::primary()));
+    symbol->setPixmap(
+        IconProvider::symbol(QStringLiteral("speaker.wave.2.bubble"), Style::bodyPixels, Style::primary()));
     auto* title = new QLabel(tr("Volume per app"), content());
     title->setFont(Style::font(Style::bodyPixels, QFont::DemiBold));
     auto* experimental = new QLabel(tr("experimental"), content());
@@ -208,8 +209,8 @@ void AppVolumeCard::showRows() {
         row->percent->setText(percentText(level));
     }
 
-    const bool anyLowered =
-        std::any_of(levels_.begin(), levels_.end(), [](const auto& entry) { return entry.second < AppVolume::fullLevel; });
+    const bool anyLowered = std::any_of(levels_.begin(), levels_.end(),
+                                        [](const auto& entry) { return entry.second < AppVolume::fullLevel; });
     reset_->setVisible(anyLowered);
     if (service_.needsSoundServer()) {
         notice_->setText(tr("Needs PulseAudio or PipeWire"));

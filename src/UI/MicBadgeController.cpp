@@ -25,8 +25,8 @@ MicBadgeController::MicBadgeController(Coordinator& coordinator, SettingsStore& 
 MicBadgeController::~MicBadgeController() = default;
 
 void MicBadgeController::update() {
-    const State next = stateFor(store_.settings().call.badge, coordinator_.inCall.value(),
-                                coordinator_.talking.value(), coordinator_.micMuted.value());
+    const State next = stateFor(store_.settings().call.badge, coordinator_.inCall.value(), coordinator_.talking.value(),
+                                coordinator_.micMuted.value());
     // Settings change for many reasons; the badge redraws and speaks only when its own state changes.
     if (last_ == next) {
         return;

@@ -67,8 +67,7 @@ public:
                                         std::optional<QRect> mainArea, QSize size) {
         if (saved) {
             for (const QRect& area : availableAreas) {
-                if (area.adjusted(-placementSlack, -placementSlack, placementSlack, placementSlack)
-                        .contains(*saved)) {
+                if (area.adjusted(-placementSlack, -placementSlack, placementSlack, placementSlack).contains(*saved)) {
                     return saved;
                 }
             }

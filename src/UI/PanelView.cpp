@@ -56,10 +56,9 @@ QWidget* symbolText(const QString& symbol, QLabel*& text, const QColor& color, c
     return row;
 }
 
-QLabel* secondaryText(const QString& text, QWidget* parent) {
+QLabel* wrappingLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    Style::setTextColor(label, Style::secondary());
     return label;
 }
 
@@ -89,11 +88,11 @@ public:
 
 } // namespace
 
-PanelView::PanelView(Services services, std::function<void()> openSettings, std::function<void()> quit,
-                     bool marketing, QWidget* parent)
+PanelView::PanelView(Services services, std::function<void()> openSettings, std::function<void()> quit, bool marketing,
+                     QWidget* parent)
     : QWidget(parent), store_(services.store), coordinator_(services.coordinator), permission_(services.permission),
-      appVolume_(services.appVolume), main_(services.main), runningName_(std::move(services.runningName)), openSettings_(std::move(openSettings)),
-      quit_(std::move(quit)), marketing_(marketing) {
+      appVolume_(services.appVolume), main_(services.main), runningName_(std::move(services.runningName)),
+      openSettings_(std::move(openSettings)), quit_(std::move(quit)), marketing_(marketing) {
     setFixedWidth(width);
     setFont(Style::font(Style::bodyPixels));
     setAutoFillBackground(true);
@@ -140,7 +139,7 @@ void PanelView::buildHeader(QVBoxLayout* outer) {
     name->setFont(Style::font(Style::bodyPixels, QFont::DemiBold));
     status_ = new ElidedLabel(this);
     status_->setFont(Style::font(Style::bodyPixels));
-    Style::setTextColor(status_, Style::secondary());
+    secondary(status_);
     titles->addWidget(name);
     titles->addWidget(status_);
     header->addLayout(titles, 1);
@@ -148,9 +147,8 @@ void PanelView::buildHeader(QVBoxLayout* outer) {
     pause_ = new ToggleSwitch(this);
     pause_->setToolTip(tr("Pause every edge: the whole trackpad behaves normally."));
     pause_->setAccessibleName(tr("Edges active"));
-    connect(pause_, &ToggleSwitch::clicked, this, [this](bool active) {
-        write([active](Settings& s) { s.general.paused = !active; });
-    });
+    connect(pause_, &ToggleSwitch::clicked, this,
+            [this](bool active) { write([active](Settings& s) { s.general.paused = !active; }); });
     header->addWidget(pause_);
     outer->addLayout(header);
 }
@@ -172,9 +170,10 @@ void PanelView::buildCards() {
         QLabel* title = nullptr;
         layout->addWidget(symbolText(QStringLiteral("hand.raised.fill"), title, Style::primary(), semibold, content));
         title->setText(tr("Ferlune needs access to the trackpad"));
-        layout->addWidget(secondaryText(tr("It is used to press the volume and brightness keys for you and to keep "
-                                           "the pointer still while you slide."),
-                                        content));
+        layout->addWidget(
+            secondary(wrappingLabel(tr("It is used to press the volume and brightness keys for you and to keep "
+                                       "the pointer still while you slide."),
+                                    content)));
         openSetup_ = new QPushButton(tr("Open Setup Help"), content);
         openSetup_->setAutoDefault(false);
         // Linux has no trust prompt to raise: the help window explains what to do; the card goes away by itself
@@ -185,8 +184,8 @@ void PanelView::buildCards() {
         cardsColumn_->addWidget(permissionCard_);
     }
     {
-        auto* content = symbolText(QStringLiteral("exclamationmark.triangle.fill"), touchProblemText_,
-                                   warningOrange, body, nullptr);
+        auto* content = symbolText(QStringLiteral("exclamationmark.triangle.fill"), touchProblemText_, warningOrange,
+                                   body, nullptr);
         touchCard_ = new Card(content, column);
         cardsColumn_->addWidget(touchCard_);
     }
@@ -205,8 +204,8 @@ void PanelView::buildCards() {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(3);
         texts->addWidget(symbolText(QStringLiteral("phone.fill"), callTitle_, callGreen, semibold, content));
-        texts->addWidget(secondaryText(
-            tr("It goes away by itself when the call ends. The edges below are your usual setup."), content));
+        texts->addWidget(secondary(wrappingLabel(
+            tr("It goes away by itself when the call ends. The edges below are your usual setup."), content)));
         row->addLayout(texts, 1);
         notNow_ = new QPushButton(tr("Not now"), content);
         notNow_->setAutoDefault(false);
@@ -233,7 +232,7 @@ void PanelView::buildCards() {
         Style::setTextColor(divider, Style::tertiary());
         layout->addWidget(divider);
         auto* presetRow = new QHBoxLayout;
-        presetRow->addWidget(secondaryText(tr("Preset"), content));
+        presetRow->addWidget(secondary(wrappingLabel(tr("Preset"), content)));
         presetButton_ = new NativeMenuButton(content);
         presetButton_->setTinted(true);
         presetButton_->setCompact(true);
@@ -243,7 +242,7 @@ void PanelView::buildCards() {
         presetButton_->setEntries([this] { return presetEntries(); });
         presetRow->addWidget(presetButton_);
         presetRow->addStretch(1);
-        profileEdges_ = secondaryText({}, content);
+        profileEdges_ = secondary(wrappingLabel({}, content));
         profileEdges_->setWordWrap(false);
         presetRow->addWidget(profileEdges_);
         layout->addLayout(presetRow);
@@ -320,7 +319,7 @@ void PanelView::buildFooter(QVBoxLayout* outer) {
         }
     });
     fineHint_ = new QLabel(tr("Hold %1 for fine steps").arg(modifierName(ModifierKey::option)), this);
-    Style::setTextColor(fineHint_, Style::secondary());
+    secondary(fineHint_);
     quitButton_ = new QPushButton(tr("Quit"), this);
     quitButton_->setFlat(true);
     quitButton_->setAutoDefault(false);
@@ -417,9 +416,9 @@ std::vector<MenuEntry> PanelView::presetEntries() {
     std::vector<MenuEntry> entries;
     for (Presets::BuiltIn preset : allCases<Presets::BuiltIn>()) {
         const std::string_view symbol = Presets::symbol(preset);
-        entries.push_back(MenuEntry::item(
-            title(preset), QString::fromUtf8(symbol.data(), static_cast<qsizetype>(symbol.size())),
-            matching == preset, true, [this, preset] { store_.applyPreset(Presets::slots(preset)); }));
+        entries.push_back(
+            MenuEntry::item(title(preset), QString::fromUtf8(symbol.data(), static_cast<qsizetype>(symbol.size())),
+                            matching == preset, true, [this, preset] { store_.applyPreset(Presets::slots(preset)); }));
     }
     if (!settings.customPresets.empty()) {
         entries.push_back(MenuEntry::separator());
@@ -431,14 +430,13 @@ std::vector<MenuEntry> PanelView::presetEntries() {
         }
     }
     entries.push_back(MenuEntry::separator());
-    entries.push_back(MenuEntry::item(tr("Save current as preset…"), QStringLiteral("square.and.arrow.down"), false,
-                                      true, [this] {
-                                          const std::optional<QString> name = askPresetName();
-                                          if (name) {
-                                              store_.saveCurrentPreset(name->toStdString(),
-                                                                       std::string(NamedPreset::defaultSymbol));
-                                          }
-                                      }));
+    entries.push_back(
+        MenuEntry::item(tr("Save current as preset…"), QStringLiteral("square.and.arrow.down"), false, true, [this] {
+            const std::optional<QString> name = askPresetName();
+            if (name) {
+                store_.saveCurrentPreset(name->toStdString(), std::string(NamedPreset::defaultSymbol));
+            }
+        }));
     entries.push_back(MenuEntry::item(tr("All presets…"), QStringLiteral("square.grid.3x2"), false, true, [this] {
         if (openSettings_) {
             openSettings_();
@@ -468,9 +466,9 @@ void PanelView::refresh() {
     const std::optional<std::string>& front = coordinator_.frontmostBundleID.value();
 
     const QIcon own = QApplication::windowIcon();
-    const QPixmap icon = !own.isNull() ? own.pixmap(iconSize, iconSize)
-                                       : IconProvider::symbol(QStringLiteral("rectangle.dashed"), iconSize,
-                                                              Style::accent());
+    const QPixmap icon = !own.isNull()
+                             ? own.pixmap(iconSize, iconSize)
+                             : IconProvider::symbol(QStringLiteral("rectangle.dashed"), iconSize, Style::accent());
     appIcon_->setPixmap(settings.general.paused ? desaturated(icon) : icon);
     status_->setText(statusLine());
     {
@@ -514,6 +512,28 @@ void PanelView::showTrackpad() {
     const std::optional<std::string>& front = coordinator_.frontmostBundleID.value();
     const std::optional<std::string_view> app = front ? std::optional<std::string_view>(*front) : std::nullopt;
     trackpad_->setState(coordinator_.live.value(), settings.feel, settings.activeSlots(app, Layer::base), true);
+}
+
+template <typename W> W* PanelView::secondary(W* widget) {
+    secondaryTexts_.push_back(widget);
+    Style::setTextColor(widget, secondaryColor());
+    return widget;
+}
+
+QColor PanelView::secondaryColor() const {
+    QColor color = palette().color(QPalette::WindowText);
+    color.setAlphaF(static_cast<float>(Style::secondary().alphaF()));
+    return color;
+}
+
+void PanelView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The secondary texts carry a colour of their own, which a new palette (a dark appearance) does not reach.
+    if (event->type() == QEvent::PaletteChange) {
+        for (QWidget* widget : secondaryTexts_) {
+            Style::setTextColor(widget, secondaryColor());
+        }
+    }
 }
 
 bool PanelView::eventFilter(QObject* watched, QEvent* event) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class QColor;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -84,7 +85,9 @@ public:
     Card* trackpadCard() const { return trackpadCard_; }
     AppVolumeCard* volumeCard() const { return volumeCard_; }
     Card* feelCard() const { return feelCard_; }
-    class ElidedLabel* statusLabel() const { return status_; }
+    class ElidedLabel* statusLabel() const {
+        return status_;
+    }
     QLabel* touchProblemLabel() const { return touchProblemText_; }
     QLabel* callTitleLabel() const { return callTitle_; }
     QLabel* profileEdgesLabel() const { return profileEdges_; }
@@ -104,6 +107,9 @@ public:
     QSize sizeHint() const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 Q_SIGNALS:
     // After any refresh that may have changed the panel's natural size.
     void contentChanged();
@@ -116,6 +122,9 @@ private:
     void showVolumeCard(bool shown);
     void showTrackpad();
     void write(const std::function<void(Settings&)>& change);
+    // Shows `widget`'s text in the secondary colour of the panel's palette, also after the palette changes.
+    template <typename W> W* secondary(W* widget);
+    QColor secondaryColor() const;
 
     SettingsStore& store_;
     Coordinator& coordinator_;
@@ -152,6 +161,7 @@ private:
     QPushButton* settingsButton_ = nullptr;
     QPushButton* quitButton_ = nullptr;
     std::vector<Subscription> subscriptions_;
+    std::vector<QWidget*> secondaryTexts_;
 };
 
 } // namespace ferlune

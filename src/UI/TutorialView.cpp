@@ -11,8 +11,8 @@
 #include "TrackpadPreview.h"
 
 #include <QGraphicsOpacityEffect>
-#include <QHideEvent>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPropertyAnimation>

@@ -33,7 +33,7 @@ public:
     struct Step {
         enum class Kind { slide, corner, fine, done };
         Kind kind = Kind::done;
-        Edge edge = Edge::left;       // slide and fine
+        Edge edge = Edge::left;          // slide and fine
         Corner corner = Corner::topLeft; // corner
 
         static Step slide(Edge e) { return {Kind::slide, e, Corner::topLeft}; }

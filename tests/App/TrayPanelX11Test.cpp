@@ -53,8 +53,8 @@ bool trayHostRunning() {
 // The pointer is moved first and the click sent once the icon has seen it arrive: a press that comes with the
 // move itself can reach the icon before it knows the pointer is inside.
 bool click(QPoint at) {
-    if (QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
-                                                      QString::number(at.y())}) != 0) {
+    if (QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}) != 0) {
         return false;
     }
     waitFor([at] { return QCursor::pos() == at; });
@@ -68,16 +68,14 @@ bool click(QPoint at) {
 // The whole delegate on the simulated desktop, with the real tray icon in a real tray host (trayer, at the top
 // right of the screen).
 TEST(TrayPanelX11, ClickOnTheIconOpensThePanelBesideItAndASecondClickClosesIt) {
-    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr && QCoreApplication::instance() != nullptr,
-                            "X server");
+    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr && QCoreApplication::instance() != nullptr, "X server");
     FERLUNE_REQUIRE_SERVICE(!QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty(), "trayer");
     FERLUNE_REQUIRE_SERVICE(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(), "xdotool");
     QProcess trayer;
-    trayer.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                            QStringLiteral("right"), QStringLiteral("--widthtype"),
-                                            QStringLiteral("request"), QStringLiteral("--height"),
-                                            QStringLiteral("24"), QStringLiteral("--SetDockType"),
-                                            QStringLiteral("true")});
+    trayer.start(QStringLiteral("trayer"),
+                 {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+                  QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"),
+                  QStringLiteral("24"), QStringLiteral("--SetDockType"), QStringLiteral("true")});
     ASSERT_TRUE(trayer.waitForStarted());
     ASSERT_TRUE(waitFor(trayHostRunning)) << "trayer took no tray selection";
 
@@ -98,10 +96,20 @@ TEST(TrayPanelX11, ClickOnTheIconOpensThePanelBesideItAndASecondClickClosesIt) {
         done.general.tutorialDone = true;
         store.setSettings(done);
     }
-    AppDelegate delegate(AppDelegate::Services{h.mainQueue, store, *h.coordinator, permission, login, defaults,
-                                               h.appVolume, muteWatch, trayHost,
-                                               [] { return std::make_unique<TrayStatusItem>(); }, [] {},
-                                               std::nullopt, true, {}});
+    AppDelegate delegate(AppDelegate::Services{h.mainQueue,
+                                               store,
+                                               *h.coordinator,
+                                               permission,
+                                               login,
+                                               defaults,
+                                               h.appVolume,
+                                               muteWatch,
+                                               trayHost,
+                                               [] { return std::make_unique<TrayStatusItem>(); },
+                                               [] {},
+                                               std::nullopt,
+                                               true,
+                                               {}});
     delegate.applicationDidFinishLaunching();
     ASSERT_NE(delegate.statusItem(), nullptr);
     ASSERT_TRUE(waitFor([&] { return delegate.statusItem()->geometry().isValid(); })) << "the icon never docked";

@@ -17,12 +17,13 @@ namespace {
 class AppVolumeCardTest : public ViewTest {
 protected:
     std::unique_ptr<AppVolumeCard> makeCard() {
-        auto card = std::make_unique<AppVolumeCard>(service, main, [](const std::string& id) -> std::optional<std::string> {
-            if (id == "org.example.Radio") {
-                return "Radio";
-            }
-            return std::nullopt;
-        });
+        auto card =
+            std::make_unique<AppVolumeCard>(service, main, [](const std::string& id) -> std::optional<std::string> {
+                if (id == "org.example.Radio") {
+                    return "Radio";
+                }
+                return std::nullopt;
+            });
         card->show();
         return card;
     }

@@ -129,9 +129,8 @@ TEST_F(MicBadgeControllerTest, PlacedFromTheSavedPlaceOrTopCentre) {
     {
         MicBadgeController controller(coordinator(), store, defaults);
         ASSERT_NE(controller.panel(), nullptr);
-        EXPECT_EQ(controller.panel()->pos(),
-                  QPoint(area.x() + area.width() / 2 - controller.panel()->width() / 2,
-                         area.y() + MicBadgeController::topMargin));
+        EXPECT_EQ(controller.panel()->pos(), QPoint(area.x() + area.width() / 2 - controller.panel()->width() / 2,
+                                                    area.y() + MicBadgeController::topMargin));
     }
     defaults.setValue(MicBadgeController::originKey, QPoint(area.x() + 40, area.y() + 50));
     {
@@ -153,8 +152,8 @@ TEST_F(MicBadgeControllerTest, DragSavesTheNewPlace) {
     badge->move(100, 100);
     const QPoint grab(10, 10);
     QTest::mousePress(badge, Qt::LeftButton, {}, grab);
-    QMouseEvent move(QEvent::MouseMove, QPointF(grab), QPointF(badge->mapToGlobal(grab) + QPoint(60, 30)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(grab), QPointF(badge->mapToGlobal(grab) + QPoint(60, 30)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(badge, &move);
     EXPECT_FALSE(defaults.contains(MicBadgeController::originKey)) << "saved when the drag ends";
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(grab), QPointF(QPoint(110, 110) + QPoint(80, 40)),

@@ -21,8 +21,7 @@ protected:
 };
 
 TEST_F(MicBadgeX11Test, ShowsWithoutTakingTheFocus) {
-    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr && QCoreApplication::instance() != nullptr,
-                            "X server");
+    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr && QCoreApplication::instance() != nullptr, "X server");
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     Window focused = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 200, 0, 0, 0);

@@ -78,8 +78,8 @@ TEST_F(OnboardingViewTest, RendersBothStates) {
         permission.trusted.set(state);
         OnboardingView view(permission, [] {});
         view.resize(view.sizeHint());
-        const QImage image = renderToPng(view, state ? QStringLiteral("onboarding-trusted")
-                                                     : QStringLiteral("onboarding-untrusted"));
+        const QImage image =
+            renderToPng(view, state ? QStringLiteral("onboarding-trusted") : QStringLiteral("onboarding-untrusted"));
         EXPECT_EQ(image.width(), OnboardingView::width * 2);
         EXPECT_GT(image.height(), 400);
         EXPECT_GT(inkShare(image), 0.02);

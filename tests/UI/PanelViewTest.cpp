@@ -58,19 +58,55 @@ TEST_F(PanelViewTest, CardsFollowPermissionTouchTapCallAndVolumeSetting) {
     };
     const Case cases[] = {
         {"all well", false, true, TouchStatus::running, true, false, false, {false, false, false, false, false}},
-        {"no permission: its card, never the waiting one", false, false, TouchStatus::running, false, false, false,
+        {"no permission: its card, never the waiting one",
+         false,
+         false,
+         TouchStatus::running,
+         false,
+         false,
+         false,
          {true, false, false, false, false}},
-        {"permission but no tap: waiting card", false, true, TouchStatus::running, false, false, false,
+        {"permission but no tap: waiting card",
+         false,
+         true,
+         TouchStatus::running,
+         false,
+         false,
+         false,
          {false, false, true, false, false}},
-        {"touch not running", false, true, TouchStatus::noTrackpad, true, false, false,
+        {"touch not running",
+         false,
+         true,
+         TouchStatus::noTrackpad,
+         true,
+         false,
+         false,
          {false, true, false, false, false}},
-        {"touch not started", false, true, TouchStatus::notStarted, true, false, false,
+        {"touch not started",
+         false,
+         true,
+         TouchStatus::notStarted,
+         true,
+         false,
+         false,
          {false, true, false, false, false}},
         {"call preset on", false, true, TouchStatus::running, true, true, false, {false, false, false, true, false}},
         {"volume card on", false, true, TouchStatus::running, true, false, true, {false, false, false, false, true}},
-        {"screenshots hide every problem card", true, false, TouchStatus::unavailable, false, false, false,
+        {"screenshots hide every problem card",
+         true,
+         false,
+         TouchStatus::unavailable,
+         false,
+         false,
+         false,
          {false, false, false, false, false}},
-        {"screenshots still show the call card", true, false, TouchStatus::unavailable, false, true, false,
+        {"screenshots still show the call card",
+         true,
+         false,
+         TouchStatus::unavailable,
+         false,
+         true,
+         false,
          {false, false, false, true, false}},
     };
     for (const Case& c : cases) {
@@ -101,11 +137,9 @@ TEST_F(PanelViewTest, CardsComeAndGoWithPublishedChanges) {
     coordinator().touchStatus.set(TouchStatus::unavailable);
     EXPECT_TRUE(shown(panel->touchCard(), panel.get()));
     EXPECT_EQ(panel->touchProblemLabel()->text(), panel->touchProblem());
-    EXPECT_EQ(panel->touchProblem(),
-              "Ferlune cannot read the trackpad on this system. The trackpad works normally.");
+    EXPECT_EQ(panel->touchProblem(), "Ferlune cannot read the trackpad on this system. The trackpad works normally.");
     coordinator().touchStatus.set(TouchStatus::invalidData);
-    EXPECT_EQ(panel->touchProblem(),
-              "Ferlune cannot read the trackpad on this system. The trackpad works normally.");
+    EXPECT_EQ(panel->touchProblem(), "Ferlune cannot read the trackpad on this system. The trackpad works normally.");
     coordinator().touchStatus.set(TouchStatus::noTrackpad);
     EXPECT_EQ(panel->touchProblemLabel()->text(), "No built-in trackpad found (lid closed?).");
     change([](Settings& s) { s.general.appVolumePanel = true; });
@@ -293,7 +327,8 @@ TEST_F(PanelViewTest, RendersWithTheVolumeCardOverPlayers) {
     coordinator().touchStatus.set(TouchStatus::running);
     coordinator().tapInstalled.set(true);
     coordinator().callPresetActive.set(true);
-    PanelView panel(PanelView::Services{store, coordinator(), permission, main, &players, {}}, [] {}, [] {}, false);
+    PanelView panel(
+        PanelView::Services{store, coordinator(), permission, main, &players, {}}, [] {}, [] {}, false);
     panel.show();
     drainEvents();
     panel.resize(panel.sizeHint());

@@ -62,10 +62,11 @@ TEST(TutorialSteps, FollowTheActiveSlotsInPracticeOrder) {
                      {Slot::cornerTopRight, ActionKind::playPause},
                      {Slot::cornerBottomLeft, ActionKind::mute}}),
          true,
-         {Step::slide(Edge::right), Step::slide(Edge::left), Step::cornerTap(Corner::topRight),
-          Step::fine(Edge::right), Step::done()}},
+         {Step::slide(Edge::right), Step::slide(Edge::left), Step::cornerTap(Corner::topRight), Step::fine(Edge::right),
+          Step::done()}},
         {"corner order: bottom left before bottom right and top left",
-         withGlobal({{Slot::cornerTopLeft, ActionKind::mute}, {Slot::cornerBottomRight, ActionKind::mute},
+         withGlobal({{Slot::cornerTopLeft, ActionKind::mute},
+                     {Slot::cornerBottomRight, ActionKind::mute},
                      {Slot::cornerBottomLeft, ActionKind::playPause}}),
          true,
          {Step::cornerTap(Corner::bottomLeft), Step::done()}},
@@ -144,7 +145,8 @@ TEST(TutorialCounting, FourStepsInEitherDirectionCompleteASlide) {
 class TutorialViewTest : public AppViewTest {
 protected:
     std::unique_ptr<TutorialView> makeView() {
-        auto view = std::make_unique<TutorialView>(store, coordinator(), [this] { ++closes; }, true);
+        auto view = std::make_unique<TutorialView>(
+            store, coordinator(), [this] { ++closes; }, true);
         return view;
     }
     // The practice gesture of the classic right edge: eight 1 mm frames, two level steps.
@@ -193,8 +195,7 @@ TEST_F(TutorialViewTest, PractisesOnTheRealCoordinatorWithoutActions) {
 
 TEST_F(TutorialViewTest, EscapeSkipsTheStepAndNeverClosesTheWindow) {
     change([](Settings& s) {
-        s.global = withGlobal({{Slot::edgeRight, ActionKind::volume}, {Slot::cornerTopRight, ActionKind::mute}})
-                       .global;
+        s.global = withGlobal({{Slot::edgeRight, ActionKind::volume}, {Slot::cornerTopRight, ActionKind::mute}}).global;
     });
     auto view = makeView();
     view->show();

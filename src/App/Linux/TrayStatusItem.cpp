@@ -48,8 +48,8 @@ QRect TrayStatusItem::geometry() const {
         int x = 0;
         int y = 0;
         ::Window child = 0;
-        if (XTranslateCoordinates(display, static_cast<::Window>(widget->winId()), DefaultRootWindow(display), 0, 0,
-                                  &x, &y, &child) != 0) {
+        if (XTranslateCoordinates(display, static_cast<::Window>(widget->winId()), DefaultRootWindow(display), 0, 0, &x,
+                                  &y, &child) != 0) {
             return QRect(QPoint(x, y), reported.size());
         }
     }
