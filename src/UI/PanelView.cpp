@@ -9,6 +9,7 @@
 #include "Card.h"
 #include "ElidedLabel.h"
 #include "IconProvider.h"
+#include "KeyCapture.h"
 #include "Names.h"
 #include "NativeMenuButton.h"
 #include "PublishedBinding.h"
@@ -93,6 +94,8 @@ PanelView::PanelView(Services services, std::function<void()> openSettings, std:
     : QWidget(parent), store_(services.store), coordinator_(services.coordinator), permission_(services.permission),
       appVolume_(services.appVolume), main_(services.main), runningName_(std::move(services.runningName)),
       openSettings_(std::move(openSettings)), quit_(std::move(quit)), marketing_(marketing) {
+    // The shared prompt runs modally; the panel's window closes itself before it opens.
+    askPresetName = [] { return PresetNamePrompt::ask(nullptr); };
     setFixedWidth(width);
     setFont(Style::font(Style::bodyPixels));
     setAutoFillBackground(true);

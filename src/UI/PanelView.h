@@ -67,7 +67,8 @@ public:
               QWidget* parent = nullptr);
     ~PanelView() override;
 
-    // The asker of "Save current as preset…": the name typed, or none when cancelled.
+    // The asker of "Save current as preset…": the name typed, or none when cancelled. The shared name prompt
+    // unless replaced.
     std::function<std::optional<QString>()> askPresetName;
 
     QString statusLine() const;

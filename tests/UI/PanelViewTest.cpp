@@ -4,13 +4,17 @@
 #include "UI/AppVolumeCard.h"
 #include "UI/Card.h"
 #include "UI/ElidedLabel.h"
+#include "UI/KeyCapture.h"
+#include "UI/ModalDialog.h"
 #include "UI/Names.h"
 #include "UI/NativeMenuButton.h"
+#include "UI/PanelPopup.h"
 #include "UI/PanelView.h"
 #include "UI/SegmentedControl.h"
 #include "UI/ToggleSwitch.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -237,6 +241,26 @@ TEST_F(PanelViewTest, PresetMenuActions) {
     entries = panel->presetEntries();
     entries.back().action();
     EXPECT_EQ(settingsOpened, 1);
+}
+
+TEST_F(PanelViewTest, NamePromptClosesThePopupFirstAndTheNameIsStillStored) {
+    auto* view = new PanelView(
+        PanelView::Services{store, coordinator(), permission, main, nullptr, {}}, [] {}, [] {}, false);
+    PanelPopup popup(view);
+    popup.openAt(std::nullopt);
+    ASSERT_TRUE(popup.isVisible());
+    bool popupShownDuringPrompt = true;
+    ModalDialog::setRunnerForTesting([&](QDialog& dialog) {
+        popupShownDuringPrompt = popup.isVisible();
+        static_cast<PresetNamePrompt&>(dialog).field()->setText(QStringLiteral("\tLate night "));
+        return static_cast<int>(QDialog::Accepted);
+    });
+    const std::vector<MenuEntry> entries = view->presetEntries();
+    entries[entries.size() - 2].action();
+    ModalDialog::setRunnerForTesting({});
+    EXPECT_FALSE(popupShownDuringPrompt);
+    ASSERT_FALSE(store.settings().customPresets.empty());
+    EXPECT_EQ(store.settings().customPresets.back().name, "Late night");
 }
 
 TEST_F(PanelViewTest, CallCardNamesThePreset) {
