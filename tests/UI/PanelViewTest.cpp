@@ -263,6 +263,23 @@ TEST_F(PanelViewTest, NamePromptClosesThePopupFirstAndTheNameIsStillStored) {
     EXPECT_EQ(store.settings().customPresets.back().name, "Late night");
 }
 
+TEST_F(PanelViewTest, NotNowEndsTheCallPresetForThisCall) {
+    change([](Settings& s) {
+        s.call.autoPreset = true;
+        s.call.presetID = "calls";
+    });
+    coordinator().apply(store.settings());
+    coordinator().inCall.set(true);
+    coordinator().updateCallOverlay();
+    auto panel = makePanel();
+    ASSERT_TRUE(shown(panel->callCard(), panel.get()));
+    QTest::mouseClick(panel->notNowButton(), Qt::LeftButton);
+    EXPECT_TRUE(coordinator().callPresetDismissed);
+    EXPECT_FALSE(coordinator().callPresetActive.value());
+    EXPECT_FALSE(shown(panel->callCard(), panel.get()));
+    EXPECT_EQ(changes, 1) << "only the test's own change";
+}
+
 TEST_F(PanelViewTest, CallCardNamesThePreset) {
     coordinator().callPresetActive.set(true);
     auto panel = makePanel();
