@@ -12,17 +12,16 @@
 #include "SettingsWindow.h"
 #include "StatusIcon.h"
 #include "StatusItem.h"
-#include "UI/MicBadge.h"
+#include "UI/MicBadgeController.h"
 #include "UI/OnboardingView.h"
+#include "UI/PanelPopup.h"
 #include "UI/PanelView.h"
 #include "UI/SettingsView/SettingsView.h"
 #include "UI/SetupHelpView.h"
 #include "UI/TutorialView.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QEvent>
-#include <QFrame>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
@@ -123,7 +122,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     subscriptions_.push_back(s_.coordinator.micMuted.subscribe([redraw](bool) { redraw(); }));
     subscriptions_.push_back(s_.coordinator.talking.subscribe([redraw](bool) { redraw(); }));
 
-    micBadge_ = std::make_unique<MicBadgeController>(s_.coordinator, s_.store);
+    micBadge_ = std::make_unique<MicBadgeController>(s_.coordinator, s_.store, s_.defaults);
     Updater::shared();
 
     s_.muteWatch.onChange = [this](bool) { refreshIcon(); };
@@ -181,19 +180,12 @@ void AppDelegate::createStatusItem() {
 }
 
 void AppDelegate::setupPopover() {
-    auto* frame = new QFrame(nullptr, Qt::Popup);
-    frame->setObjectName("PanelPopover");
-    frame->setFrameShape(QFrame::StyledPanel);
-    // Never shown to the user; it tells the panel apart from the first-run window to tools such as xdotool.
-    frame->setWindowTitle(QStringLiteral("Ferlune Panel"));
-    auto* layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(0, 0, 0, 0);
     std::weak_ptr<AppDelegate*> weak = self_;
-    layout->addWidget(new PanelView(
-        s_.store, s_.coordinator, s_.permission,
+    auto* view = new PanelView(
+        PanelView::Services{s_.store, s_.coordinator, s_.permission, s_.main, &s_.appVolume, s_.runningName},
         [weak] {
             if (auto self = weak.lock(); self && *self != nullptr) {
-                (*self)->popover_->hide();
+                (*self)->popover_->close();
                 (*self)->openSettings();
             }
         },
@@ -202,42 +194,23 @@ void AppDelegate::setupPopover() {
                 (*self)->s_.quit();
             }
         },
-        false, frame));
-    frame->adjustSize();
-    frame->installEventFilter(this);
-    popover_ = frame;
+        false);
+    auto* popup = new PanelPopup(view);
+    // Never shown to the user; it tells the panel apart from the first-run window to tools such as xdotool.
+    popup->setWindowTitle(QStringLiteral("Ferlune Panel"));
+    popup->installEventFilter(this);
+    popover_ = popup;
 }
 
 void AppDelegate::togglePopover() {
     if (popover_->isVisible()) {
-        popover_->hide();
+        popover_->close();
         return;
     }
     s_.coordinator.setLivePublishing(true);
-    placePopover();
-    popover_->show();
-    popover_->raise();
-    popover_->activateWindow();
-}
-
-void AppDelegate::placePopover() {
-    const QSize size = popover_->sizeHint();
+    // A StatusNotifier host does not say where the icon is: the panel then opens at the pointer that clicked it.
     const QRect icon = statusItem_ ? statusItem_->geometry() : QRect();
-    // A StatusNotifier host does not say where the icon is: the pointer that clicked it is close by.
-    const QPoint anchor = icon.isValid() ? icon.center() : QCursor::pos();
-    const QScreen* screen = QGuiApplication::screenAt(anchor);
-    if (screen == nullptr) {
-        screen = QGuiApplication::primaryScreen();
-    }
-    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(QPoint(0, 0), size);
-    QPoint topLeft(anchor.x() - size.width() / 2, anchor.y() + (icon.isValid() ? icon.height() / 2 : 0));
-    // A panel at the bottom of the screen opens the panel upward.
-    if (topLeft.y() + size.height() > area.bottom()) {
-        topLeft.setY(anchor.y() - size.height() - (icon.isValid() ? icon.height() / 2 : 0));
-    }
-    topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() - size.width())));
-    topLeft.setY(std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
-    popover_->move(topLeft);
+    static_cast<PanelPopup*>(popover_.data())->openAt(icon.isValid() ? std::optional(icon) : std::nullopt);
 }
 
 void AppDelegate::openSettings() {
@@ -263,11 +236,14 @@ void AppDelegate::openSettings() {
 void AppDelegate::openTutorial() {
     if (!tutorialWindow_) {
         std::weak_ptr<AppDelegate*> weak = self_;
-        auto* view = new TutorialView(s_.store, s_.coordinator, [weak] {
-            if (auto self = weak.lock(); self && *self != nullptr && (*self)->tutorialWindow_) {
-                (*self)->tutorialWindow_->close();
-            }
-        });
+        auto* view = new TutorialView(
+            s_.store, s_.coordinator,
+            [weak] {
+                if (auto self = weak.lock(); self && *self != nullptr && (*self)->tutorialWindow_) {
+                    (*self)->tutorialWindow_->close();
+                }
+            },
+            s_.keyboardLightUsable);
         tutorialWindow_ = makeWindow(view, tr("Ferlune tutorial"), std::nullopt, false);
         tutorialWindow_->installEventFilter(this);
     }

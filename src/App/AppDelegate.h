@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace ferlune {
@@ -55,6 +56,10 @@ public:
         std::optional<std::filesystem::path> shotsFolder;
         // The clips the settings window shows; none: an empty history.
         ClipboardHistory* clipboardHistory = nullptr;
+        // Whether a keyboard backlight can be driven: the tutorial practises its edge only then.
+        bool keyboardLightUsable = false;
+        // The desktop entry's Name= of a running application, by identifier (the panel's volume card).
+        std::function<std::optional<std::string>(const std::string&)> runningName;
     };
 
     // Without a tray host this long after launch, the settings window opens once, so that the program is not
@@ -92,7 +97,6 @@ private:
     void permissionChanged(bool trusted);
     void windowWillClose(QWidget* window);
     void updateLivePublishing(QWidget* closing);
-    void placePopover();
 
     Services s_;
     std::unique_ptr<StatusItem> statusItem_;

@@ -244,7 +244,8 @@ int renderShots(int argc, char** argv, UserDefaults& defaults, const std::filesy
     OutputMuteWatch muteWatch(output, audioQueue, main);
     SimTrayHostWatch trayHost;
     AppDelegate delegate(AppDelegate::Services{main, store, coordinator, permission, login, defaults, appVolume,
-                                               muteWatch, trayHost, nullptr, [] { QApplication::quit(); }, folder});
+                                               muteWatch, trayHost, nullptr, [] { QApplication::quit(); }, folder,
+                                               keyboardLight.isUsable(), {}});
     delegate.applicationDidFinishLaunching();
     const int status = QApplication::exec();
     delegate.applicationWillTerminate();
@@ -401,7 +402,16 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
 
     AppDelegate delegate(AppDelegate::Services{main, store, coordinator, permission, login, defaults, appVolume,
                                                muteWatch, trayHost, [] { return std::make_unique<TrayStatusItem>(); },
-                                               [] { QApplication::quit(); }, std::nullopt, &clipboardHistory});
+                                               [] { QApplication::quit(); }, std::nullopt, &clipboardHistory,
+                                               keyboardLight.isUsable(),
+                                               [&applications](const std::string& bundleID) -> std::optional<std::string> {
+                                                   for (const RunningApp& app : applications.running()) {
+                                                       if (app.bundleIdentifier == bundleID) {
+                                                           return app.localizedName;
+                                                       }
+                                                   }
+                                                   return std::nullopt;
+                                               }});
     if (instance != nullptr && instance->holdsLock() && !instance->listen([&delegate] { delegate.openSettings(); })) {
         std::fprintf(stderr, "ferlune: %s; a second launch cannot reach this one.\n", instance->problem().c_str());
     }

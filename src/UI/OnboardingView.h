@@ -8,27 +8,43 @@
 
 class QLabel;
 class QPushButton;
+class QShortcut;
 
 namespace ferlune {
 
 class PermissionMonitor;
 
-// The first-run window's content: what Ferlune needs, a button that opens the setup help, and "Later" (while the
-// permission is missing) or "Start the tutorial" (once it is there), both calling `done`.
+// The first-run window's content: what Ferlune does, how to give it access to the trackpad, and, once the access
+// is there, the way into the tutorial. It follows the permission monitor by itself and stores nothing. Main
+// thread only.
 class OnboardingView : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int width = 520;
+
+    // `done` leaves the first-run window; the view knows nothing of what follows.
     OnboardingView(PermissionMonitor& permission, std::function<void()> done, QWidget* parent = nullptr);
-    ~OnboardingView() override;
+
+    // The button that Return presses in the state shown.
+    QPushButton* defaultButton() const;
+
+    // For tests and pictures.
+    QPushButton* laterButton() const { return later_; }
+    QPushButton* openSetupButton() const { return openSetup_; }
+    QPushButton* startTutorialButton() const { return startTutorial_; }
+    QLabel* allSetLabel() const { return allSet_; }
 
 private:
-    void refresh(bool trusted);
+    void showTrusted(bool trusted);
 
     PermissionMonitor& permission_;
-    QLabel* text_ = nullptr;
-    QPushButton* help_ = nullptr;
-    QPushButton* done_ = nullptr;
-    Subscription watch_;
+    std::function<void()> done_;
+    QWidget* trustedPart_;
+    QWidget* untrustedPart_;
+    QLabel* allSet_;
+    QPushButton* startTutorial_;
+    QPushButton* later_;
+    QPushButton* openSetup_;
 };
 
 } // namespace ferlune

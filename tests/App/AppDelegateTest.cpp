@@ -44,7 +44,7 @@ protected:
                 ++traysMade;
                 return item;
             },
-            [this] { ++quits; }, std::nullopt});
+            [this] { ++quits; }, std::nullopt, true, {}});
         delegate->applicationDidFinishLaunching();
         settle();
     }

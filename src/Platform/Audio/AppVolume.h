@@ -41,6 +41,13 @@ public:
     virtual bool needsSoundServer() const { return false; }
     // The applications producing sound now, answered later on the main thread.
     virtual void players(std::function<void(std::vector<Player>)> answer) { answer({}); }
+    // Sets one application's level (clamped to 0–1; fullLevel or more is full volume and drops its entry in
+    // `volumes`). False when the change could not be made; nothing is stored then.
+    virtual bool set(double level, const std::string& bundleID) {
+        (void)level;
+        (void)bundleID;
+        return false;
+    }
 
     // The applications played below full volume, by bundle identifier; one at full volume has no entry.
     Published<std::map<std::string, double>> volumes;

@@ -64,7 +64,7 @@ public:
 
     // Sets one application's level (clamped to 0–1; fullLevel or more is full volume). False when no sound
     // server was reachable at the last look.
-    bool set(double level, const std::string& bundleID);
+    bool set(double level, const std::string& bundleID) override;
     // One run of the watch: lowers the new streams of every lowered application. The timer calls it.
     void watch();
     // At quit: every stream back to its level before lowering, waiting on the audio queue for it.

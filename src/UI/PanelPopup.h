@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+namespace ferlune {
+
+class PanelView;
+
+// The tray panel's window: a frameless popup that opens beside the tray icon (at the pointer when the tray tells
+// nothing of its icon), capped to the screen's height, and closes on a click elsewhere, on Escape, before any
+// modal dialog opens, or on the next click on the icon. It hosts the PanelView, which lives on with it.
+class PanelPopup : public QWidget {
+    Q_OBJECT
+public:
+    explicit PanelPopup(PanelView* view, QWidget* parent = nullptr);
+    ~PanelPopup() override;
+
+    // Opens beside `icon` (desktop coordinates), or closes when open.
+    void toggle(std::optional<QRect> icon);
+    void openAt(std::optional<QRect> icon);
+    PanelView* view() const { return view_; }
+
+Q_SIGNALS:
+    void opened();
+    void closed();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void fit();
+
+    PanelView* view_;
+    std::optional<QRect> icon_;
+};
+
+} // namespace ferlune

@@ -1,0 +1,141 @@
+#include "App/AppDelegate.h"
+
+#include "App/Linux/TrayStatusItem.h"
+#include "App/OutputMuteWatch.h"
+#include "App/Sim/SimStatusItem.h"
+#include "Core/CoordinatorHarness.h"
+#include "Core/LoginItem.h"
+#include "Core/PermissionMonitor.h"
+#include "Core/SettingsStore.h"
+#include "Core/UserDefaults.h"
+#include "Platform/Audio/Sim/SimOutputVolume.h"
+#include "Support/RequireService.h"
+#include "Support/TempFolder.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QWidget>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+namespace ferlune {
+namespace {
+
+// Runs the event loop until `condition` holds or a few seconds pass: the tray host and the X server answer in
+// their own time.
+bool waitFor(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition() && std::chrono::steady_clock::now() < deadline) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return condition();
+}
+
+bool trayHostRunning() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return false;
+    }
+    const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display));
+    const bool owned = XGetSelectionOwner(display, XInternAtom(display, name.c_str(), False)) != None;
+    XCloseDisplay(display);
+    return owned;
+}
+
+// The pointer is moved first and the click sent once the icon has seen it arrive: a press that comes with the
+// move itself can reach the icon before it knows the pointer is inside.
+bool click(QPoint at) {
+    if (QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}) != 0) {
+        return false;
+    }
+    waitFor([at] { return QCursor::pos() == at; });
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (std::chrono::steady_clock::now() < settle) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")}) == 0;
+}
+
+// The whole delegate on the simulated desktop, with the real tray icon in a real tray host (trayer, at the top
+// right of the screen).
+TEST(TrayPanelX11, ClickOnTheIconOpensThePanelBesideItAndASecondClickClosesIt) {
+    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr && QCoreApplication::instance() != nullptr, "X server");
+    FERLUNE_REQUIRE_SERVICE(!QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty(), "trayer");
+    FERLUNE_REQUIRE_SERVICE(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(), "xdotool");
+    QProcess trayer;
+    trayer.start(QStringLiteral("trayer"),
+                 {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+                  QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"),
+                  QStringLiteral("24"), QStringLiteral("--SetDockType"), QStringLiteral("true")});
+    ASSERT_TRUE(trayer.waitForStarted());
+    ASSERT_TRUE(waitFor(trayHostRunning)) << "trayer took no tray selection";
+
+    CoordinatorHarness h;
+    h.start();
+    TempFolder folder;
+    SettingsStore store(folder / "settings.json", h.mainQueue, h.mainQueue);
+    PermissionMonitor permission([] { return true; }, h.mainQueue);
+    LoginItem login{folder / "autostart" / "org.ferlune.Ferlune.desktop", "/usr/bin/ferlune"};
+    MemoryUserDefaults defaults;
+    SimOutputVolume output;
+    ManualScheduler worker;
+    OutputMuteWatch muteWatch{output, worker, h.mainQueue};
+    SimTrayHostWatch trayHost;
+    trayHost.here = true;
+    {
+        Settings done = store.settings();
+        done.general.tutorialDone = true;
+        store.setSettings(done);
+    }
+    AppDelegate delegate(AppDelegate::Services{h.mainQueue,
+                                               store,
+                                               *h.coordinator,
+                                               permission,
+                                               login,
+                                               defaults,
+                                               h.appVolume,
+                                               muteWatch,
+                                               trayHost,
+                                               [] { return std::make_unique<TrayStatusItem>(); },
+                                               [] {},
+                                               std::nullopt,
+                                               true,
+                                               {}});
+    delegate.applicationDidFinishLaunching();
+    ASSERT_NE(delegate.statusItem(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return delegate.statusItem()->geometry().isValid(); })) << "the icon never docked";
+    const QRect icon = delegate.statusItem()->geometry();
+
+    ASSERT_TRUE(click(icon.center()));
+    ASSERT_TRUE(waitFor([&] { return delegate.panel()->isVisible(); })) << "the click did not open the panel";
+    const QRect panel = delegate.panel()->frameGeometry();
+    EXPECT_GE(panel.top(), icon.bottom()) << "a tray at the top opens the panel below the icon";
+    EXPECT_LE(panel.top(), icon.bottom() + 20);
+    EXPECT_LE(panel.left(), icon.center().x());
+    EXPECT_GE(panel.right(), icon.center().x());
+
+    ASSERT_TRUE(click(icon.center()));
+    EXPECT_TRUE(waitFor([&] { return !delegate.panel()->isVisible(); })) << "the second click did not close it";
+    // The click that closed it must not open it again.
+    const auto settleUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < settleUntil) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_FALSE(delegate.panel()->isVisible());
+
+    delegate.applicationWillTerminate();
+    trayer.terminate();
+    trayer.waitForFinished(3000);
+}
+
+} // namespace
+} // namespace ferlune
