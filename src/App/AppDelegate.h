@@ -54,12 +54,12 @@ public:
         std::function<void()> quit;
         // Where the screenshot launch writes its pictures; none for a normal launch.
         std::optional<std::filesystem::path> shotsFolder;
-        // The clips the settings window shows; none: an empty history.
-        ClipboardHistory* clipboardHistory = nullptr;
         // Whether a keyboard backlight can be driven: the tutorial practises its edge only then.
         bool keyboardLightUsable = false;
         // The desktop entry's Name= of a running application, by identifier (the panel's volume card).
         std::function<std::optional<std::string>(const std::string&)> runningName;
+        // The clips the settings window shows; none: an empty history.
+        ClipboardHistory* clipboardHistory = nullptr;
     };
 
     // Without a tray host this long after launch, the settings window opens once, so that the program is not

@@ -402,7 +402,7 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
 
     AppDelegate delegate(AppDelegate::Services{main, store, coordinator, permission, login, defaults, appVolume,
                                                muteWatch, trayHost, [] { return std::make_unique<TrayStatusItem>(); },
-                                               [] { QApplication::quit(); }, std::nullopt, &clipboardHistory,
+                                               [] { QApplication::quit(); }, std::nullopt,
                                                keyboardLight.isUsable(),
                                                [&applications](const std::string& bundleID) -> std::optional<std::string> {
                                                    for (const RunningApp& app : applications.running()) {
@@ -411,7 +411,8 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
                                                        }
                                                    }
                                                    return std::nullopt;
-                                               }});
+                                               },
+                                               &clipboardHistory});
     if (instance != nullptr && instance->holdsLock() && !instance->listen([&delegate] { delegate.openSettings(); })) {
         std::fprintf(stderr, "ferlune: %s; a second launch cannot reach this one.\n", instance->problem().c_str());
     }

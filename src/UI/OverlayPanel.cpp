@@ -48,10 +48,6 @@ std::optional<Rect> OverlayPanel::screenUnderPointer() {
                 static_cast<double>(area.height())};
 }
 
-void OverlayPanel::setInputTransparent(bool transparent) {
-    setAttribute(Qt::WA_TransparentForMouseEvents, transparent);
-}
-
 void OverlayPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -25,9 +25,6 @@ public:
     // The usable area of the screen under the pointer, in desktop coordinates.
     static std::optional<Rect> screenUnderPointer();
 
-    // Whether clicks go through to the windows below; on unless switched off.
-    void setInputTransparent(bool transparent);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
