@@ -361,14 +361,16 @@ TEST_F(FerluneLaunchTest, TheScreenshotLaunchRendersOffscreenAndLeavesTheUsersSe
         QSize size;
     };
     const Picture pictures[] = {
-        {"panel-light", {360, 200}},
-        {"panel-dark", {360, 200}},
+        // The panel is 560 wide and as tall as its cards.
+        {"panel-light", {560, 0}},
+        {"panel-dark", {560, 0}},
         {"settings-gestures-light", {900, 640}},
         {"settings-gestures-dark", {900, 640}},
         {"settings-calls-light", {900, 640}},
         {"settings-calls-dark", {900, 640}},
-        {"badge-muted", {56, 56}},
-        {"badge-talking", {56, 56}},
+        // The badge is as wide as its text.
+        {"badge-muted", {}},
+        {"badge-talking", {}},
     };
     int files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(shots)) {
@@ -379,7 +381,11 @@ TEST_F(FerluneLaunchTest, TheScreenshotLaunchRendersOffscreenAndLeavesTheUsersSe
         SCOPED_TRACE(picture.name);
         const QImage image(QString::fromStdString((shots / (std::string(picture.name) + ".png")).string()));
         ASSERT_FALSE(image.isNull());
-        EXPECT_EQ(image.size(), picture.size);
+        if (!picture.size.isEmpty()) {
+            EXPECT_EQ(image.size(), picture.size);
+        } else if (picture.size.width() > 0) {
+            EXPECT_EQ(image.width(), picture.size.width());
+        }
         EXPECT_TRUE(picturedSomething(image));
     }
     EXPECT_EQ(TempFolder::read(settingsFile()), before) << "the user's settings are never written";
