@@ -221,11 +221,13 @@ void AppDelegate::openSettings() {
         }
         ClipboardHistory& history = s_.clipboardHistory != nullptr ? *s_.clipboardHistory : emptyHistory_->history();
         auto* view = new SettingsView(SettingsWindow::services(
-            {s_.store, s_.coordinator, s_.permission, s_.login, s_.defaults, history, SlotMenuServices{}, [weak] {
+            {s_.store, s_.coordinator, s_.permission, s_.login, s_.defaults, history, s_.slotMenus,
+             [weak] {
                  if (auto self = weak.lock(); self && *self != nullptr) {
                      (*self)->openTutorial();
                  }
-             }}));
+             },
+             s_.runningApps, s_.installedApp}));
         settingsWindow_ = makeWindow(view, tr("Ferlune Settings"), QSize(900, 640), true);
         settingsWindow_->installEventFilter(this);
     }

@@ -2,6 +2,9 @@
 
 #include "Platform/Concurrency/Executor.h"
 #include "Platform/Concurrency/Published.h"
+#include "Platform/Desktop/DesktopEntry.h"
+#include "Platform/Desktop/RunningApp.h"
+#include "UI/SlotMenu.h"
 
 #include <QObject>
 #include <QPointer>
@@ -60,6 +63,11 @@ public:
         std::function<std::optional<std::string>(const std::string&)> runningName;
         // The clips the settings window shows; none: an empty history.
         ClipboardHistory* clipboardHistory = nullptr;
+        // The settings window's slot choosers (dialogs, shortcuts, what is available) and the desktop's
+        // applications; empty: none offered, and applications show by their identifiers.
+        SlotMenuServices slotMenus = {};
+        std::function<std::vector<RunningApp>()> runningApps = {};
+        std::function<std::optional<DesktopEntry>(const std::string&)> installedApp = {};
     };
 
     // Without a tray host this long after launch, the settings window opens once, so that the program is not

@@ -1,8 +1,8 @@
 // The order of these groups matters. The project's own headers come first: Qt's keyword macros ("slots") and
 // Xlib's ("Status", "Bool") would otherwise rewrite names in them.
+#include "App/RunMarker.h"
 #include "Core/AppIdentity.h"
 #include "Core/ConfigPaths.h"
-#include "App/RunMarker.h"
 #include "Core/Coordinator.h"
 #include "Core/LoginItem.h"
 #include "Core/PermissionMonitor.h"
@@ -28,10 +28,10 @@
 #include "Platform/Actions/Sim/SimShortcutsCatalog.h"
 #include "Platform/Audio/Sim/SimAppVolume.h"
 #include "Platform/Audio/Sim/SimMediaKeys.h"
+#include "Platform/Audio/Sim/SimOutputVolume.h"
 #include "Platform/Audio/Sim/SimSoundServer.h"
 #include "Platform/Clipboard/Sim/SimClipWheelView.h"
 #include "Platform/Clipboard/Sim/SimClipboard.h"
-#include "Platform/Audio/Sim/SimOutputVolume.h"
 #include "Platform/Defaults/Sim/SimRecordStore.h"
 #include "Platform/Desktop/Sim/SimApplications.h"
 #include "Platform/Desktop/Sim/SimDesktopShell.h"
@@ -52,23 +52,23 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "App/AppDelegate.h"
 #include "App/LegacyMigration.h"
+#include "App/Linux/LinuxTrayHostWatch.h"
+#include "App/Linux/TrayStatusItem.h"
 #include "App/MarketingShots.h"
 #include "App/OutputMuteWatch.h"
 #include "App/Sim/SimStatusItem.h"
 #include "App/SingleInstance.h"
-#include "App/Linux/LinuxTrayHostWatch.h"
-#include "App/Linux/TrayStatusItem.h"
 #include "Platform/Actions/Linux/LinuxShortcutsCatalog.h"
 #include "Platform/Audio/Linux/LinuxMediaKeys.h"
 #include "Platform/Audio/Linux/PulseOutputVolume.h"
-#include "Platform/Clipboard/Linux/X11Clipboard.h"
 #include "Platform/Audio/Linux/PulseSoundServer.h"
+#include "Platform/Clipboard/Linux/X11Clipboard.h"
 #include "Platform/Defaults/Linux/QSettingsRecordStore.h"
 #include "Platform/Haptics/Linux/LinuxHaptics.h"
 #include "Platform/Lights/Linux/LinuxDisplayBrightness.h"
@@ -76,16 +76,19 @@
 #include "Platform/Lights/Linux/SysfsKeyboardBacklight.h"
 #include "Platform/Media/Linux/LinuxMediaPlayers.h"
 #include "Platform/Media/Linux/MprisNowPlayingSource.h"
-#include "Platform/Session/Linux/LinuxCapabilities.h"
 #include "Platform/Pulse/PulseConnection.h"
+#include "Platform/Session/Linux/LinuxCapabilities.h"
 #include "Platform/Session/Linux/LogindSessionEvents.h"
 #include "Platform/Touch/Linux/EvdevTouchSource.h"
 #include "UI/AppStripWidget.h"
 #include "UI/ClipWheelWidget.h"
 #include "UI/HudWidget.h"
+#include "UI/ShortcutsModel.h"
+#include "UI/SlotMenu.h"
 
 #include "Platform/Desktop/Linux/LinuxApplications.h"
 #include "Platform/Desktop/Linux/LinuxDesktopShell.h"
+#include "Platform/Desktop/Linux/MimeDefaults.h"
 #include "Platform/Desktop/Linux/X11Desktops.h"
 #include "Platform/Desktop/Linux/X11FrontApplication.h"
 #include "Platform/Desktop/Linux/X11Windows.h"
@@ -231,21 +234,47 @@ int renderShots(int argc, char** argv, UserDefaults& defaults, const std::filesy
 
     SettingsStore store(ConfigPaths::settingsFile(), main, clock);
     store.setReadOnly(true);
-    Coordinator coordinator(
-        Coordinator::Backends{main, touchQueue, clock, touchSource, tap, pointer, haptics, haptics,
-                              ActionRunner::Backends{keyboard, keyboard, mediaKeys, keyboardLight, hudView, stripView,
-                                                     nullptr, desktops, appVolume, windows, applications, shell,
-                                                     shortcuts, front, audioDevices, main, main,
-                                                     static_cast<std::int64_t>(::getpid()), clipboardHistory,
-                                                     wheelView},
-                              input, front, session, clipboardHistory, static_cast<std::int64_t>(::getpid())});
+    Coordinator coordinator(Coordinator::Backends{main, touchQueue, clock, touchSource, tap, pointer, haptics, haptics,
+                                                  ActionRunner::Backends{keyboard,
+                                                                         keyboard,
+                                                                         mediaKeys,
+                                                                         keyboardLight,
+                                                                         hudView,
+                                                                         stripView,
+                                                                         nullptr,
+                                                                         desktops,
+                                                                         appVolume,
+                                                                         windows,
+                                                                         applications,
+                                                                         shell,
+                                                                         shortcuts,
+                                                                         front,
+                                                                         audioDevices,
+                                                                         main,
+                                                                         main,
+                                                                         static_cast<std::int64_t>(::getpid()),
+                                                                         clipboardHistory,
+                                                                         wheelView},
+                                                  input, front, session, clipboardHistory,
+                                                  static_cast<std::int64_t>(::getpid())});
     PermissionMonitor permission([] { return true; }, main);
     LoginItem login(LoginItem::defaultFile(), QCoreApplication::applicationFilePath().toStdString());
     OutputMuteWatch muteWatch(output, audioQueue, main);
     SimTrayHostWatch trayHost;
-    AppDelegate delegate(AppDelegate::Services{main, store, coordinator, permission, login, defaults, appVolume,
-                                               muteWatch, trayHost, nullptr, [] { QApplication::quit(); }, folder,
-                                               keyboardLight.isUsable(), {}});
+    AppDelegate delegate(AppDelegate::Services{main,
+                                               store,
+                                               coordinator,
+                                               permission,
+                                               login,
+                                               defaults,
+                                               appVolume,
+                                               muteWatch,
+                                               trayHost,
+                                               nullptr,
+                                               [] { QApplication::quit(); },
+                                               folder,
+                                               keyboardLight.isUsable(),
+                                               {}});
     delegate.applicationDidFinishLaunching();
     const int status = QApplication::exec();
     delegate.applicationWillTerminate();
@@ -369,6 +398,8 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     const char* currentDesktop = std::getenv("XDG_CURRENT_DESKTOP");
     LinuxDesktopShell shell(keyboard, currentDesktop != nullptr ? currentDesktop : "", ::getpid());
     LinuxShortcutsCatalog shortcuts(LinuxShortcutsCatalog::defaultFolder(), shortcutsQueue, main);
+    // The settings window's list of shortcuts, kept for the program's life.
+    ShortcutsModel shortcutsModel(shortcuts);
     X11Clipboard clipboard;
     ClipboardHistory clipboardHistory(
         ClipboardHistory::Backends{clipboard, *front, main, ConfigPaths::folder() / "pinned-clips.json", {}});
@@ -376,9 +407,10 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
 
     Coordinator coordinator(Coordinator::Backends{
         main, touchQueue, clock, touchSource, tap, pointer, haptics, haptics,
-        ActionRunner::Backends{keyboard, *layout, mediaKeys, keyboardLight, hudView, stripView, &nowPlaying, desktops,
-                               appVolume, *windows, applications, shell, shortcuts, *front, audioDevices, audioQueue,
-                               main, ownPid, clipboardHistory, wheelView},
+        ActionRunner::Backends{keyboard,     *layout,     mediaKeys, keyboardLight,    hudView,
+                               stripView,    &nowPlaying, desktops,  appVolume,        *windows,
+                               applications, shell,       shortcuts, *front,           audioDevices,
+                               audioQueue,   main,        ownPid,    clipboardHistory, wheelView},
         *input, *front, session, clipboardHistory, ownPid});
     hud = &coordinator.runner().hud();
 
@@ -400,19 +432,38 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     OutputMuteWatch muteWatch(volume, audioQueue, main);
     LinuxTrayHostWatch trayHost;
 
-    AppDelegate delegate(AppDelegate::Services{main, store, coordinator, permission, login, defaults, appVolume,
-                                               muteWatch, trayHost, [] { return std::make_unique<TrayStatusItem>(); },
-                                               [] { QApplication::quit(); }, std::nullopt,
-                                               keyboardLight.isUsable(),
-                                               [&applications](const std::string& bundleID) -> std::optional<std::string> {
-                                                   for (const RunningApp& app : applications.running()) {
-                                                       if (app.bundleIdentifier == bundleID) {
-                                                           return app.localizedName;
-                                                       }
-                                                   }
-                                                   return std::nullopt;
-                                               },
-                                               &clipboardHistory});
+    AppDelegate delegate(
+        AppDelegate::Services{main, store, coordinator, permission, login, defaults, appVolume, muteWatch, trayHost,
+                              [] { return std::make_unique<TrayStatusItem>(); }, [] { QApplication::quit(); },
+                              std::nullopt, keyboardLight.isUsable(),
+                              [&applications](const std::string& bundleID) -> std::optional<std::string> {
+                                  for (const RunningApp& app : applications.running()) {
+                                      if (app.bundleIdentifier == bundleID) {
+                                          return app.localizedName;
+                                      }
+                                  }
+                                  return std::nullopt;
+                              },
+                              &clipboardHistory,
+                              SlotMenuServices::standard(
+                                  shortcutsModel, applications, [&appVolume] { return !appVolume.needsSoundServer(); },
+                                  [&keyboardLight] { return keyboardLight.isUsable(); },
+                                  [&applications] {
+                                      std::vector<std::string> ids;
+                                      for (const auto& entry : applications.installed()) {
+                                          ids.push_back(entry.id);
+                                      }
+                                      return MimeDefaults::fileManager(ids);
+                                  }),
+                              [&applications] { return applications.running(); },
+                              [&applications](const std::string& bundleID) -> std::optional<DesktopEntry> {
+                                  for (const auto& entry : applications.installed()) {
+                                      if (entry.id == bundleID) {
+                                          return DesktopEntry::read(entry.path);
+                                      }
+                                  }
+                                  return std::nullopt;
+                              }});
     if (instance != nullptr && instance->holdsLock() && !instance->listen([&delegate] { delegate.openSettings(); })) {
         std::fprintf(stderr, "ferlune: %s; a second launch cannot reach this one.\n", instance->problem().c_str());
     }
