@@ -64,6 +64,31 @@ protected:
     bool recorderListed() {
         return pactl::run("list source-outputs").value_or("").find("org.example.Meeting") != std::string::npos;
     }
+    // The recorder records from the test's microphone. PipeWire lists a new stream before its session manager
+    // has linked it to the device it asked for.
+    bool recorderOnMicrophone() {
+        const std::string sources = pactl::run("list short sources").value_or("");
+        const auto line = sources.find("\tferlune_watch_mic\t");
+        if (line == std::string::npos) {
+            return false;
+        }
+        const auto start = sources.rfind('\n', line);
+        const std::string index = sources.substr(start == std::string::npos ? 0 : start + 1,
+                                                 line - (start == std::string::npos ? 0 : start + 1));
+        const std::string outputs = pactl::run("list source-outputs").value_or("");
+        std::size_t block = 0;
+        while ((block = outputs.find("Source Output #", block)) != std::string::npos) {
+            const auto next = outputs.find("Source Output #", block + 1);
+            const std::string text = outputs.substr(block, next == std::string::npos ? std::string::npos : next - block);
+            if (text.find("org.example.Meeting") != std::string::npos &&
+                text.find("Source: " + index + "\n") != std::string::npos &&
+                text.find("Corked: no") != std::string::npos) {
+                return true;
+            }
+            block = next;
+        }
+        return false;
+    }
 
     std::unique_ptr<pactl::Module> mic;
     PulseConnection connection{"Ferlune test"};
@@ -94,7 +119,7 @@ TEST_F(MicCallWatcherPulseTest, ARecorderStartsACallThatMutesTheMicrophoneAndIts
     checksFor(1.5);
     ChildProcess meeting({"parecord", "--device=ferlune_watch_mic", "--raw",
                           "--property=application.id=org.example.Meeting", "/dev/null"});
-    ASSERT_TRUE(eventually([&] { return recorderListed(); }));
+    ASSERT_TRUE(eventually([&] { return recorderOnMicrophone(); }));
     checksFor(1.5);
     EXPECT_TRUE(transitions.empty()) << "not yet two seconds of recording";
     checksFor(3);
