@@ -104,22 +104,23 @@ TEST_F(PulseAppVolumeTest, LowersEveryStreamOfTheApplicationAndRestoresThemAtFul
 
     ASSERT_TRUE(volume->set(0.5, bundleID));
     settle();
-    EXPECT_EQ(levelsOfChildren(application->pid()), (std::vector<int>{50}));
+    EXPECT_TRUE(eventually([&] { return levelsOfChildren(application->pid()) == (std::vector<int>{50}); }));
     EXPECT_EQ(volume->volumes.value(), (std::map<std::string, double>{{bundleID, 0.5}}));
     ASSERT_TRUE(volume->set(0.25, bundleID));
     settle();
-    EXPECT_EQ(levelsOfChildren(application->pid()), (std::vector<int>{25})) << "absolute, never compounded";
+    EXPECT_TRUE(eventually([&] { return levelsOfChildren(application->pid()) == (std::vector<int>{25}); }))
+        << "absolute, never compounded";
 
     // A second stream of the lowered application is lowered by the watch.
     application->signal(SIGUSR1);
     ASSERT_TRUE(eventually([&] { return levelsOfChildren(application->pid()).size() == 2; }));
     main.advance(ServerAppVolume::watchInterval);
     settle();
-    EXPECT_EQ(levelsOfChildren(application->pid()), (std::vector<int>{25, 25}));
+    EXPECT_TRUE(eventually([&] { return levelsOfChildren(application->pid()) == (std::vector<int>{25, 25}); }));
 
     ASSERT_TRUE(volume->set(0.995, bundleID));
     settle();
-    EXPECT_EQ(levelsOfChildren(application->pid()), (std::vector<int>{100, 100}));
+    EXPECT_TRUE(eventually([&] { return levelsOfChildren(application->pid()) == (std::vector<int>{100, 100}); }));
     EXPECT_TRUE(volume->volumes.value().empty());
     EXPECT_FALSE(defaults.values.contains(ServerAppVolume::recordKey));
 }
@@ -159,9 +160,9 @@ TEST_F(PulseAppVolumeTest, QuitPutsLiveStreamsBackAtOnce) {
     auto volume = makeVolume();
     volume->set(0.5, bundleID);
     settle();
-    ASSERT_EQ(levelsOfChildren(application->pid()), (std::vector<int>{50}));
+    ASSERT_TRUE(eventually([&] { return levelsOfChildren(application->pid()) == (std::vector<int>{50}); }));
     volume->restoreNow();
-    EXPECT_EQ(levelsOfChildren(application->pid()), (std::vector<int>{100}));
+    EXPECT_TRUE(eventually([&] { return levelsOfChildren(application->pid()) == (std::vector<int>{100}); }));
 }
 
 TEST_F(PulseAppVolumeTest, PlayersAreListedOnceEachAndLaterByTheirApplication) {

@@ -254,7 +254,8 @@ protected:
 TEST_F(PulseCallsTest, ARecorderOnAMicrophoneIsACallAndStoppingItEndsIt) {
     EXPECT_FALSE(devices.micInUse());
     auto meeting = record("ferlune_call_mic", "org.example.Meeting");
-    EXPECT_TRUE(devices.micInUse());
+    // PipeWire lists a stream before its session manager links it to the device it asked for.
+    EXPECT_TRUE(eventually([&] { return devices.micInUse(); }));
     meeting->stop();
     EXPECT_TRUE(eventually([&] { return !devices.micInUse(); }));
 }
@@ -262,10 +263,12 @@ TEST_F(PulseCallsTest, ARecorderOnAMicrophoneIsACallAndStoppingItEndsIt) {
 TEST_F(PulseCallsTest, MonitorRecordersAndMixerMetersAreNoCalls) {
     auto visualiser = record("ferlune_call_speakers.monitor", "org.example.Visualiser");
     auto meter = record("ferlune_call_mic", "org.PulseAudio.pavucontrol");
+    // Both recorders linked to their devices first.
+    EXPECT_TRUE(eventually([&] {
+        const auto apps = devices.recordingApps();
+        return apps && *apps == std::vector<std::string>{"org.PulseAudio.pavucontrol"};
+    }));
     EXPECT_FALSE(devices.micInUse());
-    const auto apps = devices.recordingApps();
-    ASSERT_TRUE(apps);
-    EXPECT_EQ(*apps, (std::vector<std::string>{"org.PulseAudio.pavucontrol"}));
 }
 
 // A sound server of the test's own, so that it can be stopped and started again.
