@@ -1,10 +1,10 @@
 #include "HudWidget.h"
 
+#include "HudLevelBar.h"
 #include "IconProvider.h"
 
 #include <QAccessible>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QStyle>
 #include <QTextLayout>
@@ -16,7 +16,7 @@
 namespace ferlune {
 
 HudWidget::HudWidget(QWidget* parent)
-    : OverlayPanel(parent), icon_(new QLabel(this)), label_(new QLabel(this)), bar_(new QProgressBar(this)),
+    : OverlayPanel(parent), icon_(new QLabel(this)), label_(new QLabel(this)), bar_(new HudLevelBar(this)),
       fade_(new QPropertyAnimation(this, "windowOpacity", this)) {
     setFixedSize(200, 200);
     auto* layout = new QVBoxLayout(this);
@@ -39,8 +39,6 @@ HudWidget::HudWidget(QWidget* parent)
     label_->setMaximumHeight(QFontMetrics(font).lineSpacing() * maxTextLines + 2);
     label_->setStyleSheet(QStringLiteral("color: white;"));
     layout->addWidget(label_, 0, Qt::AlignHCenter);
-    bar_->setRange(0, 100);
-    bar_->setTextVisible(false);
     bar_->setFixedSize(barWidth, 6);
     layout->addWidget(bar_, 0, Qt::AlignHCenter);
     layout->addStretch();
@@ -82,7 +80,7 @@ QString HudWidget::fitLines(const QString& text, const QFont& font, int width, i
     return lines.join(QLatin1Char('\n'));
 }
 
-QPixmap HudWidget::picture(const HudImage& image) const {
+QPixmap HudWidget::picture(const HudImage& image) {
     if (!image.artwork.empty() && image.artwork.size() <= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         const QImage decoded = QImage::fromData(image.artwork.data(), static_cast<int>(image.artwork.size()));
         if (!decoded.isNull()) {
@@ -94,23 +92,39 @@ QPixmap HudWidget::picture(const HudImage& image) const {
             return scaled;
         }
     }
-    return IconProvider::symbol(QString::fromStdString(image.symbol), symbolSize, Qt::white);
+    const QString name = QString::fromStdString(image.symbol);
+    if (const auto found = symbols_.constFind(name); found != symbols_.constEnd()) {
+        return *found;
+    }
+    QPixmap drawn = IconProvider::symbol(name, symbolSize, Qt::white);
+    symbols_.insert(name, drawn);
+    return drawn;
 }
 
 void HudWidget::setContent(const std::optional<HudImage>& image, const std::string& text,
                            std::optional<double> barValue) {
-    if (image) {
-        const QPixmap shown = picture(*image);
-        icon_->setFixedSize(shown.deviceIndependentSize().toSize());
-        icon_->setPixmap(shown);
-        icon_->show();
-    } else {
-        icon_->clear();
-        icon_->setFixedSize(symbolSize, symbolSize);
+    // The labels repaint themselves later, once per turn of the event loop, and only when given something new.
+    const bool sameImage = imageShown_ && shownImage_ == image && shownRatio_ == devicePixelRatioF();
+    if (!sameImage) {
+        if (image) {
+            const QPixmap shown = picture(*image);
+            icon_->setFixedSize(shown.deviceIndependentSize().toSize());
+            icon_->setPixmap(shown);
+            icon_->show();
+        } else {
+            icon_->clear();
+            icon_->setFixedSize(symbolSize, symbolSize);
+        }
+        shownImage_ = image;
+        shownRatio_ = devicePixelRatioF();
+        imageShown_ = true;
     }
     const QString full = QString::fromStdString(text);
-    label_->setText(fitLines(full, label_->font(), textWidth));
-    icon_->setAccessibleName(full);
+    if (full != shownText_) {
+        label_->setText(fitLines(full, label_->font(), textWidth));
+        icon_->setAccessibleName(full);
+        shownText_ = full;
+    }
     if (barValue) {
         bar_->setValue(static_cast<int>(std::lround(*barValue)));
         bar_->show();

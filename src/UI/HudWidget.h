@@ -3,11 +3,18 @@
 #include "OverlayPanel.h"
 #include "Platform/Overlays/HudView.h"
 
+#include <QHash>
+#include <QPixmap>
+#include <QString>
+
+#include <optional>
+
 class QLabel;
-class QProgressBar;
 class QPropertyAnimation;
 
 namespace ferlune {
+
+class HudLevelBar;
 
 // The on-screen display's window: symbol, text of at most two lines and a level bar in a 200 × 200 panel.
 class HudWidget final : public OverlayPanel, public HudView {
@@ -36,18 +43,26 @@ public:
     // For tests and the screenshot mode.
     QLabel* textLabel() const { return label_; }
     QLabel* symbolLabel() const { return icon_; }
-    QProgressBar* levelBar() const { return bar_; }
+    HudLevelBar* levelBar() const { return bar_; }
 
     // `text` broken into at most `maxLines` lines of `width` pixels; what does not fit is cut at the tail with an
     // ellipsis.
     static QString fitLines(const QString& text, const QFont& font, int width, int maxLines = maxTextLines);
 
 private:
-    QPixmap picture(const HudImage& image) const;
+    QPixmap picture(const HudImage& image);
+
+    // Rendered symbols by name: a slide shows the same few again and again.
+    QHash<QString, QPixmap> symbols_;
+    // What the labels hold now, so that an unchanged picture or text is not laid out or drawn again.
+    std::optional<HudImage> shownImage_;
+    bool imageShown_ = false;
+    qreal shownRatio_ = 0;
+    QString shownText_;
 
     QLabel* icon_;
     QLabel* label_;
-    QProgressBar* bar_;
+    HudLevelBar* bar_;
     QPropertyAnimation* fade_;
 };
 

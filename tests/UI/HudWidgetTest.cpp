@@ -2,18 +2,22 @@
 #include "Platform/Concurrency/ManualScheduler.h"
 #include "Platform/Overlays/HUD.h"
 #include "UI/AppStripWidget.h"
+#include "UI/HudLevelBar.h"
 #include "UI/IconProvider.h"
 #include "UiTestApp.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
-#include <QProgressBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace ferlune {
 namespace {
@@ -50,6 +54,51 @@ TEST_F(UiTest, DisplayShowsLevelTextAndSymbol) {
     EXPECT_TRUE(view.levelBar()->isHidden());
     EXPECT_EQ(view.textLabel()->text(), "No window to move");
     EXPECT_EQ(view.size(), QSize(200, 200));
+}
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(const QList<QWidget*>& widgets) {
+        for (QWidget* widget : widgets) {
+            widget->installEventFilter(this);
+        }
+    }
+    std::map<QObject*, int> paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints[watched];
+        }
+        return false;
+    }
+};
+
+TEST_F(UiTest, SeveralShowsInOneTurnPaintOnceAndReuseTheDrawnSymbol) {
+    HudWidget view;
+    ManualScheduler main;
+    HUD hud(view, main);
+    hud.show("speaker.wave.2.fill", "Volume", 0.1);
+    QCoreApplication::processEvents();
+    const qint64 symbol = view.symbolLabel()->pixmap().cacheKey();
+
+    PaintCounter counter({&view, view.symbolLabel(), view.textLabel(), view.levelBar()});
+    for (int i = 2; i <= 6; ++i) {
+        hud.show("speaker.wave.2.fill", "Volume", i / 10.0);
+    }
+    EXPECT_TRUE(counter.paints.empty()) << "nothing is painted inside the calls";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.levelBar()->value(), 60);
+    EXPECT_EQ(counter.paints[view.levelBar()], 1);
+    for (const auto& [widget, paints] : counter.paints) {
+        EXPECT_LE(paints, 1) << widget->objectName().toStdString();
+    }
+    EXPECT_EQ(view.symbolLabel()->pixmap().cacheKey(), symbol) << "the same symbol is not drawn again";
+
+    hud.show("speaker.slash.fill", "Volume", 0.0);
+    hud.show("speaker.wave.2.fill", "Volume", 0.1);
+    EXPECT_EQ(view.symbolLabel()->pixmap().cacheKey(), symbol) << "nor after another one";
 }
 
 std::vector<std::uint8_t> encodedImage(int width, int height, const char* format) {
