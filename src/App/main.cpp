@@ -80,6 +80,8 @@
 #include "Platform/Session/Linux/LinuxCapabilities.h"
 #include "Platform/Session/Linux/LogindSessionEvents.h"
 #include "Platform/Touch/Linux/EvdevTouchSource.h"
+#include "Platform/Touch/Linux/InotifyInputMonitor.h"
+#include "Platform/Touch/Linux/UdevInputMonitor.h"
 #include "UI/AppStripWidget.h"
 #include "UI/ClipWheelWidget.h"
 #include "UI/HudWidget.h"
@@ -234,7 +236,8 @@ int renderShots(int argc, char** argv, UserDefaults& defaults, const std::filesy
 
     SettingsStore store(ConfigPaths::settingsFile(), main, clock);
     store.setReadOnly(true);
-    Coordinator coordinator(Coordinator::Backends{main, touchQueue, clock, touchSource, tap, pointer, haptics, haptics,
+    Coordinator coordinator(Coordinator::Backends{main, touchQueue, clock, touchSource, touchSource.monitor, tap,
+                                                  pointer, haptics, haptics,
                                                   ActionRunner::Backends{keyboard,
                                                                          keyboard,
                                                                          mediaKeys,
@@ -331,6 +334,7 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     SettingsStore store(ConfigPaths::settingsFile(), main, clock);
 
     EvdevTouchSource touchSource;
+    UdevInputMonitor touchMonitor;
     EventMarker marker(clock);
     X11EventTap tap(*x, marker);
     X11Pointer pointer(*x);
@@ -406,7 +410,7 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     LogindSessionEvents session;
 
     Coordinator coordinator(Coordinator::Backends{
-        main, touchQueue, clock, touchSource, tap, pointer, haptics, haptics,
+        main, touchQueue, clock, touchSource, touchMonitor, tap, pointer, haptics, haptics,
         ActionRunner::Backends{keyboard,     *layout,     mediaKeys, keyboardLight,    hudView,
                                stripView,    &nowPlaying, desktops,  appVolume,        *windows,
                                applications, shell,       shortcuts, *front,           audioDevices,
@@ -415,6 +419,7 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     hud = &coordinator.runner().hud();
 
     const PlatformCapabilities capabilities = detectLinuxCapabilities(keyboardLight);
+    InotifyInputMonitor permissionChanges;
     PermissionMonitor permission(
         [&] {
             std::vector<std::string> nodes;
@@ -427,7 +432,7 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
             }
             return PermissionMonitor::evaluate(capabilities, nodes, PermissionMonitor::isReadable);
         },
-        main);
+        main, &permissionChanges);
     LoginItem login(LoginItem::defaultFile(), QCoreApplication::applicationFilePath().toStdString());
     OutputMuteWatch muteWatch(volume, audioQueue, main);
     LinuxTrayHostWatch trayHost;

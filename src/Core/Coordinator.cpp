@@ -8,6 +8,7 @@
 #include "Platform/Clipboard/ClipboardSwitch.h"
 #include "Platform/Desktop/FrontApplication.h"
 #include "Platform/Session/SessionEvents.h"
+#include "Platform/Touch/InputDeviceMonitor.h"
 
 #include <algorithm>
 #include <exception>
@@ -76,13 +77,12 @@ Coordinator::Coordinator(Backends backends)
     backends_.session.onSessionInactive = [this] { cancelGesture(); };
 
     frontmostChanged(backends_.front.current());
-    scheduleWatchdog();
-    schedule(tapRetryInterval, [](Coordinator& c) {
-        if (!c.tapInstalled.value()) {
-            c.ensureTap();
-        }
-    });
-    schedule(trackpadCheckInterval, [](Coordinator& c) { c.checkForNewTrackpads(); });
+    // Trackpads coming and going are announced; looking for them every few seconds is the fallback.
+    const bool announced =
+        backends_.touchMonitor.start([this] { onMain([](Coordinator& c) { c.checkForNewTrackpads(); }); });
+    if (!announced) {
+        schedule(trackpadCheckInterval, [](Coordinator& c) { c.checkForNewTrackpads(); });
+    }
 
     micWatch_ = std::make_unique<MicCallWatcher>(
         backends_.runner.audio, backends_.runner.audioQueue, backends_.main, backends_.clock,
@@ -101,6 +101,8 @@ Coordinator::Coordinator(Backends backends)
 }
 
 Coordinator::~Coordinator() {
+    // First: its thread posts to the main queue through this coordinator.
+    backends_.touchMonitor.stop();
     frontSubscription_.reset();
     backends_.session.onWillSleep = nullptr;
     backends_.session.onDidWake = nullptr;
@@ -110,6 +112,7 @@ Coordinator::~Coordinator() {
     }
     micWatch_.reset();
     wakeRestart_.cancel();
+    tapRetry_.cancel();
     touch_.stop();
     // On the touch queue, so that no frame or watchdog firing is half-way through while the token goes.
     backends_.touchQueue.sync([this] {
@@ -241,6 +244,17 @@ void Coordinator::ensureTap() {
     if (tapInstalled.value() != installed) {
         tapInstalled.set(installed);
     }
+    // A refused tap is tried again while the permission holds; without it there is nothing to try until
+    // setPermission brings it back.
+    tapRetry_.cancel();
+    if (permitted && !installed) {
+        std::weak_ptr<Coordinator*> weak = self_;
+        tapRetry_ = backends_.main.after(tapRetryInterval, [weak] {
+            if (auto self = weak.lock()) {
+                (**self).ensureTap();
+            }
+        });
+    }
 }
 
 void Coordinator::shutdown() {
@@ -350,9 +364,7 @@ void Coordinator::frontmostChanged(const std::optional<RunningApp>& app) {
     frontmostName.set(app ? app->localizedName : std::nullopt);
     frontmostBundleID.set(app ? app->bundleIdentifier : std::nullopt);
     onTouch([app](Coordinator& c) {
-        const bool busy =
-            std::any_of(c.engines_.begin(), c.engines_.end(), [](const auto& e) { return e.second.isBusy(); });
-        if (busy && !sameApp(c.gestureApp_, app)) {
+        if (c.anyEngineBusy() && !sameApp(c.gestureApp_, app)) {
             c.resetAllEngines(false, Ending::cancelled);
         }
     });

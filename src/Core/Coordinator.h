@@ -33,6 +33,7 @@ class EventTap;
 class Executor;
 class FrontApplication;
 class HapticActuators;
+class InputDeviceMonitor;
 class InputState;
 class PointerControl;
 class SessionEvents;
@@ -59,6 +60,8 @@ public:
         // Uptime: the time of frames and of the watchdog.
         const Clock& clock;
         TouchDeviceSource& touchSource;
+        // Announces trackpads plugged and unplugged; without it they are looked for every few seconds.
+        InputDeviceMonitor& touchMonitor;
         EventTap& tap;
         PointerControl& pointer;
         HapticActuators& actuators;
@@ -72,12 +75,14 @@ public:
         std::int64_t ownPid;
     };
 
-    // How often the watchdog looks for trackpads that went quiet during a gesture.
+    // How often the watchdog looks for trackpads that went quiet during a gesture; it runs only while an engine
+    // follows a finger (or a first corner tap waits for its second).
     static constexpr double watchdogInterval = 0.2;
     static constexpr double watchdogMinimumTimeout = 0.4;
     // Added to the double-tap time for the watchdog's time-out.
     static constexpr double watchdogGrace = 0.15;
     static constexpr double tapRetryInterval = 2.0;
+    // How often trackpads are looked for when nothing announces them coming and going.
     static constexpr double trackpadCheckInterval = 3.0;
     // How often the microphone and calls are looked at.
     static constexpr double micCheckInterval = 1.5;
@@ -165,7 +170,9 @@ private:
     void publishHold(std::optional<double> deadline);
     void resetAllEngines(bool fingersLifted, Ending ending);
     void watchdogFired();
-    void scheduleWatchdog();
+    // Arms the watchdog unless it is armed already. Touch queue; called while an engine follows a finger.
+    void followWithWatchdog();
+    bool anyEngineBusy() const;
     void frontmostChanged(const std::optional<RunningApp>& app);
     void checkForNewTrackpads();
     // The main-queue part of a microphone check.
@@ -219,6 +226,8 @@ private:
     bool callPresetDismissed_ = false;
     std::unique_ptr<MicCallWatcher> micWatch_;
     DelayedTask wakeRestart_;
+    // The next try of a refused event tap; pending only while the permission is there and the tap is not.
+    DelayedTask tapRetry_;
     Subscription frontSubscription_;
 
     // Queued work holds this weakly and does nothing once the coordinator is gone.

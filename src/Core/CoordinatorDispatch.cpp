@@ -165,16 +165,31 @@ void Coordinator::resetAllEngines(bool fingersLifted, Ending ending) {
     }
     publishHold(std::nullopt);
     onMain([](Coordinator& c) { c.arbiter_.releaseEverything(); });
+    if (!anyEngineBusy()) {
+        watchdog_.cancel();
+    }
 }
 
-void Coordinator::scheduleWatchdog() {
+void Coordinator::followWithWatchdog() {
+    // A handle that ran or was cancelled counts as cancelled: the watchdog is armed exactly while it does not.
+    if (!watchdog_.isCancelled()) {
+        return;
+    }
     std::weak_ptr<Coordinator*> weak = self_;
     watchdog_ = backends_.touchQueue.after(watchdogInterval, [weak] {
         if (auto self = weak.lock()) {
-            (*self)->watchdogFired();
-            (*self)->scheduleWatchdog();
+            Coordinator& c = **self;
+            c.watchdogFired();
+            // It keeps looking only while some engine still follows a finger; the next gesture arms it again.
+            if (c.anyEngineBusy()) {
+                c.followWithWatchdog();
+            }
         }
     });
+}
+
+bool Coordinator::anyEngineBusy() const {
+    return std::any_of(engines_.begin(), engines_.end(), [](const auto& e) { return e.second.isBusy(); });
 }
 
 void Coordinator::watchdogFired() {

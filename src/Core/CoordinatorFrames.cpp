@@ -152,6 +152,9 @@ void Coordinator::process(const std::vector<TouchPoint>& touches, double time, c
     }
 
     finish(events, Ending::natural);
+    if (engine.isBusy()) {
+        followWithWatchdog();
+    }
 
     if (device.deviceID == gestureDevice_) {
         publishHold(engine.clickHoldDeadline(time, settings.feel.doubleTapMS / 1000));

@@ -5,21 +5,48 @@
 
 namespace ferlune {
 
-PermissionMonitor::PermissionMonitor(std::function<bool()> isTrusted, Executor& main)
-    : trusted(isTrusted()), isTrusted_(std::move(isTrusted)), main_(main),
+PermissionMonitor::PermissionMonitor(std::function<bool()> isTrusted, Executor& main, InputDeviceMonitor* changes)
+    : trusted(isTrusted()), isTrusted_(std::move(isTrusted)), main_(main), changes_(changes),
       self_(std::make_shared<PermissionMonitor*>(this)) {}
 
 PermissionMonitor::~PermissionMonitor() {
+    if (changes_ != nullptr) {
+        changes_->stop();
+    }
     timer_.cancel();
     *self_ = nullptr;
 }
 
 void PermissionMonitor::start() {
     timer_.cancel();
-    schedule();
+    std::weak_ptr<PermissionMonitor*> weak = self_;
+    Executor* main = &main_;
+    // Announced on the monitor's thread.
+    const bool announced = changes_ != nullptr && changes_->start([weak, main] {
+        main->async([weak] {
+            if (auto self = weak.lock(); self && *self != nullptr) {
+                (*self)->checkSoon();
+            }
+        });
+    });
+    if (!announced) {
+        schedule();
+    }
     if (onChange) {
         onChange(trusted.value());
     }
+}
+
+void PermissionMonitor::checkSoon() {
+    if (!timer_.isCancelled()) {
+        return;
+    }
+    std::weak_ptr<PermissionMonitor*> weak = self_;
+    timer_ = main_.after(pollInterval, [weak] {
+        if (auto self = weak.lock(); self && *self != nullptr) {
+            (*self)->check();
+        }
+    });
 }
 
 void PermissionMonitor::schedule() {

@@ -3,6 +3,7 @@
 #include "Platform/Concurrency/Executor.h"
 #include "Platform/Concurrency/Published.h"
 #include "Platform/Session/PlatformCapabilities.h"
+#include "Platform/Touch/InputDeviceMonitor.h"
 
 #include <functional>
 #include <memory>
@@ -12,14 +13,16 @@
 namespace ferlune {
 
 // Watches whether Ferlune may work: an X11 session that takes XTest and XInput 2, and every trackpad's event node
-// readable by this user (the `input` group). Nothing announces a change (a group membership, a node's mode), so
-// it is polled once a second. Main thread only.
+// readable by this user (the `input` group). The X11 facilities are fixed for the session and the user's groups for
+// the process, so only the nodes can change: when a monitor announces their changes, each burst of them is
+// followed by one check a period later (udev creates a node and then gives it its permissions); without one, the
+// permission is polled once a period. Main thread only.
 class PermissionMonitor {
 public:
     static constexpr double pollInterval = 1.0;
 
-    // `isTrusted` is asked at creation and at every poll.
-    PermissionMonitor(std::function<bool()> isTrusted, Executor& main);
+    // `isTrusted` is asked at creation and at every check. `changes`, when given, must outlive the monitor.
+    PermissionMonitor(std::function<bool()> isTrusted, Executor& main, InputDeviceMonitor* changes = nullptr);
     ~PermissionMonitor();
 
     PermissionMonitor(const PermissionMonitor&) = delete;
@@ -32,7 +35,7 @@ public:
     // Shows how to give the permission (the setup help window); installed by the application.
     std::function<void()> showHelp;
 
-    // (Re)starts the poll and reports the current value once, without checking again.
+    // (Re)starts watching (or the poll) and reports the current value once, without checking again.
     void start();
     void check();
     // Opens the setup help; never asks anything itself.
@@ -46,9 +49,12 @@ public:
 
 private:
     void schedule();
+    // A check one period from now, unless one is due already.
+    void checkSoon();
 
     std::function<bool()> isTrusted_;
     Executor& main_;
+    InputDeviceMonitor* changes_;
     DelayedTask timer_;
     std::shared_ptr<PermissionMonitor*> self_;
 };

@@ -111,8 +111,9 @@ struct CoordinatorHarness {
                                       clipboardHistory,
                                       wheelView};
         coordinator = std::make_unique<Coordinator>(Coordinator::Backends{mainQueue, touchQueue, touchQueue, source,
-                                                                          tap, pointer, haptics, haptics, runner, input,
-                                                                          front, session, clipboard, ownPid});
+                                                                          source.monitor, tap, pointer, haptics,
+                                                                          haptics, runner, input, front, session,
+                                                                          clipboard, ownPid});
         coordinator->apply(settings);
         coordinator->setPermission(true);
         coordinator->startTouch();

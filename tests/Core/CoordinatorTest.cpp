@@ -664,6 +664,49 @@ TEST_F(CoordinatorTest, WatchdogEndsAQuietSlideAfterItsTimeOut) {
     }
 }
 
+TEST_F(CoordinatorTest, WatchdogRunsOnlyWhileAnEngineFollowsAFinger) {
+    h.start();
+    const std::size_t fired = h.touchQueue.timersFired();
+    h.touchQueue.advance(10);
+    EXPECT_EQ(h.touchQueue.timersFired(), fired) << "no finger, no watchdog";
+
+    h.finger(60, 40); // the middle belongs to the desktop: nothing is followed
+    h.lift();
+    h.touchQueue.advance(10);
+    EXPECT_EQ(h.touchQueue.timersFired(), fired);
+
+    h.slideRight(20, 30);
+    h.lift();
+    h.settle();
+    h.touchQueue.advance(10);
+    EXPECT_EQ(h.touchQueue.timersFired(), fired + 1) << "one look after the lift finds every engine idle";
+    EXPECT_EQ(h.touchQueue.pendingCount(), 0u);
+
+    // A first corner tap waits for its second while no finger is down: the watchdog ends that wait.
+    h.finger(120, 73);
+    h.lift();
+    h.settle();
+    EXPECT_EQ(h.touchQueue.pendingCount(), 1u);
+    h.touchQueue.advance(10);
+    EXPECT_EQ(h.touchQueue.pendingCount(), 0u);
+    EXPECT_LE(h.touchQueue.timersFired(), fired + 1 + 4);
+}
+
+TEST_F(CoordinatorTest, AnIdleCoordinatorFiresAtMostOneTimerASecond) {
+    h.start();
+    const auto fired = [&] {
+        return h.touchQueue.timersFired() + h.mainQueue.timersFired() + h.audioQueue.timersFired();
+    };
+    const std::size_t before = fired();
+    for (int step = 0; step < 600; ++step) {
+        h.touchQueue.advance(0.1);
+        h.audioQueue.advance(0.1);
+        h.mainQueue.advance(0.1);
+    }
+    EXPECT_LE(fired() - before, 60u);
+    EXPECT_EQ(h.touchQueue.timersFired(), 0u) << "the watchdog sleeps";
+}
+
 TEST_F(CoordinatorTest, WatchdogReleasesHeldClicks) {
     h.start();
     h.finger(120, 73); // a corner touch holds clicks back
@@ -779,42 +822,51 @@ TEST_F(CoordinatorTest, RestartNeverPublishesAStaleStoppedStatusAfterTheNewOne) 
     EXPECT_EQ(h.coordinator->touchStatus.value(), TouchInput::Status::running);
 }
 
-TEST_F(CoordinatorTest, NewTrackpadIsPickedUpWithinThreeSeconds) {
+TEST_F(CoordinatorTest, ATrackpadPluggedInIsPickedUpWhenAnnounced) {
     h.start();
-    h.source.devices.push_back({TouchDevice{"usb", 150, 90, 12, false}, std::nullopt});
-    h.mainQueue.advance(3.0);
+    h.source.plug({TouchDevice{"usb", 150, 90, 12, false}, std::nullopt});
+    h.settle();
     EXPECT_EQ(h.coordinator->trackpadCount.value(), 2);
     EXPECT_TRUE(h.source.isOpen("usb"));
+}
+
+TEST_F(CoordinatorTest, WithoutAnnouncementsTrackpadsAreLookedForEveryThreeSeconds) {
+    CoordinatorHarness run;
+    run.source.monitor.failsToOpen = true;
+    run.start();
+    run.source.devices.push_back({TouchDevice{"usb", 150, 90, 12, false}, std::nullopt});
+    run.mainQueue.advance(Coordinator::trackpadCheckInterval - 0.01);
+    EXPECT_FALSE(run.source.isOpen("usb"));
+    run.mainQueue.advance(0.01);
+    EXPECT_EQ(run.coordinator->trackpadCount.value(), 2);
+    EXPECT_TRUE(run.source.isOpen("usb"));
 }
 
 TEST_F(CoordinatorTest, ALostTrackpadIsReportedAndReopenedUnderItsNewNode) {
     h.start();
     // Unplugged: reading fails and the device is gone from its node.
-    h.source.lose("trackpad");
-    h.source.devices.clear();
+    h.source.unplug("trackpad");
     h.settle();
     h.settle();
     EXPECT_EQ(h.coordinator->touchStatus.value(), TouchInput::Status::noTrackpad);
     EXPECT_EQ(h.coordinator->trackpadCount.value(), 0);
 
-    // Back within one check, under another node and with the same id.
+    // Back under another node and with the same id.
     TouchDevice back = h.device;
     back.ref = "trackpad-again";
-    h.source.devices.push_back({back, std::nullopt});
-    h.mainQueue.advance(3.0);
+    h.source.plug({back, std::nullopt});
     h.settle();
     EXPECT_TRUE(h.source.isOpen("trackpad-again"));
     EXPECT_EQ(h.coordinator->touchStatus.value(), TouchInput::Status::running);
     EXPECT_EQ(h.coordinator->trackpadCount.value(), 1);
 }
 
-TEST_F(CoordinatorTest, ATrackpadUnpluggedAndBackBetweenTwoChecksIsReopened) {
+TEST_F(CoordinatorTest, ATrackpadUnpluggedAndBackBeforeTheMainQueueLooksIsReopened) {
     h.start();
-    h.source.lose("trackpad");
+    h.source.unplug("trackpad");
     TouchDevice back = h.device;
     back.ref = "trackpad-again";
-    h.source.devices = {{back, std::nullopt}};
-    h.mainQueue.advance(3.0);
+    h.source.plug({back, std::nullopt});
     h.settle();
     EXPECT_TRUE(h.source.isOpen("trackpad-again"));
     EXPECT_EQ(h.coordinator->touchStatus.value(), TouchInput::Status::running);
@@ -822,17 +874,21 @@ TEST_F(CoordinatorTest, ATrackpadUnpluggedAndBackBetweenTwoChecksIsReopened) {
 
 TEST_F(CoordinatorTest, UnopenableTrackpadDoesNotRestartInputAgainAndAgain) {
     h.start();
-    h.source.devices.push_back({TouchDevice{"broken", 150, 90, 13, false}, std::nullopt});
     h.source.openFails.insert("broken");
-    h.mainQueue.advance(3.0);
+    h.source.plug({TouchDevice{"broken", 150, 90, 13, false}, std::nullopt});
+    h.settle();
     const int opens = h.source.openCalls;
-    h.mainQueue.advance(30.0);
+    // Other input devices coming and going.
+    for (int i = 0; i < 10; ++i) {
+        h.source.monitor.announce();
+        h.settle();
+    }
     EXPECT_EQ(h.source.openCalls, opens);
     EXPECT_EQ(h.coordinator->trackpadCount.value(), 1);
 
     // Removing it is a change, but the running set already matches.
-    h.source.devices.pop_back();
-    h.mainQueue.advance(3.0);
+    h.source.unplug("broken");
+    h.settle();
     EXPECT_EQ(h.source.openCalls, opens);
 }
 
@@ -850,6 +906,27 @@ TEST_F(CoordinatorTest, TapIsInstalledWithThePermissionOrByTheRetry) {
     EXPECT_FALSE(run.tap.isInstalled());
     run.coordinator->setPermission(true);
     EXPECT_TRUE(run.coordinator->tapInstalled.value());
+}
+
+TEST_F(CoordinatorTest, TheTapRetryWaitsWhileThePermissionIsMissing) {
+    CoordinatorHarness run;
+    run.tap.failInstall = true;
+    run.start();
+    run.coordinator->setPermission(false);
+    const int refusals = run.tap.refusals;
+    run.mainQueue.advance(60);
+    EXPECT_EQ(run.tap.refusals, refusals) << "nothing to try without the permission";
+
+    run.coordinator->setPermission(true);
+    EXPECT_EQ(run.tap.refusals, refusals + 1) << "tried at once";
+    run.mainQueue.advance(Coordinator::tapRetryInterval);
+    EXPECT_EQ(run.tap.refusals, refusals + 2) << "and again while refused";
+    run.tap.failInstall = false;
+    run.mainQueue.advance(Coordinator::tapRetryInterval);
+    EXPECT_TRUE(run.coordinator->tapInstalled.value());
+    run.tap.failInstall = true;
+    run.mainQueue.advance(60);
+    EXPECT_EQ(run.tap.refusals, refusals + 2) << "an installed tap is left alone";
 }
 
 TEST_F(CoordinatorTest, SleepStopsTheTrackpadsAndWakeRestartsThemASecondLater) {

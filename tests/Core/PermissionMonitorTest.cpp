@@ -1,6 +1,7 @@
 #include "Core/PermissionMonitor.h"
 
 #include "Platform/Concurrency/ManualScheduler.h"
+#include "Platform/Touch/Sim/SimInputMonitor.h"
 #include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@ namespace {
 class PermissionMonitorTest : public ::testing::Test {
 protected:
     ManualScheduler main;
+    // Changes of the input nodes, for the monitors that are given them.
+    SimInputMonitor changes;
     bool granted = false;
     std::vector<bool> reports;
     std::unique_ptr<PermissionMonitor> monitor = std::make_unique<PermissionMonitor>([this] { return granted; }, main);
@@ -50,6 +53,50 @@ TEST_F(PermissionMonitorTest, ASecondStartReplacesThePollAndReportsAgain) {
     EXPECT_EQ(main.pendingCount(), 1u);
     monitor.reset();
     EXPECT_EQ(main.pendingCount(), 0u) << "a monitor that is gone polls no more";
+}
+
+TEST_F(PermissionMonitorTest, WithAnnouncedChangesItLooksOnlyAPeriodAfterEachBurst) {
+    int asked = 0;
+    monitor = std::make_unique<PermissionMonitor>(
+        [&] {
+            ++asked;
+            return granted;
+        },
+        main, &changes);
+    start();
+    const int created = asked;
+    main.advance(60);
+    EXPECT_EQ(asked, created) << "nothing changed, nothing asked";
+    EXPECT_EQ(main.timersFired(), 0u);
+
+    // udev makes the node, then gives it to the input group.
+    granted = true;
+    const double first = main.now();
+    changes.announce();
+    main.advance(0.3);
+    changes.announce();
+    main.advanceTo(first + PermissionMonitor::pollInterval - 0.01);
+    EXPECT_EQ(reports, std::vector<bool>{false});
+    main.advanceTo(first + PermissionMonitor::pollInterval);
+    EXPECT_EQ(reports, (std::vector<bool>{false, true}));
+    EXPECT_EQ(asked, created + 1) << "one look for the burst";
+
+    granted = false;
+    changes.announce();
+    main.advance(PermissionMonitor::pollInterval);
+    EXPECT_EQ(reports, (std::vector<bool>{false, true, false}));
+
+    monitor.reset();
+    EXPECT_FALSE(changes.isStarted()) << "a monitor that is gone hears no more";
+}
+
+TEST_F(PermissionMonitorTest, PollsWhenChangesCannotBeHeard) {
+    changes.failsToOpen = true;
+    monitor = std::make_unique<PermissionMonitor>([this] { return granted; }, main, &changes);
+    start();
+    granted = true;
+    main.advance(PermissionMonitor::pollInterval);
+    EXPECT_EQ(reports, (std::vector<bool>{false, true}));
 }
 
 TEST(PermissionRuleTest, NeedsTheX11FacilitiesAndEveryTrackpadReadable) {

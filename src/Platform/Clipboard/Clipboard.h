@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,13 @@ public:
     virtual void writeText(const std::string& text) = 0;
     // Replaces the contents with image bytes, offered as `pngType` only.
     virtual void writePng(const std::string& bytes) = 0;
+    // From now on calls `changed` on the main thread each time the count moves (writes of ours included), in
+    // place of any earlier function; an empty one stops it. False when this clipboard cannot tell of changes: the
+    // caller then has to look at the count from time to time.
+    virtual bool watchChanges(std::function<void()> changed) {
+        (void)changed;
+        return false;
+    }
 };
 
 } // namespace ferlune

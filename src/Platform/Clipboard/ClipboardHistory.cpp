@@ -65,6 +65,9 @@ ClipboardHistory::ClipboardHistory(Backends backends)
 }
 
 ClipboardHistory::~ClipboardHistory() {
+    if (enabled_) {
+        backends_.clipboard.watchChanges(nullptr);
+    }
     timer_.cancel();
 }
 
@@ -75,12 +78,37 @@ void ClipboardHistory::setEnabled(bool enabled) {
         }
         enabled_ = true;
         lastChange_ = backends_.clipboard.changeCount();
-        schedulePoll();
+        std::weak_ptr<ClipboardHistory*> weak = self_;
+        const bool told = backends_.clipboard.watchChanges([weak] {
+            if (auto self = weak.lock()) {
+                (*self)->lookSoon();
+            }
+        });
+        if (!told) {
+            schedulePoll();
+        }
         return;
+    }
+    if (enabled_) {
+        backends_.clipboard.watchChanges(nullptr);
     }
     enabled_ = false;
     timer_.cancel();
     recent.set({});
+}
+
+// One look a period after the first change of a burst: copies in quick succession give one capture, of the last,
+// as a poll every period would.
+void ClipboardHistory::lookSoon() {
+    if (!enabled_ || !timer_.isCancelled()) {
+        return;
+    }
+    std::weak_ptr<ClipboardHistory*> weak = self_;
+    timer_ = backends_.main.after(pollInterval, [weak] {
+        if (auto self = weak.lock(); self && (*self)->enabled_) {
+            (*self)->poll();
+        }
+    });
 }
 
 void ClipboardHistory::schedulePoll() {

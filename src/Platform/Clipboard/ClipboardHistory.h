@@ -36,6 +36,7 @@ public:
         std::function<double()> wallClock;
     };
 
+    // The longest a copy waits before it is looked at.
     static constexpr double pollInterval = 0.5;
     static constexpr std::size_t maxRecent = 20;
     static constexpr std::size_t maxPinned = 30;
@@ -77,11 +78,13 @@ public:
     void savePinned();
     // Empties the favourites and deletes their file.
     void clearPinned();
-    // One look at the clipboard; the timer calls it.
+    // One look at the clipboard: a period after the clipboard tells of a change, or every period when it cannot
+    // tell.
     void poll();
 
 private:
     void schedulePoll();
+    void lookSoon();
     void bringToFront(Clip clip);
 
     Backends backends_;

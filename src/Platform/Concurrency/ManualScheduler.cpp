@@ -6,7 +6,7 @@ namespace ferlune {
 
 void ManualScheduler::async(Task task) {
     auto flag = std::make_shared<std::atomic<bool>>(false);
-    entries_.push_back({now_, nextOrder_++, std::move(task), DelayedTask(flag)});
+    entries_.push_back({now_, nextOrder_++, std::move(task), DelayedTask(flag), false});
 }
 
 void ManualScheduler::sync(Task task) {
@@ -17,7 +17,7 @@ void ManualScheduler::sync(Task task) {
 DelayedTask ManualScheduler::after(double seconds, Task task) {
     auto flag = std::make_shared<std::atomic<bool>>(false);
     DelayedTask handle(flag);
-    entries_.push_back({now_ + std::max(0.0, seconds), nextOrder_++, std::move(task), handle});
+    entries_.push_back({now_ + std::max(0.0, seconds), nextOrder_++, std::move(task), handle, true});
     return handle;
 }
 
@@ -36,6 +36,9 @@ bool ManualScheduler::runNextDue(double until) {
     entries_.erase(next);
     now_ = std::max(now_, entry.due);
     if (entry.handle.claimToRun()) {
+        if (entry.timer) {
+            ++timersFired_;
+        }
         entry.task();
     }
     return true;

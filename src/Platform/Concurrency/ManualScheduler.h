@@ -29,6 +29,8 @@ public:
     void advanceTo(double time);
     // Tasks waiting, cancelled ones excluded.
     std::size_t pendingCount() const;
+    // Tasks given with after() that have run: the timer firings, for counting the wake-ups of an idle program.
+    std::size_t timersFired() const { return timersFired_; }
 
 private:
     struct Entry {
@@ -36,12 +38,14 @@ private:
         std::uint64_t order;
         Task task;
         DelayedTask handle;
+        bool timer;
     };
     bool runNextDue(double until);
 
     double now_;
     std::uint64_t nextOrder_ = 0;
     std::vector<Entry> entries_;
+    std::size_t timersFired_ = 0;
 };
 
 } // namespace ferlune

@@ -193,6 +193,39 @@ TEST_F(ClipboardHistoryTest, SkipTypesMakeACopyBeIgnoredWhole) {
     }
 }
 
+TEST_F(ClipboardHistoryTest, LooksOnlyAfterTheClipboardTellsOfAChange) {
+    history().setEnabled(true);
+    main.advance(60);
+    EXPECT_EQ(main.timersFired(), 0u) << "nothing copied, nothing to look at";
+
+    clipboard.copyText("a");
+    main.advance(ClipboardHistory::pollInterval - 0.01);
+    EXPECT_TRUE(recent().empty()) << "a copy waits at most one period";
+    main.advance(0.01);
+    EXPECT_EQ(recent(), std::vector<std::string>{"a"});
+    main.advance(60);
+    EXPECT_EQ(main.timersFired(), 1u);
+
+    history().setEnabled(false);
+    clipboard.copyText("b");
+    main.advance(60);
+    EXPECT_EQ(main.timersFired(), 1u) << "switched off, it does not listen";
+    history().setEnabled(true);
+    clipboard.copyText("c");
+    tick();
+    EXPECT_EQ(recent(), std::vector<std::string>{"c"});
+}
+
+TEST_F(ClipboardHistoryTest, PollsEveryPeriodWhenTheClipboardCannotTell) {
+    clipboard.announcesChanges = false;
+    history().setEnabled(true);
+    main.advance(0.2);
+    clipboard.copyText("a");
+    main.advance(ClipboardHistory::pollInterval - 0.2);
+    EXPECT_EQ(recent(), std::vector<std::string>{"a"}) << "taken by the poll that came first";
+    EXPECT_EQ(main.timersFired(), 1u);
+}
+
 TEST_F(ClipboardHistoryTest, AnUnchangedClipboardIsNotRead) {
     history().setEnabled(true);
     clipboard.copyText("a");

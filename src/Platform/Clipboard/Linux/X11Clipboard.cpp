@@ -14,8 +14,16 @@ X11Clipboard::X11Clipboard() : clipboard_(QGuiApplication::clipboard()), receive
         // of a write of ours that was counted already.
         if (mode == QClipboard::Clipboard && (writing_ || !clipboard_->ownsClipboard())) {
             ++count_;
+            if (changed_) {
+                changed_();
+            }
         }
     });
+}
+
+bool X11Clipboard::watchChanges(std::function<void()> changed) {
+    changed_ = std::move(changed);
+    return true;
 }
 
 X11Clipboard::~X11Clipboard() = default;
@@ -82,6 +90,9 @@ void X11Clipboard::replace(QMimeData* mime) {
     // Qt normally tells of the change before setMimeData returns; the count must move either way.
     if (count_ == before) {
         ++count_;
+        if (changed_) {
+            changed_();
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Clipboard/Clipboard.h"
 
+#include <functional>
 #include <memory>
 
 class QClipboard;
@@ -25,6 +26,8 @@ public:
     std::optional<std::string> data(const std::string& type) override;
     void writeText(const std::string& text) override;
     void writePng(const std::string& bytes) override;
+    // Qt's X11 clipboard hears of every new owner of the selection through XFixes selection events.
+    bool watchChanges(std::function<void()> changed) override;
 
 private:
     // Takes ownership of `mime`.
@@ -34,6 +37,7 @@ private:
     // Receives the change notifications; dropping it disconnects them.
     std::unique_ptr<QObject> receiver_;
     std::int64_t count_ = 0;
+    std::function<void()> changed_;
     bool writing_ = false;
 };
 

@@ -27,17 +27,34 @@ void SimClipboard::writeText(const std::string& text) {
     ++writes;
     contents = {{textType, text}};
     ++count;
+    changed();
 }
 
 void SimClipboard::writePng(const std::string& bytes) {
     ++writes;
     contents = {{pngType, bytes}};
     ++count;
+    changed();
 }
 
 void SimClipboard::copy(std::map<std::string, std::string> newContents) {
     contents = std::move(newContents);
     ++count;
+    changed();
+}
+
+bool SimClipboard::watchChanges(std::function<void()> changedHandler) {
+    if (!announcesChanges) {
+        return false;
+    }
+    changed_ = std::move(changedHandler);
+    return true;
+}
+
+void SimClipboard::changed() {
+    if (changed_) {
+        changed_();
+    }
 }
 
 } // namespace ferlune

@@ -15,6 +15,7 @@ public:
     std::optional<std::string> data(const std::string& type) override;
     void writeText(const std::string& text) override;
     void writePng(const std::string& bytes) override;
+    bool watchChanges(std::function<void()> changed) override;
 
     // Another application replaces the contents: each type with its bytes ("text/plain" for text).
     void copy(std::map<std::string, std::string> contents);
@@ -25,8 +26,15 @@ public:
     std::map<std::string, std::string> contents;
     std::int64_t count = 0;
     int writes = 0;
+    // Whether changes are told; without, the history has to poll.
+    bool announcesChanges = true;
     // Reads of the contents (types, text or data), to show that an unchanged clipboard is not read.
     int reads = 0;
+
+private:
+    void changed();
+
+    std::function<void()> changed_;
 };
 
 } // namespace ferlune

@@ -4,6 +4,7 @@ namespace ferlune {
 
 bool SimEventTap::install(EventTapClient& client) {
     if (failInstall) {
+        ++refusals;
         return false;
     }
     if (client_ == nullptr) {

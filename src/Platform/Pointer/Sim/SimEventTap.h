@@ -23,6 +23,8 @@ public:
     // Failure switch: install() fails.
     bool failInstall = false;
     int installCount = 0;
+    // Installs refused by the failure switch.
+    int refusals = 0;
     bool clickControl = false;
     std::vector<PointerEvent> posted;
 

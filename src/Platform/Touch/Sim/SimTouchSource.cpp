@@ -40,6 +40,17 @@ void SimTouchSource::lose(const std::string& ref) {
     }
 }
 
+void SimTouchSource::plug(TouchDeviceCandidate candidate) {
+    devices.push_back(std::move(candidate));
+    monitor.announce();
+}
+
+void SimTouchSource::unplug(const std::string& ref) {
+    std::erase_if(devices, [&](const TouchDeviceCandidate& c) { return c.device.ref == ref; });
+    lose(ref);
+    monitor.announce();
+}
+
 bool SimTouchSource::deliver(const std::string& ref, const RawTouchFrame& frame) {
     if (!handler_) {
         return false;

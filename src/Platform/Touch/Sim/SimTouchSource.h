@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Touch/TouchDeviceSource.h"
+#include "SimInputMonitor.h"
 
 #include <set>
 
@@ -21,10 +22,16 @@ public:
     bool deliver(const std::string& ref, const RawTouchFrame& frame);
     // The open device `ref` can no longer be read, as after an unplug: it is closed and the loss reported.
     void lose(const std::string& ref);
+    // A device is plugged in: it joins `devices` and `monitor` announces it.
+    void plug(TouchDeviceCandidate candidate);
+    // Device `ref` is unplugged: it leaves `devices`, is lost when it was open, and `monitor` announces it.
+    void unplug(const std::string& ref);
 
     bool isOpen(const std::string& ref) const { return open_.count(ref) != 0; }
     const std::set<std::string>& openRefs() const { return open_; }
 
+    // Announces devices plugged and unplugged, as the udev monitor does.
+    SimInputMonitor monitor;
     // The connected devices, in enumeration order.
     std::vector<TouchDeviceCandidate> devices;
     // Devices cannot be looked for at all.

@@ -137,6 +137,15 @@ protected:
     std::vector<std::unique_ptr<QProcess>> owners;
 };
 
+TEST_F(X11ClipboardTest, ACopyOfAnotherProcessIsHeardNotPolledFor) {
+    EXPECT_EQ(main.pendingCount(), 0u) << "no look is planned while nothing is copied";
+    xclipCopy("heard");
+    EXPECT_EQ(main.pendingCount(), 1u) << "the change notice plans one look";
+    tick();
+    EXPECT_EQ(texts(), std::vector<std::string>{"heard"});
+    EXPECT_EQ(main.pendingCount(), 0u);
+}
+
 TEST_F(X11ClipboardTest, CopiesOfAnotherProcessAreCapturedInOrder) {
     xclipCopy("first");
     tick();
