@@ -18,11 +18,11 @@ namespace ferlune {
 namespace {
 
 // Two gestures belong to the same application when both have none or both have the same process.
-bool sameApp(const std::optional<RunningApp>& a, const std::optional<RunningApp>& b) {
-    if (a.has_value() != b.has_value()) {
+bool sameApp(const RunningApp* a, const std::optional<RunningApp>& b) {
+    if ((a != nullptr) != b.has_value()) {
         return false;
     }
-    return !a || a->pid == b->pid;
+    return a == nullptr || a->pid == b->pid;
 }
 
 } // namespace
@@ -207,8 +207,10 @@ void Coordinator::startTouch() {
         snapshot.height = first.heightMM;
         live.set(std::move(snapshot));
     }
-    onTouch(
-        [ids](Coordinator& c) { std::erase_if(c.engines_, [&](const auto& e) { return !ids.contains(e.first); }); });
+    onTouch([ids](Coordinator& c) {
+        std::erase_if(c.engines_, [&](const auto& e) { return !ids.contains(e.first); });
+        c.lastLiveSent_.reset();
+    });
 }
 
 void Coordinator::checkForNewTrackpads() {
@@ -345,14 +347,14 @@ void Coordinator::frontmostChanged(const std::optional<RunningApp>& app) {
     }
     {
         std::lock_guard guard(lock_);
-        frontApp_ = app;
+        frontApp_ = app ? std::make_shared<const RunningApp>(*app) : nullptr;
     }
     frontmostName.set(app ? app->localizedName : std::nullopt);
     frontmostBundleID.set(app ? app->bundleIdentifier : std::nullopt);
     onTouch([app](Coordinator& c) {
         const bool busy =
             std::any_of(c.engines_.begin(), c.engines_.end(), [](const auto& e) { return e.second.isBusy(); });
-        if (busy && !sameApp(c.gestureApp_, app)) {
+        if (busy && !sameApp(c.gestureApp_.get(), app)) {
             c.resetAllEngines(false, Ending::cancelled);
         }
     });
