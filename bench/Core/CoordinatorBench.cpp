@@ -75,8 +75,7 @@ void BM_QuietFrames(benchmark::State& state) {
             time += interval;
             touches[0].x = 60 + 0.01 * (i % 100);
             desktop->coordinator->process(touches, time, desktop->device);
-            mainTasks += desktop->mainQueue.pendingCount();
-            desktop->mainQueue.runPending();
+            mainTasks += desktop->mainQueue.runPending();
         }
     }
     const double total = static_cast<double>(state.iterations()) * frames;

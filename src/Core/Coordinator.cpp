@@ -96,8 +96,7 @@ Coordinator::Coordinator(Backends backends)
                                   }
                               },
                               [this](const MicCallWatcher::Report& report) { micReport(report); }});
-    schedule(micCheckInterval, [](Coordinator& c) { c.micWatch_->refresh(); });
-    micWatch_->refresh();
+    micWatch_->start(micCheckInterval);
 }
 
 Coordinator::~Coordinator() {
@@ -173,6 +172,10 @@ void Coordinator::apply(const Settings& settings) {
         backends_.runner.appVolume.resetAll();
     }
     updateCallOverlay();
+    // Call detection may have just been switched on: the watcher primes without waiting for a change.
+    if (micWatch_) {
+        micWatch_->refresh();
+    }
     if (settings.general.paused) {
         cancelGesture();
     }
