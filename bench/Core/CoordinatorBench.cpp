@@ -56,6 +56,36 @@ void BM_CoordinatorProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_CoordinatorProcess)->Unit(benchmark::kMicrosecond);
 
+// Quiet frames: one finger resting in the middle of the surface, moving a little each frame at 137 Hz, as while
+// the pointer is moved. No frame yields an event; the figures say what such a frame costs beyond the engine:
+// "mainTasks" is the main-queue tasks posted per frame, "contextBuilds" the engine contexts built per frame.
+// Argument: whether live publishing is on (the panel or settings window shown).
+void BM_QuietFrames(benchmark::State& state) {
+    constexpr int frames = 1370;
+    constexpr double interval = 1.0 / 137;
+    auto desktop = startDesktop();
+    desktop->coordinator->setLivePublishing(state.range(0) != 0);
+    desktop->settle();
+    std::vector<TouchPoint> touches{TouchPoint{1, 60, 37, 5}};
+    double time = desktop->touchQueue.now();
+    std::size_t mainTasks = 0;
+    const std::uint64_t buildsBefore = desktop->coordinator->contextBuilds();
+    for (auto _ : state) {
+        for (int i = 0; i < frames; ++i) {
+            time += interval;
+            touches[0].x = 60 + 0.01 * (i % 100);
+            desktop->coordinator->process(touches, time, desktop->device);
+            mainTasks += desktop->mainQueue.runPending();
+        }
+    }
+    const double total = static_cast<double>(state.iterations()) * frames;
+    state.SetItemsProcessed(static_cast<std::int64_t>(total));
+    state.counters["perFrame"] = ferlune::bench::perItem(frames);
+    state.counters["mainTasks"] = static_cast<double>(mainTasks) / total;
+    state.counters["contextBuilds"] = static_cast<double>(desktop->coordinator->contextBuilds() - buildsBefore) / total;
+}
+BENCHMARK(BM_QuietFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // The engine alone on the same frames, with the engine benchmark's context.
 void BM_EngineAlone(benchmark::State& state) {
     ferlune::bench::timeEngine(state, ferlune::bench::session(), ferlune::bench::sessionContext());

@@ -2,20 +2,41 @@
 
 #include "Platform/Audio/OutputVolume.h"
 
+#include <utility>
+
 namespace ferlune {
 
 OutputMuteWatch::OutputMuteWatch(OutputVolume& output, Executor& worker, Executor& main)
     : output_(output), worker_(worker), main_(main), self_(std::make_shared<OutputMuteWatch*>(this)) {}
 
 OutputMuteWatch::~OutputMuteWatch() {
+    changes_.reset();
     timer_.cancel();
     *self_ = nullptr;
 }
 
 void OutputMuteWatch::start() {
     timer_.cancel();
+    changes_.reset();
+    std::weak_ptr<OutputMuteWatch*> weak = self_;
+    Executor* main = &main_;
+    // Reports come on any thread.
+    changes_ = output_.watchChanges([weak, main] {
+        main->async([weak] {
+            if (auto self = weak.lock(); self && *self != nullptr) {
+                OutputMuteWatch& watch = **self;
+                if (watch.reading_) {
+                    watch.readAgain_ = true;
+                } else {
+                    watch.poll();
+                }
+            }
+        });
+    });
     poll();
-    schedule();
+    if (!changes_) {
+        schedule();
+    }
 }
 
 void OutputMuteWatch::schedule() {
@@ -47,6 +68,9 @@ void OutputMuteWatch::poll() {
             }
             OutputMuteWatch& watch = **self;
             watch.reading_ = false;
+            if (std::exchange(watch.readAgain_, false)) {
+                watch.poll();
+            }
             if (muted != watch.muted_) {
                 watch.muted_ = muted;
                 if (watch.onChange) {

@@ -19,11 +19,11 @@ namespace ferlune {
 namespace {
 
 // Two gestures belong to the same application when both have none or both have the same process.
-bool sameApp(const std::optional<RunningApp>& a, const std::optional<RunningApp>& b) {
-    if (a.has_value() != b.has_value()) {
+bool sameApp(const RunningApp* a, const std::optional<RunningApp>& b) {
+    if ((a != nullptr) != b.has_value()) {
         return false;
     }
-    return !a || a->pid == b->pid;
+    return a == nullptr || a->pid == b->pid;
 }
 
 } // namespace
@@ -96,8 +96,7 @@ Coordinator::Coordinator(Backends backends)
                                   }
                               },
                               [this](const MicCallWatcher::Report& report) { micReport(report); }});
-    schedule(micCheckInterval, [](Coordinator& c) { c.micWatch_->refresh(); });
-    micWatch_->refresh();
+    micWatch_->start(micCheckInterval);
 }
 
 Coordinator::~Coordinator() {
@@ -176,6 +175,10 @@ void Coordinator::apply(const Settings& settings) {
         backends_.runner.appVolume.resetAll();
     }
     updateCallOverlay();
+    // Call detection may have just been switched on: the watcher primes without waiting for a change.
+    if (micWatch_) {
+        micWatch_->refresh();
+    }
     if (settings.general.paused) {
         cancelGesture();
     }
@@ -210,8 +213,10 @@ void Coordinator::startTouch() {
         snapshot.height = first.heightMM;
         live.set(std::move(snapshot));
     }
-    onTouch(
-        [ids](Coordinator& c) { std::erase_if(c.engines_, [&](const auto& e) { return !ids.contains(e.first); }); });
+    onTouch([ids](Coordinator& c) {
+        std::erase_if(c.engines_, [&](const auto& e) { return !ids.contains(e.first); });
+        c.lastLiveSent_.reset();
+    });
 }
 
 void Coordinator::checkForNewTrackpads() {
@@ -359,12 +364,12 @@ void Coordinator::frontmostChanged(const std::optional<RunningApp>& app) {
     }
     {
         std::lock_guard guard(lock_);
-        frontApp_ = app;
+        frontApp_ = app ? std::make_shared<const RunningApp>(*app) : nullptr;
     }
     frontmostName.set(app ? app->localizedName : std::nullopt);
     frontmostBundleID.set(app ? app->bundleIdentifier : std::nullopt);
     onTouch([app](Coordinator& c) {
-        if (c.anyEngineBusy() && !sameApp(c.gestureApp_, app)) {
+        if (c.anyEngineBusy() && !sameApp(c.gestureApp_.get(), app)) {
             c.resetAllEngines(false, Ending::cancelled);
         }
     });

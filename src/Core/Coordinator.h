@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GestureCore/EngineContext.h"
 #include "GestureCore/EngineEvents.h"
 #include "GestureCore/GestureEngine.h"
 #include "GestureCore/Layer.h"
@@ -130,6 +131,9 @@ public:
     // One frame of `device`: its touching contacts (empty when the last finger lifted) and their time in seconds
     // of uptime. Touch queue only; the touch input's frame callback calls it.
     void process(const std::vector<TouchPoint>& touches, double time, const TouchInput::Device& device);
+    // How many engine contexts the frames have built so far: one per change of what a context is made from, not
+    // one per frame. Touch queue only.
+    std::uint64_t contextBuilds() const { return contextBuilds_; }
 
     Published<LiveSnapshot> live{LiveSnapshot{}};
     Published<TouchInput::Status> touchStatus{TouchInput::Status::notStarted};
@@ -154,17 +158,32 @@ private:
     struct Guarded {
         std::shared_ptr<const Settings> settings;
         bool permitted = false;
-        std::optional<RunningApp> frontApp;
+        std::shared_ptr<const RunningApp> frontApp;
         bool tutorialMode = false;
+    };
+    // A trackpad's engine context as last built, and what it was built from. A frame whose inputs are the same
+    // objects reuses it and only sets `blocked`.
+    struct ContextCache {
+        std::shared_ptr<const Settings> settings;
+        std::shared_ptr<const RunningApp> frontApp;
+        Layer layer = Layer::base;
+        double width = 0;
+        double height = 0;
+        bool keyboardBacklightUsable = false;
+        bool tutorialMode = false;
+        EngineContext context;
     };
     // Why engines are reset: a cancellation ends a slide without taking what it chose.
     enum class Ending : std::uint8_t { natural, cancelled };
 
     Guarded copyGuarded();
     Layer currentLayer(const Settings& settings);
-    bool isBlocked(const std::vector<TouchPoint>& touches, const Settings& settings,
-                   const std::optional<RunningApp>& frontApp, bool permitted, bool tutorialMode,
-                   std::uint64_t deviceID);
+    bool isBlocked(const std::vector<TouchPoint>& touches, const Settings& settings, const RunningApp* frontApp,
+                   bool permitted, bool tutorialMode, std::uint64_t deviceID);
+    // The context for this frame's engine, rebuilt only when its inputs changed; `blocked` is left to the caller.
+    EngineContext& contextFor(const Guarded& inputs, Layer layer, const TouchInput::Device& device);
+    void publishLive(const std::vector<TouchPoint>& touches, const GestureEngine& engine,
+                     const TouchInput::Device& device);
     void finish(const EngineEvents& events, Ending ending);
     void finishStep(const EngineEvent& event, bool tutorialMode);
     void publishHold(std::optional<double> deadline);
@@ -198,7 +217,8 @@ private:
     std::shared_ptr<const Settings> settings_;
     bool permissionOK_ = false;
     bool tapOK_ = false;
-    std::optional<RunningApp> frontApp_;
+    // Replaced, never changed in place, so that a frame holds it without copying.
+    std::shared_ptr<const RunningApp> frontApp_;
     bool tutorialMode_ = false;
     bool callOverlay_ = false;
     std::shared_ptr<const Settings> callOverlaySettings_;
@@ -208,13 +228,18 @@ private:
     // Touch queue only.
     std::map<std::uint64_t, GestureEngine> engines_;
     std::map<std::uint64_t, double> lastFrameTime_;
-    std::optional<RunningApp> gestureApp_;
+    std::shared_ptr<const RunningApp> gestureApp_;
     std::shared_ptr<const Settings> gestureSettings_;
     Layer gestureLayer_ = Layer::base;
     double gestureStart_ = 0;
     std::uint64_t gestureDevice_ = 0;
     Point anchor_;
+    std::map<std::uint64_t, ContextCache> contexts_;
+    std::uint64_t contextBuilds_ = 0;
     double lastLivePublish_ = 0;
+    // The snapshot last sent to the main queue: an equal one is not sent again. Cleared when the main thread
+    // changes `live` itself.
+    std::optional<LiveSnapshot> lastLiveSent_;
     bool livePublishingEnabled_ = false;
     int fineCounter_ = 0;
     std::optional<double> lastHoldDeadline_;

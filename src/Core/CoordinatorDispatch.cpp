@@ -15,7 +15,7 @@ void Coordinator::finish(const EngineEvents& events, Ending ending) {
         return;
     }
     const std::shared_ptr<const Settings> settings = gestureSettings_;
-    const std::optional<RunningApp> app = gestureApp_;
+    const std::optional<RunningApp> app = gestureApp_ ? std::optional<RunningApp>(*gestureApp_) : std::nullopt;
     std::optional<std::string_view> bundleID;
     if (app && app->bundleIdentifier) {
         bundleID = *app->bundleIdentifier;

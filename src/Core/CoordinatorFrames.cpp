@@ -72,8 +72,7 @@ Layer Coordinator::currentLayer(std::uint64_t flags) {
 }
 
 bool Coordinator::isBlocked(const std::vector<TouchPoint>& touches, const Settings& settings,
-                            const std::optional<RunningApp>& frontApp, bool permitted, bool tutorialMode,
-                            std::uint64_t deviceID) {
+                            const RunningApp* frontApp, bool permitted, bool tutorialMode, std::uint64_t deviceID) {
     if (!permitted) {
         return true;
     }
@@ -81,7 +80,7 @@ bool Coordinator::isBlocked(const std::vector<TouchPoint>& touches, const Settin
         if (settings.general.paused) {
             return true;
         }
-        if (frontApp && frontApp->bundleIdentifier) {
+        if (frontApp != nullptr && frontApp->bundleIdentifier) {
             const auto& paused = settings.general.pausedApps;
             if (std::find(paused.begin(), paused.end(), *frontApp->bundleIdentifier) != paused.end()) {
                 return true;
@@ -104,37 +103,77 @@ Point Coordinator::pointerNow() {
     return backends_.input.pointerLocation().value_or(Point{0, 0});
 }
 
-void Coordinator::process(const std::vector<TouchPoint>& touches, double time, const TouchInput::Device& device) {
-    lastFrameTime_[device.deviceID] = time;
-    const Guarded inputs = copyGuarded();
-    const Settings& settings = *inputs.settings;
-
-    std::optional<std::string> bundleID;
-    if (inputs.frontApp && !inputs.tutorialMode) {
-        bundleID = inputs.frontApp->bundleIdentifier;
+EngineContext& Coordinator::contextFor(const Guarded& inputs, Layer layer, const TouchInput::Device& device) {
+    const bool backlightUsable = backends_.runner.keyboardLight.isUsable();
+    ContextCache& cache = contexts_[device.deviceID];
+    // The settings and the front application are replaced whenever they change, so the same objects mean the same
+    // values; the context's settings part is built anew only when one of these differs from the last build.
+    if (cache.settings && cache.settings == inputs.settings && cache.frontApp == inputs.frontApp &&
+        cache.layer == layer && cache.width == device.widthMM && cache.height == device.heightMM &&
+        cache.keyboardBacklightUsable == backlightUsable && cache.tutorialMode == inputs.tutorialMode) {
+        return cache.context;
     }
-    const bool blocked =
-        isBlocked(touches, settings, inputs.frontApp, inputs.permitted, inputs.tutorialMode, device.deviceID);
-    const Layer layer = inputs.tutorialMode ? Layer::base : currentLayer(settings);
-
     EngineContextInputs contextInputs;
-    contextInputs.bundleID = std::move(bundleID);
+    if (inputs.frontApp && !inputs.tutorialMode) {
+        contextInputs.bundleID = inputs.frontApp->bundleIdentifier;
+    }
     contextInputs.layer = layer;
     contextInputs.width = device.widthMM;
     contextInputs.height = device.heightMM;
-    contextInputs.keyboardBacklightUsable = backends_.runner.keyboardLight.isUsable();
+    contextInputs.keyboardBacklightUsable = backlightUsable;
     contextInputs.tutorialMode = inputs.tutorialMode;
-    contextInputs.blocked = blocked;
-    const EngineContext context = buildEngineContext(settings, contextInputs);
+    cache = ContextCache{inputs.settings,
+                         inputs.frontApp,
+                         layer,
+                         device.widthMM,
+                         device.heightMM,
+                         backlightUsable,
+                         inputs.tutorialMode,
+                         buildEngineContext(*inputs.settings, contextInputs)};
+    ++contextBuilds_;
+    return cache.context;
+}
 
+void Coordinator::process(const std::vector<TouchPoint>& touches, double time, const TouchInput::Device& device) {
+    lastFrameTime_[device.deviceID] = time;
     GestureEngine& engine = engines_[device.deviceID];
+
+    // A touch that the engine ignores until every finger lifts can neither start nor change a gesture: such a frame
+    // (a finger resting or moving the pointer in the middle) needs no settings, keys or pointer state.
+    if (!touches.empty() && std::holds_alternative<GestureEngine::IgnoredUntilLift>(engine.phase()) &&
+        !engine.isBusy()) {
+        if (const auto cached = contexts_.find(device.deviceID); cached != contexts_.end()) {
+            const EngineContext& context = cached->second.context;
+            static_cast<void>(engine.process(touches, time, context));
+            if (device.deviceID == gestureDevice_) {
+                publishHold(engine.clickHoldDeadline(time, context.feel.doubleTapMS / 1000));
+            }
+            if (livePublishingEnabled_ && time - lastLivePublish_ > livePublishInterval) {
+                lastLivePublish_ = time;
+                publishLive(touches, engine, device);
+            }
+            return;
+        }
+    }
+
+    const Guarded inputs = copyGuarded();
+    const Settings& settings = *inputs.settings;
+
+    // Only a touch landing on an idle engine asks whether it is blocked, and the guards ask the desktop.
+    const bool landing = !touches.empty() && std::holds_alternative<GestureEngine::Idle>(engine.phase());
+    const bool blocked = landing && isBlocked(touches, settings, inputs.frontApp.get(), inputs.permitted,
+                                              inputs.tutorialMode, device.deviceID);
+    const Layer layer = inputs.tutorialMode ? Layer::base : currentLayer(settings);
+    EngineContext& context = contextFor(inputs, layer, device);
+    context.blocked = blocked;
+
     const EngineEvents events = engine.process(touches, time, context);
 
     for (const EngineEvent& event : events) {
         if (event.kind != EngineEvent::Kind::edgeCandidate && event.kind != EngineEvent::Kind::cornerTouch) {
             continue;
         }
-        gestureApp_ = inputs.tutorialMode ? std::nullopt : inputs.frontApp;
+        gestureApp_ = inputs.tutorialMode ? nullptr : inputs.frontApp;
         gestureSettings_ = inputs.settings;
         gestureLayer_ = layer;
         gestureStart_ = time;
@@ -162,18 +201,28 @@ void Coordinator::process(const std::vector<TouchPoint>& touches, double time, c
 
     if (livePublishingEnabled_ && (time - lastLivePublish_ > livePublishInterval || touches.empty())) {
         lastLivePublish_ = time;
-        LiveSnapshot snapshot{touches,
-                              engine.note(),
-                              device.widthMM,
-                              device.heightMM,
-                              engine.isSliding() ? engine.currentEdge() : std::nullopt,
-                              !device.builtIn};
-        onMain([snapshot = std::move(snapshot)](Coordinator& c) {
-            if (c.live.value() != snapshot) {
-                c.live.set(snapshot);
-            }
-        });
+        publishLive(touches, engine, device);
     }
+}
+
+void Coordinator::publishLive(const std::vector<TouchPoint>& touches, const GestureEngine& engine,
+                              const TouchInput::Device& device) {
+    LiveSnapshot snapshot{touches,
+                          engine.note(),
+                          device.widthMM,
+                          device.heightMM,
+                          engine.isSliding() ? engine.currentEdge() : std::nullopt,
+                          !device.builtIn};
+    // The main thread would drop an equal snapshot anyway; not sending it spares the main thread a wake-up.
+    if (lastLiveSent_ == snapshot) {
+        return;
+    }
+    lastLiveSent_ = snapshot;
+    onMain([snapshot = std::move(snapshot)](Coordinator& c) {
+        if (c.live.value() != snapshot) {
+            c.live.set(snapshot);
+        }
+    });
 }
 
 } // namespace ferlune

@@ -12,14 +12,53 @@ MicCallWatcher::MicCallWatcher(AudioDevices& devices, Executor& audioQueue, Exec
       self_(std::make_shared<MicCallWatcher*>(this)) {}
 
 MicCallWatcher::~MicCallWatcher() {
+    changes_.reset();
+    timer_.cancel();
     // On the audio queue, so that no check is half-way through while the token goes.
     audio_.sync([this] { self_.reset(); });
 }
 
+void MicCallWatcher::start(double interval) {
+    interval_ = interval;
+    std::weak_ptr<MicCallWatcher*> weak = self_;
+    // Reports come on any thread; refresh() may be called from any.
+    changes_ = devices_.watchInputs([weak] {
+        if (auto self = weak.lock()) {
+            (*self)->refresh();
+        }
+    });
+    refresh();
+    if (!changes_) {
+        checkLater();
+    }
+}
+
+void MicCallWatcher::checkLater() {
+    if (!timer_.isCancelled()) {
+        return;
+    }
+    std::weak_ptr<MicCallWatcher*> weak = self_;
+    timer_ = main_.after(interval_, [weak] {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        MicCallWatcher& watcher = **self;
+        if (!watcher.changes_) {
+            watcher.checkLater();
+        }
+        watcher.refresh();
+    });
+}
+
 void MicCallWatcher::refresh() {
+    if (queued_.exchange(true)) {
+        return;
+    }
     std::weak_ptr<MicCallWatcher*> weak = self_;
     audio_.async([weak] {
         if (auto self = weak.lock()) {
+            (*self)->queued_.store(false);
             (*self)->check();
         }
     });
@@ -75,7 +114,14 @@ void MicCallWatcher::check() {
     }
 
     report.muted = devices.isMicMuted();
-    post([report](MicCallWatcher& w) { w.hooks_.report(report); });
+    // What only time settles (a call's start or end delay, a re-mute to retry) is looked at again.
+    const bool pending = tracker_.pendingSince.has_value() || (devices.muteRetryPending && !devices.talkReopened);
+    post([report, pending](MicCallWatcher& w) {
+        if (pending && w.changes_ && w.interval_ > 0) {
+            w.checkLater();
+        }
+        w.hooks_.report(report);
+    });
 }
 
 } // namespace ferlune

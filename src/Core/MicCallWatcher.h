@@ -1,7 +1,10 @@
 #pragma once
 
 #include "GestureCore/CallTracker.h"
+#include "Platform/Concurrency/Executor.h"
+#include "Platform/Concurrency/Published.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,12 +13,15 @@ namespace ferlune {
 
 class AudioDevices;
 class Clock;
-class Executor;
 
 // The coordinator's watch over the microphone and calls. Each check runs on the audio queue: it retries a re-mute
 // that push-to-talk left pending, asks whether the microphone is muted and, while a call setting needs it,
 // whether another application records from it, and feeds that to the call tracker; at a call's end it opens a
 // microphone muted for that call. What the views show is handed to the main queue.
+//
+// Once started it checks whenever the sound server reports a change of the inputs or the recorders, and looks
+// again one interval later while a call's start or end, or a re-mute, is still pending. A server that reports
+// nothing is checked once per interval.
 class MicCallWatcher {
 public:
     // One check's findings for the main queue.
@@ -42,18 +48,30 @@ public:
     MicCallWatcher(const MicCallWatcher&) = delete;
     MicCallWatcher& operator=(const MicCallWatcher&) = delete;
 
-    // Queues one check on the audio queue.
+    // Checks at once, then as the server reports changes (see above), at most `interval` seconds apart while
+    // something is pending. Main thread.
+    void start(double interval);
+    // Queues one check on the audio queue; a check queued already and not yet begun is not doubled.
     void refresh();
 
 private:
     void check();
     void post(std::function<void(MicCallWatcher&)> work);
+    // Main thread: the next check `interval_` from now, unless one is due already.
+    void checkLater();
 
     AudioDevices& devices_;
     Executor& audio_;
     Executor& main_;
     const Clock& clock_;
     Hooks hooks_;
+    double interval_ = 0;
+    // Main thread only.
+    std::optional<Subscription> changes_;
+    // Repeating without reports; once, while something is pending, with them.
+    DelayedTask timer_;
+    // Any thread: a check is queued and has not begun.
+    std::atomic<bool> queued_{false};
     // Audio queue only.
     CallTracker tracker_;
     bool primed_ = false;

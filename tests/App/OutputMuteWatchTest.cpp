@@ -57,5 +57,43 @@ TEST(OutputMuteWatchTest, AHungReadIsNotDoubledAndTheMainQueueKeepsTurning) {
     EXPECT_EQ(worker.pendingCount(), 1u) << "polling resumes once the read answered";
 }
 
+TEST(OutputMuteWatchTest, AnOutputThatReportsItsChangesIsReadOnlyAfterAReport) {
+    SimOutputVolume output;
+    output.reportsChanges = true;
+    ManualScheduler worker;
+    ManualScheduler main;
+    OutputMuteWatch watch(output, worker, main);
+    std::vector<bool> changes;
+    watch.onChange = [&](bool muted) { changes.push_back(muted); };
+    watch.start();
+    worker.runPending();
+    main.runPending();
+
+    main.advance(60);
+    EXPECT_EQ(worker.pendingCount(), 0u) << "no poll while the output reports its changes";
+
+    output.current.muted = true;
+    output.notifyChanged();
+    main.runPending();
+    worker.runPending();
+    main.runPending();
+    EXPECT_EQ(changes, std::vector<bool>{true});
+
+    // Reports during a read lead to one more read after it, not one each.
+    output.notifyChanged();
+    main.runPending();
+    output.current.muted = false;
+    output.notifyChanged();
+    output.notifyChanged();
+    main.runPending();
+    EXPECT_EQ(worker.pendingCount(), 1u);
+    worker.runPending();
+    main.runPending();
+    worker.runPending();
+    main.runPending();
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+    EXPECT_EQ(worker.pendingCount(), 0u);
+}
+
 } // namespace
 } // namespace ferlune

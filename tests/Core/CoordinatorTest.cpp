@@ -723,6 +723,74 @@ TEST_F(CoordinatorTest, WatchdogReleasesHeldClicks) {
 
 // MARK: live snapshot
 
+TEST_F(CoordinatorTest, TheEngineContextIsBuiltOnlyWhenWhatItIsMadeOfChanges) {
+    const Settings settings = layered();
+    h.start(nullptr, settings);
+    const auto builds = [&] { return h.coordinator->contextBuilds(); };
+    // A touch in the middle, moving, then lifted: the frames of an ordinary pointer movement.
+    const auto touch = [&] {
+        for (int i = 0; i < 10; ++i) {
+            h.finger(60 + i * 0.3, 40);
+        }
+        h.lift();
+        h.settle();
+    };
+    touch();
+    const std::uint64_t first = builds();
+    EXPECT_EQ(first, 1u);
+    touch();
+    const double sinceKeyDown = h.input.sinceKeyDown;
+    h.input.sinceKeyDown = 0.1; // the typing guard blocks: only `blocked` differs
+    touch();
+    h.input.sinceKeyDown = sinceKeyDown;
+    EXPECT_EQ(builds(), first) << "frames alone build nothing";
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"settings", [&] { h.coordinator->apply(settings); }},
+        {"front application", [&] { h.front.activate(app(55, "org.example.Browser")); }},
+        {"layer", [&] { h.input.flags = ModifierFlags::command; }},
+        {"layer back", [&] { h.input.flags = 0; }},
+        {"tutorial mode", [&] { h.coordinator->setTutorialMode(true); }},
+    };
+    for (const Change& change : changes) {
+        const std::uint64_t before = builds();
+        change.make();
+        h.settle();
+        touch();
+        EXPECT_EQ(builds(), before + 1) << change.what;
+    }
+}
+
+TEST_F(CoordinatorTest, AFrameWithoutEventsPostsNothingToTheMainQueue) {
+    h.start(nullptr, withEdge(Edge::right, ActionConfig(ActionKind::volume)));
+    h.coordinator->setLivePublishing(true);
+    h.settle();
+    h.finger(60, 40);
+    h.settle();
+    // A finger resting in the middle for a second at 137 frames a second: the snapshot stays the same.
+    for (int i = 0; i < 137; ++i) {
+        h.finger(60, 40, 1.0 / 137);
+        ASSERT_EQ(h.mainQueue.runPending(), 0u) << "frame " << i;
+    }
+    h.lift();
+    h.settle();
+
+    // A slide between its steps: only the live snapshot, at most 30 times a second.
+    h.slideRight(20, 30);
+    h.settle();
+    std::size_t posted = 0;
+    for (int i = 0; i < 137; ++i) {
+        h.finger(CoordinatorHarness::rightX, 30 + (i % 2) * 0.01, 1.0 / 137);
+        posted += h.mainQueue.runPending();
+    }
+    EXPECT_LE(posted, 31u);
+    EXPECT_TRUE(h.media.presses.size() > 0);
+}
+
 TEST_F(CoordinatorTest, LiveSnapshotIsRateLimitedSentOnlyWhenWatchedAndAlwaysAtTheLift) {
     h.start();
     int publications = 0;

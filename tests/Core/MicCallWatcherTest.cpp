@@ -155,5 +155,50 @@ TEST_F(MicCallWatcherTest, AFailedReMuteIsRetriedUntilItHolds) {
     EXPECT_TRUE(reports.back().muted);
 }
 
+TEST_F(MicCallWatcherTest, WithChangeReportsItChecksOnReportsAndLooksAgainOnlyWhileACallIsPending) {
+    server.reportsChanges = true;
+    // Both queues share the audio queue's clock here: the timer runs on the main queue.
+    auto pass = [&](double seconds) {
+        audio.advance(seconds);
+        main.advanceTo(audio.now());
+        for (int i = 0; i < 4; ++i) {
+            audio.runPending();
+            main.runPending();
+        }
+    };
+    watcher.start(interval);
+    pass(0);
+    ASSERT_EQ(reports.size(), 1u);
+    pass(60);
+    EXPECT_EQ(reports.size(), 1u) << "no check without a report";
+
+    startRecorder();
+    server.notifyInputsChanged();
+    server.notifyInputsChanged();
+    pass(0);
+    EXPECT_EQ(reports.size(), 2u) << "reports before the check begins share it";
+    pass(interval);
+    EXPECT_EQ(transitions(), std::vector<std::optional<bool>>{}) << "1.5 s of recording";
+    pass(interval);
+    EXPECT_EQ(transitions(), std::vector<std::optional<bool>>{true}) << "looked at again while the start pended";
+    const std::size_t afterStart = reports.size();
+    pass(60);
+    EXPECT_EQ(reports.size(), afterStart) << "nothing pending, nothing looked at";
+}
+
+TEST_F(MicCallWatcherTest, WithoutChangeReportsItChecksOncePerInterval) {
+    watcher.start(interval);
+    main.runPending();
+    audio.runPending();
+    main.runPending();
+    ASSERT_EQ(reports.size(), 1u);
+    for (int i = 0; i < 4; ++i) {
+        main.advance(interval);
+        audio.runPending();
+        main.runPending();
+    }
+    EXPECT_EQ(reports.size(), 5u);
+}
+
 } // namespace
 } // namespace ferlune

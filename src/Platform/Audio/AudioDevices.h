@@ -56,6 +56,12 @@ public:
 
     // --- Microphones ---
 
+    // The server's reports of changed inputs and recorders (see SoundServer::watchInputs). Any thread, unlike the
+    // rest.
+    std::optional<Subscription> watchInputs(std::function<void()> changed) {
+        return server_.watchInputs(std::move(changed));
+    }
+
     // The sources usable as microphones, in the server's order: monitors and virtual sources are left out.
     std::vector<SoundServer::Source> inputDevices();
     // Whether a mute made by the program is still in effect. A record whose present devices are all open again

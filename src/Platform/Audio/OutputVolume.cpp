@@ -9,20 +9,35 @@ double OutputVolume::steppedLevel(double current, bool up, bool fine) {
     return std::clamp(current + (up ? change : -change), 0.0, 1.0);
 }
 
-std::optional<OutputVolume::State> OutputVolume::step(bool up, bool fine) {
+std::optional<OutputVolume::State> OutputVolume::steps(std::span<const Step> presses) {
     const auto now = state();
     if (!now) {
         return std::nullopt;
     }
-    State next{steppedLevel(now->level, up, fine), now->muted && !up};
-    if (next.level != now->level && !setLevel(next.level)) {
+    State next = *now;
+    for (const Step& press : presses) {
+        next.level = steppedLevel(next.level, press.up, press.fine);
+        next.muted = next.muted && !press.up;
+    }
+    if (next == *now) {
+        return next;
+    }
+    return write(*now, next);
+}
+
+std::optional<OutputVolume::State> OutputVolume::write(const State& now, const State& next) {
+    if (next.level != now.level && !setLevel(next.level)) {
         return std::nullopt;
     }
-    if (now->muted && up && !setMuted(false)) {
+    if (next.muted != now.muted && !setMuted(next.muted)) {
         // The level may have changed already; report what the output holds now.
         return state();
     }
     return next;
+}
+
+std::optional<Subscription> OutputVolume::watchChanges(std::function<void()> /*changed*/) {
+    return std::nullopt;
 }
 
 std::optional<OutputVolume::State> OutputVolume::toggleMute() {

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "Platform/Concurrency/Published.h"
+
+#include <array>
+#include <functional>
 #include <optional>
+#include <span>
 
 namespace ferlune {
 
@@ -26,14 +31,31 @@ public:
     virtual bool setLevel(double level) = 0;
     virtual bool setMuted(bool muted) = 0;
 
+    // One volume-key press.
+    struct Step {
+        bool up = true;
+        bool fine = false;
+    };
+
     // One volume-key press: the level moves by a step (a fine step when `fine`) and stays within 0–1; a step up
     // also unmutes. Returns the state after the change, none when the output could not be read or changed.
-    std::optional<State> step(bool up, bool fine);
+    std::optional<State> step(bool up, bool fine) { return steps(std::span<const Step>(std::array{Step{up, fine}})); }
+    // Several presses at once, taken in order (each kept within 0–1), written as one change.
+    std::optional<State> steps(std::span<const Step> presses);
     // The mute key. Returns the state after the change, none on failure.
     std::optional<State> toggleMute();
 
     // The level a step leads to from `current`.
     static double steppedLevel(double current, bool up, bool fine);
+
+    // Calls `changed`, on any thread, whenever the output may have changed without this object (another mixer,
+    // the keyboard); none when the backend cannot tell, and the caller has to look from time to time.
+    virtual std::optional<Subscription> watchChanges(std::function<void()> changed);
+
+protected:
+    // Takes the output from `now` to `next` (they differ): the state after the change, none when nothing changed.
+    // By default the level, then the mute, each on its own.
+    virtual std::optional<State> write(const State& now, const State& next);
 };
 
 } // namespace ferlune

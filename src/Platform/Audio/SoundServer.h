@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Platform/Concurrency/Published.h"
+
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -75,6 +78,10 @@ public:
     virtual bool setStreamVolume(std::uint32_t index, double level) = 0;
     // The volume the server remembers for the streams of a restore key and gives to their successors.
     virtual bool writeRememberedVolume(const std::string& key, double level) = 0;
+
+    // Calls `changed`, on any thread, after the inputs, the recording streams or the default devices may have
+    // changed; none when the server cannot tell, and the caller has to look from time to time. Any thread.
+    virtual std::optional<Subscription> watchInputs(std::function<void()> /*changed*/) { return std::nullopt; }
 };
 
 } // namespace ferlune

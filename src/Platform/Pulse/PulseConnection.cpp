@@ -1,5 +1,7 @@
 #include "PulseConnection.h"
 
+#include "PulseWatch.h"
+
 #include <pulse/context.h>
 #include <pulse/ext-stream-restore.h>
 #include <pulse/introspect.h>
@@ -158,7 +160,9 @@ void onSuccess(pa_context* /*context*/, int success, void* userdata) {
 // A private main loop and context, driven on the calling thread only while a request waits for its answer.
 class PulseConnection::Context {
 public:
-    Context(const std::string& clientName, const std::optional<std::string>& server) : loop_(pa_mainloop_new()) {
+    Context(const std::string& clientName, const std::optional<std::string>& server,
+            std::atomic<std::uint64_t>& exchanges)
+        : loop_(pa_mainloop_new()), exchanges_(exchanges) {
         if (loop_ == nullptr) {
             return;
         }
@@ -200,6 +204,7 @@ public:
         if (!operation) {
             return false;
         }
+        ++exchanges_;
         const bool finished = runUntil(
             [&] {
                 return done() || pa_operation_get_state(operation.get()) != PA_OPERATION_RUNNING ||
@@ -243,6 +248,7 @@ private:
 
     pa_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
+    std::atomic<std::uint64_t>& exchanges_;
 };
 
 PulseConnection::PulseConnection(std::string clientName, std::optional<std::string> server)
@@ -252,7 +258,7 @@ PulseConnection::~PulseConnection() = default;
 PulseConnection::Context* PulseConnection::context() {
     if (!context_ || !context_->ready()) {
         context_.reset();
-        auto fresh = std::make_unique<Context>(clientName_, server_);
+        auto fresh = std::make_unique<Context>(clientName_, server_, exchanges_);
         if (!fresh->ready()) {
             return nullptr;
         }
@@ -351,6 +357,41 @@ bool PulseConnection::setSinkVolume(std::uint32_t sink, const std::vector<std::u
     }
     SuccessReply reply;
     return link->succeeded(pa_context_set_sink_volume_by_index(link->get(), sink, &*raw, onSuccess, &reply), reply);
+}
+
+bool PulseConnection::setSinkVolumeAndMute(std::uint32_t sink, const std::vector<std::uint32_t>& volume,
+                                           std::optional<bool> muted) {
+    if (!muted) {
+        return setSinkVolume(sink, volume);
+    }
+    const auto raw = toCvolume(volume);
+    std::lock_guard guard(lock_);
+    auto* link = context();
+    if (link == nullptr || !raw) {
+        return false;
+    }
+    SuccessReply volumeReply;
+    SuccessReply muteReply;
+    Operation volumeOperation(pa_context_set_sink_volume_by_index(link->get(), sink, &*raw, onSuccess, &volumeReply));
+    if (!volumeOperation) {
+        return false;
+    }
+    // The server answers in order: once the mute is confirmed, so is the volume.
+    const bool muteDone = link->succeeded(
+        pa_context_set_sink_mute_by_index(link->get(), sink, *muted ? 1 : 0, onSuccess, &muteReply), muteReply);
+    if (!volumeReply.done) {
+        pa_operation_cancel(volumeOperation.get());
+        return false;
+    }
+    return muteDone && volumeReply.success;
+}
+
+PulseWatch& PulseConnection::watch() {
+    std::lock_guard guard(watchLock_);
+    if (!watch_) {
+        watch_ = std::make_unique<PulseWatch>(clientName_, server_);
+    }
+    return *watch_;
 }
 
 bool PulseConnection::setSinkMute(std::uint32_t sink, bool muted) {

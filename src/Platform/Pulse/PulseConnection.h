@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -9,6 +10,8 @@
 #include <vector>
 
 namespace ferlune {
+
+class PulseWatch;
 
 // The one connection to the sound server (PulseAudio, or PipeWire's pulse server) through libpulse, shared by the
 // output volume, the microphones, the outputs, call detection and per-application volume. It is meant for the
@@ -88,6 +91,9 @@ public:
     // Every setter answers whether the server confirmed the change. A volume with fewer channels than the device
     // has is refused by the server.
     bool setSinkVolume(std::uint32_t sink, const std::vector<std::uint32_t>& volume);
+    // The volume and, when given, the mute of a sink in one exchange with the server: both requests go out
+    // before the answers are awaited. True when the server confirmed every change.
+    bool setSinkVolumeAndMute(std::uint32_t sink, const std::vector<std::uint32_t>& volume, std::optional<bool> muted);
     bool setSinkMute(std::uint32_t sink, bool muted);
     bool setSourceVolume(const std::string& source, const std::vector<std::uint32_t>& volume);
     bool setSourceMute(const std::string& source, bool muted);
@@ -96,6 +102,11 @@ public:
     // Replaces the server's remembered volume for the streams of `key` (a stream's "module-stream-restore.id"),
     // the level the server gives that application's next streams. False when the server keeps no such memory.
     bool writeRememberedVolume(const std::string& key, const std::vector<std::uint32_t>& volume);
+
+    // The server's change events, on a connection of their own, started on first use. Any thread.
+    PulseWatch& watch();
+    // Exchanges with the server so far (a request and its answer), for the tests and the benchmarks.
+    std::uint64_t exchanges() const { return exchanges_.load(); }
 
     // The mean of a raw volume, 0 for no channels.
     static std::uint32_t average(const std::vector<std::uint32_t>& volume);
@@ -110,6 +121,9 @@ private:
     std::string clientName_;
     std::optional<std::string> server_;
     std::unique_ptr<Context> context_;
+    std::atomic<std::uint64_t> exchanges_{0};
+    std::mutex watchLock_;
+    std::unique_ptr<PulseWatch> watch_;
 };
 
 } // namespace ferlune

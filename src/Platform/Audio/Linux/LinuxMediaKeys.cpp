@@ -36,7 +36,38 @@ LinuxMediaKeys::Display LinuxMediaKeys::brightnessDisplay(double level) {
 void LinuxMediaKeys::press(MediaKey key, bool fine) {
     // Only the level keys take a fine step.
     fine = fine && isLevelKey(key);
+    if (key == MediaKey::soundUp || key == MediaKey::soundDown) {
+        const OutputVolume::Step step{key == MediaKey::soundUp, fine};
+        std::lock_guard guard(batchLock_);
+        if (openBatch_ && !openBatch_->taken) {
+            openBatch_->steps.push_back(step);
+            return;
+        }
+        openBatch_ = std::make_shared<VolumeBatch>(VolumeBatch{{step}, false});
+        worker_.async([this, batch = openBatch_] { performVolume(batch); });
+        return;
+    }
+    {
+        // A press of another key keeps later volume presses from joining a batch queued before it.
+        std::lock_guard guard(batchLock_);
+        openBatch_.reset();
+    }
     worker_.async([this, key, fine] { perform(key, fine); });
+}
+
+void LinuxMediaKeys::performVolume(const std::shared_ptr<VolumeBatch>& batch) {
+    std::vector<OutputVolume::Step> steps;
+    {
+        std::lock_guard guard(batchLock_);
+        batch->taken = true;
+        steps.swap(batch->steps);
+        if (openBatch_ == batch) {
+            openBatch_.reset();
+        }
+    }
+    if (const auto state = volume_.steps(steps)) {
+        show(volumeDisplay(state->level, state->muted));
+    }
 }
 
 void LinuxMediaKeys::show(const Display& display) {

@@ -1,17 +1,20 @@
 #pragma once
 
 #include "Platform/Audio/MediaKeys.h"
+#include "Platform/Audio/OutputVolume.h"
 #include "Platform/Concurrency/Executor.h"
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace ferlune {
 
 class DisplayBrightness;
 class KeyboardBacklight;
 class MediaPlayers;
-class OutputVolume;
 
 // Media keys performed directly: volume and mute on the default sound output, brightness on the display
 // backlight, play/pause and tracks on the MPRIS player, the illumination keys on the keyboard light. The desktop
@@ -40,7 +43,15 @@ public:
     static Display brightnessDisplay(double level);
 
 private:
+    // Volume presses waiting for the audio queue. Presses that come while one batch still waits join it, so a
+    // burst becomes one change of the output, in the order pressed.
+    struct VolumeBatch {
+        std::vector<OutputVolume::Step> steps;
+        bool taken = false;
+    };
+
     void perform(MediaKey key, bool fine);
+    void performVolume(const std::shared_ptr<VolumeBatch>& batch);
     void show(const Display& display);
 
     OutputVolume& volume_;
@@ -50,6 +61,9 @@ private:
     Executor& worker_;
     Executor& main_;
     DisplayHandler onDisplay_;
+    std::mutex batchLock_;
+    // The batch queued last, while nothing else was queued after it; guarded by batchLock_.
+    std::shared_ptr<VolumeBatch> openBatch_;
 };
 
 } // namespace ferlune

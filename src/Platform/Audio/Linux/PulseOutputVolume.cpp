@@ -1,7 +1,5 @@
 #include "PulseOutputVolume.h"
 
-#include "Platform/Pulse/PulseConnection.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -11,19 +9,6 @@ namespace {
 
 // The server resolves this name to whatever the default sink is at the moment of the request.
 constexpr const char* defaultSink = "@DEFAULT_SINK@";
-
-} // namespace
-
-std::optional<OutputVolume::State> PulseOutputVolume::state() {
-    const auto sink = connection_.sink(defaultSink);
-    if (!sink) {
-        return std::nullopt;
-    }
-    return State{static_cast<double>(PulseConnection::average(sink->volume)) / PulseConnection::fullVolume,
-                 sink->muted};
-}
-
-namespace {
 
 // `volume` with its mean moved to `level` (0 ... 1): the channels are scaled together, so the balance between
 // them stays, and no channel goes above 100 %. Channels that are all silent are set to the level alike.
@@ -52,19 +37,194 @@ std::vector<std::uint32_t> withMean(const std::vector<std::uint32_t>& volume, do
     return result;
 }
 
+bool sameVolume(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const std::uint32_t difference = a[i] > b[i] ? a[i] - b[i] : b[i] - a[i];
+        if (difference > PulseOutputVolume::sameVolumeTolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+OutputVolume::State stateOf(const std::vector<std::uint32_t>& volume, bool muted) {
+    return {static_cast<double>(PulseConnection::average(volume)) / PulseConnection::fullVolume, muted};
+}
+
 } // namespace
 
-bool PulseOutputVolume::setLevel(double level) {
+PulseOutputVolume::PulseOutputVolume(PulseConnection& connection)
+    : connection_(connection), self_(std::make_shared<PulseOutputVolume*>(this)) {
+    watchKey_ = connection_.watch().add([this](const PulseWatch::Event& event) { onEvent(event); });
+}
+
+PulseOutputVolume::~PulseOutputVolume() {
+    // After this no event reaches the object.
+    connection_.watch().remove(watchKey_);
+    std::lock_guard guard(lock_);
+    *self_ = nullptr;
+}
+
+void PulseOutputVolume::onEvent(const PulseWatch::Event& event) {
+    using Kind = PulseWatch::Event::Kind;
+    using Facility = PulseWatch::Facility;
+    bool changed = false;
+    std::vector<std::function<void()>> listeners;
+    {
+        std::lock_guard guard(lock_);
+        switch (event.kind) {
+        case Kind::connected:
+        case Kind::disconnected:
+            // Anything may have happened while nobody listened.
+            kept_.reset();
+            changed = true;
+            break;
+        case Kind::removed:
+            if (event.facility == Facility::sink && kept_ && kept_->index == event.index) {
+                kept_.reset();
+                changed = true;
+            }
+            break;
+        case Kind::changed:
+            if (event.facility == Facility::server && event.server) {
+                if (kept_ && kept_->name != event.server->defaultSink) {
+                    kept_.reset();
+                }
+                changed = true;
+            } else if (event.facility == Facility::sink && !kept_) {
+                // Nothing is kept to compare with: whoever watches reads the output again.
+                changed = true;
+            } else if (event.facility == Facility::sink && event.sink && kept_->index == event.index) {
+                const Kept reported{event.index, event.sink->name, event.sink->volume, event.sink->muted};
+                if (awaiting_) {
+                    if (sameVolume(reported.volume, awaiting_->volume) && reported.muted == awaiting_->muted) {
+                        awaiting_.reset();
+                        doubtful_ = false;
+                        kept_ = reported;
+                    } else {
+                        doubtful_ = true;
+                    }
+                } else {
+                    kept_ = reported;
+                }
+                changed = true;
+            }
+            break;
+        }
+        if (changed) {
+            for (const auto& entry : listeners_) {
+                listeners.push_back(entry.second);
+            }
+        }
+    }
+    for (const auto& listener : listeners) {
+        listener();
+    }
+}
+
+std::optional<Subscription> PulseOutputVolume::watchChanges(std::function<void()> changed) {
+    if (!connection_.watch().started()) {
+        return std::nullopt;
+    }
+    std::lock_guard guard(lock_);
+    const int key = ++lastListener_;
+    listeners_.emplace(key, std::move(changed));
+    return Subscription([weak = std::weak_ptr<PulseOutputVolume*>(self_), key] {
+        if (auto self = weak.lock()) {
+            // The object clears the token under its lock before it goes.
+            PulseOutputVolume* volume = *self;
+            if (volume != nullptr) {
+                std::lock_guard listenersGuard(volume->lock_);
+                volume->listeners_.erase(key);
+            }
+        }
+    });
+}
+
+std::optional<PulseOutputVolume::Kept> PulseOutputVolume::current() {
+    {
+        std::lock_guard guard(lock_);
+        if (kept_ && !doubtful_ && connection_.watch().listening()) {
+            return kept_;
+        }
+    }
     const auto sink = connection_.sink(defaultSink);
+    if (!sink) {
+        return std::nullopt;
+    }
+    Kept read{sink->index, sink->name, sink->volume, sink->muted};
+    keep(read, false);
+    return read;
+}
+
+void PulseOutputVolume::keep(const Kept& sink, bool ownWrite) {
+    std::lock_guard guard(lock_);
+    kept_ = sink;
+    doubtful_ = false;
+    if (ownWrite) {
+        awaiting_ = sink;
+    } else {
+        awaiting_.reset();
+    }
+}
+
+std::optional<OutputVolume::State> PulseOutputVolume::state() {
+    const auto sink = current();
+    if (!sink) {
+        return std::nullopt;
+    }
+    return stateOf(sink->volume, sink->muted);
+}
+
+std::optional<OutputVolume::State> PulseOutputVolume::write(const State& now, const State& next) {
+    auto sink = current();
+    if (!sink || sink->volume.empty()) {
+        return std::nullopt;
+    }
+    std::vector<std::uint32_t> volume = next.level != now.level ? withMean(sink->volume, next.level) : sink->volume;
+    const std::optional<bool> mute = next.muted != now.muted ? std::optional<bool>(next.muted) : std::nullopt;
+    if (!connection_.setSinkVolumeAndMute(sink->index, volume, mute)) {
+        // Whatever the server holds now is read afresh by the next step.
+        std::lock_guard guard(lock_);
+        kept_.reset();
+        return mute && next.level != now.level ? state() : std::nullopt;
+    }
+    sink->volume = std::move(volume);
+    sink->muted = next.muted;
+    keep(*sink, true);
+    return next;
+}
+
+bool PulseOutputVolume::setLevel(double level) {
+    const auto sink = current();
     if (!sink || sink->volume.empty()) {
         return false;
     }
-    return connection_.setSinkVolume(sink->index, withMean(sink->volume, level));
+    Kept written = *sink;
+    written.volume = withMean(sink->volume, level);
+    if (!connection_.setSinkVolume(sink->index, written.volume)) {
+        std::lock_guard guard(lock_);
+        kept_.reset();
+        return false;
+    }
+    keep(written, true);
+    return true;
 }
 
 bool PulseOutputVolume::setMuted(bool muted) {
-    const auto sink = connection_.sink(defaultSink);
-    return sink && connection_.setSinkMute(sink->index, muted);
+    const auto sink = current();
+    if (!sink || !connection_.setSinkMute(sink->index, muted)) {
+        std::lock_guard guard(lock_);
+        kept_.reset();
+        return false;
+    }
+    Kept written = *sink;
+    written.muted = muted;
+    keep(written, true);
+    return true;
 }
 
 } // namespace ferlune

@@ -1,6 +1,7 @@
 #include "PulseSoundServer.h"
 
 #include "Platform/Pulse/PulseConnection.h"
+#include "Platform/Pulse/PulseWatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -132,6 +133,23 @@ bool PulseSoundServer::setStreamVolume(std::uint32_t index, double level) {
 
 bool PulseSoundServer::writeRememberedVolume(const std::string& key, double level) {
     return connection_.writeRememberedVolume(key, std::vector<std::uint32_t>(rememberedChannels, rawOf(level)));
+}
+
+std::optional<Subscription> PulseSoundServer::watchInputs(std::function<void()> changed) {
+    PulseWatch& watch = connection_.watch();
+    if (!watch.started()) {
+        return std::nullopt;
+    }
+    const int key = watch.add([changed = std::move(changed)](const PulseWatch::Event& event) {
+        using Kind = PulseWatch::Event::Kind;
+        const bool inputs = event.facility == PulseWatch::Facility::source ||
+                            event.facility == PulseWatch::Facility::sourceOutput ||
+                            event.facility == PulseWatch::Facility::server;
+        if (inputs || event.kind == Kind::connected || event.kind == Kind::disconnected) {
+            changed();
+        }
+    });
+    return Subscription([&watch, key] { watch.remove(key); });
 }
 
 } // namespace ferlune

@@ -23,6 +23,7 @@ public:
     bool setSourceVolume(const std::string& name, double level) override;
     bool setStreamVolume(std::uint32_t index, double level) override;
     bool writeRememberedVolume(const std::string& key, double level) override;
+    std::optional<Subscription> watchInputs(std::function<void()> changed) override;
 
 private:
     PulseConnection& connection_;

@@ -27,4 +27,24 @@ bool SimOutputVolume::setMuted(bool muted) {
     return true;
 }
 
+std::optional<Subscription> SimOutputVolume::watchChanges(std::function<void()> changed) {
+    if (!reportsChanges) {
+        return std::nullopt;
+    }
+    const int key = ++lastListener_;
+    listeners_->emplace(key, std::move(changed));
+    return Subscription([weak = std::weak_ptr(listeners_), key] {
+        if (auto listeners = weak.lock()) {
+            listeners->erase(key);
+        }
+    });
+}
+
+void SimOutputVolume::notifyChanged() {
+    const auto listeners = *listeners_;
+    for (const auto& entry : listeners) {
+        entry.second();
+    }
+}
+
 } // namespace ferlune

@@ -2,6 +2,9 @@
 
 #include "Platform/Audio/OutputVolume.h"
 
+#include <map>
+#include <memory>
+
 namespace ferlune {
 
 // A default output held in memory. With `available` false there is no output; the fail switches make the next
@@ -13,10 +16,19 @@ public:
     bool failSetLevel = false;
     bool failSetMuted = false;
     int writes = 0;
+    // Whether the output reports its changes; notifyChanged() reports one.
+    bool reportsChanges = false;
 
     std::optional<State> state() override;
     bool setLevel(double level) override;
     bool setMuted(bool muted) override;
+    std::optional<Subscription> watchChanges(std::function<void()> changed) override;
+    void notifyChanged();
+
+private:
+    std::shared_ptr<std::map<int, std::function<void()>>> listeners_ =
+        std::make_shared<std::map<int, std::function<void()>>>();
+    int lastListener_ = 0;
 };
 
 } // namespace ferlune

@@ -3,6 +3,8 @@
 #include "Platform/Audio/SoundServer.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <set>
 
 namespace ferlune {
@@ -25,6 +27,27 @@ public:
         return answer(recorderList);
     }
     std::optional<std::vector<Stream>> streams() override { return answer(streamList); }
+
+    // Whether the server reports changes of its inputs; notifyInputsChanged() reports one.
+    bool reportsChanges = false;
+    std::optional<Subscription> watchInputs(std::function<void()> changed) override {
+        if (!reportsChanges) {
+            return std::nullopt;
+        }
+        const int key = ++lastWatcher_;
+        watchers_->emplace(key, std::move(changed));
+        return Subscription([weak = std::weak_ptr(watchers_), key] {
+            if (auto watchers = weak.lock()) {
+                watchers->erase(key);
+            }
+        });
+    }
+    void notifyInputsChanged() {
+        const auto watchers = *watchers_;
+        for (const auto& entry : watchers) {
+            entry.second();
+        }
+    }
 
     bool setDefaultSink(const std::string& name) override {
         if (!reachable || refusedSinks.contains(name) ||
@@ -91,6 +114,10 @@ private:
     Source* writableSource(const std::string& name) {
         return reachable && !refusedSources.contains(name) ? source(name) : nullptr;
     }
+
+    std::shared_ptr<std::map<int, std::function<void()>>> watchers_ =
+        std::make_shared<std::map<int, std::function<void()>>>();
+    int lastWatcher_ = 0;
 };
 
 } // namespace ferlune

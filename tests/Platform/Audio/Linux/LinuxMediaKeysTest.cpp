@@ -100,6 +100,46 @@ TEST_F(LinuxMediaKeysTest, WorkRunsOnTheWorkerAndTheDisplayOnTheMainQueue) {
     EXPECT_EQ(shown.size(), 1u);
 }
 
+TEST_F(LinuxMediaKeysTest, VolumePressesThatArriveTogetherBecomeOneChangeInTheirOrder) {
+    volume.current = {0.9375, true};
+    // Up, up (clamped at full), down, fine down: taken one by one in order, 0.9375 - 1/16 - 1/64.
+    keys.press(MediaKey::soundUp, false);
+    keys.press(MediaKey::soundUp, false);
+    keys.press(MediaKey::soundDown, false);
+    keys.press(MediaKey::soundDown, true);
+    EXPECT_EQ(worker.pendingCount(), 1u);
+    worker.runPending();
+    main.runPending();
+    EXPECT_EQ(volume.current, (OutputVolume::State{0.921875, false})) << "the first step up unmuted";
+    EXPECT_EQ(volume.writes, 2) << "one level and one mute change for the whole burst";
+    EXPECT_EQ(shown, (std::vector<Display>{{"speaker.wave.2.fill", "Volume", 0.921875}}));
+
+    // Another key in between keeps the order: the presses after it form a batch of their own.
+    volume.writes = 0;
+    shown.clear();
+    keys.press(MediaKey::soundDown, false);
+    keys.press(MediaKey::mute, false);
+    keys.press(MediaKey::soundDown, false);
+    EXPECT_EQ(worker.pendingCount(), 3u);
+    worker.runPending();
+    main.runPending();
+    const std::vector<Display> expected{{"speaker.wave.2.fill", "Volume", 0.859375},
+                                        {"speaker.slash.fill", "Volume", 0.0},
+                                        {"speaker.slash.fill", "Volume", 0.0}};
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(volume.current, (OutputVolume::State{0.796875, true})) << "a step down keeps the mute";
+
+    // Once a batch is under way, later presses start the next one.
+    shown.clear();
+    keys.press(MediaKey::soundUp, false);
+    worker.runPending();
+    keys.press(MediaKey::soundUp, false);
+    worker.runPending();
+    main.runPending();
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(volume.current, (OutputVolume::State{0.921875, false}));
+}
+
 TEST_F(LinuxMediaKeysTest, FailedChangesShowNothing) {
     volume.available = false;
     brightness.failWrite = true;

@@ -1,11 +1,14 @@
 #include "Platform/Audio/Linux/PulseOutputVolume.h"
 #include "Platform/Pulse/PulseConnection.h"
+#include "Platform/Pulse/PulseWatch.h"
 #include "Support/Pactl.h"
+#include "Support/Processes.h"
 #include "Support/RequireService.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,18 @@ bool sinkMuted() {
     return pactl::run(std::string("get-sink-mute ") + sinkName).value_or("").find("yes") != std::string::npos;
 }
 
+bool sinkMuted(const std::string& name) {
+    return pactl::run("get-sink-mute " + name).value_or("").find("yes") != std::string::npos;
+}
+
+// What the server holds for `name`, as the output reports it.
+OutputVolume::State serverState(const std::string& name) {
+    const std::vector<long> volumes = pactl::channelVolumes(name);
+    const long sum = std::accumulate(volumes.begin(), volumes.end(), 0L);
+    const long mean = volumes.empty() ? 0 : sum / static_cast<long>(volumes.size());
+    return {static_cast<double>(mean) / PulseConnection::fullVolume, sinkMuted(name)};
+}
+
 // A null sink of our own as the default output; a null sink starts at 100 %.
 class PulseOutputVolumeTest : public testing::Test {
 protected:
@@ -35,6 +50,13 @@ protected:
         ASSERT_TRUE(pactl::run(std::string("set-default-sink ") + sinkName));
         ASSERT_TRUE(pactl::run(std::string("set-sink-volume ") + sinkName + " 50%"));
         ASSERT_TRUE(pactl::run(std::string("set-sink-mute ") + sinkName + " 0"));
+        ASSERT_TRUE(eventually([&] { return pulse.watch().listening(); }));
+        settle();
+    }
+    // The output learns of changes made elsewhere from the server's events, a moment after they were made: wait
+    // until it reports what the server holds for `sink`.
+    void settle(const std::string& sink = sinkName) {
+        ASSERT_TRUE(eventually([&] { return output.state() == serverState(sink); })) << "as the server holds it";
     }
     void TearDown() override {
         if (module_ >= 0) {
@@ -59,6 +81,7 @@ TEST_F(PulseOutputVolumeTest, StepsMoveEveryChannelBySixteenthsAndSixtyFourths) 
 
 TEST_F(PulseOutputVolumeTest, UnevenChannelsKeepTheirBalanceAsTheMeanSteps) {
     ASSERT_TRUE(pactl::run(std::string("set-sink-volume ") + sinkName + " 16384 49152")); // 25 % and 75 %
+    settle();
     EXPECT_EQ(output.state(), (OutputVolume::State{0.5, false}));
     EXPECT_EQ(output.step(true, false), (OutputVolume::State{0.5625, false}));
     EXPECT_EQ(channelVolumes(), (std::vector<long>{18432, 55296})) << "both scaled by 1.125";
@@ -67,18 +90,22 @@ TEST_F(PulseOutputVolumeTest, UnevenChannelsKeepTheirBalanceAsTheMeanSteps) {
 
     // The louder channel stops at 100 %; the balance still stays.
     ASSERT_TRUE(pactl::run(std::string("set-sink-volume ") + sinkName + " 21845 65535"));
+    settle();
     output.step(true, false);
     EXPECT_EQ(channelVolumes(), (std::vector<long>{21845, 65536}));
 }
 
 TEST_F(PulseOutputVolumeTest, StaysWithinTheRange) {
     ASSERT_TRUE(pactl::run(std::string("set-sink-volume ") + sinkName + " 98%"));
+    settle();
     EXPECT_EQ(output.step(true, false)->level, 1.0);
     EXPECT_EQ(channelVolumes(), (std::vector<long>{65536, 65536}));
     // Boosted above 100 % elsewhere: a step is still kept at 100 %.
     ASSERT_TRUE(pactl::run(std::string("set-sink-volume ") + sinkName + " 150%"));
+    settle();
     EXPECT_EQ(output.step(true, true)->level, 1.0);
     ASSERT_TRUE(pactl::run(std::string("set-sink-volume ") + sinkName + " 3%"));
+    settle();
     EXPECT_EQ(output.step(false, false)->level, 0.0);
     EXPECT_EQ(channelVolumes(), (std::vector<long>{0, 0}));
 }
@@ -100,9 +127,39 @@ TEST_F(PulseOutputVolumeTest, FollowsTheDefaultOutputWhenItChanges) {
     ASSERT_TRUE(other.has_value());
     ASSERT_TRUE(pactl::run("set-sink-volume ferlune_media_other 25%"));
     ASSERT_TRUE(pactl::run("set-default-sink ferlune_media_other"));
+    settle("ferlune_media_other");
     EXPECT_EQ(output.step(true, false)->level, 0.3125);
     EXPECT_EQ(channelVolumes(), (std::vector<long>{32768, 32768})) << "the former default is left alone";
     pactl::run("unload-module " + std::to_string(std::stoi(*other)));
+}
+
+TEST_F(PulseOutputVolumeTest, AStepIsOneRequestFromTheStateTheServerReported) {
+    // Changed elsewhere: the next step starts from that level without reading it.
+    ASSERT_TRUE(pactl::run(std::string("set-sink-volume ") + sinkName + " 25%"));
+    settle();
+    std::uint64_t before = pulse.exchanges();
+    EXPECT_EQ(output.step(true, false), (OutputVolume::State{0.3125, false}));
+    EXPECT_EQ(pulse.exchanges() - before, 1u);
+    EXPECT_EQ(channelVolumes(), (std::vector<long>{20480, 20480}));
+
+    // A burst of presses: one request with their sum; a step up out of a mute unmutes in the same request.
+    ASSERT_TRUE(pactl::run(std::string("set-sink-mute ") + sinkName + " 1"));
+    settle();
+    const std::vector<OutputVolume::Step> burst{{true, false}, {true, false}, {true, true}};
+    before = pulse.exchanges();
+    EXPECT_EQ(output.steps(burst), (OutputVolume::State{0.453125, false}));
+    EXPECT_EQ(pulse.exchanges() - before, 1u);
+    EXPECT_EQ(channelVolumes(), (std::vector<long>{29696, 29696}));
+    EXPECT_FALSE(sinkMuted());
+
+    // Steps in a row build on what was just written, while the server's reports of them come in.
+    before = pulse.exchanges();
+    for (int i = 0; i < 4; ++i) {
+        output.step(false, false);
+    }
+    EXPECT_EQ(pulse.exchanges() - before, 4u);
+    EXPECT_EQ(channelVolumes(), (std::vector<long>{13312, 13312}));
+    settle();
 }
 
 TEST(PulseOutputVolumeWithoutServerTest, ReportsNothingWhenTheServerIsUnreachable) {

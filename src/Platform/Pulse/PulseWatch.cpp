@@ -1,0 +1,349 @@
+#include "PulseWatch.h"
+
+#include <pulse/context.h>
+#include <pulse/introspect.h>
+#include <pulse/subscribe.h>
+#include <pulse/thread-mainloop.h>
+#include <pulse/timeval.h>
+
+#include <atomic>
+#include <set>
+#include <utility>
+
+namespace ferlune {
+
+namespace {
+
+std::vector<std::uint32_t> channelsOf(const pa_cvolume& volume) {
+    return {volume.values, volume.values + (pa_cvolume_valid(&volume) ? volume.channels : 0)};
+}
+
+std::string textOf(const char* text) {
+    return text != nullptr ? text : "";
+}
+
+// Only what the listeners keep: the properties are left out, they never change what a level step does.
+PulseConnection::Sink sinkOf(const pa_sink_info& info) {
+    PulseConnection::Sink sink;
+    sink.index = info.index;
+    sink.name = textOf(info.name);
+    sink.description = textOf(info.description);
+    sink.volume = channelsOf(info.volume);
+    sink.muted = info.mute != 0;
+    sink.hasPorts = info.n_ports > 0;
+    if (info.active_port != nullptr) {
+        sink.activePortUnavailable = info.active_port->available == PA_PORT_AVAILABLE_NO;
+        sink.activePortName = textOf(info.active_port->name);
+    }
+    return sink;
+}
+
+} // namespace
+
+// Everything below runs on libpulse's thread with its lock held, except the constructor, the destructor and
+// add/remove, which take the lock.
+class PulseWatch::Loop {
+public:
+    Loop(std::string clientName, std::optional<std::string> server)
+        : clientName_(std::move(clientName)), server_(std::move(server)), loop_(pa_threaded_mainloop_new()) {
+        if (loop_ == nullptr) {
+            return;
+        }
+        pa_threaded_mainloop_lock(loop_);
+        connect();
+        pa_threaded_mainloop_unlock(loop_);
+        if (pa_threaded_mainloop_start(loop_) < 0) {
+            dropContext();
+            pa_threaded_mainloop_free(loop_);
+            loop_ = nullptr;
+        }
+    }
+
+    ~Loop() {
+        if (loop_ == nullptr) {
+            return;
+        }
+        pa_threaded_mainloop_stop(loop_);
+        dropContext();
+        if (retry_ != nullptr) {
+            pa_threaded_mainloop_get_api(loop_)->time_free(retry_);
+        }
+        pa_threaded_mainloop_free(loop_);
+    }
+    Loop(const Loop&) = delete;
+    Loop& operator=(const Loop&) = delete;
+
+    bool started() const { return loop_ != nullptr; }
+    bool listening() const { return listening_.load(); }
+
+    int add(Handler handler) {
+        Locked locked(loop_);
+        handlers_.emplace(++lastKey_, std::move(handler));
+        return lastKey_;
+    }
+
+    void remove(int key) {
+        Locked locked(loop_);
+        handlers_.erase(key);
+    }
+
+private:
+    // The loop's lock, unless this thread is the loop's own (a handler removing itself), which holds it already.
+    class Locked {
+    public:
+        explicit Locked(pa_threaded_mainloop* loop)
+            : loop_(loop != nullptr && !pa_threaded_mainloop_in_thread(loop) ? loop : nullptr) {
+            if (loop_ != nullptr) {
+                pa_threaded_mainloop_lock(loop_);
+            }
+        }
+        ~Locked() {
+            if (loop_ != nullptr) {
+                pa_threaded_mainloop_unlock(loop_);
+            }
+        }
+        Locked(const Locked&) = delete;
+        Locked& operator=(const Locked&) = delete;
+
+    private:
+        pa_threaded_mainloop* loop_;
+    };
+
+    void deliver(const Event& event) {
+        // A handler may remove itself or another; the copy of the keys keeps the walk valid.
+        std::vector<int> keys;
+        keys.reserve(handlers_.size());
+        for (const auto& entry : handlers_) {
+            keys.push_back(entry.first);
+        }
+        for (int key : keys) {
+            if (auto found = handlers_.find(key); found != handlers_.end()) {
+                found->second(event);
+            }
+        }
+    }
+
+    void connect() {
+        context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), clientName_.c_str());
+        if (context_ == nullptr) {
+            scheduleRetry();
+            return;
+        }
+        pa_context_set_state_callback(context_, &Loop::onState, this);
+        pa_context_set_subscribe_callback(context_, &Loop::onEvent, this);
+        // Never start a sound server of our own, as the request connection does not.
+        if (pa_context_connect(context_, server_ ? server_->c_str() : nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            dropContext();
+            scheduleRetry();
+        }
+    }
+
+    void dropContext() {
+        if (context_ == nullptr) {
+            return;
+        }
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+        context_ = nullptr;
+        sinkReads_.clear();
+        serverRead_ = Read::idle;
+    }
+
+    void scheduleRetry() {
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+        timeval when{};
+        pa_timeval_add(pa_gettimeofday(&when), static_cast<pa_usec_t>(reconnectDelay * PA_USEC_PER_SEC));
+        if (retry_ == nullptr) {
+            retry_ = api->time_new(api, &when, &Loop::onRetry, this);
+        } else {
+            api->time_restart(retry_, &when);
+        }
+    }
+
+    static void onRetry(pa_mainloop_api* /*api*/, pa_time_event* /*event*/, const timeval* /*when*/, void* userdata) {
+        auto* self = static_cast<Loop*>(userdata);
+        if (self->context_ == nullptr) {
+            self->connect();
+        }
+    }
+
+    static void onState(pa_context* context, void* userdata) {
+        auto* self = static_cast<Loop*>(userdata);
+        switch (pa_context_get_state(context)) {
+        case PA_CONTEXT_READY: {
+            constexpr auto mask = static_cast<pa_subscription_mask_t>(
+                PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK_INPUT |
+                PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT | PA_SUBSCRIPTION_MASK_SERVER);
+            if (pa_operation* operation = pa_context_subscribe(context, mask, &Loop::onSubscribed, self)) {
+                pa_operation_unref(operation);
+            }
+            return;
+        }
+        case PA_CONTEXT_FAILED:
+        case PA_CONTEXT_TERMINATED: {
+            const bool was = self->listening_.exchange(false);
+            self->dropContext();
+            self->scheduleRetry();
+            if (was) {
+                self->deliver(Event{Event::Kind::disconnected, Facility::server, PulseConnection::noIndex, {}, {}});
+            }
+            return;
+        }
+        default:
+            return;
+        }
+    }
+
+    static void onSubscribed(pa_context* /*context*/, int success, void* userdata) {
+        auto* self = static_cast<Loop*>(userdata);
+        if (success == 0) {
+            return;
+        }
+        self->listening_.store(true);
+        self->deliver(Event{Event::Kind::connected, Facility::server, PulseConnection::noIndex, {}, {}});
+    }
+
+    static void onEvent(pa_context* /*context*/, pa_subscription_event_type_t type, std::uint32_t index,
+                        void* userdata) {
+        auto* self = static_cast<Loop*>(userdata);
+        const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+        const bool removed = (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_REMOVE;
+        const Event::Kind kind = removed ? Event::Kind::removed : Event::Kind::changed;
+        switch (facility) {
+        case PA_SUBSCRIPTION_EVENT_SINK:
+            if (removed) {
+                self->deliver(Event{kind, Facility::sink, index, {}, {}});
+            } else {
+                self->readSink(index);
+            }
+            return;
+        case PA_SUBSCRIPTION_EVENT_SERVER:
+            self->readServer();
+            return;
+        case PA_SUBSCRIPTION_EVENT_SOURCE:
+            self->deliver(Event{kind, Facility::source, index, {}, {}});
+            return;
+        case PA_SUBSCRIPTION_EVENT_SINK_INPUT:
+            self->deliver(Event{kind, Facility::sinkInput, index, {}, {}});
+            return;
+        case PA_SUBSCRIPTION_EVENT_SOURCE_OUTPUT:
+            self->deliver(Event{kind, Facility::sourceOutput, index, {}, {}});
+            return;
+        default:
+            return;
+        }
+    }
+
+    // A read under way when the same thing changes again is not doubled: it is made once more when it answers, so
+    // a burst of changes costs at most two reads and the last answer is the latest state.
+    enum class Read : std::uint8_t { idle, running, again };
+
+    // One sink's read, kept by the loop until it answers (a dropped context answers none of them).
+    struct SinkRead {
+        Loop* self;
+        std::uint32_t index;
+        Read state = Read::running;
+        std::optional<PulseConnection::Sink> sink;
+    };
+
+    void readSink(std::uint32_t index) {
+        if (auto found = sinkReads_.find(index); found != sinkReads_.end()) {
+            found->second->state = Read::again;
+            return;
+        }
+        auto read = std::make_unique<SinkRead>(SinkRead{this, index, Read::running, std::nullopt});
+        pa_operation* operation = pa_context_get_sink_info_by_index(context_, index, &Loop::onSink, read.get());
+        if (operation == nullptr) {
+            return;
+        }
+        pa_operation_unref(operation);
+        sinkReads_.emplace(index, std::move(read));
+    }
+
+    static void onSink(pa_context* /*context*/, const pa_sink_info* info, int eol, void* userdata) {
+        auto* read = static_cast<SinkRead*>(userdata);
+        if (eol == 0) {
+            if (info != nullptr) {
+                read->sink = sinkOf(*info);
+            }
+            return;
+        }
+        Loop* self = read->self;
+        const std::uint32_t index = read->index;
+        const bool again = read->state == Read::again;
+        std::optional<PulseConnection::Sink> sink = std::move(read->sink);
+        self->sinkReads_.erase(index);
+        if (sink) {
+            self->deliver(Event{Event::Kind::changed, Facility::sink, index, std::move(sink), {}});
+        }
+        if (again) {
+            self->readSink(index);
+        }
+    }
+
+    void readServer() {
+        if (serverRead_ != Read::idle) {
+            serverRead_ = Read::again;
+            return;
+        }
+        serverRead_ = Read::running;
+        pa_operation* operation = pa_context_get_server_info(
+            context_,
+            [](pa_context* /*context*/, const pa_server_info* info, void* userdata) {
+                auto* self = static_cast<Loop*>(userdata);
+                const bool again = self->serverRead_ == Read::again;
+                self->serverRead_ = Read::idle;
+                if (info != nullptr) {
+                    PulseConnection::ServerInfo server{textOf(info->default_sink_name),
+                                                       textOf(info->default_source_name)};
+                    self->deliver(
+                        Event{Event::Kind::changed, Facility::server, PulseConnection::noIndex, {}, std::move(server)});
+                }
+                if (again) {
+                    self->readServer();
+                }
+            },
+            this);
+        if (operation == nullptr) {
+            serverRead_ = Read::idle;
+            return;
+        }
+        pa_operation_unref(operation);
+    }
+
+    std::string clientName_;
+    std::optional<std::string> server_;
+    pa_threaded_mainloop* loop_;
+    pa_context* context_ = nullptr;
+    pa_time_event* retry_ = nullptr;
+    std::atomic<bool> listening_{false};
+    std::map<int, Handler> handlers_;
+    int lastKey_ = 0;
+    std::map<std::uint32_t, std::unique_ptr<SinkRead>> sinkReads_;
+    Read serverRead_ = Read::idle;
+};
+
+PulseWatch::PulseWatch(std::string clientName, std::optional<std::string> server)
+    : loop_(std::make_unique<Loop>(std::move(clientName), std::move(server))) {}
+
+PulseWatch::~PulseWatch() = default;
+
+bool PulseWatch::started() const {
+    return loop_->started();
+}
+
+bool PulseWatch::listening() const {
+    return loop_->listening();
+}
+
+int PulseWatch::add(Handler handler) {
+    return loop_->add(std::move(handler));
+}
+
+void PulseWatch::remove(int key) {
+    loop_->remove(key);
+}
+
+} // namespace ferlune
