@@ -156,11 +156,17 @@ std::map<std::string, std::uint64_t> contextSwitches(const std::set<int>& leaveO
     return byThread;
 }
 
-// Rss and private memory of this process, in kB, from /proc/self/smaps_rollup.
-std::pair<long, long> memoryKB() {
-    std::ifstream rollup("/proc/self/smaps_rollup");
-    long rss = 0;
+struct Memory {
+    long rssKB = 0;
+    // Private_Clean + Private_Dirty; the clean part is mostly library code that no other process maps.
     long privateKB = 0;
+    long privateDirtyKB = 0;
+};
+
+// Rss and private memory of this process, from /proc/self/smaps_rollup.
+Memory memory() {
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    Memory result;
     std::string key;
     long value = 0;
     std::string unit;
@@ -171,12 +177,13 @@ std::pair<long, long> memoryKB() {
             continue;
         }
         if (key == "Rss:") {
-            rss = value;
+            result.rssKB = value;
         } else if (key == "Private_Clean:" || key == "Private_Dirty:") {
-            privateKB += value;
+            result.privateKB += value;
+            result.privateDirtyKB += key == "Private_Dirty:" ? value : 0;
         }
     }
-    return {rss, privateKB};
+    return result;
 }
 
 // Counters read at the start of each stroke; the difference to the next reading belongs to that stroke.
@@ -475,7 +482,7 @@ int run(int argc, char** argv, const Options& options) {
     // up with the frames, so that slides are not turned into bursts.
     QTimer::singleShot(0, [&] { source.play(options.loops, hooks, options.callgrind ? callgrindSlowdown : 1); });
     QApplication::exec();
-    const auto [rssKB, privateKB] = memoryKB();
+    const Memory used = memory();
 
     coordinator.shutdown();
     audioQueueInner.sync([] {});
@@ -560,8 +567,10 @@ int run(int argc, char** argv, const Options& options) {
                 per(static_cast<double>(slides.allocations), slides.effects),
                 per(static_cast<double>(slides.switches), slides.effects),
                 per(static_cast<double>(slides.mainTasks), slides.effects));
-    std::printf("Memory after the run (displays used, no settings window): Rss %.1f MB, private %.1f MB\n",
-                static_cast<double>(rssKB) / 1024, static_cast<double>(privateKB) / 1024);
+    std::printf("Memory after the run (displays used, no settings window; the bench's own recording and logs "
+                "included): Rss %.1f MB, private %.1f MB, of which dirty %.1f MB\n",
+                static_cast<double>(used.rssKB) / 1024, static_cast<double>(used.privateKB) / 1024,
+                static_cast<double>(used.privateDirtyKB) / 1024);
 
     if (options.callgrind) {
         const auto phases = callgrindPhases();
@@ -583,8 +592,8 @@ int run(int argc, char** argv, const Options& options) {
     }
     goal("wake-ups per frame without an effect", per(static_cast<double>(quiet.switches), quiet.frames), 1, "");
     if (!options.callgrind) {
-        goal("resident memory", static_cast<double>(rssKB) / 1024, 35, "MB");
-        goal("private memory", static_cast<double>(privateKB) / 1024, 10, "MB");
+        goal("resident memory", static_cast<double>(used.rssKB) / 1024, 35, "MB");
+        goal("private memory", static_cast<double>(used.privateKB) / 1024, 10, "MB");
     }
 
     // What must have happened, whatever the times.
