@@ -24,6 +24,7 @@ sleep 1
 
 micros() { echo "${EPOCHREALTIME/./}"; }
 readyTimes=()
+cpuTimes=()
 for run in $(seq 1 "$runs"); do
     export XDG_CONFIG_HOME="$T/config-$run"
     mkdir -p "$XDG_CONFIG_HOME/Ferlune"
@@ -35,6 +36,10 @@ for run in $(seq 1 "$runs"); do
     while IFS= read -r -u "$out" line; do
         if [[ $line == "Ferlune is running"* ]]; then
             ready=$(micros)
+            # Time on a CPU and time waiting for one, summed over the threads, so far: a loaded machine makes the
+            # second grow, not the first.
+            read -r oncpu waiting < <(cat /proc/"$pid"/task/*/schedstat 2>/dev/null |
+                awk '{c += $1; w += $2} END {printf "%d %d\n", c / 1e6, w / 1e6}')
             break
         fi
     done
@@ -44,6 +49,7 @@ for run in $(seq 1 "$runs"); do
         exit 1
     fi
     readyTimes+=($(((ready - start) / 1000)))
+    cpuTimes+=("$oncpu")
     # Well inside the tray wait, after which a program without a tray would open its settings window.
     sleep 2
     rollup=$(cat "/proc/$pid/smaps_rollup")
@@ -53,7 +59,7 @@ for run in $(seq 1 "$runs"); do
     mb() { echo "$(($1 / 1024)).$((($1 % 1024) * 10 / 1024))"; }
     # Private_Clean is mostly library code that no other process maps here; on a desktop that runs other Qt
     # programs those pages are shared.
-    echo "run $run: ready after $(((ready - start) / 1000)) ms; Rss $(mb "$rss") MB, private $(mb "$private") MB" \
+    echo "run $run: ready after $(((ready - start) / 1000)) ms ($oncpu ms on a CPU, $waiting ms waiting for one); Rss $(mb "$rss") MB, private $(mb "$private") MB" \
         "(of which dirty $(mb "$dirty") MB)"
     if [ "$run" = "$runs" ]; then
         echo "Where the resident memory of the last run lies (kB, largest first; private = private dirty):"
@@ -68,5 +74,7 @@ for run in $(seq 1 "$runs"); do
     while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
     exec {out}<&-
 done
-sorted=$(printf '%s\n' "${readyTimes[@]}" | sort -n)
-echo "Time to ready over $runs runs (ms): median $(sed -n "$(((runs + 1) / 2))p" <<<"$sorted"), max $(tail -1 <<<"$sorted") (goal ≤ 150)"
+median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
+largest() { printf '%s\n' "$@" | sort -n | tail -1; }
+echo "Time to ready over $runs runs (ms): median $(median "${readyTimes[@]}"), max $(largest "${readyTimes[@]}")" \
+    "(goal ≤ 150); on a CPU: median $(median "${cpuTimes[@]}"), max $(largest "${cpuTimes[@]}")"
