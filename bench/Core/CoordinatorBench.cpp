@@ -1,5 +1,6 @@
-// Frames through Coordinator::process to the dispatched effects, on the simulated desktop, beside the gesture
-// engine alone on the same frames.
+// Frames through Coordinator::process to the dispatched effects, on the simulated desktop (recorded effects, manual
+// queues), beside the gesture engine alone on the same frames. What users feel, on the real desktop's services,
+// is measured by frame_effect_bench.
 #include "EngineTiming.h"
 #include "SessionGenerator.h"
 
@@ -32,7 +33,7 @@ std::unique_ptr<CoordinatorHarness> startDesktop() {
     return desktop;
 }
 
-void BM_CoordinatorProcess(benchmark::State& state) {
+void BM_CoordinatorOnSimulatedDesktop(benchmark::State& state) {
     const auto& frames = ferlune::bench::session();
     std::size_t effects = 0;
     for (auto _ : state) {
@@ -54,7 +55,7 @@ void BM_CoordinatorProcess(benchmark::State& state) {
     state.counters["perFrame"] = ferlune::bench::perItem(frames.size());
     state.counters["effects"] = static_cast<double>(effects);
 }
-BENCHMARK(BM_CoordinatorProcess)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CoordinatorOnSimulatedDesktop)->Unit(benchmark::kMicrosecond);
 
 // Quiet frames: one finger resting in the middle of the surface, moving a little each frame at 137 Hz, as while
 // the pointer is moved. No frame yields an event; the figures say what such a frame costs beyond the engine:

@@ -105,7 +105,13 @@ void AppDelegate::applicationDidFinishLaunching() {
                                           }
                                       }));
     }
-    setupPopover();
+    // The panel, its widgets and its fonts are made on an idle turn after launch (or by a first click before
+    // that): the program is ready without them.
+    s_.main.async(later([](AppDelegate& d) {
+        if (!d.popover_) {
+            d.setupPopover();
+        }
+    }));
 
     s_.coordinator.apply(s_.store.settings());
     s_.store.onChange = [this](const Settings& settings) {
@@ -203,6 +209,9 @@ void AppDelegate::setupPopover() {
 }
 
 void AppDelegate::togglePopover() {
+    if (!popover_) {
+        setupPopover();
+    }
     if (popover_->isVisible()) {
         popover_->close();
         return;

@@ -57,6 +57,7 @@
 #include <QTimer>
 
 #include "App/AppDelegate.h"
+#include "App/DeferredOverlays.h"
 #include "App/LegacyMigration.h"
 #include "App/Linux/LinuxTrayHostWatch.h"
 #include "App/Linux/TrayStatusItem.h"
@@ -82,9 +83,7 @@
 #include "Platform/Touch/Linux/EvdevTouchSource.h"
 #include "Platform/Touch/Linux/InotifyInputMonitor.h"
 #include "Platform/Touch/Linux/UdevInputMonitor.h"
-#include "UI/AppStripWidget.h"
 #include "UI/ClipWheelWidget.h"
-#include "UI/HudWidget.h"
 #include "UI/ShortcutsModel.h"
 #include "UI/SlotMenu.h"
 
@@ -363,9 +362,8 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
                              });
     MprisNowPlayingSource nowPlayingSource(mprisQueue);
     NowPlaying nowPlaying(nowPlayingSource, nowPlayingQueue, main, clock);
-    HudWidget hudView;
-    AppStripWidget stripView;
-    ClipWheelWidget wheelView;
+    // Made on an idle turn after start, or by their first use if that comes first.
+    DeferredOverlays overlays;
     X11Desktops desktops(*x, clock);
     auto windows = X11Windows::create();
     if (!windows) {
@@ -411,10 +409,10 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
 
     Coordinator coordinator(Coordinator::Backends{
         main, touchQueue, clock, touchSource, touchMonitor, tap, pointer, haptics, haptics,
-        ActionRunner::Backends{keyboard,     *layout,     mediaKeys, keyboardLight,    hudView,
-                               stripView,    &nowPlaying, desktops,  appVolume,        *windows,
-                               applications, shell,       shortcuts, *front,           audioDevices,
-                               audioQueue,   main,        ownPid,    clipboardHistory, wheelView},
+        ActionRunner::Backends{keyboard,         *layout,     mediaKeys, keyboardLight,    overlays.hud(),
+                               overlays.strip(), &nowPlaying, desktops,  appVolume,        *windows,
+                               applications,     shell,       shortcuts, *front,           audioDevices,
+                               audioQueue,       main,        ownPid,    clipboardHistory, overlays.wheel()},
         *input, *front, session, clipboardHistory, ownPid});
     hud = &coordinator.runner().hud();
 
@@ -489,6 +487,8 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     }
     std::printf("Ferlune is running.\n");
     std::fflush(stdout);
+    // Ready: the on-screen displays are made now, before the first slide needs them.
+    QTimer::singleShot(0, [&overlays] { overlays.warm(); });
 
     const int status = QApplication::exec();
 

@@ -116,7 +116,9 @@ TEST(TrayPanelX11, ClickOnTheIconOpensThePanelBesideItAndASecondClickClosesIt) {
     const QRect icon = delegate.statusItem()->geometry();
 
     ASSERT_TRUE(click(icon.center()));
-    ASSERT_TRUE(waitFor([&] { return delegate.panel()->isVisible(); })) << "the click did not open the panel";
+    // The panel is made on the event loop's first idle turn after launch, or by this click.
+    ASSERT_TRUE(waitFor([&] { return delegate.panel() != nullptr && delegate.panel()->isVisible(); }))
+        << "the click did not open the panel";
     const QRect panel = delegate.panel()->frameGeometry();
     EXPECT_GE(panel.top(), icon.bottom()) << "a tray at the top opens the panel below the icon";
     EXPECT_LE(panel.top(), icon.bottom() + 20);

@@ -5,6 +5,7 @@
 namespace ferlune {
 
 void ManualScheduler::async(Task task) {
+    dropCancelled();
     auto flag = std::make_shared<std::atomic<bool>>(false);
     entries_.push_back({now_, nextOrder_++, std::move(task), DelayedTask(flag), false});
 }
@@ -15,13 +16,19 @@ void ManualScheduler::sync(Task task) {
 }
 
 DelayedTask ManualScheduler::after(double seconds, Task task) {
+    dropCancelled();
     auto flag = std::make_shared<std::atomic<bool>>(false);
     DelayedTask handle(flag);
     entries_.push_back({now_ + std::max(0.0, seconds), nextOrder_++, std::move(task), handle, true});
     return handle;
 }
 
+void ManualScheduler::dropCancelled() {
+    std::erase_if(entries_, [](const Entry& e) { return e.handle.isCancelled(); });
+}
+
 bool ManualScheduler::runNextDue(double until) {
+    dropCancelled();
     auto next = entries_.end();
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (it->due <= until &&

@@ -10,7 +10,8 @@ namespace ferlune {
 
 // An executor and clock for tests: nothing runs until the test says so, and time moves only by advance().
 // Tasks queued with async run at the current time, delayed ones when advance() reaches their due time, in due
-// order (ties in the order they were scheduled).
+// order (ties in the order they were scheduled). Tasks cancelled before they ran are dropped at the next
+// scheduling or run, with what they hold.
 class ManualScheduler final : public Executor, public Clock {
 public:
     explicit ManualScheduler(double start = 0) : now_(start) {}
@@ -41,6 +42,9 @@ private:
         bool timer;
     };
     bool runNextDue(double until);
+    // Forgets timers cancelled before they ran, with what their tasks hold, so that a timer re-armed on every
+    // frame leaves no trail behind it.
+    void dropCancelled();
 
     double now_;
     std::uint64_t nextOrder_ = 0;

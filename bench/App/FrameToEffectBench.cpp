@@ -1,0 +1,635 @@
+// What users feel, from frame to effect: a recorded trackpad session played at its own pace (137 Hz) through the
+// frame assembler, the touch input, the touch queue, the main queue and the audio queue to the real effects on
+// the services of a desktop: the sound server confirming a new level on a null sink, an XTest key flushed to
+// the X server, the on-screen display painted. Every step is stamped and reported as p50, p99 and max.
+//
+// Beside the times, figures that do not depend on the machine's load: allocations, main-queue tasks and
+// wake-ups (voluntary context switches) per frame where the finger touches no edge, and per effect on the
+// slides; under callgrind (--callgrind) the instructions of the same phases.
+//
+//   scripts/with-services.sh build/bench/frame_effect_bench [--loops N] [--recording FILE]
+//   scripts/with-services.sh valgrind --tool=callgrind build/bench/frame_effect_bench --callgrind
+//
+// It fails only when it cannot run or an effect does not happen; the goals are printed, never enforced.
+#include "RecordedTouchSource.h"
+#include "SinkWatch.h"
+#include "StepLog.h"
+#include "TimedBackends.h"
+#include "TracingExecutor.h"
+
+#include "Core/Coordinator.h"
+#include "GestureCore/Settings.h"
+#include "Platform/Actions/Sim/SimShortcutsCatalog.h"
+#include "Platform/Audio/AudioDevices.h"
+#include "Platform/Audio/Sim/SimAppVolume.h"
+#include "Platform/Audio/Sim/SimSoundServer.h"
+#include "Platform/Clipboard/ClipboardHistory.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/SerialQueue.h"
+#include "Platform/Defaults/Sim/SimRecordStore.h"
+#include "Platform/Desktop/DesktopEntry.h"
+#include "Platform/Desktop/Sim/SimFrontApplication.h"
+#include "Platform/Pointer/EventMarker.h"
+#include "Platform/Session/Sim/SimSessionEvents.h"
+#include "Support/AllocationCounter.h"
+#include "Support/Pactl.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "App/DeferredOverlays.h"
+#include "Platform/Audio/Linux/LinuxMediaKeys.h"
+#include "Platform/Audio/Linux/PulseOutputVolume.h"
+#include "Platform/Clipboard/Linux/X11Clipboard.h"
+#include "Platform/Desktop/Linux/LinuxApplications.h"
+#include "Platform/Desktop/Linux/LinuxDesktopShell.h"
+#include "Platform/Desktop/Linux/X11Desktops.h"
+#include "Platform/Desktop/Linux/X11Windows.h"
+#include "Platform/Haptics/Linux/LinuxHaptics.h"
+#include "Platform/Keys/Linux/X11InputState.h"
+#include "Platform/Keys/Linux/X11KeyboardLayout.h"
+#include "Platform/Keys/Linux/X11KeyboardOutput.h"
+#include "Platform/Lights/Linux/LinuxDisplayBrightness.h"
+#include "Platform/Lights/Linux/LogindSessionBrightness.h"
+#include "Platform/Lights/Linux/SysfsKeyboardBacklight.h"
+#include "Platform/Media/Linux/LinuxMediaPlayers.h"
+#include "Platform/Pointer/Linux/X11EventTap.h"
+#include "Platform/Pointer/Linux/X11Pointer.h"
+#include "Platform/Pulse/PulseConnection.h"
+#include "Platform/X11/XConnection.h"
+#include "UI/HudWidget.h"
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define FERLUNE_HAVE_CALLGRIND 1
+#endif
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Xlib's macros would rewrite names below.
+#undef Status
+
+namespace {
+
+using namespace ferlune;
+using namespace ferlune::bench;
+
+const char* const sinkName = "ferlune_bench";
+// The level the sink starts at: the recording's slides go up ten steps and back down, staying inside 0–1.
+constexpr double startLevel = 0.25;
+// The front application, with its desktop entry: a browser, whose profile turns the bottom edge into tabs.
+const char* const frontID = "firefox-esr";
+
+constexpr double callgrindSlowdown = 4;
+
+struct Options {
+    int loops = 10;
+    std::string recording = FERLUNE_BENCH_DATA "/edge-slides.yml";
+    // Play slower, and dump callgrind's counts per phase.
+    bool callgrind = false;
+};
+
+std::optional<Options> parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--loops" && i + 1 < argc) {
+            options.loops = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--brief") {
+            options.loops = 1;
+        } else if (arg == "--recording" && i + 1 < argc) {
+            options.recording = argv[++i];
+        } else if (arg == "--callgrind") {
+            options.callgrind = true;
+            options.loops = 1;
+        } else {
+            std::fprintf(stderr, "usage: frame_effect_bench [--loops N | --brief] [--recording FILE] [--callgrind]\n");
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+// Voluntary context switches (a thread going to sleep: its wake-ups) of this process's threads by thread name,
+// leaving out the bench's own threads. Involuntary ones depend on what else the machine runs.
+std::map<std::string, std::uint64_t> contextSwitches(const std::set<int>& leaveOut) {
+    std::map<std::string, std::uint64_t> byThread;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr) {
+        return byThread;
+    }
+    while (const dirent* entry = ::readdir(tasks)) {
+        const int tid = std::atoi(entry->d_name);
+        if (tid <= 0 || leaveOut.contains(tid)) {
+            continue;
+        }
+        const std::string folder = std::string("/proc/self/task/") + entry->d_name;
+        std::string name;
+        std::getline(std::ifstream(folder + "/comm"), name);
+        std::ifstream status(folder + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.starts_with("voluntary_ctxt_switches:")) {
+                byThread[name] += std::strtoull(line.c_str() + line.find(':') + 1, nullptr, 10);
+            }
+        }
+    }
+    ::closedir(tasks);
+    return byThread;
+}
+
+struct Memory {
+    long rssKB = 0;
+    // Private_Clean + Private_Dirty; the clean part is mostly library code that no other process maps.
+    long privateKB = 0;
+    long privateDirtyKB = 0;
+};
+
+// Rss and private memory of this process, from /proc/self/smaps_rollup.
+Memory memory() {
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    Memory result;
+    std::string key;
+    long value = 0;
+    std::string unit;
+    std::string line;
+    while (std::getline(rollup, line)) {
+        std::istringstream fields(line);
+        if (!(fields >> key >> value)) {
+            continue;
+        }
+        if (key == "Rss:") {
+            result.rssKB = value;
+        } else if (key == "Private_Clean:" || key == "Private_Dirty:") {
+            result.privateKB += value;
+            result.privateDirtyKB += key == "Private_Dirty:" ? value : 0;
+        }
+    }
+    return result;
+}
+
+// Counters read at the start of each stroke; the difference to the next reading belongs to that stroke.
+struct Reading {
+    std::size_t allocations = 0;
+    std::map<std::string, std::uint64_t> switches;
+    std::uint64_t mainTasks = 0;
+    std::uint64_t touchTasks = 0;
+    std::size_t frames = 0;
+    std::size_t effects = 0;
+};
+
+struct PhaseTotals {
+    std::size_t frames = 0;
+    std::size_t effects = 0;
+    std::size_t allocations = 0;
+    std::uint64_t switches = 0;
+    std::map<std::string, std::uint64_t> switchesByThread;
+    std::uint64_t mainTasks = 0;
+    std::uint64_t touchTasks = 0;
+
+    void add(const Reading& from, const Reading& to) {
+        frames += to.frames - from.frames;
+        effects += to.effects - from.effects;
+        allocations += to.allocations - from.allocations;
+        for (const auto& [name, count] : to.switches) {
+            const auto before = from.switches.find(name);
+            const std::uint64_t change = count - (before != from.switches.end() ? before->second : 0);
+            switchesByThread[name] += change;
+            switches += change;
+        }
+        mainTasks += to.mainTasks - from.mainTasks;
+        touchTasks += to.touchTasks - from.touchTasks;
+    }
+};
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) {
+        return NAN;
+    }
+    std::sort(values.begin(), values.end());
+    const auto rank = static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size()))) - 1;
+    return values[std::min(rank, values.size() - 1)];
+}
+
+void printRow(const char* step, const std::vector<double>& ms) {
+    if (ms.empty()) {
+        std::printf("  %-40s %6s\n", step, "none");
+        return;
+    }
+    std::printf("  %-40s %6zu %9.3f %9.3f %9.3f\n", step, ms.size(), percentile(ms, 0.5), percentile(ms, 0.99),
+                *std::max_element(ms.begin(), ms.end()));
+}
+
+double ms(Nanos from, Nanos to) {
+    return static_cast<double>(to - from) / 1e6;
+}
+
+// Milliseconds from `from` to `to` of each record where both were stamped.
+template <typename Record, typename From, typename To>
+std::vector<double> spans(const std::vector<Record>& records, From from, To to) {
+    std::vector<double> result;
+    for (const Record& record : records) {
+        const Nanos a = from(record);
+        const Nanos b = to(record);
+        if (a != 0 && b != 0) {
+            result.push_back(ms(a, b));
+        }
+    }
+    return result;
+}
+
+void goal(const char* what, double value, double limit, const char* unit) {
+    std::printf("  goal %-52s %10.3f %-4s (≤ %g): %s\n", what, value, unit, limit,
+                std::isnan(value) ? "not measured" : (value <= limit ? "met" : "MISSED"));
+}
+
+// The instructions of each phase callgrind dumped for this process, summed by phase name. The dumps are removed
+// once read.
+std::map<std::string, unsigned long long> callgrindPhases() {
+    std::map<std::string, unsigned long long> phases;
+    const std::string prefix = "callgrind.out." + std::to_string(::getpid()) + ".";
+    std::vector<std::filesystem::path> read;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        if (!entry.path().filename().string().starts_with(prefix)) {
+            continue;
+        }
+        std::ifstream dump(entry.path());
+        std::string line;
+        std::string phase;
+        unsigned long long total = 0;
+        while (std::getline(dump, line)) {
+            if (line.starts_with("desc: Trigger: Client Request: ")) {
+                phase = line.substr(std::strlen("desc: Trigger: Client Request: "));
+            } else if (line.starts_with("totals: ")) {
+                // The events of this dump; "summary:" may count from before the last zeroing.
+                total = std::strtoull(line.c_str() + std::strlen("totals: "), nullptr, 10);
+            }
+        }
+        if (!phase.empty()) {
+            phases[phase] += total;
+            read.push_back(entry.path());
+        }
+    }
+    for (const auto& path : read) {
+        std::filesystem::remove(path);
+    }
+    return phases;
+}
+
+int run(int argc, char** argv, const Options& options) {
+    // What the run needs from outside; without it the run fails with the reason.
+    auto x = XConnection::open();
+    if (!x || !x->hasXTest()) {
+        std::fprintf(stderr, "frame_effect_bench: cannot run: no X server with XTest (DISPLAY); run it through "
+                             "scripts/with-services.sh\n");
+        return 2;
+    }
+    if (!pactl::serverRunning()) {
+        std::fprintf(stderr, "frame_effect_bench: cannot run: no sound server (PULSE_SERVER); run it through "
+                             "scripts/with-services.sh\n");
+        return 2;
+    }
+    auto read = EvdevRecording::readFirstDevice(options.recording);
+    if (const auto* problem = std::get_if<std::string>(&read)) {
+        std::fprintf(stderr, "frame_effect_bench: cannot run: %s: %s\n", options.recording.c_str(), problem->c_str());
+        return 2;
+    }
+    const auto module = pactl::run(std::string("load-module module-null-sink sink_name=") + sinkName +
+                                   " channels=2 channel_map=front-left,front-right");
+    if (!module || !pactl::run(std::string("set-default-sink ") + sinkName) ||
+        !pactl::run(std::string("set-sink-volume ") + sinkName + " " +
+                    std::to_string(static_cast<int>(startLevel * 100)) + "%") ||
+        !pactl::run(std::string("set-sink-mute ") + sinkName + " 0")) {
+        std::fprintf(stderr, "frame_effect_bench: cannot run: the null sink could not be set up\n");
+        return 2;
+    }
+    struct Unload {
+        std::string module;
+        ~Unload() { pactl::run("unload-module " + module); }
+    } unload{std::to_string(std::stoi(*module))};
+
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    RecordedTouchSource source(std::get<EvdevRecording>(std::move(read)));
+    const std::size_t framesPerLoop = source.framesPerLoop();
+    const std::size_t strokesPerLoop = source.strokesPerLoop();
+    StepLog log(framesPerLoop * static_cast<std::size_t>(options.loops));
+
+    SystemClock& clock = SystemClock::shared();
+    MainQueue mainQueue;
+    SerialQueue touchQueueInner("ferlune-touch");
+    SerialQueue audioQueueInner("ferlune-audio");
+    TracingExecutor main(mainQueue, &StepTrace::mainAt);
+    TracingExecutor touchQueue(
+        touchQueueInner, &StepTrace::touchAt,
+        [&log](const StepTrace& trace, Nanos start, Nanos end) { log.touchTask(trace, start, end); });
+    TracingExecutor audioQueue(audioQueueInner, &StepTrace::audioAt);
+    x->watch();
+
+    EventMarker marker(clock);
+    X11EventTap tap(*x, marker);
+    X11Pointer pointer(*x);
+    LinuxHaptics haptics;
+    X11KeyboardOutput realKeyboard(*x, marker);
+    TimedKeyboardOutput keyboard(realKeyboard, log);
+    auto layout = X11KeyboardLayout::open();
+    auto input = X11InputState::create(clock);
+    auto windows = X11Windows::create();
+    if (!layout || !input || !windows) {
+        std::fprintf(stderr, "frame_effect_bench: cannot run: the X server lacks XKB or XInput 2\n");
+        return 2;
+    }
+    auto sessionBrightness = std::make_shared<LogindSessionBrightness>();
+    SysfsKeyboardBacklight keyboardLight(sessionBrightness);
+    LinuxDisplayBrightness displayBrightness(sessionBrightness);
+    PulseConnection pulse;
+    PulseOutputVolume realVolume(pulse);
+    TimedOutputVolume volume(realVolume, log);
+    LinuxMediaPlayers players;
+    HUD* hud = nullptr;
+    LinuxMediaKeys mediaKeys(volume, displayBrightness, players, &keyboardLight, audioQueue, main,
+                             [&hud](const LinuxMediaKeys::Display& display) {
+                                 if (hud != nullptr) {
+                                     hud->show(display.symbol, display.text, display.level);
+                                 }
+                             });
+    DeferredOverlays overlays;
+    TimedHudView hudView(
+        overlays.hud(), [&overlays]() -> QWidget* { return &overlays.hudWidget(); }, log);
+    X11Desktops desktops(*x, clock);
+    LinuxApplications applications(*x, clock);
+    LinuxDesktopShell shell(keyboard, "", ::getpid());
+    SimShortcutsCatalog shortcuts(main);
+    X11Clipboard clipboard;
+    SimAppVolume appVolume;
+    SimSoundServer sound;
+    SimRecordStore records;
+    const auto ownPid = static_cast<std::int64_t>(::getpid());
+    AudioDevices audioDevices(sound, records, nullptr, ownPid);
+    SimSessionEvents session;
+
+    // The browser in front, known by its desktop entry.
+    const QTemporaryDir scratch;
+    const std::filesystem::path entryPath =
+        std::filesystem::path(scratch.path().toStdString()) / (std::string(frontID) + ".desktop");
+    std::ofstream(entryPath) << "[Desktop Entry]\nType=Application\nName=Firefox ESR\nExec=firefox-esr %u\n"
+                                "Icon=firefox-esr\n";
+    const auto entry = DesktopEntry::read(entryPath);
+    SimFrontApplication front;
+    front.app = RunningApp{4242, frontID, entry ? std::optional(entry->name) : std::nullopt, entryPath.string()};
+    ClipboardHistory clipboardHistory(ClipboardHistory::Backends{
+        clipboard, front, main, std::filesystem::path(scratch.path().toStdString()) / "pinned-clips.json", {}});
+
+    Coordinator coordinator(Coordinator::Backends{
+        main, touchQueue, clock, source, tap, pointer, haptics, haptics,
+        ActionRunner::Backends{
+            keyboard,         *layout,         mediaKeys,    keyboardLight, hudView,      overlays.strip(),
+            nullptr,          desktops,        appVolume,    *windows,      applications, shell,
+            shortcuts,        front,           audioDevices, audioQueue,    main,         ownPid,
+            clipboardHistory, overlays.wheel()},
+        *input, front, session, clipboardHistory, ownPid});
+    hud = &coordinator.runner().hud();
+
+    // The defaults with the browser's profile on; the live monitor off, as while no window of ours is open.
+    Settings settings;
+    for (AppProfile& profile : settings.apps) {
+        profile.enabled = profile.bundleID == frontID;
+    }
+    coordinator.apply(settings);
+    coordinator.setPermission(true);
+    coordinator.setLivePublishing(false);
+    coordinator.startTouch();
+    if (coordinator.touchStatus.value() != TouchInput::Status::running) {
+        std::fprintf(stderr, "frame_effect_bench: cannot run: the recorded trackpad did not start\n");
+        return 2;
+    }
+    // As the program does on its first idle turn after start.
+    overlays.warm();
+
+    std::set<int> benchThreads;
+    SinkWatch watch(sinkName, [&log](double level, Nanos at) { log.confirmed(level, at); });
+    if (!options.callgrind) {
+        // Under callgrind the watch's own work would count as the program's.
+        if (!watch.start()) {
+            std::fprintf(stderr, "frame_effect_bench: cannot run: %s\n", watch.problem().c_str());
+            return 2;
+        }
+        benchThreads.insert(watch.threadID());
+    }
+
+    std::vector<Reading> readings;
+    std::mutex readingsLock;
+    const auto readNow = [&] {
+        Reading reading;
+        reading.allocations = allocationCount();
+        reading.switches = contextSwitches(benchThreads);
+        reading.mainTasks = main.tracedTasks();
+        reading.touchTasks = touchQueue.tracedTasks();
+        reading.frames = log.frames().size();
+        reading.effects = log.effects();
+        return reading;
+    };
+    std::atomic<bool> finished = false;
+    RecordedTouchSource::Hooks hooks;
+    hooks.strokeBoundary = [&](std::size_t stroke) {
+        if (stroke == 0) {
+            benchThreads.insert(source.threadID());
+        }
+#ifdef FERLUNE_HAVE_CALLGRIND
+        // The phase that ends here is dumped; the reading is left out of the next.
+        if (options.callgrind && stroke > 0) {
+            CALLGRIND_DUMP_STATS_AT((stroke - 1) % strokesPerLoop == 0 ? "quiet" : "slides");
+        }
+#endif
+        const Reading reading = readNow();
+        {
+            const std::lock_guard lock(readingsLock);
+            readings.push_back(reading);
+        }
+#ifdef FERLUNE_HAVE_CALLGRIND
+        if (options.callgrind) {
+            CALLGRIND_ZERO_STATS;
+        }
+#endif
+    };
+    hooks.frameNumber = [&log](Nanos at) { return log.frame(at); };
+    hooks.finished = [&] {
+        finished = true;
+        QMetaObject::invokeMethod(
+            &application, [] { QApplication::quit(); }, Qt::QueuedConnection);
+    };
+    // Under callgrind the program runs some fifty times slower: at a quarter of the recorded speed it still keeps
+    // up with the frames, so that slides are not turned into bursts.
+    QTimer::singleShot(0, [&] { source.play(options.loops, hooks, options.callgrind ? callgrindSlowdown : 1); });
+    QApplication::exec();
+    const Memory used = memory();
+
+    coordinator.shutdown();
+    audioQueueInner.sync([] {});
+    QCoreApplication::processEvents();
+    hud = nullptr;
+    x->releaseXTestHolds();
+
+    // The figures, and what broke.
+    std::vector<std::string> broken;
+    const auto frames = log.frames();
+    const auto steps = log.volumeSteps();
+    const auto keys = log.keyPresses();
+    PhaseTotals quiet;
+    PhaseTotals slides;
+    for (std::size_t i = 0; i + 1 < readings.size(); ++i) {
+        (i % strokesPerLoop == 0 ? quiet : slides).add(readings[i], readings[i + 1]);
+    }
+
+    std::printf("Frame to effect: %d play%s of %s, %zu frames in %zu strokes each; real X server, sound server and "
+                "on-screen display%s\n",
+                options.loops, options.loops == 1 ? "" : "s",
+                std::filesystem::path(options.recording).filename().c_str(), framesPerLoop, strokesPerLoop,
+                options.callgrind ? " (under callgrind at a quarter of the speed: times are not meaningful)" : "");
+    std::printf("  %-40s %6s %9s %9s %9s\n", "step (ms)", "count", "p50", "p99", "max");
+    using F = StepLog::Frame;
+    using V = StepLog::VolumeStep;
+    using K = StepLog::KeyStep;
+    printRow("frame -> touch queue",
+             spans(
+                 frames, [](const F& f) { return f.at; }, [](const F& f) { return f.touchStart; }));
+    printRow("touch queue task",
+             spans(
+                 frames, [](const F& f) { return f.touchStart; }, [](const F& f) { return f.touchEnd; }));
+    printRow("volume: frame -> main queue",
+             spans(
+                 steps, [](const V& v) { return v.trace.frameAt; }, [](const V& v) { return v.trace.mainAt; }));
+    printRow("volume: frame -> audio queue",
+             spans(
+                 steps, [](const V& v) { return v.trace.frameAt; }, [](const V& v) { return v.trace.audioAt; }));
+    const auto toRequest = spans(
+        steps, [](const V& v) { return v.trace.frameAt; }, [](const V& v) { return v.requestAt; });
+    printRow("volume: frame -> request sent", toRequest);
+    printRow("volume: request -> answered",
+             spans(
+                 steps, [](const V& v) { return v.requestAt; }, [](const V& v) { return v.answeredAt; }));
+    const auto toConfirmed = spans(
+        steps, [](const V& v) { return v.trace.frameAt; }, [](const V& v) { return v.confirmedAt; });
+    printRow("volume: frame -> server confirmed", toConfirmed);
+    printRow("volume: frame -> display painted",
+             spans(
+                 steps, [](const V& v) { return v.trace.frameAt; }, [](const V& v) { return v.paintedAt; }));
+    printRow("tab key: frame -> main queue",
+             spans(
+                 keys, [](const K& k) { return k.trace.frameAt; }, [](const K& k) { return k.trace.mainAt; }));
+    printRow("tab key: frame -> key flushed",
+             spans(
+                 keys, [](const K& k) { return k.trace.frameAt; }, [](const K& k) { return k.flushedAt; }));
+
+    const auto per = [](double value, std::size_t count) {
+        return count == 0 ? NAN : value / static_cast<double>(count);
+    };
+    std::printf("Per frame without an effect (%zu frames, the pointer moving in the middle):\n", quiet.frames);
+    std::printf("  allocations %.2f, main-queue tasks %.3f, touch-queue tasks %.2f, wake-ups %.2f "
+                "(the program's threads; the replay thread stands in for the evdev reader and is left out)\n",
+                per(static_cast<double>(quiet.allocations), quiet.frames),
+                per(static_cast<double>(quiet.mainTasks), quiet.frames),
+                per(static_cast<double>(quiet.touchTasks), quiet.frames),
+                per(static_cast<double>(quiet.switches), quiet.frames));
+    std::printf("  wake-ups per frame by thread:");
+    for (const auto& [name, count] : quiet.switchesByThread) {
+        if (count > 0) {
+            std::printf(" %s %.2f", name.c_str(), per(static_cast<double>(count), quiet.frames));
+        }
+    }
+    std::printf("\n");
+    std::printf("On the slides (%zu frames, %zu effects: %zu volume requests, %zu keys):\n", slides.frames,
+                slides.effects, steps.size(), keys.size());
+    std::printf("  per frame: allocations %.1f, wake-ups %.2f; per effect: allocations %.0f, wake-ups %.1f, "
+                "main-queue tasks %.1f\n",
+                per(static_cast<double>(slides.allocations), slides.frames),
+                per(static_cast<double>(slides.switches), slides.frames),
+                per(static_cast<double>(slides.allocations), slides.effects),
+                per(static_cast<double>(slides.switches), slides.effects),
+                per(static_cast<double>(slides.mainTasks), slides.effects));
+    std::printf("Memory after the run (displays used, no settings window; the bench's own recording and logs "
+                "included): Rss %.1f MB, private %.1f MB, of which dirty %.1f MB\n",
+                static_cast<double>(used.rssKB) / 1024, static_cast<double>(used.privateKB) / 1024,
+                static_cast<double>(used.privateDirtyKB) / 1024);
+
+    if (options.callgrind) {
+        const auto phases = callgrindPhases();
+        if (!phases.contains("quiet") || !phases.contains("slides")) {
+            broken.push_back("callgrind dumped no phases (run it under valgrind --tool=callgrind)");
+        }
+        const double quietInstructions =
+            per(static_cast<double>(phases.contains("quiet") ? phases.at("quiet") : 0), quiet.frames);
+        const double slideInstructions = phases.contains("slides") ? static_cast<double>(phases.at("slides")) : NAN;
+        std::printf("Instructions (callgrind, every thread of the process, the frame assembler and the timers that "
+                    "fell due included): %.0f per frame without an effect; %.0f per effect on the slides beyond "
+                    "their frames\n",
+                    quietInstructions,
+                    per(slideInstructions - quietInstructions * static_cast<double>(slides.frames), slides.effects));
+        goal("instructions per frame without an effect", quietInstructions, 1000, "");
+    } else {
+        goal("frame -> volume request, p99", percentile(toRequest, 0.99), 1, "ms");
+        goal("frame -> server confirmed, p99", percentile(toConfirmed, 0.99), 3, "ms");
+    }
+    goal("wake-ups per frame without an effect", per(static_cast<double>(quiet.switches), quiet.frames), 1, "");
+    if (!options.callgrind) {
+        goal("resident memory", static_cast<double>(used.rssKB) / 1024, 35, "MB");
+        goal("private memory", static_cast<double>(used.privateKB) / 1024, 10, "MB");
+    }
+
+    // What must have happened, whatever the times.
+    if (!finished) {
+        broken.push_back("the recording did not play to its end");
+    }
+    if (frames.size() != framesPerLoop * static_cast<std::size_t>(options.loops)) {
+        broken.push_back("frames were lost on the way to the touch input");
+    }
+    const auto confirmed = std::count_if(steps.begin(), steps.end(), [](const V& v) { return v.confirmedAt != 0; });
+    const auto painted = std::count_if(steps.begin(), steps.end(), [](const V& v) { return v.paintedAt != 0; });
+    if (steps.empty() || std::any_of(steps.begin(), steps.end(), [](const V& v) { return !v.ok; })) {
+        broken.push_back("the volume slides made no request, or a request failed");
+    }
+    if (!options.callgrind && confirmed == 0) {
+        broken.push_back("the sound server confirmed no level");
+    }
+    if (painted == 0) {
+        broken.push_back("the on-screen display never painted a step");
+    }
+    if (keys.empty()) {
+        broken.push_back("the tab slides posted no key");
+    }
+    for (const auto& problem : broken) {
+        std::printf("ERROR: %s\n", problem.c_str());
+    }
+    std::fflush(stdout);
+    return broken.empty() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const auto options = parse(argc, argv);
+    if (!options) {
+        return 2;
+    }
+    return run(argc, argv, *options);
+}
