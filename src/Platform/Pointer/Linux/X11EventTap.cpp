@@ -290,6 +290,11 @@ void X11EventTap::onRawButton(const XIRawEvent& raw, bool press) {
         return;
     }
     leftDown_ = press;
+    if (!press) {
+        // Whatever press the grab brought of it came before this: a grabbed press from now on is a new one, even
+        // within the same millisecond.
+        lastRawPress_ = 0;
+    }
     // With click control on, the press reaches us through the grab (unless it came before the grab); while a
     // withheld press holds the grab, so does its release.
     if ((press && clickControl_ && !unheldPressDown_) || (!press && grabActive_)) {
