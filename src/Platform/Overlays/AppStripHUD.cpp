@@ -13,8 +13,12 @@ AppStripHUD::~AppStripHUD() {
 }
 
 std::string AppStripHUD::displayName(const std::string& path) {
+    return labelOf(path, DesktopEntry::read(path));
+}
+
+std::string AppStripHUD::labelOf(const std::string& path, const std::optional<DesktopEntry>& entry) {
     std::string name;
-    if (auto entry = DesktopEntry::read(path); entry && !entry->name.empty()) {
+    if (entry && !entry->name.empty()) {
         name = entry->name;
     } else {
         auto slash = path.find_last_of('/');
@@ -31,8 +35,8 @@ std::vector<AppStripHUD::Entry> AppStripHUD::readEntries(const std::vector<std::
     std::vector<Entry> entries;
     entries.reserve(apps.size());
     for (const std::string& app : apps) {
-        auto entry = DesktopEntry::read(app);
-        entries.push_back({entry ? entry->icon : std::string(), displayName(app)});
+        const auto entry = DesktopEntry::read(app);
+        entries.push_back({entry ? entry->icon : std::string(), labelOf(app, entry)});
     }
     return entries;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Concurrency/Executor.h"
+#include "Platform/Desktop/DesktopEntry.h"
 
 #include <cstddef>
 #include <memory>
@@ -48,6 +49,7 @@ private:
         std::string icon;
         std::string name;
     };
+    static std::string labelOf(const std::string& path, const std::optional<DesktopEntry>& entry);
     static std::vector<Entry> readEntries(const std::vector<std::string>& apps);
     void entriesRead(int request, std::vector<Entry> entries);
     void present();
