@@ -196,19 +196,24 @@ TEST_F(ActionRunnerCommandsTest, FavouritesStepFromTheFrontApplicationAndStopAtT
     activate(betaPid, beta);
     const auto list = favourites({alpha, beta, gamma});
     runner->step(list, 1, false, std::nullopt);
+    main.runPending();
     EXPECT_EQ(strip.label, "gamma");
     runner->step(list, 1, false, std::nullopt);
+    main.runPending();
     EXPECT_EQ(strip.label, "gamma") << "held at the end";
     runner->edgeCancelled();
 
     runner->step(list, -1, false, std::nullopt);
+    main.runPending();
     EXPECT_EQ(strip.label, "alpha");
     runner->step(list, -1, false, std::nullopt);
+    main.runPending();
     EXPECT_EQ(strip.label, "alpha");
     runner->edgeCancelled();
 
     activate(55, "/apps/other.desktop");
     runner->step(list, -1, false, std::nullopt);
+    main.runPending();
     EXPECT_EQ(strip.label, "gamma") << "from outside the list, down selects the last";
     main.runPending();
     EXPECT_TRUE(windows.activations.empty());

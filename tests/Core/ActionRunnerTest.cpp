@@ -109,10 +109,11 @@ TEST_F(ActionRunnerTest, KeyboardLightStepsClampAndAlwaysShowTheirLevel) {
 TEST_F(ActionRunnerTest, KeyboardLightShowsTheLevelTheLightReached) {
     // Three hardware levels: off, half, full. A step of a sixteenth moves a whole level.
     SimKeyboardBacklight coarse(2, 0);
-    ActionRunner coarseRunner({keyboard, keyboard, media, coarse, hud, strip, nullptr, desktops, appVolume, windows,
-                               applications, shell, shortcuts, front, audio, main, main, ownPid, clipboardHistory,
-                               wheelView});
+    ActionRunner coarseRunner(
+        {keyboard,     keyboard, media,     coarse, hud,   strip, nullptr, desktops, appVolume,        windows,
+         applications, shell,    shortcuts, front,  audio, main,  main,    ownPid,   clipboardHistory, wheelView});
     coarseRunner.step(ActionConfig(ActionKind::keyboardLight), 1, false, std::nullopt);
+    main.runPending();
     EXPECT_EQ(coarse.level(), 1);
     EXPECT_EQ(hud.bar, 50.0);
     EXPECT_EQ(hud.symbol, "light.max");
@@ -121,14 +122,44 @@ TEST_F(ActionRunnerTest, KeyboardLightShowsTheLevelTheLightReached) {
     const std::size_t shown = hud.announcements.size();
     coarse.failWrites = true;
     coarseRunner.step(ActionConfig(ActionKind::keyboardLight), 1, false, std::nullopt);
+    main.runPending();
     EXPECT_EQ(coarse.level(), 1);
     EXPECT_EQ(hud.announcements.size(), shown);
 }
 
+TEST_F(ActionRunnerTest, KeyboardLightIsReadAndWrittenOffTheMainThread) {
+    // The light may answer through logind; the main thread must stay free for the tap meanwhile.
+    ManualScheduler worker;
+    ActionRunner offMain({keyboard,         keyboard,     media, light,     hud,   strip, nullptr, desktops, appVolume,
+                          windows,          applications, shell, shortcuts, front, audio, worker,  main,     ownPid,
+                          clipboardHistory, wheelView});
+    offMain.step(ActionConfig(ActionKind::keyboardLight), 1, false, std::nullopt);
+    offMain.step(ActionConfig(ActionKind::keyboardLight), 1, true, std::nullopt);
+    main.runPending();
+    EXPECT_EQ(light.calls, 0) << "the light was called on the main thread";
+    EXPECT_FALSE(hud.visible);
+
+    worker.runPending();
+    EXPECT_EQ(light.writes(), (std::vector<int>{56, 58})) << "steps in the order they came";
+    EXPECT_FALSE(hud.visible) << "the display is the main thread's";
+    main.runPending();
+    EXPECT_NEAR(hud.bar.value_or(0), 58.0, 1e-9);
+
+    // A step still queued when the runner goes does nothing.
+    auto gone = std::make_unique<ActionRunner>(ActionRunner::Backends{
+        keyboard,     keyboard, media,     light, hud,   strip,  nullptr, desktops, appVolume,        windows,
+        applications, shell,    shortcuts, front, audio, worker, main,    ownPid,   clipboardHistory, wheelView});
+    gone->step(ActionConfig(ActionKind::keyboardLight), 1, false, std::nullopt);
+    gone.reset();
+    worker.runPending();
+    EXPECT_EQ(light.level(), 58);
+}
+
 TEST_F(ActionRunnerTest, KeyboardLightWithoutBacklightFallsBackToTheIlluminationKeys) {
     SimKeyboardBacklight none(0);
-    ActionRunner bare({keyboard, keyboard, media, none, hud, strip, nullptr, desktops, appVolume, windows, applications,
-                       shell, shortcuts, front, audio, main, main, ownPid, clipboardHistory, wheelView});
+    ActionRunner bare({keyboard,         keyboard,     media, none,      hud,   strip, nullptr, desktops, appVolume,
+                       windows,          applications, shell, shortcuts, front, audio, main,    main,     ownPid,
+                       clipboardHistory, wheelView});
     bare.step(ActionConfig(ActionKind::keyboardLight), 1, true, std::nullopt);
     bare.step(ActionConfig(ActionKind::keyboardLight), -1, false, std::nullopt);
     EXPECT_EQ(media.presses,
@@ -271,6 +302,7 @@ TEST_F(ActionRunnerTest, TrackStepWithNothingPlayingShowsTheFallbackOnlyWithTheS
 
 TEST_F(ActionRunnerTest, EdgeCancelledHidesTheStripAndTakesNothing) {
     runner->strip().show({"/usr/share/applications/a.desktop", "/usr/share/applications/b.desktop"}, 0);
+    main.runPending();
     EXPECT_TRUE(strip.visible);
     runner->edgeCancelled();
     main.advance(1.0);

@@ -121,11 +121,11 @@ struct CoordinatorHarness {
         return *coordinator;
     }
 
-    // Runs what is due on the queues now: the touch queue's work, the audio work it led to, then the main queue.
+    // Runs what is due on the queues now: the touch queue's work, the audio work it led to, then the main queue,
+    // again while the main queue hands work on (the strip's entries are read on the audio queue).
     void settle() {
-        touchQueue.runPending();
-        audioQueue.runPending();
-        mainQueue.runPending();
+        while (touchQueue.runPending() + audioQueue.runPending() + mainQueue.runPending() > 0) {
+        }
     }
 
     void frame(const std::vector<TouchPoint>& touches, double dt = frameInterval, const TouchDevice* on = nullptr) {

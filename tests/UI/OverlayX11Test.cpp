@@ -120,8 +120,9 @@ TEST(OverlayX11, ClicksPassThroughTheDisplaysToTheWindowBelow) {
     HUD hud(hudView, main);
     hud.show("speaker.wave.2.fill", "Volume", 0.5);
     AppStripWidget stripView;
-    AppStripHUD strip(stripView, main);
+    AppStripHUD strip(stripView, main, main);
     strip.show({"/nonexistent/a.desktop", "/nonexistent/b.desktop"}, 0);
+    main.runPending();
 
     for (QWidget* overlay : {static_cast<QWidget*>(&hudView), static_cast<QWidget*>(&stripView)}) {
         ASSERT_TRUE(viewable(display, *overlay));

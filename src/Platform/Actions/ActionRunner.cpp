@@ -30,7 +30,7 @@ constexpr std::uint16_t rightArrowKey = 124;
 
 ActionRunner::ActionRunner(Backends backends)
     : backends_(backends), keys_(backends.keyboard, backends.media), hud_(backends.hudView, backends.main),
-      strip_(backends.stripView, backends.main), wheel_(backends.wheelView, backends.main),
+      strip_(backends.stripView, backends.audioQueue, backends.main), wheel_(backends.wheelView, backends.main),
       clip_({backends.clipboard, wheel_, hud_, keys_, backends.front, backends.main}),
       history_(backends.front, backends.applications, backends.ownPid),
       sound_(backends.audio, backends.audioQueue, backends.main, hud_, {onMicChange, onTalkChange}),
@@ -112,25 +112,32 @@ void ActionRunner::stepKeyboardLight(bool up, bool fine) {
         keys_.postMediaKey(up ? MediaKey::illuminationUp : MediaKey::illuminationDown, fine);
         return;
     }
-    const auto current = light.brightness();
-    if (!current) {
-        // An unreadable light is left alone rather than stepped from a guessed level.
-        return;
-    }
     const double change = (fine ? keyboardLightFineStep : keyboardLightStep) * (up ? 1 : -1);
-    double level = *current + change;
-    if (level <= 0) {
-        level = 0;
-    }
-    if (level > 1) {
-        level = 1;
-    }
-    if (!light.setBrightness(level)) {
-        return;
-    }
-    // The light moves by whole hardware levels, so it rarely lands on the value asked for: show where it is.
-    const double reached = light.brightness().value_or(level);
-    hud_.show(reached > 0 ? "light.max" : "light.min", "Keyboard light", reached);
+    // The light may be written through logind, which can take its time: on the audio queue, never on the main
+    // thread, where a held click waits for the tap's answer. The queue keeps back-to-back steps in order.
+    std::weak_ptr<ActionRunner*> weak = self_;
+    Executor& main = backends_.main;
+    backends_.audioQueue.async([&light, &main, weak, change] {
+        if (!weak.lock()) {
+            return;
+        }
+        const auto current = light.brightness();
+        if (!current) {
+            // An unreadable light is left alone rather than stepped from a guessed level.
+            return;
+        }
+        const double level = std::clamp(*current + change, 0.0, 1.0);
+        if (!light.setBrightness(level)) {
+            return;
+        }
+        // The light moves by whole hardware levels, so it rarely lands on the value asked for: show where it is.
+        const double reached = light.brightness().value_or(level);
+        main.async([weak, reached] {
+            if (auto self = weak.lock()) {
+                (*self)->hud_.show(reached > 0 ? "light.max" : "light.min", "Keyboard light", reached);
+            }
+        });
+    });
 }
 
 void ActionRunner::stepAppVolume(const std::optional<RunningApp>& app, bool up, bool fine) {

@@ -5,16 +5,20 @@
 
 namespace ferlune {
 
-AppStripHUD::AppStripHUD(AppStripView& view, Executor& main)
-    : view_(view), main_(main), self_(std::make_shared<AppStripHUD*>(this)) {}
+AppStripHUD::AppStripHUD(AppStripView& view, Executor& reader, Executor& main)
+    : view_(view), reader_(reader), main_(main), self_(std::make_shared<AppStripHUD*>(this)) {}
 
 AppStripHUD::~AppStripHUD() {
     hideWork_.cancel();
 }
 
 std::string AppStripHUD::displayName(const std::string& path) {
+    return labelOf(path, DesktopEntry::read(path));
+}
+
+std::string AppStripHUD::labelOf(const std::string& path, const std::optional<DesktopEntry>& entry) {
     std::string name;
-    if (auto entry = DesktopEntry::read(path); entry && !entry->name.empty()) {
+    if (entry && !entry->name.empty()) {
         name = entry->name;
     } else {
         auto slash = path.find_last_of('/');
@@ -27,19 +31,67 @@ std::string AppStripHUD::displayName(const std::string& path) {
     return name;
 }
 
+std::vector<AppStripHUD::Entry> AppStripHUD::readEntries(const std::vector<std::string>& apps) {
+    std::vector<Entry> entries;
+    entries.reserve(apps.size());
+    for (const std::string& app : apps) {
+        const auto entry = DesktopEntry::read(app);
+        entries.push_back({entry ? entry->icon : std::string(), labelOf(app, entry)});
+    }
+    return entries;
+}
+
 void AppStripHUD::show(const std::vector<std::string>& apps, std::size_t selected) {
     if (selected >= apps.size()) {
         return;
     }
-    std::vector<AppStripView::Item> items;
-    items.reserve(apps.size());
-    for (std::size_t i = 0; i < apps.size(); ++i) {
-        auto entry = DesktopEntry::read(apps[i]);
-        bool isSelected = i == selected;
-        items.push_back({entry ? entry->icon : std::string(), isSelected ? selectedIconSize : otherIconSize,
-                         isSelected ? 1.0 : otherIconAlpha});
+    selected_ = selected;
+    wanted_ = true;
+    if (apps == apps_ && entries_) {
+        present();
+        return;
     }
-    view_.setContent(items, displayName(apps[selected]));
+    if (apps == apps_) {
+        // Its entries are on their way.
+        return;
+    }
+    apps_ = apps;
+    entries_.reset();
+    const int request = ++readRequest_;
+    std::weak_ptr<AppStripHUD*> weak = self_;
+    Executor& main = main_;
+    reader_.async([weak, request, apps, &main] {
+        if (!weak.lock()) {
+            return;
+        }
+        auto entries = readEntries(apps);
+        main.async([weak, request, entries = std::move(entries)]() mutable {
+            if (auto self = weak.lock()) {
+                (*self)->entriesRead(request, std::move(entries));
+            }
+        });
+    });
+}
+
+void AppStripHUD::entriesRead(int request, std::vector<Entry> entries) {
+    if (request != readRequest_) {
+        return;
+    }
+    entries_ = std::move(entries);
+    if (wanted_) {
+        present();
+    }
+}
+
+void AppStripHUD::present() {
+    std::vector<AppStripView::Item> items;
+    items.reserve(entries_->size());
+    for (std::size_t i = 0; i < entries_->size(); ++i) {
+        const bool isSelected = i == selected_;
+        items.push_back(
+            {(*entries_)[i].icon, isSelected ? selectedIconSize : otherIconSize, isSelected ? 1.0 : otherIconAlpha});
+    }
+    view_.setContent(items, (*entries_)[selected_].name);
     auto size = view_.fittingSize().value_or(AppStripView::Size{fallbackWidth, fallbackHeight});
     if (auto frame = view_.mainScreenVisibleFrame()) {
         double x = frame->minX() + frame->width / 2 - size.width / 2;
@@ -52,6 +104,7 @@ void AppStripHUD::show(const std::vector<std::string>& apps, std::size_t selecte
 }
 
 void AppStripHUD::hide() {
+    wanted_ = false;
     scheduleOrderOut(quickHideDelay);
 }
 
@@ -62,7 +115,12 @@ void AppStripHUD::scheduleOrderOut(double delay) {
     hideWork_ = main_.after(delay, [weak, generation] {
         auto self = weak.lock();
         if (self && (*self)->generation_ == generation) {
-            (*self)->view_.orderOut();
+            AppStripHUD& strip = **self;
+            strip.view_.orderOut();
+            // The next slide reads the entries again: applications may have been installed or changed since.
+            strip.apps_.clear();
+            strip.entries_.reset();
+            ++strip.readRequest_;
         }
     });
 }

@@ -114,7 +114,7 @@ bool EventArbiter::handleButton(const PointerEvent& event, double now) {
     bool down = event.type == Type::leftMouseDown;
     // The release of a held press stays with it, whatever else holds now (a pinned slide, a drag): let through
     // alone it would release a button no window saw pressed, and the press posted later would stay down.
-    if (!down && holdsUnreleasedPress()) {
+    if (!down && !event.passesAnyway && holdsUnreleasedPress()) {
         held_.push_back(event);
         startFlushTimer();
         return false;
@@ -131,6 +131,12 @@ bool EventArbiter::handleButton(const PointerEvent& event, double now) {
         if (!down) {
             bypassUntilUp_ = false;
         }
+        return true;
+    }
+    if (event.passesAnyway) {
+        // Already on its way to its window (the tap has no hold on the button): holding it would deliver it twice,
+        // swallowing it would count it lost.
+        lastDownPassed_ = down;
         return true;
     }
     if (swallowUntil_ > now) {

@@ -26,6 +26,9 @@ struct PointerEvent {
     double deltaY = 0;
     // Posted by this program (EventMarker).
     bool marked = false;
+    // The tap only heard of it: it reaches its window whatever the client answers, so it can be neither held nor
+    // swallowed (a click while the tap has no hold on the button).
+    bool passesAnyway = false;
 
     bool isLeftButton() const { return type == Type::leftMouseDown || type == Type::leftMouseUp; }
 

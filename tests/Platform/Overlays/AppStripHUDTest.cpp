@@ -33,13 +33,19 @@ protected:
 
     std::filesystem::path dir;
     std::vector<std::string> files;
+    // Shows the strip and runs the reading of its entries and the answer.
+    void show(const std::vector<std::string>& apps, std::size_t selected) {
+        strip.show(apps, selected);
+        main.runPending();
+    }
+
     SimAppStripView view;
     ManualScheduler main;
-    AppStripHUD strip{view, main};
+    AppStripHUD strip{view, main, main};
 };
 
 TEST_F(AppStripHUDTest, SelectedIconIsLargeAndOpaqueAndNamesTheApplication) {
-    strip.show(files, 1);
+    show(files, 1);
     using Item = AppStripView::Item;
     EXPECT_EQ(view.items,
               (std::vector<Item>{{"system-file-manager", 44, 0.45}, {"/opt/music/icon.png", 72, 1.0}, {"", 44, 0.45}}));
@@ -48,25 +54,25 @@ TEST_F(AppStripHUDTest, SelectedIconIsLargeAndOpaqueAndNamesTheApplication) {
 }
 
 TEST_F(AppStripHUDTest, NameFallsBackToTheFileNameWithoutItsEnding) {
-    strip.show(files, 2);
+    show(files, 2);
     EXPECT_EQ(view.label, "org.example.Bare");
-    strip.show({(dir / "missing.desktop").string()}, 0);
+    show({(dir / "missing.desktop").string()}, 0);
     EXPECT_EQ(view.label, "missing");
 }
 
 TEST_F(AppStripHUDTest, PlacedByItsFittingSizeOrTheFallbackSize) {
     view.screen = Rect{0, 0, 1000, 1000};
-    strip.show(files, 0);
+    show(files, 0);
     EXPECT_EQ(view.position, (Point{500 - 150, 1000 - 200 - 130}));
     view.size = AppStripView::Size{400, 120};
-    strip.show(files, 0);
+    show(files, 0);
     EXPECT_EQ(view.position, (Point{300, 1000 - 200 - 120}));
 }
 
 TEST_F(AppStripHUDTest, HidesItselfAfterTheLastShow) {
-    strip.show(files, 0);
+    show(files, 0);
     main.advance(2.0);
-    strip.show(files, 1);
+    show(files, 1);
     main.advance(2.9);
     EXPECT_TRUE(view.visible);
     main.advance(0.2);
@@ -74,24 +80,66 @@ TEST_F(AppStripHUDTest, HidesItselfAfterTheLastShow) {
 }
 
 TEST_F(AppStripHUDTest, HideRemovesTheStripSoonUnlessItIsShownAgain) {
-    strip.show(files, 0);
+    show(files, 0);
     strip.hide();
     main.advance(0.3);
     EXPECT_TRUE(view.visible);
     main.advance(0.1);
     EXPECT_FALSE(view.visible);
 
-    strip.show(files, 0);
+    show(files, 0);
     strip.hide();
     main.advance(0.2);
-    strip.show(files, 1);
+    show(files, 1);
     main.advance(1.0);
     EXPECT_TRUE(view.visible);
 }
 
 TEST_F(AppStripHUDTest, SelectionOutsideTheListShowsNothing) {
-    strip.show(files, 3);
-    strip.show({}, 0);
+    show(files, 3);
+    show({}, 0);
+    EXPECT_FALSE(view.visible);
+    EXPECT_TRUE(view.items.empty());
+}
+
+TEST_F(AppStripHUDTest, EntriesAreReadOffTheMainThreadOnceWhileTheStripIsUp) {
+    ManualScheduler reader;
+    AppStripHUD offMain{view, reader, main};
+    offMain.show(files, 0);
+    main.runPending();
+    EXPECT_FALSE(view.visible) << "nothing is read on the main thread";
+    ASSERT_EQ(reader.pendingCount(), 1u);
+    // Stepping on before the entries come shows the latest selection once they do.
+    offMain.show(files, 1);
+    reader.runPending();
+    EXPECT_FALSE(view.visible) << "the view is the main thread's";
+    main.runPending();
+    EXPECT_TRUE(view.visible);
+    EXPECT_EQ(view.label, "Music Player");
+
+    // Further steps of the slide show at once, without reading again.
+    offMain.show(files, 0);
+    EXPECT_EQ(view.label, "Files");
+    EXPECT_EQ(reader.pendingCount(), 0u);
+
+    // Once the strip is gone, the next slide reads the entries again.
+    offMain.hide();
+    main.advance(AppStripHUD::quickHideDelay + 0.01);
+    EXPECT_FALSE(view.visible);
+    write("org.example.Files.desktop", "[Desktop Entry]\nName=Documents\n");
+    offMain.show(files, 0);
+    reader.runPending();
+    main.runPending();
+    EXPECT_EQ(view.label, "Documents");
+}
+
+TEST_F(AppStripHUDTest, AHideBeforeTheEntriesArriveShowsNothing) {
+    ManualScheduler reader;
+    AppStripHUD offMain{view, reader, main};
+    offMain.show(files, 0);
+    offMain.hide();
+    reader.runPending();
+    main.advance(1.0);
     EXPECT_FALSE(view.visible);
     EXPECT_TRUE(view.items.empty());
 }

@@ -145,6 +145,34 @@ TEST_F(EventArbiterTest, AnUpWithNothingHeldPassesDuringAHoldWhateverCameBefore)
     EXPECT_EQ(arbiter.heldCount(), 2u);
 }
 
+TEST_F(EventArbiterTest, ClicksTheTapOnlyHeardOfAreNeitherHeldNorSwallowed) {
+    // The tap has no hold on the button (its grab was refused, or the press came before the grab): the click
+    // reaches its window whatever the answer, so holding it would deliver it twice.
+    PointerEvent heardDown = down;
+    PointerEvent heardUp = up;
+    heardDown.passesAnyway = heardUp.passesAnyway = true;
+    struct Case {
+        const char* name;
+        void (*start)(EventArbiter&, ManualScheduler&);
+    };
+    const Case cases[] = {
+        {"during a hold", [](EventArbiter& a, ManualScheduler& m) { a.setHold(m.now() + 0.35); }},
+        {"after a double tap", [](EventArbiter& a, ManualScheduler&) { a.doubleTapFired(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tap.posted.clear();
+        c.start(arbiter, main);
+        EXPECT_TRUE(tap.deliver(heardDown));
+        EXPECT_TRUE(arbiter.lastDownPassed()) << "the window has the button down";
+        EXPECT_TRUE(tap.deliver(heardUp));
+        EXPECT_FALSE(arbiter.lastDownPassed());
+        EXPECT_EQ(arbiter.heldCount(), 0u);
+        main.advance(1);
+        EXPECT_TRUE(tap.posted.empty()) << "nothing posted a second time";
+    }
+}
+
 TEST_F(EventArbiterTest, DragWhileClicksAreHeldRepostsThemAndLetsTheDragThrough) {
     arbiter.setHold(main.now() + 0.35);
     EXPECT_FALSE(tap.deliver(down));

@@ -3,6 +3,7 @@
 namespace ferlune {
 
 std::optional<double> SimKeyboardBacklight::brightness() {
+    ++calls;
     if (!isUsable() || failReads) {
         return std::nullopt;
     }
@@ -10,6 +11,7 @@ std::optional<double> SimKeyboardBacklight::brightness() {
 }
 
 bool SimKeyboardBacklight::setBrightness(double value) {
+    ++calls;
     if (!isUsable() || failReads) {
         return false;
     }

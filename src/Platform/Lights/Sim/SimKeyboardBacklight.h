@@ -23,6 +23,8 @@ public:
 
     bool failReads = false;
     bool failWrites = false;
+    // Reads and writes asked of the light (a real one may wait on logind or its controller).
+    int calls = 0;
 
 private:
     int maxLevel_;

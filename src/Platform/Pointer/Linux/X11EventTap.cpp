@@ -6,6 +6,7 @@
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace ferlune {
@@ -91,6 +92,7 @@ void X11EventTap::uninstall() {
     }
     // Its button comes up without us now; posting only the press later would leave the button down.
     pressAwaitingRelease_ = false;
+    unheldPressDown_ = false;
     pressedAt_.reset();
     releasedAt_.reset();
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
@@ -116,10 +118,20 @@ void X11EventTap::setClickControl(bool on) {
         int failed = XIGrabButton(display, pointerID_, leftButton, x_.root(), None, XIGrabModeSync, XIGrabModeAsync,
                                   False, &mask, 1, &modifiers);
         if (failed != 0) {
-            // Another client holds this grab: clicks pass unheld, as without a tap.
+            // Another client holds this grab: clicks pass unheld, as without a tap, and the client only hears of
+            // them. Tried again the next time click control is asked for.
+            if (!grabRefused_) {
+                std::fprintf(stderr, "ferlune: another program holds the left mouse button; clicks pass unheld "
+                                     "while it does\n");
+            }
+            grabRefused_ = true;
             XFlush(display);
             return;
         }
+        grabRefused_ = false;
+        // A press the server handled just before the grab is not grabbed, and its raw event may still be on its
+        // way to us: learn it from the button state now, so that it and its release are heard of as they pass.
+        unheldPressDown_ = leftButtonDown();
     } else {
         XIUngrabButton(display, pointerID_, leftButton, x_.root(), 1, &modifiers);
     }
@@ -170,12 +182,35 @@ void X11EventTap::postButton(bool press) {
     XFlush(display);
 }
 
+bool X11EventTap::leftButtonDown() const {
+    Window root = None;
+    Window child = None;
+    double rootX = 0;
+    double rootY = 0;
+    double winX = 0;
+    double winY = 0;
+    XIButtonState buttons{};
+    XIModifierState modifiers{};
+    XIGroupState group{};
+    if (!XIQueryPointer(x_.display(), pointerID_, x_.root(), &root, &child, &rootX, &rootY, &winX, &winY, &buttons,
+                        &modifiers, &group)) {
+        return false;
+    }
+    const bool down = buttons.mask_len > 0 && XIMaskIsSet(buttons.mask, leftButton);
+    XFree(buttons.mask);
+    return down;
+}
+
 std::vector<std::string> X11EventTap::limits() const {
-    return {"scrolling cannot be swallowed while the pointer is held: X11 offers no way short of grabbing the "
-            "device",
-            "while a click is held the pointer does not freeze; the click is re-posted where it happened, the "
-            "pointer going there and back",
-            "under Wayland there is no event tap"};
+    std::vector<std::string> found{
+        "scrolling cannot be swallowed while the pointer is held: X11 offers no way short of grabbing the device",
+        "while a click is held the pointer does not freeze; the click is re-posted where it happened, the pointer "
+        "going there and back",
+        "under Wayland there is no event tap"};
+    if (grabRefused_) {
+        found.insert(found.begin(), "another program holds the left mouse button: clicks pass unheld");
+    }
+    return found;
 }
 
 void X11EventTap::onEvent(XEvent& event) {
@@ -255,15 +290,23 @@ void X11EventTap::onRawButton(const XIRawEvent& raw, bool press) {
         return;
     }
     leftDown_ = press;
-    // With click control on, the press reaches us through the grab; while a withheld press holds the grab, so
-    // does its release.
-    if ((press && clickControl_) || (!press && grabActive_)) {
+    if (!press) {
+        // Whatever press the grab brought of it came before this: a grabbed press from now on is a new one, even
+        // within the same millisecond.
+        lastRawPress_ = 0;
+    }
+    // With click control on, the press reaches us through the grab (unless it came before the grab); while a
+    // withheld press holds the grab, so does its release.
+    if ((press && clickControl_ && !unheldPressDown_) || (!press && grabActive_)) {
         return;
     }
     if (press) {
         lastRawPress_ = raw.time;
+    } else {
+        unheldPressDown_ = false;
     }
     PointerEvent event{press ? Type::leftMouseDown : Type::leftMouseUp, {}, 0, 0, marked(raw.sourceid, press)};
+    event.passesAnyway = true;
     // Only heard of: it reaches its window whatever the answer. The client asks to withhold only while click
     // control is on.
     client_->handle(event);

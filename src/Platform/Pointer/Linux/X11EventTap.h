@@ -17,7 +17,8 @@ class XConnection;
 // The event tap on X11. XInput 2 raw events show every device's motion, scrolling and clicks (they cannot be
 // withheld). While click control is on, a passive grab of the left button on the root window in synchronous mode
 // brings each left press to us first: passing replays it to its window, withholding consumes it and its release.
-// Held clicks are re-posted through XTest and recognised by the event marker on their way back.
+// Held clicks are re-posted through XTest and recognised by the event marker on their way back. When another
+// client holds that grab, clicks pass unheld: the client only hears of them.
 class X11EventTap final : public EventTap {
 public:
     X11EventTap(XConnection& x, EventMarker& marker);
@@ -42,6 +43,8 @@ private:
     void postButton(bool press);
     void moveTo(const std::pair<int, int>& at);
     void allow(int mode, Time time);
+    // Whether the grabbed pointer's left button is down now, as the server has it.
+    bool leftButtonDown() const;
 
     XConnection& x_;
     EventMarker& marker_;
@@ -52,6 +55,11 @@ private:
     int pointerID_ = 0;
     std::set<int> xtestDevices_;
     bool clickControl_ = false;
+    // The last grab of the left button was refused: another client holds it.
+    bool grabRefused_ = false;
+    // The left button was already down when the grab was taken: that press and its release pass unheld, and the
+    // client hears of both.
+    bool unheldPressDown_ = false;
     // A left press was withheld and the grab it started lasts until the button is released.
     bool grabActive_ = false;
     // A withheld press let through while its button was still down: posted, with its release, when it comes up.

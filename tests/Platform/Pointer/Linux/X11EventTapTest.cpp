@@ -211,6 +211,100 @@ TEST_F(X11EventTapTest, RemovingTheTapLetsAPressFrozenUnderItsGrabGo) {
     EXPECT_EQ(user.countOf(ButtonPress), 1);
 }
 
+// Another program's passive grab of the left button (with the Super modifier, so that plain clicks still reach
+// their windows): the server refuses ours, since it would take the same presses.
+class OtherProgramsGrab {
+public:
+    OtherProgramsGrab() : display_(XOpenDisplay(nullptr)) {
+        if (display_ == nullptr) {
+            return;
+        }
+        int pointer = 0;
+        XIGetClientPointer(display_, None, &pointer);
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(bits, XI_ButtonPress);
+        XIEventMask mask{pointer, sizeof bits, bits};
+        XIGrabModifiers modifiers{};
+        modifiers.modifiers = Mod4Mask;
+        taken_ = XIGrabButton(display_, pointer, 1, DefaultRootWindow(display_), None, XIGrabModeAsync, XIGrabModeAsync,
+                              False, &mask, 1, &modifiers) == 0;
+        XSync(display_, False);
+    }
+    ~OtherProgramsGrab() {
+        if (display_ != nullptr) {
+            XCloseDisplay(display_);
+        }
+    }
+    OtherProgramsGrab(const OtherProgramsGrab&) = delete;
+    OtherProgramsGrab& operator=(const OtherProgramsGrab&) = delete;
+
+    explicit operator bool() const { return taken_; }
+
+private:
+    Display* display_;
+    bool taken_ = false;
+};
+
+// The window's presses and releases, in order.
+std::vector<int> buttonsOf(const X11TestSession& user, Window window) {
+    std::vector<int> order;
+    for (const XEvent& e : user.events) {
+        if ((e.type == ButtonPress || e.type == ButtonRelease) && e.xbutton.window == window) {
+            order.push_back(e.type);
+        }
+    }
+    return order;
+}
+
+TEST_F(X11EventTapTest, WhileAnotherProgramHoldsTheButtonClicksPassUnheldAndOnce) {
+    OtherProgramsGrab other;
+    ASSERT_TRUE(other);
+    Window window = user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask);
+    pointer->warp({250, 250});
+    mouse->moveTo(250, 250);
+    arbiter->setHold(main.now() + 0.35);
+    settle();
+    click();
+    ASSERT_TRUE(user.waitFor(x.get(), [&] { return user.countOf(ButtonRelease) >= 1; })) << "the click was held";
+    EXPECT_EQ(arbiter->heldCount(), 0u);
+    // Past the hold: a click held as well as delivered would arrive a second time now.
+    main.advance(0.5);
+    settle();
+    user.waitFor(
+        x.get(), [] { return false; }, 0.2);
+    EXPECT_EQ(buttonsOf(user, window), (std::vector<int>{ButtonPress, ButtonRelease}));
+    EXPECT_EQ(x->queryPointer().mask & Button1Mask, 0u) << "no button left down";
+    const auto limits = tap->limits();
+    EXPECT_NE(limits.front().find("clicks pass unheld"), std::string::npos) << "the refusal is told";
+}
+
+TEST_F(X11EventTapTest, APressJustBeforeTheGrabIsCountedAndArrivesOnce) {
+    Window window = user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask);
+    pointer->warp({250, 250});
+    mouse->moveTo(250, 250);
+    settle();
+    // The server has the press before the grab; its raw event is still unread when the grab is taken.
+    mouse->button(1, true);
+    arbiter->setHold(main.now() + 0.35);
+    ASSERT_TRUE(user.waitFor(x.get(), [&] { return arbiter->lastDownPassed(); })) << "the press was lost";
+    EXPECT_EQ(arbiter->heldCount(), 0u);
+    mouse->button(1, false);
+    ASSERT_TRUE(user.waitFor(x.get(), [&] { return !arbiter->lastDownPassed(); }));
+    EXPECT_EQ(arbiter->heldCount(), 0u) << "its release is no click of its own";
+    EXPECT_EQ(buttonsOf(user, window), (std::vector<int>{ButtonPress, ButtonRelease}));
+
+    // The hold goes on and the grab holds the next click as usual, until the hold ends.
+    click();
+    ASSERT_TRUE(user.waitFor(x.get(), [&] { return arbiter->heldCount() == 2; }));
+    EXPECT_EQ(user.countOf(ButtonPress), 1);
+    main.advance(0.5);
+    settle();
+    user.waitFor(
+        x.get(), [] { return false; }, 0.2);
+    EXPECT_EQ(buttonsOf(user, window), (std::vector<int>{ButtonPress, ButtonRelease, ButtonPress, ButtonRelease}));
+    EXPECT_EQ(x->queryPointer().mask & Button1Mask, 0u) << "no button left down";
+}
+
 TEST_F(X11EventTapTest, ClickWithoutHoldPassesAtOnce) {
     user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask);
     pointer->warp({250, 250});
