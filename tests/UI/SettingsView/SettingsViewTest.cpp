@@ -103,5 +103,15 @@ TEST_F(SettingsViewTest, EveryPageIsBuiltAnewWhenShownAgain) {
     EXPECT_EQ(apps->selection(), two.apps[0].id);
 }
 
+TEST_F(SettingsViewTest, SidebarHeadingsFollowASwitchToDark) {
+    auto settings = view();
+    QListWidgetItem* heading = settings->sidebar()->item(0);
+    ASSERT_EQ(heading->text(), SettingsView::groups().front().title);
+    EXPECT_LT(heading->foreground().color().lightness(), 128);
+    settings->setPalette(darkPalette());
+    EXPECT_GT(heading->foreground().color().lightness(), 200);
+    EXPECT_LT(heading->foreground().color().alphaF(), 0.6) << "still dimmed";
+}
+
 } // namespace
 } // namespace ferlune
