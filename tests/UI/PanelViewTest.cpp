@@ -560,6 +560,12 @@ TEST_F(PanelViewTest, ColoursFollowASwitchToDark) {
             EXPECT_GT(color.lightness(), 200) << faint->metaObject()->className();
             EXPECT_LT(color.alphaF(), 0.6) << "still faint";
         }
+        // The chosen haptics segment stands out in the accent colour, also where the theme's pressed button
+        // hardly differs from a raised one.
+        const QImage chosen =
+            panel.hapticsPicker()->segment(static_cast<int>(indexOf(store.settings().feel.haptics)))->grab().toImage();
+        const QColor wash = chosen.pixelColor(4, chosen.height() / 2);
+        EXPECT_GT(wash.blue(), wash.red() + 20);
         const QImage after = renderToPng(panel, QStringLiteral("panel-dark"));
         // The cards' fill is the text colour at a low opacity: lighter than the dark window around them.
         const QPoint inCard = panel.feelCard()->mapTo(&panel, QPoint(Card::padding / 2, Card::cornerRadius * 2));

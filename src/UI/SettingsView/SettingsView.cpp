@@ -92,7 +92,7 @@ SettingsView::SettingsView(SettingsServices services, QWidget* parent)
     title_->setFont(Style::font(FormText::title2Pixels, QFont::DemiBold));
     subtitle_ = new QLabel(header);
     subtitle_->setWordWrap(true);
-    Style::setTextColor(subtitle_, Style::secondary());
+    Style::setFaintText(subtitle_, Style::secondaryOpacity);
     texts->addWidget(title_);
     texts->addWidget(subtitle_);
     headerRow->addLayout(texts, 1);
