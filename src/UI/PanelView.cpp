@@ -219,9 +219,7 @@ void PanelView::buildCards(const SlotMenuServices& slotMenus) {
         notNow_ = new QPushButton(tr("Not now"), content);
         notNow_->setAutoDefault(false);
         notNow_->setToolTip(tr("Use your usual setup for the rest of this call."));
-        connect(notNow_, &QPushButton::clicked, this, [this] {
-            coordinator_.dismissCallPreset();
-        });
+        connect(notNow_, &QPushButton::clicked, this, [this] { coordinator_.dismissCallPreset(); });
         row->addWidget(notNow_, 0, Qt::AlignTop);
         callCard_ = new Card(content, column);
         cardsColumn_->addWidget(callCard_);
@@ -232,8 +230,8 @@ void PanelView::buildCards(const SlotMenuServices& slotMenus) {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(spacing);
         // The editor follows the front application: each refresh hands it the application and its profile.
-        editor_ = new TrackpadEditor(store_, coordinator_.live, std::nullopt, std::nullopt, Layer::base, slotMenus,
-                                     content);
+        editor_ =
+            new TrackpadEditor(store_, coordinator_.live, std::nullopt, std::nullopt, Layer::base, slotMenus, content);
         layout->addWidget(editor_);
         auto* divider = new QFrame(content);
         divider->setFrameShape(QFrame::HLine);

@@ -116,8 +116,8 @@ void setFaintText(QWidget* widget, double opacity) {
 
 void setSymbol(QLabel* label, const QString& name, int size, double opacity) {
     followPalette(label, [label, name, size, opacity] {
-        label->setPixmap(IconProvider::symbol(name, size, primary(label->palette(), opacity),
-                                              label->devicePixelRatioF()));
+        label->setPixmap(
+            IconProvider::symbol(name, size, primary(label->palette(), opacity), label->devicePixelRatioF()));
     });
 }
 

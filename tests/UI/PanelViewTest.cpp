@@ -524,8 +524,8 @@ TEST_F(PanelViewTest, ColoursFollowASwitchToDark) {
     const QPalette light = QApplication::palette();
     for (const bool application : {false, true}) {
         SCOPED_TRACE(application ? "application palette" : "panel palette");
-        PanelView panel(PanelView::Services{store, coordinator(), permission, main, &players, {}}, [] {}, [] {},
-                        false);
+        PanelView panel(
+            PanelView::Services{store, coordinator(), permission, main, &players, {}}, [] {}, [] {}, false);
         panel.show();
         panel.editor()->layerPicker()->segment(static_cast<int>(Layer::command))->click();
         drainEvents();
@@ -552,10 +552,10 @@ TEST_F(PanelViewTest, ColoursFollowASwitchToDark) {
             }
         }
         // Faint texts: the status line, the editor's hint and corner notes, the volume card's caption.
-        for (QWidget* faint : {static_cast<QWidget*>(panel.statusLabel()),
-                               static_cast<QWidget*>(panel.editor()->hintLabel()),
-                               static_cast<QWidget*>(panel.editor()->cornerNote(Slot::cornerTopLeft)),
-                               static_cast<QWidget*>(panel.volumeCard()->notice())}) {
+        for (QWidget* faint :
+             {static_cast<QWidget*>(panel.statusLabel()), static_cast<QWidget*>(panel.editor()->hintLabel()),
+              static_cast<QWidget*>(panel.editor()->cornerNote(Slot::cornerTopLeft)),
+              static_cast<QWidget*>(panel.volumeCard()->notice())}) {
             const QColor color = faint->palette().color(QPalette::WindowText);
             EXPECT_GT(color.lightness(), 200) << faint->metaObject()->className();
             EXPECT_LT(color.alphaF(), 0.6) << "still faint";
