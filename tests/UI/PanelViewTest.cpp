@@ -17,6 +17,7 @@
 #include "UI/TrackpadEditor.h"
 #include "UI/TrackpadPreview.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -484,6 +485,40 @@ TEST_F(PanelViewTest, EditorEditsTheFrontApplicationsProfileElseTheGlobalActions
     change([](Settings& s) { s.apps.front().enabled = false; });
     EXPECT_EQ(editor->profile(), std::nullopt);
     EXPECT_FALSE(shown(panel->profileEdgesLabel(), panel.get()));
+}
+
+TEST_F(PanelViewTest, AChoosersDialogClosesThePopupFirstAndTheChoiceKeepsItsLayer) {
+    const std::vector<std::string> favourites{"file:///usr/share/applications/org.example.Notes.desktop"};
+    SlotMenuServices menus;
+    menus.editFavourites = [&](const std::vector<std::string>&) -> std::optional<std::vector<std::string>> {
+        QDialog dialog;
+        if (ModalDialog::run(dialog) != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        return favourites;
+    };
+    auto* view = new PanelView(
+        PanelView::Services{store, coordinator(), permission, main, nullptr, {}, menus}, [] {}, [] {}, false);
+    PanelPopup popup(view);
+    popup.openAt(std::nullopt);
+    view->editor()->layerPicker()->segment(static_cast<int>(Layer::control))->click();
+    const Settings before = store.settings();
+    bool popupShownDuringDialog = true;
+    ModalDialog::setRunnerForTesting([&](QDialog&) {
+        popupShownDuringDialog = popup.isVisible();
+        return static_cast<int>(QDialog::Accepted);
+    });
+    choose(view->editor()->chooser(Slot::edgeLeft), "Favourite apps…");
+    ModalDialog::setRunnerForTesting({});
+    EXPECT_FALSE(popupShownDuringDialog);
+    EXPECT_EQ(view->editor()->layer(), Layer::base) << "closed, so it opens again on Normal";
+    // The popup closed under the open menu; the choice still goes to the layer it was made on.
+    const ActionConfig* stored = store.settings().controlLayer.find(Slot::edgeLeft);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->kind, ActionKind::appSwitcher);
+    EXPECT_EQ(stored->targets, favourites);
+    EXPECT_EQ(store.settings().global, before.global);
+    EXPECT_EQ(store.settings().commandLayer, before.commandLayer);
 }
 
 TEST_F(PanelViewTest, EditorKeepsItsLayerWhileOpenAndStartsOnNormalWhenOpenedAgain) {
