@@ -188,7 +188,8 @@ void AppDelegate::createStatusItem() {
 void AppDelegate::setupPopover() {
     std::weak_ptr<AppDelegate*> weak = self_;
     auto* view = new PanelView(
-        PanelView::Services{s_.store, s_.coordinator, s_.permission, s_.main, &s_.appVolume, s_.runningName},
+        PanelView::Services{s_.store, s_.coordinator, s_.permission, s_.main, &s_.appVolume, s_.runningName,
+                            s_.slotMenus},
         [weak] {
             if (auto self = weak.lock(); self && *self != nullptr) {
                 (*self)->popover_->close();

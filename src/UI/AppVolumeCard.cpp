@@ -39,12 +39,11 @@ AppVolumeCard::AppVolumeCard(AppVolume& service, Executor& main, RunningName run
 
     auto* header = new QHBoxLayout;
     auto* symbol = new QLabel(content());
-    symbol->setPixmap(
-        IconProvider::symbol(QStringLiteral("speaker.wave.2.bubble"), Style::bodyPixels, Style::primary()));
+    Style::setSymbol(symbol, QStringLiteral("speaker.wave.2.bubble"), Style::bodyPixels);
     auto* title = new QLabel(tr("Volume per app"), content());
     title->setFont(Style::font(Style::bodyPixels, QFont::DemiBold));
     auto* experimental = new QLabel(tr("experimental"), content());
-    Style::setTextColor(experimental, Style::secondary());
+    Style::setFaintText(experimental, Style::secondaryOpacity);
     reset_ = new QPushButton(tr("All to 100%"), content());
     reset_->setAutoDefault(false);
     connect(reset_, &QPushButton::clicked, this, [this] {
@@ -59,7 +58,7 @@ AppVolumeCard::AppVolumeCard(AppVolume& service, Executor& main, RunningName run
     column->addLayout(header);
 
     notice_ = new QLabel(content());
-    Style::setTextColor(notice_, Style::secondary());
+    Style::setFaintText(notice_, Style::secondaryOpacity);
     column->addWidget(notice_);
 
     rowsColumn_ = new QVBoxLayout;

@@ -20,7 +20,7 @@ void Card::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    painter.fillPath(path, Style::primary(fillOpacity));
+    painter.fillPath(path, Style::primary(palette(), fillOpacity));
 }
 
 } // namespace ferlune

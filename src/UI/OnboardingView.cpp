@@ -34,7 +34,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 12, 12);
-        painter.fillPath(path, Style::primary(0.06));
+        painter.fillPath(path, Style::primary(palette(), 0.06));
     }
 };
 
@@ -50,12 +50,12 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor disc = Style::accent();
+        QColor disc = Style::accent(palette());
         disc.setAlphaF(0.2f);
         painter.setPen(Qt::NoPen);
         painter.setBrush(disc);
         painter.drawEllipse(rect());
-        painter.setPen(Style::primary());
+        painter.setPen(Style::primary(palette()));
         painter.drawText(rect(), Qt::AlignCenter, QString::number(number_));
     }
 
@@ -91,7 +91,10 @@ OnboardingView::OnboardingView(PermissionMonitor& permission, std::function<void
     const int inner = width - 60;
 
     auto* symbol = new QLabel(this);
-    symbol->setPixmap(IconProvider::symbol(QStringLiteral("rectangle.dashed"), symbolPixels, Style::accent()));
+    Style::followPalette(symbol, [symbol] {
+        symbol->setPixmap(
+            IconProvider::symbol(QStringLiteral("rectangle.dashed"), symbolPixels, Style::accent(symbol->palette())));
+    });
     column->addWidget(symbol, 0, Qt::AlignHCenter);
 
     auto* title = new QLabel(tr("Welcome to Ferlune"), this);
@@ -104,7 +107,7 @@ OnboardingView::OnboardingView(PermissionMonitor& permission, std::function<void
                            this);
     intro->setAlignment(Qt::AlignCenter);
     intro->setFixedWidth(inner);
-    Style::setTextColor(intro, Style::secondary());
+    Style::setFaintText(intro, Style::secondaryOpacity);
     column->addWidget(intro);
 
     auto* box = new StepsBox(this);
@@ -134,7 +137,7 @@ OnboardingView::OnboardingView(PermissionMonitor& permission, std::function<void
     why->setFont(Style::font(Style::captionPixels));
     why->setAlignment(Qt::AlignCenter);
     why->setFixedWidth(inner);
-    Style::setTextColor(why, Style::secondary());
+    Style::setFaintText(why, Style::secondaryOpacity);
     column->addWidget(why);
 
     trustedPart_ = new QWidget(this);

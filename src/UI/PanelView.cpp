@@ -16,7 +16,7 @@
 #include "SegmentedControl.h"
 #include "Style.h"
 #include "ToggleSwitch.h"
-#include "TrackpadPreview.h"
+#include "TrackpadEditor.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -38,20 +38,25 @@ namespace {
 const QColor warningOrange{230, 126, 34};
 const QColor callGreen{40, 167, 69};
 
-// A symbol beside a text that wraps.
-QWidget* symbolText(const QString& symbol, QLabel*& text, const QColor& color, const QFont& font, QWidget* parent) {
+// A symbol beside a text that wraps, both in `color`, or in the text colour of the palette when none is given.
+QWidget* symbolText(const QString& symbol, QLabel*& text, std::optional<QColor> color, const QFont& font,
+                    QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     auto* image = new QLabel(row);
-    image->setPixmap(IconProvider::symbol(symbol, font.pixelSize(), color));
     image->setFixedSize(font.pixelSize(), QFontMetrics(font).height());
     image->setAlignment(Qt::AlignCenter);
     text = new QLabel(row);
     text->setFont(font);
     text->setWordWrap(true);
-    Style::setTextColor(text, color);
+    if (color) {
+        image->setPixmap(IconProvider::symbol(symbol, font.pixelSize(), *color));
+        Style::setTextColor(text, *color);
+    } else {
+        Style::setSymbol(image, symbol, font.pixelSize());
+    }
     layout->addWidget(image, 0, Qt::AlignTop);
     layout->addWidget(text, 1);
     return row;
@@ -105,7 +110,7 @@ PanelView::PanelView(Services services, std::function<void()> openSettings, std:
     outer->setContentsMargins(padding, padding, padding, padding);
     outer->setSpacing(spacing);
     buildHeader(outer);
-    buildCards();
+    buildCards(services.slotMenus);
     outer->addWidget(cards_, 1);
     buildFooter(outer);
 
@@ -117,7 +122,6 @@ PanelView::PanelView(Services services, std::function<void()> openSettings, std:
     subscriptions_.push_back(coordinator_.frontmostName.subscribe(changed));
     subscriptions_.push_back(coordinator_.callPresetActive.subscribe(changed));
     subscriptions_.push_back(permission_.trusted.subscribe(changed));
-    subscriptions_.push_back(coordinator_.live.subscribe([this](const LiveSnapshot&) { showTrackpad(); }));
     refresh();
 }
 
@@ -134,6 +138,8 @@ void PanelView::buildHeader(QVBoxLayout* outer) {
     header->setSpacing(10);
     appIcon_ = new QLabel(this);
     appIcon_->setFixedSize(iconSize, iconSize);
+    // The drawn stand-in for a missing icon is in the accent colour.
+    Style::followPalette(appIcon_, [this] { showAppIcon(); });
     header->addWidget(appIcon_);
 
     auto* titles = new QVBoxLayout;
@@ -156,7 +162,7 @@ void PanelView::buildHeader(QVBoxLayout* outer) {
     outer->addLayout(header);
 }
 
-void PanelView::buildCards() {
+void PanelView::buildCards(const SlotMenuServices& slotMenus) {
     auto* column = new QWidget;
     column->setFont(font());
     cardsColumn_ = new QVBoxLayout(column);
@@ -171,7 +177,7 @@ void PanelView::buildCards() {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(6);
         QLabel* title = nullptr;
-        layout->addWidget(symbolText(QStringLiteral("hand.raised.fill"), title, Style::primary(), semibold, content));
+        layout->addWidget(symbolText(QStringLiteral("hand.raised.fill"), title, std::nullopt, semibold, content));
         title->setText(tr("Ferlune needs access to the trackpad"));
         layout->addWidget(
             secondary(wrappingLabel(tr("It is used to press the volume and brightness keys for you and to keep "
@@ -213,9 +219,7 @@ void PanelView::buildCards() {
         notNow_ = new QPushButton(tr("Not now"), content);
         notNow_->setAutoDefault(false);
         notNow_->setToolTip(tr("Use your usual setup for the rest of this call."));
-        connect(notNow_, &QPushButton::clicked, this, [this] {
-            coordinator_.dismissCallPreset();
-        });
+        connect(notNow_, &QPushButton::clicked, this, [this] { coordinator_.dismissCallPreset(); });
         row->addWidget(notNow_, 0, Qt::AlignTop);
         callCard_ = new Card(content, column);
         cardsColumn_->addWidget(callCard_);
@@ -225,13 +229,14 @@ void PanelView::buildCards() {
         auto* layout = new QVBoxLayout(content);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(spacing);
-        trackpad_ = new TrackpadPreview(content);
-        trackpad_->setFixedSize(trackpadWidth, trackpadHeight);
-        layout->addWidget(trackpad_, 0, Qt::AlignHCenter);
+        // The editor follows the front application: each refresh hands it the application and its profile.
+        editor_ =
+            new TrackpadEditor(store_, coordinator_.live, std::nullopt, std::nullopt, Layer::base, slotMenus, content);
+        layout->addWidget(editor_);
         auto* divider = new QFrame(content);
         divider->setFrameShape(QFrame::HLine);
         divider->setFrameShadow(QFrame::Plain);
-        Style::setTextColor(divider, Style::tertiary());
+        Style::setFaintText(divider, Style::tertiaryOpacity);
         layout->addWidget(divider);
         auto* presetRow = new QHBoxLayout;
         presetRow->addWidget(secondary(wrappingLabel(tr("Preset"), content)));
@@ -261,7 +266,7 @@ void PanelView::buildCards() {
         const auto rowWith = [&](const QString& symbol, const QString& label, QWidget* control) {
             auto* row = new QHBoxLayout;
             QLabel* text = nullptr;
-            row->addWidget(symbolText(symbol, text, Style::primary(), body, content));
+            row->addWidget(symbolText(symbol, text, std::nullopt, body, content));
             text->setText(label);
             text->setWordWrap(false);
             row->addStretch(1);
@@ -467,11 +472,7 @@ void PanelView::refresh() {
     const TouchInput::Status touch = coordinator_.touchStatus.value();
     const std::optional<std::string>& front = coordinator_.frontmostBundleID.value();
 
-    const QIcon own = QApplication::windowIcon();
-    const QPixmap icon = !own.isNull()
-                             ? own.pixmap(iconSize, iconSize)
-                             : IconProvider::symbol(QStringLiteral("rectangle.dashed"), iconSize, Style::accent());
-    appIcon_->setPixmap(settings.general.paused ? desaturated(icon) : icon);
+    showAppIcon();
     status_->setText(statusLine());
     {
         const QSignalBlocker blocker(pause_);
@@ -486,7 +487,7 @@ void PanelView::refresh() {
     callTitle_->setText(tr("In a call: preset %1 is on").arg(callPresetName()));
 
     const std::optional<AppProfile> profile = settings.profile(front);
-    showTrackpad();
+    editor_->setApplication(profile ? std::optional<Uuid>(profile->id) : std::nullopt, front);
     presetButton_->setTitle(presetTitle());
     presetButton_->setSymbol(presetSymbol());
     presetButton_->setAccessibilityLabel(tr("Preset") + QStringLiteral(": ") + presetTitle());
@@ -509,33 +510,23 @@ void PanelView::refresh() {
     Q_EMIT contentChanged();
 }
 
-void PanelView::showTrackpad() {
-    const Settings& settings = store_.settings();
-    const std::optional<std::string>& front = coordinator_.frontmostBundleID.value();
-    const std::optional<std::string_view> app = front ? std::optional<std::string_view>(*front) : std::nullopt;
-    trackpad_->setState(coordinator_.live.value(), settings.feel, settings.activeSlots(app, Layer::base), true);
+void PanelView::showAppIcon() {
+    const QIcon own = QApplication::windowIcon();
+    const QPixmap icon =
+        !own.isNull() ? own.pixmap(iconSize, iconSize)
+                      : IconProvider::symbol(QStringLiteral("rectangle.dashed"), iconSize, Style::accent(palette()));
+    appIcon_->setPixmap(store_.settings().general.paused ? desaturated(icon) : icon);
 }
 
 template <typename W> W* PanelView::secondary(W* widget) {
-    secondaryTexts_.push_back(widget);
-    Style::setTextColor(widget, secondaryColor());
+    Style::setFaintText(widget, Style::secondaryOpacity);
     return widget;
 }
 
-QColor PanelView::secondaryColor() const {
-    QColor color = palette().color(QPalette::WindowText);
-    color.setAlphaF(static_cast<float>(Style::secondary().alphaF()));
-    return color;
-}
-
-void PanelView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    // The secondary texts carry a colour of their own, which a new palette (a dark appearance) does not reach.
-    if (event->type() == QEvent::PaletteChange) {
-        for (QWidget* widget : secondaryTexts_) {
-            Style::setTextColor(widget, secondaryColor());
-        }
-    }
+void PanelView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // The panel opened anew starts on the actions without a key, as a new editor would.
+    editor_->showLayer(Layer::base);
 }
 
 bool PanelView::eventFilter(QObject* watched, QEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "Platform/Concurrency/Published.h"
 #include "UI/MenuEntry.h"
+#include "UI/SlotMenu.h"
 
 #include <QWidget>
 
@@ -10,7 +11,6 @@
 #include <string>
 #include <vector>
 
-class QColor;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -30,7 +30,7 @@ class PermissionMonitor;
 class SegmentedControl;
 class SettingsStore;
 class ToggleSwitch;
-class TrackpadPreview;
+class TrackpadEditor;
 
 // The tray panel's content: whether the edges work and for which application, what keeps them off, the call
 // preset while a call lays it over the settings, the editor for the front application with the preset menu, the
@@ -45,8 +45,6 @@ public:
     static constexpr int spacing = 12;
     static constexpr int feelControlWidth = 230;
     static constexpr int iconSize = 34;
-    static constexpr int trackpadWidth = 300;
-    static constexpr int trackpadHeight = 185;
     // The slide-speed slider works in tenths of a millimetre: its value is 10 × (12 − level step).
     static constexpr int sliderScale = 10;
     static constexpr double sliderSum = 12;
@@ -61,6 +59,8 @@ public:
         AppVolume* appVolume = nullptr;
         // Names of silent applications in the volume card.
         std::function<std::optional<std::string>(const std::string&)> runningName;
+        // The slot choosers' lists and dialogs in the trackpad editor.
+        SlotMenuServices slotMenus = {};
     };
 
     PanelView(Services services, std::function<void()> openSettings, std::function<void()> quit, bool marketing,
@@ -102,14 +102,14 @@ public:
     QPushButton* notNowButton() const { return notNow_; }
     QPushButton* settingsButton() const { return settingsButton_; }
     QPushButton* quitButton() const { return quitButton_; }
-    TrackpadPreview* trackpad() const { return trackpad_; }
+    TrackpadEditor* editor() const { return editor_; }
     QScrollArea* cardsArea() const { return cards_; }
 
     QSize sizeHint() const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 protected:
-    void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 Q_SIGNALS:
     // After any refresh that may have changed the panel's natural size.
@@ -117,15 +117,14 @@ Q_SIGNALS:
 
 private:
     void buildHeader(QVBoxLayout* outer);
-    void buildCards();
+    void buildCards(const SlotMenuServices& slotMenus);
     void buildFooter(QVBoxLayout* outer);
     void refresh();
     void showVolumeCard(bool shown);
-    void showTrackpad();
+    void showAppIcon();
     void write(const std::function<void(Settings&)>& change);
     // Shows `widget`'s text in the secondary colour of the panel's palette, also after the palette changes.
     template <typename W> W* secondary(W* widget);
-    QColor secondaryColor() const;
 
     SettingsStore& store_;
     Coordinator& coordinator_;
@@ -151,7 +150,7 @@ private:
     QLabel* callTitle_ = nullptr;
     QPushButton* notNow_ = nullptr;
     Card* trackpadCard_ = nullptr;
-    TrackpadPreview* trackpad_ = nullptr;
+    TrackpadEditor* editor_ = nullptr;
     NativeMenuButton* presetButton_ = nullptr;
     QLabel* profileEdges_ = nullptr;
     AppVolumeCard* volumeCard_ = nullptr;
@@ -162,7 +161,6 @@ private:
     QPushButton* settingsButton_ = nullptr;
     QPushButton* quitButton_ = nullptr;
     std::vector<Subscription> subscriptions_;
-    std::vector<QWidget*> secondaryTexts_;
 };
 
 } // namespace ferlune

@@ -1,10 +1,37 @@
 #include "SegmentedControl.h"
 
+#include "Style.h"
+
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QToolButton>
 
 namespace ferlune {
+
+namespace {
+
+// A segment: the style's button, the chosen one washed with the accent colour, since a dark theme's pressed
+// button hardly differs from a raised one.
+class Segment : public QToolButton {
+public:
+    static constexpr double chosenWash = 0.3;
+
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QToolButton::paintEvent(event);
+        if (isChecked()) {
+            QPainter painter(this);
+            QColor wash = Style::accent(palette());
+            wash.setAlphaF(static_cast<float>(chosenWash));
+            painter.fillRect(QRectF(rect()).adjusted(1, 1, -1, -1), wash);
+        }
+    }
+};
+
+} // namespace
 
 SegmentedControl::SegmentedControl(QWidget* parent) : QWidget(parent), layout_(new QHBoxLayout(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
@@ -14,7 +41,7 @@ SegmentedControl::SegmentedControl(QWidget* parent) : QWidget(parent), layout_(n
 }
 
 void SegmentedControl::addSegment(int id, const QString& text) {
-    auto* button = new QToolButton(this);
+    auto* button = new Segment(this);
     button->setText(text);
     button->setCheckable(true);
     button->setAutoRaise(false);

@@ -22,7 +22,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
     const double radius = track.height() / 2;
-    QColor fill = isChecked() ? Style::accent() : Style::primary(0.18);
+    QColor fill = isChecked() ? Style::accent(palette()) : Style::primary(palette(), 0.18);
     if (!isEnabled()) {
         fill.setAlphaF(fill.alphaF() * 0.5F);
     }
@@ -32,11 +32,11 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     const double knob = track.height() - 4;
     const double x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
     p.setBrush(Qt::white);
-    p.setPen(QPen(Style::primary(0.15), 0.5));
+    p.setPen(QPen(Style::primary(palette(), 0.15), 0.5));
     p.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
     if (hasFocus()) {
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(Style::accent(), 1));
+        p.setPen(QPen(Style::accent(palette()), 1));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius + 1, radius + 1);
     }
 }

@@ -51,7 +51,7 @@ TrackpadEditor::TrackpadEditor(SettingsStore& store, Published<LiveSnapshot>& li
     auto* hintLayout = new QHBoxLayout(hintRow_);
     hintLayout->setContentsMargins(0, 0, 0, 0);
     hint_->setWordWrap(true);
-    Style::setTextColor(hint_, Style::secondary());
+    Style::setFaintText(hint_, Style::secondaryOpacity);
     hintLayout->addWidget(hint_, 1);
     hintLayout->addWidget(turnOn_);
     connect(turnOn_, &QPushButton::clicked, this, [this] {
@@ -100,7 +100,7 @@ QWidget* TrackpadEditor::place(Slot slot, Qt::Alignment alignment) {
     if (!isEdge(slot)) {
         auto* note = new QLabel(tr("Corners: no keys"), holder);
         note->setFont(Style::font(Style::bodyPixels));
-        Style::setTextColor(note, Style::tertiary());
+        Style::setFaintText(note, Style::tertiaryOpacity);
         layout->addWidget(note, 0, alignment | Qt::AlignVCenter);
         notes_[indexOf(slot)] = note;
     }
@@ -125,6 +125,15 @@ double TrackpadEditor::chooserOpacity(Slot slot) const {
 
 void TrackpadEditor::showLayer(Layer layer) {
     layer_ = layer;
+    refresh();
+}
+
+void TrackpadEditor::setApplication(std::optional<Uuid> profile, std::optional<std::string> bundleID) {
+    if (profile == profile_ && bundleID == bundleID_) {
+        return;
+    }
+    profile_ = profile;
+    bundleID_ = std::move(bundleID);
     refresh();
 }
 

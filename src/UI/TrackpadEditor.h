@@ -38,6 +38,13 @@ public:
                    QWidget* parent = nullptr);
 
     Layer layer() const { return layer_; }
+    // Shows and edits `layer`, as a pick in the layer picker does.
+    void showLayer(Layer layer);
+    // Edits another application's profile (none: the global actions) and lights `bundleID`'s active slots; the
+    // layer shown stays.
+    void setApplication(std::optional<Uuid> profile, std::optional<std::string> bundleID);
+    const std::optional<Uuid>& profile() const { return profile_; }
+    const std::optional<std::string>& bundleID() const { return bundleID_; }
     SegmentedControl* layerPicker() const { return picker_; }
     // The chooser standing in a slot's place (for a corner on a layer: hidden behind the note).
     SlotMenu* chooser(Slot slot) const { return choosers_[indexOf(slot)]; }
@@ -54,7 +61,6 @@ public:
 private:
     void refresh();
     void refreshLive(const LiveSnapshot& live);
-    void showLayer(Layer layer);
     std::optional<AppProfile> currentProfile() const;
     void writeBase(Slot slot, const ActionConfig& config);
     void writeLayer(Layer layer, Slot slot, const ActionConfig& config);

@@ -59,7 +59,7 @@ QRectF TrackpadPreview::fitted(const QRectF& bounds, double widthMM, double heig
 }
 
 void TrackpadPreview::draw(QPainter& p, const QRectF& canvas, const LiveSnapshot& live, const Feel& feel,
-                           EnumSet<Slot> activeSlots, bool showZones) {
+                           EnumSet<Slot> activeSlots, bool showZones, const QPalette& palette) {
     // A device that reported no size has no scale; drawing it would divide by zero.
     if (!(live.width > 0) || !(live.height > 0) || canvas.isEmpty()) {
         return;
@@ -71,7 +71,7 @@ void TrackpadPreview::draw(QPainter& p, const QRectF& canvas, const LiveSnapshot
     const double h = canvas.height();
     const double sx = w / live.width;
     const double sy = h / live.height;
-    const QColor accent = Style::accent();
+    const QColor accent = Style::accent(palette);
     auto accentAt = [&accent](double opacity) {
         QColor c = accent;
         c.setAlphaF(static_cast<float>(opacity));
@@ -80,10 +80,10 @@ void TrackpadPreview::draw(QPainter& p, const QRectF& canvas, const LiveSnapshot
 
     const double radius = 0.08 * std::min(w, h);
     p.setPen(Qt::NoPen);
-    p.setBrush(Style::primary(0.06));
+    p.setBrush(Style::primary(palette, 0.06));
     p.drawRoundedRect(QRectF(0, 0, w, h), radius, radius);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(Style::primary(0.18), 1));
+    p.setPen(QPen(Style::primary(palette, 0.18), 1));
     p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), radius, radius);
 
     if (showZones) {
@@ -114,7 +114,7 @@ void TrackpadPreview::draw(QPainter& p, const QRectF& canvas, const LiveSnapshot
             if (!zone) {
                 continue;
             }
-            QColor fill = Style::primary(0.07);
+            QColor fill = Style::primary(palette, 0.07);
             if (live.activeEdge == edge) {
                 fill = accent;
             } else if (activeSlots.contains(slotFor(edge))) {
@@ -134,7 +134,7 @@ void TrackpadPreview::draw(QPainter& p, const QRectF& canvas, const LiveSnapshot
                 p.setPen(Qt::NoPen);
                 p.setBrush(accentAt(0.22));
             } else {
-                QPen pen(Style::primary(0.12), 1);
+                QPen pen(Style::primary(palette, 0.12), 1);
                 pen.setDashPattern({2, 2});
                 p.setPen(pen);
                 p.setBrush(Qt::NoBrush);
@@ -156,7 +156,7 @@ void TrackpadPreview::draw(QPainter& p, const QRectF& canvas, const LiveSnapshot
 
 void TrackpadPreview::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    draw(p, fitted(QRectF(rect()), live_.width, live_.height), live_, feel_, activeSlots_, showZones_);
+    draw(p, fitted(QRectF(rect()), live_.width, live_.height), live_, feel_, activeSlots_, showZones_, palette());
 }
 
 } // namespace ferlune

@@ -5,6 +5,7 @@
 #include "GestureCore/Feel.h"
 #include "GestureCore/Slot.h"
 
+#include <QPalette>
 #include <QWidget>
 
 namespace ferlune {
@@ -21,9 +22,10 @@ public:
     const LiveSnapshot& live() const { return live_; }
     EnumSet<Slot> activeSlots() const { return activeSlots_; }
 
-    // The drawing into `canvas` (already at the pad's aspect ratio). A pad without a size draws nothing.
+    // The drawing into `canvas` (already at the pad's aspect ratio), in the colours of `palette` (a default
+    // palette is the application's). A pad without a size draws nothing.
     static void draw(QPainter& painter, const QRectF& canvas, const LiveSnapshot& live, const Feel& feel,
-                     EnumSet<Slot> activeSlots, bool showZones);
+                     EnumSet<Slot> activeSlots, bool showZones, const QPalette& palette = QPalette());
     // The largest rectangle of the pad's aspect ratio centred in `bounds`; empty for a pad without a size.
     static QRectF fitted(const QRectF& bounds, double widthMM, double heightMM);
 

@@ -106,7 +106,7 @@ TutorialView::TutorialView(SettingsStore& store, Coordinator& coordinator, std::
     title->setFont(Style::font(title2Pixels, QFont::Bold));
     stepCount_ = new QLabel(this);
     stepCount_->setFont(Style::font(Style::captionPixels));
-    Style::setTextColor(stepCount_, Style::secondary());
+    Style::setFaintText(stepCount_, Style::secondaryOpacity);
     header->addWidget(title);
     header->addStretch(1);
     header->addWidget(stepCount_);
@@ -144,7 +144,7 @@ TutorialView::TutorialView(SettingsStore& store, Coordinator& coordinator, std::
     caption->setFont(Style::font(Style::captionPixels));
     caption->setWordWrap(true);
     caption->setAlignment(Qt::AlignCenter);
-    Style::setTextColor(caption, Style::secondary());
+    Style::setFaintText(caption, Style::secondaryOpacity);
     column->addWidget(caption);
 
     auto* buttons = new QHBoxLayout;

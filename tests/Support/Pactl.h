@@ -135,4 +135,16 @@ inline std::vector<SinkInput> sinkInputs() {
     return inputs;
 }
 
+// The levels of the streams whose application.id is `applicationID`, in percent of the first channel, in the
+// server's order.
+inline std::vector<int> levelsOf(const std::string& applicationID) {
+    std::vector<int> levels;
+    for (const auto& input : sinkInputs()) {
+        if (input.applicationID == applicationID && !input.percent.empty()) {
+            levels.push_back(input.percent.front());
+        }
+    }
+    return levels;
+}
+
 } // namespace ferlune::pactl

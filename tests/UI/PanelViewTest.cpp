@@ -11,10 +11,16 @@
 #include "UI/PanelPopup.h"
 #include "UI/PanelView.h"
 #include "UI/SegmentedControl.h"
+#include "UI/SlotMenu.h"
+#include "UI/Style.h"
 #include "UI/ToggleSwitch.h"
+#include "UI/TrackpadEditor.h"
+#include "UI/TrackpadPreview.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -41,6 +47,17 @@ protected:
     }
 
     static bool shown(QWidget* widget, QWidget* panel) { return widget != nullptr && widget->isVisibleTo(panel); }
+
+    static void choose(SlotMenu* chooser, const QString& text) {
+        chooser->openMenu();
+        QMenu* menu = chooser->currentMenu();
+        ASSERT_NE(menu, nullptr);
+        QAction* action = findAction(*menu, text);
+        ASSERT_NE(action, nullptr) << text.toStdString();
+        action->trigger();
+        menu->close();
+        drainEvents();
+    }
 
     int settingsOpened = 0;
     int quits = 0;
@@ -390,8 +407,17 @@ TEST_F(PanelViewTest, RendersWithTheVolumeCardOverPlayers) {
 }
 
 TEST_F(PanelViewTest, OpeningAndRepublishingWritesNothing) {
-    change([](Settings& s) { s.general.appVolumePanel = true; });
+    change([](Settings& s) {
+        s.general.appVolumePanel = true;
+        AppProfile notes;
+        notes.bundleID = "org.example.Notes";
+        notes.name = "Notes";
+        notes.enabled = true;
+        s.apps.push_back(notes);
+    });
     coordinator().callPresetActive.set(true);
+    // The editor then shows the front application's profile.
+    coordinator().frontmostBundleID.set("org.example.Notes");
     changes = 0;
     auto panel = makePanel();
     panel->show();
@@ -399,6 +425,189 @@ TEST_F(PanelViewTest, OpeningAndRepublishingWritesNothing) {
     republishEverything();
     main.advance(5);
     EXPECT_EQ(changes, 0);
+}
+
+TEST_F(PanelViewTest, EditorEditsTheFrontApplicationsProfileElseTheGlobalActions) {
+    AppProfile notes;
+    notes.bundleID = "org.example.Notes";
+    notes.name = "Notes";
+    notes.enabled = true;
+    notes.overrides.set(Slot::edgeBottom, ActionConfig(ActionKind::tabs));
+    notes.overrides.set(Slot::cornerTopLeft, ActionConfig::none());
+    AppProfile idle;
+    idle.bundleID = "org.example.Idle";
+    idle.name = "Idle";
+    idle.enabled = false;
+    change([&](Settings& s) {
+        s.global.set(Slot::cornerTopLeft, ActionConfig(ActionKind::lockScreen));
+        s.apps = {notes, idle};
+    });
+    auto panel = makePanel();
+    panel->show();
+    TrackpadEditor* editor = panel->editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisibleTo(panel.get()));
+
+    struct Case {
+        const char* what;
+        std::optional<std::string> front;
+        std::optional<Uuid> profile;
+    };
+    const Case cases[] = {
+        {"no front application", std::nullopt, std::nullopt},
+        {"an enabled profile", "org.example.Notes", notes.id},
+        {"a disabled profile counts as none", "org.example.Idle", std::nullopt},
+        {"an application without a profile", "org.example.Other", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        coordinator().frontmostBundleID.set(c.front);
+        EXPECT_EQ(editor->profile(), c.profile) << c.what;
+        EXPECT_EQ(editor->bundleID(), c.front) << c.what << ": its active slots are lit";
+        EXPECT_EQ(editor->preview()->activeSlots().contains(Slot::cornerTopLeft), c.profile != notes.id) << c.what;
+        EXPECT_EQ(editor->chooser(Slot::edgeBottom)->config(),
+                  c.profile ? ActionConfig(ActionKind::tabs)
+                            : store.settings().global.get(Slot::edgeBottom).value_or(ActionConfig::none()))
+            << c.what;
+    }
+
+    // A choice goes to the profile of the application in front, else to the global actions.
+    const Settings before = store.settings();
+    coordinator().frontmostBundleID.set("org.example.Notes");
+    choose(editor->chooser(Slot::edgeRight), "Zoom");
+    EXPECT_EQ(store.settings().apps.front().overrides.find(Slot::edgeRight)->kind, ActionKind::zoom);
+    EXPECT_EQ(store.settings().global, before.global);
+    coordinator().frontmostBundleID.set("org.example.Other");
+    choose(editor->chooser(Slot::edgeRight), "Zoom");
+    EXPECT_EQ(store.settings().global.find(Slot::edgeRight)->kind, ActionKind::zoom);
+
+    // Disabling the profile in front hands the editor the global actions at once.
+    coordinator().frontmostBundleID.set("org.example.Notes");
+    change([](Settings& s) { s.apps.front().enabled = false; });
+    EXPECT_EQ(editor->profile(), std::nullopt);
+    EXPECT_FALSE(shown(panel->profileEdgesLabel(), panel.get()));
+}
+
+TEST_F(PanelViewTest, AChoosersDialogClosesThePopupFirstAndTheChoiceKeepsItsLayer) {
+    const std::vector<std::string> favourites{"file:///usr/share/applications/org.example.Notes.desktop"};
+    SlotMenuServices menus;
+    menus.editFavourites = [&](const std::vector<std::string>&) -> std::optional<std::vector<std::string>> {
+        QDialog dialog;
+        if (ModalDialog::run(dialog) != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        return favourites;
+    };
+    auto* view = new PanelView(
+        PanelView::Services{store, coordinator(), permission, main, nullptr, {}, menus}, [] {}, [] {}, false);
+    PanelPopup popup(view);
+    popup.openAt(std::nullopt);
+    view->editor()->layerPicker()->segment(static_cast<int>(Layer::control))->click();
+    const Settings before = store.settings();
+    bool popupShownDuringDialog = true;
+    ModalDialog::setRunnerForTesting([&](QDialog&) {
+        popupShownDuringDialog = popup.isVisible();
+        return static_cast<int>(QDialog::Accepted);
+    });
+    choose(view->editor()->chooser(Slot::edgeLeft), "Favourite apps…");
+    ModalDialog::setRunnerForTesting({});
+    EXPECT_FALSE(popupShownDuringDialog);
+    EXPECT_EQ(view->editor()->layer(), Layer::base) << "closed, so it opens again on Normal";
+    // The popup closed under the open menu; the choice still goes to the layer it was made on.
+    const ActionConfig* stored = store.settings().controlLayer.find(Slot::edgeLeft);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->kind, ActionKind::appSwitcher);
+    EXPECT_EQ(stored->targets, favourites);
+    EXPECT_EQ(store.settings().global, before.global);
+    EXPECT_EQ(store.settings().commandLayer, before.commandLayer);
+}
+
+TEST_F(PanelViewTest, EditorKeepsItsLayerWhileOpenAndStartsOnNormalWhenOpenedAgain) {
+    auto panel = makePanel();
+    panel->show();
+    TrackpadEditor* editor = panel->editor();
+    editor->layerPicker()->segment(static_cast<int>(Layer::command))->click();
+    coordinator().frontmostBundleID.set("org.example.Other");
+    change([](Settings& s) { s.feel.levelStepMM = 5; });
+    EXPECT_EQ(editor->layer(), Layer::command) << "refreshes keep the layer";
+    panel->hide();
+    panel->show();
+    EXPECT_EQ(editor->layer(), Layer::base);
+    EXPECT_EQ(editor->layerPicker()->currentId(), static_cast<int>(Layer::base));
+}
+
+// The symbols of a card: its labels that show a picture at the size of the text (applications' icons are larger).
+std::vector<QImage> symbolsIn(QWidget* card) {
+    std::vector<QImage> symbols;
+    for (QLabel* label : card->findChildren<QLabel*>()) {
+        const QPixmap pixmap = label->pixmap();
+        if (!pixmap.isNull() && pixmap.deviceIndependentSize().width() <= Style::bodyPixels) {
+            symbols.push_back(label->pixmap().toImage());
+        }
+    }
+    return symbols;
+}
+
+TEST_F(PanelViewTest, ColoursFollowASwitchToDark) {
+    FakeAppVolume players;
+    players.playing = {{"org.example.Player", "Music Player"}};
+    players.lower("org.example.Player", 0.6);
+    change([](Settings& s) { s.general.appVolumePanel = true; });
+    coordinator().touchStatus.set(TouchStatus::running);
+    coordinator().tapInstalled.set(true);
+
+    // The panel's own palette (the screenshot launch) and the application's (a desktop theme switched live).
+    const QPalette light = QApplication::palette();
+    for (const bool application : {false, true}) {
+        SCOPED_TRACE(application ? "application palette" : "panel palette");
+        PanelView panel(
+            PanelView::Services{store, coordinator(), permission, main, &players, {}}, [] {}, [] {}, false);
+        panel.show();
+        panel.editor()->layerPicker()->segment(static_cast<int>(Layer::command))->click();
+        drainEvents();
+        panel.resize(panel.sizeHint());
+        drainEvents();
+        for (QWidget* card : {static_cast<QWidget*>(panel.feelCard()), static_cast<QWidget*>(panel.volumeCard())}) {
+            for (const QImage& symbol : symbolsIn(card)) {
+                EXPECT_LT(inkLightness(symbol), 100) << "dark symbols on a light panel";
+            }
+        }
+        const QImage before = renderToPng(panel, QStringLiteral("panel-light"));
+
+        if (application) {
+            QApplication::setPalette(darkPalette());
+        } else {
+            panel.setPalette(darkPalette());
+        }
+        drainEvents();
+        for (QWidget* card : {static_cast<QWidget*>(panel.feelCard()), static_cast<QWidget*>(panel.volumeCard())}) {
+            const std::vector<QImage> symbols = symbolsIn(card);
+            EXPECT_FALSE(symbols.empty());
+            for (const QImage& symbol : symbols) {
+                EXPECT_GT(inkLightness(symbol), 180) << "light symbols on a dark panel";
+            }
+        }
+        // Faint texts: the status line, the editor's hint and corner notes, the volume card's caption.
+        for (QWidget* faint :
+             {static_cast<QWidget*>(panel.statusLabel()), static_cast<QWidget*>(panel.editor()->hintLabel()),
+              static_cast<QWidget*>(panel.editor()->cornerNote(Slot::cornerTopLeft)),
+              static_cast<QWidget*>(panel.volumeCard()->notice())}) {
+            const QColor color = faint->palette().color(QPalette::WindowText);
+            EXPECT_GT(color.lightness(), 200) << faint->metaObject()->className();
+            EXPECT_LT(color.alphaF(), 0.6) << "still faint";
+        }
+        // The chosen haptics segment stands out in the accent colour, also where the theme's pressed button
+        // hardly differs from a raised one.
+        const QImage chosen =
+            panel.hapticsPicker()->segment(static_cast<int>(indexOf(store.settings().feel.haptics)))->grab().toImage();
+        const QColor wash = chosen.pixelColor(4, chosen.height() / 2);
+        EXPECT_GT(wash.blue(), wash.red() + 20);
+        const QImage after = renderToPng(panel, QStringLiteral("panel-dark"));
+        // The cards' fill is the text colour at a low opacity: lighter than the dark window around them.
+        const QPoint inCard = panel.feelCard()->mapTo(&panel, QPoint(Card::padding / 2, Card::cornerRadius * 2));
+        EXPECT_GT(after.pixelColor(inCard * 2).lightness(), darkPalette().color(QPalette::Window).lightness());
+        EXPECT_LT(before.pixelColor(inCard * 2).lightness(), light.color(QPalette::Window).lightness());
+        QApplication::setPalette(light);
+    }
 }
 
 } // namespace

@@ -3,11 +3,13 @@
 #include "UiTestApp.h"
 
 #include <QAction>
+#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QLayout>
 #include <QMenu>
+#include <QPalette>
 #include <QStringList>
 #include <QWidget>
 
@@ -79,6 +81,40 @@ inline double inkShare(const QImage& source) {
         }
     }
     return static_cast<double>(differing) / (static_cast<double>(image.width()) * image.height());
+}
+
+// A dark appearance: light text on dark surfaces, as a dark desktop theme and the screenshot launch give it.
+inline QPalette darkPalette() {
+    QPalette dark;
+    const QColor window(45, 45, 48);
+    const QColor text(235, 235, 235);
+    dark.setColor(QPalette::Window, window);
+    dark.setColor(QPalette::WindowText, text);
+    dark.setColor(QPalette::Base, QColor(30, 30, 32));
+    dark.setColor(QPalette::AlternateBase, window);
+    dark.setColor(QPalette::Text, text);
+    dark.setColor(QPalette::Button, QColor(60, 60, 64));
+    dark.setColor(QPalette::ButtonText, text);
+    dark.setColor(QPalette::Highlight, QColor(64, 128, 230));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    return dark;
+}
+
+// The mean lightness (0–255) of the clearly visible pixels of `image`; -1 when none is.
+inline double inkLightness(const QImage& source) {
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    double sum = 0;
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 128) {
+                sum += pixel.lightness();
+                ++count;
+            }
+        }
+    }
+    return count == 0 ? -1 : sum / count;
 }
 
 // Renders `widget` at its current size into renders/<name>.png of the build folder and returns the image.

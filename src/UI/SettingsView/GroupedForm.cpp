@@ -24,8 +24,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
-        painter.fillPath(path, Style::primary(0.04));
-        painter.setPen(QPen(Style::primary(0.10), 1));
+        painter.fillPath(path, Style::primary(palette(), 0.04));
+        painter.setPen(QPen(Style::primary(palette(), 0.10), 1));
         painter.drawPath(path);
     }
 
@@ -110,7 +110,7 @@ QLabel* caption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(Style::font(captionPixels));
     label->setWordWrap(true);
-    Style::setTextColor(label, Style::secondary());
+    Style::setFaintText(label, Style::secondaryOpacity);
     return label;
 }
 

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <utility>
+#include <vector>
 
 namespace ferlune {
 
@@ -91,7 +92,7 @@ SettingsView::SettingsView(SettingsServices services, QWidget* parent)
     title_->setFont(Style::font(FormText::title2Pixels, QFont::DemiBold));
     subtitle_ = new QLabel(header);
     subtitle_->setWordWrap(true);
-    Style::setTextColor(subtitle_, Style::secondary());
+    Style::setFaintText(subtitle_, Style::secondaryOpacity);
     texts->addWidget(title_);
     texts->addWidget(subtitle_);
     headerRow->addLayout(texts, 1);
@@ -169,11 +170,12 @@ SettingsView::Page SettingsView::page() const {
 
 void SettingsView::buildSidebar() {
     const qreal ratio = devicePixelRatioF();
+    std::vector<QListWidgetItem*> headings;
     for (const Group& group : groups()) {
         auto* heading = new QListWidgetItem(group.title, sidebar_);
         heading->setFlags(Qt::ItemIsEnabled);
         heading->setFont(Style::font(FormText::captionPixels, QFont::DemiBold));
-        heading->setForeground(Style::secondary());
+        headings.push_back(heading);
         for (const Page& entry : group.pages) {
             auto* row = new QListWidgetItem(QIcon(IconTile::render(entry.symbol, entry.color, sidebarTile, ratio)),
                                             entry.title, sidebar_);
@@ -181,6 +183,14 @@ void SettingsView::buildSidebar() {
             row->setSizeHint(QSize(0, sidebarTile + 10));
         }
     }
+    // The headings are dimmed list text, which follows a switch between light and dark.
+    Style::followPalette(sidebar_, [this, headings] {
+        QColor dimmed = sidebar_->palette().color(QPalette::Text);
+        dimmed.setAlphaF(static_cast<float>(Style::secondaryOpacity));
+        for (QListWidgetItem* heading : headings) {
+            heading->setForeground(dimmed);
+        }
+    });
     // Only the user's own picks reach here: every selection made by the view runs under a signal blocker.
     connect(sidebar_, &QListWidget::currentItemChanged, this, [this] { userPicked(); });
 }

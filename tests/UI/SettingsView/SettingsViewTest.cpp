@@ -103,5 +103,19 @@ TEST_F(SettingsViewTest, EveryPageIsBuiltAnewWhenShownAgain) {
     EXPECT_EQ(apps->selection(), two.apps[0].id);
 }
 
+TEST_F(SettingsViewTest, SidebarHeadingsAndCaptionsFollowASwitchToDark) {
+    auto settings = view();
+    QListWidgetItem* heading = settings->sidebar()->item(0);
+    ASSERT_EQ(heading->text(), SettingsView::groups().front().title);
+    const auto subtitle = [&] { return settings->subtitleLabel()->palette().color(QPalette::WindowText); };
+    EXPECT_LT(heading->foreground().color().lightness(), 128);
+    EXPECT_LT(subtitle().lightness(), 128);
+    settings->setPalette(darkPalette());
+    for (const QColor& dimmed : {heading->foreground().color(), subtitle()}) {
+        EXPECT_GT(dimmed.lightness(), 200);
+        EXPECT_LT(dimmed.alphaF(), 0.6) << "still dimmed";
+    }
+}
+
 } // namespace
 } // namespace ferlune

@@ -48,16 +48,6 @@ std::vector<int> levelsOfChildren(pid_t pid) {
     return levels;
 }
 
-std::vector<int> levelsOf(const std::string& applicationID) {
-    std::vector<int> levels;
-    for (const auto& input : pactl::sinkInputs()) {
-        if (input.applicationID == applicationID && !input.percent.empty()) {
-            levels.push_back(input.percent.front());
-        }
-    }
-    return levels;
-}
-
 class PulseAppVolumeTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -135,23 +125,23 @@ TEST_F(PulseAppVolumeTest, AfterACrashTheNextStartPutsTheApplicationBackAtFullVo
     }
     const std::string streamID = "org.example.Crashy";
     application = startApplication(streamID);
-    ASSERT_TRUE(eventually([&] { return levelsOf(streamID).size() == 1; }));
+    ASSERT_TRUE(eventually([&] { return pactl::levelsOf(streamID).size() == 1; }));
     {
         auto volume = makeVolume();
         volume->set(0.3, bundleID);
         settle();
-        ASSERT_EQ(levelsOf(streamID), (std::vector<int>{30}));
+        ASSERT_EQ(pactl::levelsOf(streamID), (std::vector<int>{30}));
         // The program dies here: nothing is put back.
     }
     application.reset();
-    ASSERT_TRUE(eventually([&] { return levelsOf(streamID).empty(); }));
+    ASSERT_TRUE(eventually([&] { return pactl::levelsOf(streamID).empty(); }));
     ASSERT_TRUE(defaults.values.contains(ServerAppVolume::recordKey));
 
     auto restarted = makeVolume();
     EXPECT_FALSE(defaults.values.contains(ServerAppVolume::recordKey));
     application = startApplication(streamID);
-    ASSERT_TRUE(eventually([&] { return levelsOf(streamID).size() == 1; }));
-    EXPECT_EQ(levelsOf(streamID), (std::vector<int>{100}));
+    ASSERT_TRUE(eventually([&] { return pactl::levelsOf(streamID).size() == 1; }));
+    EXPECT_EQ(pactl::levelsOf(streamID), (std::vector<int>{100}));
 }
 
 TEST_F(PulseAppVolumeTest, QuitPutsLiveStreamsBackAtOnce) {
