@@ -32,6 +32,7 @@
 #include "Platform/Desktop/Sim/SimFrontApplication.h"
 #include "Platform/Pointer/EventMarker.h"
 #include "Platform/Session/Sim/SimSessionEvents.h"
+#include "Platform/Touch/Sim/SimInputMonitor.h"
 #include "Support/AllocationCounter.h"
 #include "Support/Pactl.h"
 
@@ -400,8 +401,10 @@ int run(int argc, char** argv, const Options& options) {
     ClipboardHistory clipboardHistory(ClipboardHistory::Backends{
         clipboard, front, main, std::filesystem::path(scratch.path().toStdString()) / "pinned-clips.json", {}});
 
+    // The recording's one trackpad stays for the whole run: nothing comes or goes.
+    SimInputMonitor touchMonitor;
     Coordinator coordinator(Coordinator::Backends{
-        main, touchQueue, clock, source, tap, pointer, haptics, haptics,
+        main, touchQueue, clock, source, touchMonitor, tap, pointer, haptics, haptics,
         ActionRunner::Backends{
             keyboard,         *layout,         mediaKeys,    keyboardLight, hudView,      overlays.strip(),
             nullptr,          desktops,        appVolume,    *windows,      applications, shell,

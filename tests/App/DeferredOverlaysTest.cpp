@@ -1,6 +1,7 @@
 #include "App/DeferredOverlays.h"
 #include "UI/AppStripWidget.h"
 #include "UI/ClipWheelWidget.h"
+#include "UI/HudLevelBar.h"
 #include "UI/HudWidget.h"
 
 #include <QLabel>
