@@ -7,7 +7,8 @@
 
 namespace ferlune {
 
-// Receives the events of an installed tap. `handle` returns whether the event goes on to its window.
+// Receives the events of an installed tap. `handle` returns whether the event goes on to its window; one marked
+// `passesAnyway` goes on whatever the answer.
 class EventTapClient {
 public:
     virtual ~EventTapClient() = default;
@@ -24,8 +25,9 @@ public:
     virtual bool install(EventTapClient& client) = 0;
     virtual void uninstall() = 0;
     virtual bool isInstalled() const = 0;
-    // While on, left clicks reach the client before any window and can be withheld; while off, the client only
-    // hears of them. The arbiter turns it on only while it may hold or swallow a click.
+    // While on, left clicks reach the client before any window and can be withheld; while off, or when the
+    // window system refuses (another program holds the button), the client only hears of them. The arbiter turns
+    // it on only while it may hold or swallow a click.
     virtual void setClickControl(bool on) = 0;
     // Posts a copy of a withheld left click, marked so that it passes the tap.
     virtual void post(const PointerEvent& event) = 0;
