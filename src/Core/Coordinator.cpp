@@ -215,6 +215,7 @@ void Coordinator::startTouch() {
     }
     onTouch([ids](Coordinator& c) {
         std::erase_if(c.engines_, [&](const auto& e) { return !ids.contains(e.first); });
+        std::erase_if(c.contexts_, [&](const auto& e) { return !ids.contains(e.first); });
         c.lastLiveSent_.reset();
     });
 }

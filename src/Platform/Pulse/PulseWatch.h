@@ -20,7 +20,7 @@ namespace ferlune {
 // and never wait for the sound server there.
 class PulseWatch {
 public:
-    static constexpr double reconnectDelay = 2.0;
+    static constexpr double reconnectDelay = 5.0;
 
     enum class Facility : std::uint8_t { sink, source, sinkInput, sourceOutput, server };
     struct Event {
