@@ -5,14 +5,16 @@
 #include <cstdlib>
 #include <exception>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 
 namespace ferlune {
 
-DescriptorWatch::DescriptorWatch(int fd, std::function<void()> ready)
+DescriptorWatch::DescriptorWatch(int fd, std::function<void()> ready, const char* name)
     : ready_(std::move(ready)), stop_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     if (stop_ && fd >= 0) {
         thread_ = std::thread([this, fd] { run(fd); });
+        pthread_setname_np(thread_.native_handle(), name);
     }
 }
 

@@ -60,7 +60,8 @@ bool UdevInputMonitor::start(Handler changed) {
     const int fd = udev_monitor_get_fd(watch->monitor.get());
     watch->changed = std::move(changed);
     Watch* running = watch.get();
-    watch->thread = std::make_unique<DescriptorWatch>(fd, [running] { running->drain(); });
+    watch->thread = std::make_unique<DescriptorWatch>(
+        fd, [running] { running->drain(); }, "ferlune-udev");
     if (!watch->thread->running()) {
         return false;
     }
