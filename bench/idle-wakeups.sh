@@ -5,7 +5,8 @@
 #
 #   scripts/with-services.sh bench/idle-wakeups.sh build/src/App/ferlune [seconds] [limit per second]
 #
-# It runs the program with a settings folder of its own (tutorial done, so no window waits for input), an output
+# It runs the program with a settings folder of its own (FERLUNE_IDLE_SETTINGS, else only the tutorial done, so
+# that no window waits for input), an output
 # on the private sound server and, when trayer is installed, a tray for its icon, as on a desktop. Prints the wake-ups per thread and per second; with
 # a limit, fails when the rate exceeds it.
 set -euo pipefail
@@ -33,7 +34,8 @@ trap cleanup EXIT
 
 export HOME="$T/home" XDG_CONFIG_HOME="$T/config"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/Ferlune"
-echo '{"general":{"tutorialDone":true}}' >"$XDG_CONFIG_HOME/Ferlune/settings.json"
+settings='{"general":{"tutorialDone":true}}'
+printf '%s\n' "${FERLUNE_IDLE_SETTINGS:-$settings}" >"$XDG_CONFIG_HOME/Ferlune/settings.json"
 
 # The private sound server of scripts/with-services.sh has no output until one is loaded.
 if [[ " ${FERLUNE_TEST_SERVICES:-} " == *" audio "* ]]; then
