@@ -32,6 +32,9 @@ DescriptorWatch::~DescriptorWatch() {
 
 void DescriptorWatch::run(int fd) {
     pollfd fds[2] = {{stop_.get(), POLLIN, 0}, {fd, POLLIN, 0}};
+    // A socket reports an overrun as an error, which reading clears; one that stays in error, or hung up, would
+    // wake the thread without end.
+    int errorsInARow = 0;
     for (;;) {
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR) {
@@ -42,19 +45,19 @@ void DescriptorWatch::run(int fd) {
         if ((fds[0].revents & POLLIN) != 0) {
             return;
         }
-        if ((fds[1].revents & POLLIN) == 0 && (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-            // A descriptor in error or hung up would wake the thread without end.
+        const short events = fds[1].revents;
+        if ((events & POLLIN) != 0) {
+            errorsInARow = 0;
+        } else if ((events & (POLLHUP | POLLNVAL)) != 0 || ((events & POLLERR) != 0 && ++errorsInARow > maxErrors)) {
             std::fprintf(stderr, "ferlune: a device watch stopped after an error\n");
             return;
         }
-        if ((fds[1].revents & POLLIN) != 0) {
-            // An exception escaping the thread would end the program; the watch stops instead.
-            try {
-                ready_();
-            } catch (const std::exception& error) {
-                std::fprintf(stderr, "ferlune: a device watch stopped: %s\n", error.what());
-                return;
-            }
+        // An exception escaping the thread would end the program; the watch stops instead.
+        try {
+            ready_();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "ferlune: a device watch stopped: %s\n", error.what());
+            return;
         }
     }
 }

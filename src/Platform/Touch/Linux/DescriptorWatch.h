@@ -7,10 +7,13 @@
 
 namespace ferlune {
 
-// A thread that sleeps until a descriptor has something to read and then calls `ready`, which must read all of it.
-// It makes no wake-up of its own while nothing arrives. The watch ends when the object goes.
+// A thread that sleeps until a descriptor has something to read (or an error to clear) and then calls `ready`, which
+// must read all of it. It makes no wake-up of its own while nothing arrives. The watch ends when the object goes.
 class DescriptorWatch {
 public:
+    // Errors in a row, each followed by a read, after which the descriptor counts as broken.
+    static constexpr int maxErrors = 3;
+
     // Starts watching `fd` (kept open by the caller for the watch's life) on a thread called `name` (at most 15
     // characters); false from running() when the thread's own wake-up descriptor could not be made.
     DescriptorWatch(int fd, std::function<void()> ready, const char* name);
