@@ -5,8 +5,9 @@
 #
 #   scripts/with-services.sh bench/idle-wakeups.sh build/src/App/ferlune [seconds] [limit per second]
 #
-# It runs the program with a settings folder of its own (tutorial done, so no window waits for input) and, when
-# trayer is installed, a tray for its icon, as on a desktop. Prints the wake-ups per thread and per second; with
+# It runs the program with a settings folder of its own (FERLUNE_IDLE_SETTINGS, else only the tutorial done, so
+# that no window waits for input), an output
+# on the private sound server and, when trayer is installed, a tray for its icon, as on a desktop. Prints the wake-ups per thread and per second; with
 # a limit, fails when the rate exceeds it.
 set -euo pipefail
 
@@ -14,6 +15,13 @@ binary=${1:?usage: idle-wakeups.sh <ferlune binary> [seconds] [limit per second]
 seconds=${2:-10}
 limit=${3:-}
 settle=${FERLUNE_IDLE_SETTLE:-4}
+
+if [ -z "${DISPLAY:-}" ]; then
+    echo "idle-wakeups: no X server (run it under scripts/with-services.sh)" >&2
+    # Skipped, unless CI is set: then a missing service is a failure.
+    [ -n "${CI:-}" ] && exit 1
+    exit 77
+fi
 
 T=$(mktemp -d /tmp/ferlune-idle.XXXXXX)
 PIDS=()
@@ -26,8 +34,13 @@ trap cleanup EXIT
 
 export HOME="$T/home" XDG_CONFIG_HOME="$T/config"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/Ferlune"
-echo '{"general":{"tutorialDone":true}}' >"$XDG_CONFIG_HOME/Ferlune/settings.json"
+settings='{"general":{"tutorialDone":true}}'
+printf '%s\n' "${FERLUNE_IDLE_SETTINGS:-$settings}" >"$XDG_CONFIG_HOME/Ferlune/settings.json"
 
+# The private sound server of scripts/with-services.sh has no output until one is loaded.
+if [[ " ${FERLUNE_TEST_SERVICES:-} " == *" audio "* ]]; then
+    pactl load-module module-null-sink sink_name=speakers >/dev/null
+fi
 if [ -n "${DISPLAY:-}" ] && command -v trayer >/dev/null; then
     trayer --edge top --align right --widthtype pixel --width 120 --height 24 --transparent false \
         >"$T/trayer.log" 2>&1 &

@@ -54,7 +54,6 @@
 #include <QDir>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include "App/AppDelegate.h"
 #include "App/DeferredOverlays.h"
@@ -375,13 +374,10 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     QSettingsRecordStore records(QSettingsRecordStore::defaultFile());
     PulseSoundServer sound(pulse);
     // Recorders are named by the application whose window their process (or a parent) has. The desktop answers on
-    // the main thread only, so the audio queue reads a copy refreshed as often as the microphone is checked.
+    // the main thread only, so the audio queue reads a copy, refreshed whenever windows come, go or take the focus.
     ProcessApps processApps(ServerAppVolume::procParent);
     processApps.refresh(applications.running());
-    QTimer processAppsRefresh;
-    QObject::connect(&processAppsRefresh, &QTimer::timeout,
-                     [&processApps, &applications] { processApps.refresh(applications.running()); });
-    processAppsRefresh.start(static_cast<int>(Coordinator::micCheckInterval * 1000));
+    front->onWindowsChanged = [&processApps, &applications] { processApps.refresh(applications.running()); };
     AudioDevices audioDevices(
         sound, records, [&processApps](std::int64_t pid) { return processApps.bundleIDOf(pid); }, ownPid);
     ServerAppVolume appVolume(

@@ -88,9 +88,12 @@ TEST(FireCommand, FullScreenWindowCannotBeMovedAndAMovedOneShowsNothing) {
     const fs::path dir = testScratchDir();
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    // The window in front may be one of an earlier test's programs, gone before its properties are read: that
-    // read fails and the search goes on, instead of Xlib ending the test and leaving the test window open.
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    // The active window may be one that is going away (an earlier test's): reading its properties then fails,
+    // which Xlib's own handler would answer by ending the test and leaving its window behind for the next ones.
+    struct IgnoreXErrors {
+        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        ~IgnoreXErrors() { XSetErrorHandler(previous); }
+    } ignoreXErrors;
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
     const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
     auto cardinal = [&](Window window, Atom property, Atom type) -> std::optional<unsigned long> {

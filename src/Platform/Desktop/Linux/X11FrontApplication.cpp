@@ -19,12 +19,20 @@ std::unique_ptr<X11FrontApplication> X11FrontApplication::create(const Clock& cl
     Display* display = front->x_->display();
     front->activeWindow_ = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
     front->wmPid_ = XInternAtom(display, "_NET_WM_PID", False);
+    front->clientList_ = XInternAtom(display, "_NET_CLIENT_LIST", False);
     XSelectInput(display, front->x_->root(), PropertyChangeMask);
     XFlush(display);
     X11FrontApplication* self = front.get();
     front->handler_ = front->x_->addHandler([self](XEvent& event) {
-        if (event.type == PropertyNotify && event.xproperty.atom == self->activeWindow_) {
+        if (event.type != PropertyNotify) {
+            return;
+        }
+        const Atom atom = event.xproperty.atom;
+        if (atom == self->activeWindow_) {
             self->activeWindowChanged();
+        }
+        if ((atom == self->activeWindow_ || atom == self->clientList_) && self->onWindowsChanged) {
+            self->onWindowsChanged();
         }
     });
     front->x_->watch();

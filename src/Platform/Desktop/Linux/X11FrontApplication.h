@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 
+#include <functional>
 #include <memory>
 
 namespace ferlune {
@@ -26,6 +27,10 @@ public:
 
     std::optional<RunningApp> current() override;
 
+    // Called on the main thread when the window manager's list of windows or its active window changes, so that
+    // a copy of the running applications can follow them without looking every few seconds.
+    std::function<void()> onWindowsChanged;
+
 private:
     X11FrontApplication(const Clock& clock, std::unique_ptr<XConnection> x);
     void activeWindowChanged();
@@ -34,6 +39,7 @@ private:
     ApplicationMatcher matcher_;
     int handler_ = 0;
     Atom activeWindow_ = 0;
+    Atom clientList_ = 0;
     Atom wmPid_ = 0;
     // What was last reported, so that focus moving between windows of one application is no change.
     std::optional<std::int64_t> reportedPid_;

@@ -7,13 +7,16 @@
 
 namespace ferlune {
 
-// A thread that sleeps until a descriptor has something to read and then calls `ready`, which must read all of it.
-// It makes no wake-up of its own while nothing arrives. The watch ends when the object goes.
+// A thread that sleeps until a descriptor has something to read (or an error to clear) and then calls `ready`, which
+// must read all of it. It makes no wake-up of its own while nothing arrives. The watch ends when the object goes.
 class DescriptorWatch {
 public:
-    // Starts watching `fd` (kept open by the caller for the watch's life); false from running() when the thread's
-    // own wake-up descriptor could not be made.
-    DescriptorWatch(int fd, std::function<void()> ready);
+    // Errors in a row, each followed by a read, after which the descriptor counts as broken.
+    static constexpr int maxErrors = 3;
+
+    // Starts watching `fd` (kept open by the caller for the watch's life) on a thread called `name` (at most 15
+    // characters); false from running() when the thread's own wake-up descriptor could not be made.
+    DescriptorWatch(int fd, std::function<void()> ready, const char* name);
     // Stops the thread; when it returns, `ready` is not running and is not called again.
     ~DescriptorWatch();
 

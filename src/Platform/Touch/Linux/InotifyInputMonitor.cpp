@@ -104,7 +104,8 @@ bool InotifyInputMonitor::start(Handler changed) {
     }
     watch->changed = std::move(changed);
     Watch* running = watch.get();
-    watch->thread = std::make_unique<DescriptorWatch>(watch->inotify.get(), [running] { running->drain(); });
+    watch->thread = std::make_unique<DescriptorWatch>(
+        watch->inotify.get(), [running] { running->drain(); }, "ferlune-nodes");
     if (!watch->thread->running()) {
         return false;
     }

@@ -4,6 +4,7 @@
 
 #include <libudev.h>
 
+#include <cerrno>
 #include <string_view>
 
 namespace ferlune {
@@ -25,10 +26,17 @@ struct UdevInputMonitor::Watch {
     // Last, so that it stops before what it reads goes.
     std::unique_ptr<DescriptorWatch> thread;
 
-    // On the watch thread: reads every queued device and announces once when any was an event node.
+    // On the watch thread: reads every queued device and announces once when any was an event node, or when some
+    // may have been lost (the socket's buffer overran).
     void drain() {
         bool any = false;
-        while (std::unique_ptr<udev_device, UdevDeleter> device{udev_monitor_receive_device(monitor.get())}) {
+        for (;;) {
+            errno = 0;
+            std::unique_ptr<udev_device, UdevDeleter> device{udev_monitor_receive_device(monitor.get())};
+            if (!device) {
+                any = any || (errno != 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+                break;
+            }
             const char* name = udev_device_get_sysname(device.get());
             any = any || (name != nullptr && std::string_view(name).starts_with("event"));
         }
@@ -60,7 +68,8 @@ bool UdevInputMonitor::start(Handler changed) {
     const int fd = udev_monitor_get_fd(watch->monitor.get());
     watch->changed = std::move(changed);
     Watch* running = watch.get();
-    watch->thread = std::make_unique<DescriptorWatch>(fd, [running] { running->drain(); });
+    watch->thread = std::make_unique<DescriptorWatch>(
+        fd, [running] { running->drain(); }, "ferlune-udev");
     if (!watch->thread->running()) {
         return false;
     }

@@ -120,6 +120,8 @@ protected:
 };
 
 TEST_F(LinuxApplicationsTest, EntryStartsThroughGioAndASecondToggleHidesIt) {
+    int windowChanges = 0;
+    front->onWindowsChanged = [&] { ++windowChanges; };
     const std::string title = "Gamma; touch " + (scratch / "pwned").string();
     const auto url = "file://" + entry.string();
     fire(ActionConfig(ActionKind::openApp, false, {}, url));
@@ -139,6 +141,7 @@ TEST_F(LinuxApplicationsTest, EntryStartsThroughGioAndASecondToggleHidesIt) {
         return app && app->bundlePath;
     }));
     ASSERT_TRUE(app && app->bundlePath);
+    EXPECT_TRUE(waitWithEvents([&] { return windowChanges > 0; })) << "the new window is told of";
     EXPECT_EQ(*app->bundlePath, entry.string());
     EXPECT_EQ(app->localizedName, "Gamma Test");
     const auto installed = applications->installed();
