@@ -36,8 +36,9 @@ for run in $(seq 1 "$runs"); do
     while IFS= read -r -u "$out" line; do
         if [[ $line == "Ferlune is running"* ]]; then
             ready=$(micros)
-            # Time on a CPU and time waiting for one, summed over the threads, so far: a loaded machine makes the
-            # second grow, not the first.
+            # Time on a CPU and time waiting for one, summed over the threads, as the line is read: a loaded
+            # machine makes the second grow more than the first. The first may include the start of the idle
+            # turn's work after ready.
             read -r oncpu waiting < <(cat /proc/"$pid"/task/*/schedstat 2>/dev/null |
                 awk '{c += $1; w += $2} END {printf "%d %d\n", c / 1e6, w / 1e6}')
             break

@@ -295,18 +295,24 @@ std::map<std::string, unsigned long long> callgrindPhases() {
     return phases;
 }
 
+// Without an X server or a sound server the benchmark cannot run: a failure under CI, where the test command starts
+// them, and a skip (77, as ctest is told) elsewhere.
+int cannotRunWithout() {
+    return std::getenv("CI") != nullptr ? 2 : 77;
+}
+
 int run(int argc, char** argv, const Options& options) {
     // What the run needs from outside; without it the run fails with the reason.
     auto x = XConnection::open();
     if (!x || !x->hasXTest()) {
         std::fprintf(stderr, "frame_effect_bench: cannot run: no X server with XTest (DISPLAY); run it through "
                              "scripts/with-services.sh\n");
-        return 2;
+        return cannotRunWithout();
     }
     if (!pactl::serverRunning()) {
         std::fprintf(stderr, "frame_effect_bench: cannot run: no sound server (PULSE_SERVER); run it through "
                              "scripts/with-services.sh\n");
-        return 2;
+        return cannotRunWithout();
     }
     auto read = EvdevRecording::readFirstDevice(options.recording);
     if (const auto* problem = std::get_if<std::string>(&read)) {

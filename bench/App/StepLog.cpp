@@ -28,9 +28,16 @@ void StepLog::touchTask(const StepTrace& trace, Nanos start, Nanos end) {
     }
 }
 
-void StepLog::volumeRequest(const StepTrace& trace, double level, Nanos start, Nanos end, bool ok) {
+std::size_t StepLog::volumeRequest(const StepTrace& trace, double level, Nanos start) {
     const std::lock_guard lock(mutex_);
-    volume_.push_back({trace, level, start, end, ok, 0, 0, 0});
+    volume_.push_back({trace, level, start, 0, false, 0, 0, 0});
+    return volume_.size() - 1;
+}
+
+void StepLog::volumeAnswered(std::size_t step, Nanos at, bool ok) {
+    const std::lock_guard lock(mutex_);
+    volume_[step].answeredAt = at;
+    volume_[step].ok = ok;
 }
 
 void StepLog::confirmed(double level, Nanos at) {
@@ -52,7 +59,8 @@ void StepLog::hudContent(const StepTrace& trace, Nanos at) {
     for (VolumeStep& step : volume_) {
         // Content shown by work a frame led to covers the steps of that frame and the ones before; content set
         // later by a timer of the display's own covers every step answered by then.
-        const bool covered = trace.traced() ? step.trace.frame <= trace.frame : step.answeredAt <= at;
+        const bool covered =
+            trace.traced() ? step.trace.frame <= trace.frame : step.answeredAt != 0 && step.answeredAt <= at;
         if (step.contentAt == 0 && covered) {
             step.contentAt = at;
         }

@@ -42,7 +42,9 @@ public:
 
     std::int64_t frame(Nanos at);
     void touchTask(const StepTrace& trace, Nanos start, Nanos end);
-    void volumeRequest(const StepTrace& trace, double level, Nanos start, Nanos end, bool ok);
+    // Logged as the request goes out, before its answer: the server's change event may reach the watch first.
+    std::size_t volumeRequest(const StepTrace& trace, double level, Nanos start);
+    void volumeAnswered(std::size_t step, Nanos at, bool ok);
     void confirmed(double level, Nanos at);
     void hudContent(const StepTrace& trace, Nanos at);
     void painted(Nanos at);

@@ -22,9 +22,9 @@ public:
 
     std::optional<State> state() override { return inner_.state(); }
     bool setLevel(double level) override {
-        const Nanos start = monotonicNow();
+        const std::size_t step = log_.volumeRequest(currentTrace, level, monotonicNow());
         const bool ok = inner_.setLevel(level);
-        log_.volumeRequest(currentTrace, level, start, monotonicNow(), ok);
+        log_.volumeAnswered(step, monotonicNow(), ok);
         return ok;
     }
     bool setMuted(bool muted) override { return inner_.setMuted(muted); }
