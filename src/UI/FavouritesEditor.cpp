@@ -43,7 +43,7 @@ FavouritesEditor::FavouritesEditor(const std::vector<std::string>& current, Appl
     hint_->setFont(Style::font(Style::calloutPixels));
     // The hint is longer than the column is wide; a QLabel would otherwise cut it off.
     hint_->setWordWrap(true);
-    Style::setTextColor(hint_, Style::secondary());
+    Style::setFaintText(hint_, Style::secondaryOpacity);
     column->addWidget(hint_);
 
     list_->setFixedHeight(200);
@@ -140,7 +140,7 @@ void FavouritesEditor::refresh() {
         // Numbers are the rows' places now: they follow every move and removal.
         auto* number = new QLabel(QString::number(row + 1), rowWidget);
         number->setFixedWidth(16);
-        Style::setTextColor(number, Style::secondary());
+        Style::setFaintText(number, Style::secondaryOpacity);
         layout->addWidget(number);
         auto* icon = new QLabel(rowWidget);
         const auto app = std::find_if(all_.begin(), all_.end(),

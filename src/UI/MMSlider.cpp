@@ -24,7 +24,7 @@ MMSlider::MMSlider(const QString& title, double minimum, double maximum, double 
     auto* titleLabel = new QLabel(title, this);
     titleLabel->setFont(Style::font(Style::bodyPixels));
     valueLabel_->setFont(Style::monospacedDigits(Style::bodyPixels));
-    Style::setTextColor(valueLabel_, Style::secondary());
+    Style::setFaintText(valueLabel_, Style::secondaryOpacity);
     row->addWidget(titleLabel);
     row->addStretch(1);
     row->addWidget(valueLabel_);
@@ -38,7 +38,7 @@ MMSlider::MMSlider(const QString& title, double minimum, double maximum, double 
         auto* helpLabel = new QLabel(*help, this);
         helpLabel->setFont(Style::font(Style::captionPixels));
         helpLabel->setWordWrap(true);
-        Style::setTextColor(helpLabel, Style::secondary());
+        Style::setFaintText(helpLabel, Style::secondaryOpacity);
         column->addWidget(helpLabel);
     }
     // A user's move: dragging, clicking the groove, keys. valueChanged would also fire for setValue.

@@ -111,12 +111,14 @@ TEST(TrayPanelX11, ClickOnTheIconOpensThePanelBesideItAndASecondClickClosesIt) {
                                                true,
                                                {}});
     delegate.applicationDidFinishLaunching();
+    // The idle turn after launch, where the program makes its panel, long before anyone can click the icon.
+    h.settle();
+    ASSERT_NE(delegate.panel(), nullptr);
     ASSERT_NE(delegate.statusItem(), nullptr);
     ASSERT_TRUE(waitFor([&] { return delegate.statusItem()->geometry().isValid(); })) << "the icon never docked";
     const QRect icon = delegate.statusItem()->geometry();
 
     ASSERT_TRUE(click(icon.center()));
-    // The panel is made on the event loop's first idle turn after launch, or by this click.
     ASSERT_TRUE(waitFor([&] { return delegate.panel() != nullptr && delegate.panel()->isVisible(); }))
         << "the click did not open the panel";
     const QRect panel = delegate.panel()->frameGeometry();

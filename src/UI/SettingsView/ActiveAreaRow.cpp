@@ -45,14 +45,14 @@ ActiveAreaRow::ActiveAreaRow(Edge edge, QWidget* parent) : QWidget(parent), edge
     upper->addStretch(1);
     readout_ = new QLabel(this);
     readout_->setFont(Style::monospacedDigits(Style::bodyPixels));
-    Style::setTextColor(readout_, Style::secondary());
+    Style::setFaintText(readout_, Style::secondaryOpacity);
     upper->addWidget(readout_);
     layout->addLayout(upper);
 
     auto endName = [this](const QString& text) {
         auto* label = new QLabel(text, this);
         label->setFont(Style::font(caption2Pixels));
-        Style::setTextColor(label, Style::secondary());
+        Style::setFaintText(label, Style::secondaryOpacity);
         return label;
     };
     auto* lower = new QHBoxLayout;

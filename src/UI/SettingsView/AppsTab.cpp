@@ -96,7 +96,7 @@ AppsTab::AppsTab(SettingsServices services, QWidget* parent)
                                 hint_);
     hintText->setWordWrap(true);
     hintText->setAlignment(Qt::AlignCenter);
-    Style::setTextColor(hintText, Style::secondary());
+    Style::setFaintText(hintText, Style::secondaryOpacity);
     hintLayout->addWidget(hintSymbol);
     hintLayout->addSpacing(8);
     hintLayout->addWidget(hintText);

@@ -85,7 +85,7 @@ PresetsTab::PresetsTab(SettingsStore& store, QWidget* parent)
     hint_ = new QLabel(tr("Set the edges the way you like in Gestures, then save them here."), this);
     hint_->setFont(Style::font(FormText::calloutPixels));
     hint_->setWordWrap(true);
-    Style::setTextColor(hint_, Style::secondary());
+    Style::setFaintText(hint_, Style::secondaryOpacity);
     layout->addWidget(hint_);
     customGrid_ = new QGridLayout;
     customGrid_->setHorizontalSpacing(columnSpacing);

@@ -72,7 +72,7 @@ SettingsView::SettingsView(SettingsServices services, QWidget* parent)
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::VLine);
     divider->setFrameShadow(QFrame::Plain);
-    Style::setTextColor(divider, Style::primary(0.15));
+    Style::setFaintText(divider, 0.15);
     layout->addWidget(divider);
 
     auto* detail = new QWidget(this);
