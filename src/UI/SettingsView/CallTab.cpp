@@ -104,7 +104,8 @@ CallTab::CallTab(SettingsStore& store, Coordinator& coordinator, QWidget* parent
 
     settingsWatch_ = store_.subscribe([this](const Settings&) { refresh(); });
     callWatch_ = coordinator_.inCall.subscribe([this](bool) { refresh(); });
-    refresh();
+    // The status line's colours come from the palette around it: refreshed with them on a switch of appearance.
+    Style::followPalette(statusText_, [this] { refresh(); });
 }
 
 bool CallTab::callOptionsOff(const Settings& settings) {
@@ -116,7 +117,7 @@ void CallTab::refresh() {
     const CallSettings& call = settings.call;
 
     QString statusSymbol = QStringLiteral("phone");
-    QColor color = Style::secondary();
+    QColor color = Style::primary(statusText_->parentWidget()->palette(), Style::secondaryOpacity);
     if (callOptionsOff(settings)) {
         statusText_->setText(tr("Call mode is off: turn on one of the options below."));
     } else if (coordinator_.inCall.value()) {

@@ -46,6 +46,21 @@ TEST_F(CallTabTest, StatusSaysWhetherCallModeIsOnAndACallIsUnderWay) {
     EXPECT_TRUE(world.store.settings().call.muteOnStart);
 }
 
+// The status line is dimmed text of the page around it: after a switch to a dark appearance it is light, not the
+// dark grey it was drawn in, and a refresh of the status keeps it so.
+TEST_F(CallTabTest, StatusLineFollowsASwitchToDark) {
+    auto tab = page();
+    const auto colour = [&] { return tab->statusText()->palette().color(QPalette::WindowText); };
+    EXPECT_LT(colour().lightness(), 128);
+    tab->setPalette(darkPalette());
+    EXPECT_GT(colour().lightness(), 200);
+    EXPECT_LT(colour().alphaF(), 0.6) << "still dimmed";
+    world.harness.coordinator->inCall.set(true);
+    world.harness.coordinator->inCall.set(false);
+    EXPECT_GT(colour().lightness(), 200);
+    EXPECT_FALSE(world.store.hasUnsavedChanges()) << "a change of appearance writes nothing";
+}
+
 TEST_F(CallTabTest, PresetPickerListsBuiltInsThenSavedAndKeepsAnUnknownId) {
     Settings s;
     s.call.autoPreset = true;
