@@ -1,4 +1,5 @@
 #include "PulseConnection.h"
+#include "PulseInfo.h"
 
 #include "PulseWatch.h"
 
@@ -17,6 +18,11 @@ namespace ferlune {
 
 namespace {
 
+using pulse::channelsOf;
+using pulse::propertiesOf;
+using pulse::sinkOf;
+using pulse::textOf;
+
 using Deadline = std::chrono::steady_clock::time_point;
 
 Deadline deadlineFromNow() {
@@ -29,24 +35,6 @@ struct OperationUnref {
 };
 using Operation = std::unique_ptr<pa_operation, OperationUnref>;
 
-PulseConnection::Properties propertiesOf(const pa_proplist* list) {
-    PulseConnection::Properties properties;
-    if (list == nullptr) {
-        return properties;
-    }
-    void* state = nullptr;
-    while (const char* key = pa_proplist_iterate(list, &state)) {
-        if (const char* value = pa_proplist_gets(list, key)) {
-            properties.emplace(key, value);
-        }
-    }
-    return properties;
-}
-
-std::vector<std::uint32_t> channelsOf(const pa_cvolume& volume) {
-    return {volume.values, volume.values + (pa_cvolume_valid(&volume) ? volume.channels : 0)};
-}
-
 std::optional<pa_cvolume> toCvolume(const std::vector<std::uint32_t>& volume) {
     if (volume.empty() || volume.size() > PA_CHANNELS_MAX) {
         return std::nullopt;
@@ -57,10 +45,6 @@ std::optional<pa_cvolume> toCvolume(const std::vector<std::uint32_t>& volume) {
         result.values[i] = std::min<std::uint32_t>(volume[i], PA_VOLUME_MAX);
     }
     return result;
-}
-
-std::string textOf(const char* text) {
-    return text != nullptr ? text : "";
 }
 
 // The answer of a list request: the items in the server's order, complete once `done`.
@@ -81,22 +65,6 @@ void onListItem(pa_context* /*context*/, const Info* info, int eol, void* userda
     if (info != nullptr) {
         reply->items.push_back(convert(*info));
     }
-}
-
-PulseConnection::Sink sinkOf(const pa_sink_info& info) {
-    PulseConnection::Sink sink;
-    sink.index = info.index;
-    sink.name = textOf(info.name);
-    sink.description = textOf(info.description);
-    sink.properties = propertiesOf(info.proplist);
-    sink.volume = channelsOf(info.volume);
-    sink.muted = info.mute != 0;
-    sink.hasPorts = info.n_ports > 0;
-    if (info.active_port != nullptr) {
-        sink.activePortUnavailable = info.active_port->available == PA_PORT_AVAILABLE_NO;
-        sink.activePortName = textOf(info.active_port->name);
-    }
-    return sink;
 }
 
 PulseConnection::Source sourceOf(const pa_source_info& info) {

@@ -1,4 +1,5 @@
 #include "PulseWatch.h"
+#include "PulseInfo.h"
 
 #include <pulse/context.h>
 #include <pulse/introspect.h>
@@ -12,33 +13,8 @@
 
 namespace ferlune {
 
-namespace {
-
-std::vector<std::uint32_t> channelsOf(const pa_cvolume& volume) {
-    return {volume.values, volume.values + (pa_cvolume_valid(&volume) ? volume.channels : 0)};
-}
-
-std::string textOf(const char* text) {
-    return text != nullptr ? text : "";
-}
-
-// Only what the listeners keep: the properties are left out, they never change what a level step does.
-PulseConnection::Sink sinkOf(const pa_sink_info& info) {
-    PulseConnection::Sink sink;
-    sink.index = info.index;
-    sink.name = textOf(info.name);
-    sink.description = textOf(info.description);
-    sink.volume = channelsOf(info.volume);
-    sink.muted = info.mute != 0;
-    sink.hasPorts = info.n_ports > 0;
-    if (info.active_port != nullptr) {
-        sink.activePortUnavailable = info.active_port->available == PA_PORT_AVAILABLE_NO;
-        sink.activePortName = textOf(info.active_port->name);
-    }
-    return sink;
-}
-
-} // namespace
+using pulse::sinkOf;
+using pulse::textOf;
 
 // Everything below runs on libpulse's thread with its lock held, except the constructor, the destructor and
 // add/remove, which take the lock.
