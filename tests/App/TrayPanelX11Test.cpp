@@ -1,5 +1,7 @@
 #include "App/AppDelegate.h"
 
+#include "App/Linux/LinuxTrayHostWatch.h"
+
 #include "App/Linux/TrayStatusItem.h"
 #include "App/OutputMuteWatch.h"
 #include "App/Sim/SimStatusItem.h"
@@ -39,6 +41,13 @@ bool waitFor(const std::function<bool()>& condition) {
     return condition();
 }
 
+QStringList trayerArguments() {
+    return {QStringLiteral("--edge"),   QStringLiteral("top"),         QStringLiteral("--align"),
+            QStringLiteral("right"),    QStringLiteral("--widthtype"), QStringLiteral("request"),
+            QStringLiteral("--height"), QStringLiteral("24"),          QStringLiteral("--SetDockType"),
+            QStringLiteral("true")};
+}
+
 bool trayHostRunning() {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
@@ -72,10 +81,7 @@ TEST(TrayPanelX11, ClickOnTheIconOpensThePanelBesideItAndASecondClickClosesIt) {
     FERLUNE_REQUIRE_SERVICE(!QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty(), "trayer");
     FERLUNE_REQUIRE_SERVICE(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(), "xdotool");
     QProcess trayer;
-    trayer.start(QStringLiteral("trayer"),
-                 {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
-                  QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"),
-                  QStringLiteral("24"), QStringLiteral("--SetDockType"), QStringLiteral("true")});
+    trayer.start(QStringLiteral("trayer"), trayerArguments());
     ASSERT_TRUE(trayer.waitForStarted());
     ASSERT_TRUE(waitFor(trayHostRunning)) << "trayer took no tray selection";
 
@@ -139,6 +145,36 @@ TEST(TrayPanelX11, ClickOnTheIconOpensThePanelBesideItAndASecondClickClosesIt) {
     delegate.applicationWillTerminate();
     trayer.terminate();
     trayer.waitForFinished(3000);
+}
+
+// With no tray yet the program waits by listening, not by looking twice a second, and a tray that comes is
+// noticed at once.
+TEST(TrayHostWatchX11, ATrayThatComesLaterIsHeardWithoutPolling) {
+    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr && QCoreApplication::instance() != nullptr, "X server");
+    FERLUNE_REQUIRE_SERVICE(!QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty(), "trayer");
+    ASSERT_TRUE(waitFor([] { return !trayHostRunning(); })) << "an earlier test's tray is still there";
+
+    LinuxTrayHostWatch watch;
+    int appeared = 0;
+    watch.onAppeared = [&appeared] { ++appeared; };
+    watch.start();
+    EXPECT_FALSE(watch.present());
+    EXPECT_FALSE(watch.polls()) << "the X server can tell when a tray comes";
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (std::chrono::steady_clock::now() < settle) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(appeared, 0);
+
+    QProcess trayer;
+    trayer.start(QStringLiteral("trayer"), trayerArguments());
+    ASSERT_TRUE(trayer.waitForStarted());
+    EXPECT_TRUE(waitFor([&appeared] { return appeared == 1; })) << "the tray's arrival went unheard";
+    EXPECT_TRUE(watch.present());
+    trayer.terminate();
+    trayer.waitForFinished(3000);
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(appeared, 1) << "it says so once";
 }
 
 } // namespace

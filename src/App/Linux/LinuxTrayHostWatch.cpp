@@ -3,40 +3,50 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QSocketNotifier>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
-#include <cstdio>
 #include <memory>
+#include <string>
 
 namespace ferlune {
 
 namespace {
 
+const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+
 struct DisplayCloser {
     void operator()(Display* display) const { XCloseDisplay(display); }
 };
 
-} // namespace
-
-LinuxTrayHostWatch::LinuxTrayHostWatch() {
-    timer_.setInterval(pollMilliseconds);
-    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
-        if (present_) {
-            return;
-        }
-        if (statusNotifierHost() || xembedTray()) {
-            present_ = true;
-            timer_.stop();
-            if (onAppeared) {
-                onAppeared();
-            }
-        }
-    });
+Atom traySelection(Display* display) {
+    const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display));
+    return XInternAtom(display, name.c_str(), False);
 }
 
-LinuxTrayHostWatch::~LinuxTrayHostWatch() = default;
+} // namespace
+
+// A connection of its own to the X server that hears when the tray selection changes owner.
+struct LinuxTrayHostWatch::TraySelection {
+    std::unique_ptr<Display, DisplayCloser> display;
+    std::unique_ptr<QSocketNotifier> readable;
+};
+
+LinuxTrayHostWatch::LinuxTrayHostWatch() {
+    poll_.setInterval(pollMilliseconds);
+    QObject::connect(&poll_, &QTimer::timeout, &poll_, [this] { look(); });
+    lookSoon_.setSingleShot(true);
+    lookSoon_.setInterval(0);
+    QObject::connect(&lookSoon_, &QTimer::timeout, &lookSoon_, [this] { look(); });
+}
+
+LinuxTrayHostWatch::~LinuxTrayHostWatch() {
+    stopListening();
+}
 
 bool LinuxTrayHostWatch::present() const {
     return present_;
@@ -44,8 +54,85 @@ bool LinuxTrayHostWatch::present() const {
 
 void LinuxTrayHostWatch::start() {
     present_ = statusNotifierHost() || xembedTray();
-    if (!present_) {
-        timer_.start();
+    if (present_) {
+        return;
+    }
+    const bool bus = listenToTheBus();
+    const bool x = listenToTheXServer();
+    if (!bus && !x) {
+        poll_.start();
+    }
+    // A host that came between the first look and the listening is not missed.
+    lookSoon_.start();
+}
+
+void LinuxTrayHostWatch::look() {
+    if (present_) {
+        return;
+    }
+    if (statusNotifierHost() || xembedTray()) {
+        present_ = true;
+        poll_.stop();
+        stopListening();
+        if (onAppeared) {
+            onAppeared();
+        }
+    }
+}
+
+bool LinuxTrayHostWatch::listenToTheBus() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return false;
+    }
+    busWatch_ = std::make_unique<QDBusServiceWatcher>(watcherService, bus, QDBusServiceWatcher::WatchForRegistration);
+    QObject::connect(busWatch_.get(), &QDBusServiceWatcher::serviceRegistered, &lookSoon_,
+                     [this] { lookSoon_.start(); });
+    // The watcher may be there before any host is: its signal says when one registers.
+    bus.connect(watcherService, QStringLiteral("/StatusNotifierWatcher"), watcherService,
+                QStringLiteral("StatusNotifierHostRegistered"), &lookSoon_, SLOT(start()));
+    return true;
+}
+
+bool LinuxTrayHostWatch::listenToTheXServer() {
+    std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!display || !XFixesQueryExtension(display.get(), &eventBase, &errorBase)) {
+        return false;
+    }
+    XFixesSelectSelectionInput(display.get(), DefaultRootWindow(display.get()), traySelection(display.get()),
+                               XFixesSetSelectionOwnerNotifyMask);
+    XFlush(display.get());
+    selection_ = std::make_unique<TraySelection>();
+    selection_->readable = std::make_unique<QSocketNotifier>(ConnectionNumber(display.get()), QSocketNotifier::Read);
+    Display* raw = display.get();
+    QObject::connect(selection_->readable.get(), &QSocketNotifier::activated, &lookSoon_, [this, raw] {
+        bool changed = false;
+        while (XPending(raw) > 0) {
+            XEvent event;
+            XNextEvent(raw, &event);
+            changed = true;
+        }
+        if (changed) {
+            lookSoon_.start();
+        }
+    });
+    selection_->display = std::move(display);
+    return true;
+}
+
+void LinuxTrayHostWatch::stopListening() {
+    if (busWatch_) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.disconnect(watcherService, QStringLiteral("/StatusNotifierWatcher"), watcherService,
+                       QStringLiteral("StatusNotifierHostRegistered"), &lookSoon_, SLOT(start()));
+        busWatch_.reset();
+    }
+    if (selection_) {
+        // The notifier goes before the connection whose socket it watches.
+        selection_->readable.reset();
+        selection_.reset();
     }
 }
 
@@ -54,14 +141,13 @@ bool LinuxTrayHostWatch::statusNotifierHost() {
     if (!bus.isConnected()) {
         return false;
     }
-    const QString service = QStringLiteral("org.kde.StatusNotifierWatcher");
-    if (!bus.interface()->isServiceRegistered(service)) {
+    if (!bus.interface()->isServiceRegistered(watcherService)) {
         return false;
     }
     QDBusMessage ask =
-        QDBusMessage::createMethodCall(service, QStringLiteral("/StatusNotifierWatcher"),
+        QDBusMessage::createMethodCall(watcherService, QStringLiteral("/StatusNotifierWatcher"),
                                        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    ask << service << QStringLiteral("IsStatusNotifierHostRegistered");
+    ask << watcherService << QStringLiteral("IsStatusNotifierHostRegistered");
     // A short wait: a hung watcher must not stall the main thread.
     const QDBusMessage answer = bus.call(ask, QDBus::Block, 300);
     if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) {
@@ -75,9 +161,7 @@ bool LinuxTrayHostWatch::xembedTray() {
     if (!display) {
         return false;
     }
-    const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display.get()));
-    const Atom selection = XInternAtom(display.get(), name.c_str(), False);
-    return XGetSelectionOwner(display.get(), selection) != None;
+    return XGetSelectionOwner(display.get(), traySelection(display.get())) != None;
 }
 
 } // namespace ferlune

@@ -6,11 +6,16 @@
 
 #include <memory>
 
+class QDBusServiceWatcher;
+class QSocketNotifier;
+
 namespace ferlune {
 
-// Looks twice a second for a StatusNotifier host (org.kde.StatusNotifierWatcher on the session bus, reporting a
-// registered host) or an XEmbed tray (an owner of the screen's _NET_SYSTEM_TRAY selection), without touching Qt's
-// own tray code, which would settle its choice too early.
+// Waits for a StatusNotifier host (org.kde.StatusNotifierWatcher on the session bus, reporting a registered host) or
+// an XEmbed tray (an owner of the screen's _NET_SYSTEM_TRAY selection), without touching Qt's own tray code, which
+// would settle its choice too early. It listens: to the bus for the watcher and its hosts coming, to the X server
+// for the tray selection changing hands, so that a desktop without a tray costs nothing while the program waits.
+// Only when it can listen to neither does it look twice a second.
 class LinuxTrayHostWatch final : public TrayHostWatch {
 public:
     static constexpr int pollMilliseconds = 500;
@@ -20,12 +25,25 @@ public:
 
     bool present() const override;
     void start() override;
+    // Whether it looks by the clock (it could listen to nothing).
+    bool polls() const { return poll_.isActive(); }
 
     static bool statusNotifierHost();
     static bool xembedTray();
 
 private:
-    QTimer timer_;
+    struct TraySelection;
+
+    void look();
+    bool listenToTheBus();
+    bool listenToTheXServer();
+    void stopListening();
+
+    QTimer poll_;
+    // Coalesces what the bus and the X server say into one look on the next turn.
+    QTimer lookSoon_;
+    std::unique_ptr<QDBusServiceWatcher> busWatch_;
+    std::unique_ptr<TraySelection> selection_;
     bool present_ = false;
 };
 
