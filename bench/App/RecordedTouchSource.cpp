@@ -89,6 +89,8 @@ void RecordedTouchSource::run(int loops, const Hooks& hooks, double slowdown) {
         const double first = recording_.events.empty() ? 0 : recording_.events.front().time();
         const Nanos start = monotonicNow();
         bool down = false;
+        // Kept for its buffer, as the evdev reader keeps its frame.
+        RawTouchFrame frame;
         for (const auto& event : recording_.events) {
             if (stopping_) {
                 break;
@@ -102,7 +104,7 @@ void RecordedTouchSource::run(int loops, const Hooks& hooks, double slowdown) {
             if (landing && hooks.strokeBoundary) {
                 hooks.strokeBoundary(stroke++);
             }
-            const RawTouchFrame frame = assembler.frame();
+            assembler.frame(frame);
             {
                 const std::lock_guard lock(mutex_);
                 if (handler_) {

@@ -60,10 +60,18 @@ std::vector<TouchInput::Device> TouchInput::select(const std::vector<TouchDevice
 }
 
 std::optional<std::vector<TouchPoint>> TouchInput::check(const RawTouchFrame& frame, const Device& device) {
-    if (frame.size() > maxContacts) {
+    std::vector<TouchPoint> touches;
+    if (!checkInto(frame, device, touches)) {
         return std::nullopt;
     }
-    std::vector<TouchPoint> touches;
+    return touches;
+}
+
+bool TouchInput::checkInto(const RawTouchFrame& frame, const Device& device, std::vector<TouchPoint>& touches) {
+    touches.clear();
+    if (frame.size() > maxContacts) {
+        return false;
+    }
     touches.reserve(frame.size());
     for (const RawContact& contact : frame) {
         if (!contact.touching) {
@@ -71,12 +79,12 @@ std::optional<std::vector<TouchPoint>> TouchInput::check(const RawTouchFrame& fr
         }
         if (!std::isfinite(contact.x) || !std::isfinite(contact.y) || contact.x < -positionSlack ||
             contact.x > 1 + positionSlack || contact.y < -positionSlack || contact.y > 1 + positionSlack) {
-            return std::nullopt;
+            return false;
         }
         touches.push_back(TouchPoint{contact.id, device.widthMM * std::clamp(contact.x, 0.0, 1.0),
                                      device.heightMM * std::clamp(contact.y, 0.0, 1.0), contact.majorAxis});
     }
-    return touches;
+    return true;
 }
 
 void TouchInput::start(bool includeExternal) {
@@ -213,18 +221,59 @@ void TouchInput::handle(const std::string& ref, const RawTouchFrame& frame) {
         return;
     }
     const double time = clock_.now();
-    auto touches = check(frame, found->second);
-    if (!touches) {
+    bool valid = false;
+    {
+        std::lock_guard queued(queuedLock_);
+        if (queuedCount_ == queued_.size()) {
+            // Full: the oldest frame moves to the front, so that the new one goes at the end in order.
+            std::rotate(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(queuedHead_), queued_.end());
+            queuedHead_ = 0;
+            queued_.emplace_back();
+        }
+        std::unique_ptr<QueuedFrame>& entry = queued_[(queuedHead_ + queuedCount_) % queued_.size()];
+        if (!entry) {
+            if (spareFrames_.empty()) {
+                entry = std::make_unique<QueuedFrame>();
+            } else {
+                entry = std::move(spareFrames_.back());
+                spareFrames_.pop_back();
+            }
+        }
+        valid = checkInto(frame, found->second, entry->touches);
+        if (valid) {
+            entry->time = time;
+            entry->device = found->second;
+            ++queuedCount_;
+        }
+    }
+    if (!valid) {
         markInvalid();
         return;
     }
     invalidFrames_ = 0;
-    touchQueue_.async(
-        [this, weak = std::weak_ptr<int>(lifetime_), touches = std::move(*touches), time, device = found->second] {
-            if (weak.lock() && onFrame) {
-                onFrame(touches, time, device);
-            }
-        });
+    // A task that holds no more than `this` is stored without an allocation. It cannot outlive the input: stop(),
+    // which the destructor calls, closes the source and then waits for the touch queue.
+    touchQueue_.async([this] { deliverNext(); });
+}
+
+// On the touch queue, once for each frame that handle() queued.
+void TouchInput::deliverNext() {
+    std::unique_ptr<QueuedFrame> frame;
+    {
+        std::lock_guard lock(queuedLock_);
+        if (queuedCount_ == 0) {
+            return;
+        }
+        // Taken out of the ring, so that a frame delivered from inside onFrame (a sync on the queue) is the next.
+        frame = std::move(queued_[queuedHead_]);
+        queuedHead_ = (queuedHead_ + 1) % queued_.size();
+        --queuedCount_;
+    }
+    if (onFrame) {
+        onFrame(frame->touches, frame->time, frame->device);
+    }
+    std::lock_guard lock(queuedLock_);
+    spareFrames_.push_back(std::move(frame));
 }
 
 // On the source's thread.

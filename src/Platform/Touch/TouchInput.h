@@ -58,7 +58,7 @@ public:
 
     // `touchQueue` receives the frames; `mainQueue` the stop after a run of invalid frames; `clock` stamps frames.
     TouchInput(TouchDeviceSource& source, Executor& touchQueue, Executor& mainQueue, const Clock& clock);
-    // Stops input; waits for the touch queue.
+    // Stops input; waits for the touch queue. Like stop(), never on the touch queue.
     ~TouchInput();
 
     TouchInput(const TouchInput&) = delete;
@@ -102,7 +102,17 @@ public:
     static std::optional<std::vector<TouchPoint>> check(const RawTouchFrame& frame, const Device& device);
 
 private:
+    // A checked frame on its way to `onFrame`.
+    struct QueuedFrame {
+        std::vector<TouchPoint> touches;
+        double time = 0;
+        Device device;
+    };
+
+    // check() into `touches`, which keeps its capacity; false when the frame is invalid.
+    static bool checkInto(const RawTouchFrame& frame, const Device& device, std::vector<TouchPoint>& touches);
     void handle(const std::string& ref, const RawTouchFrame& frame);
+    void deliverNext();
     void lost(const std::string& ref);
     void markInvalid();
     void setStatus(Status status);
@@ -123,6 +133,16 @@ private:
     int invalidFrames_ = 0;
     // Counts starts; the stop after invalid frames belongs to the start it was counted in.
     std::uint64_t generation_ = 0;
+
+    // Frames handed to the touch queue and not yet delivered, a ring with the oldest at `queuedHead_`: each one
+    // has its task on the queue, and the tasks take them in order. Entries come back to `spareFrames_` once
+    // delivered, with their buffers, so that a frame allocates nothing once the ring has grown as deep as the
+    // queue ever gets.
+    std::mutex queuedLock_;
+    std::vector<std::unique_ptr<QueuedFrame>> queued_;
+    std::size_t queuedHead_ = 0;
+    std::size_t queuedCount_ = 0;
+    std::vector<std::unique_ptr<QueuedFrame>> spareFrames_;
 
     // Blocks queued for later hold this weakly and do nothing once the input is gone.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);

@@ -255,6 +255,50 @@ TEST_F(TouchInputTest, ValidFramesReachTheTouchQueueStampedWithTheClock) {
     EXPECT_DOUBLE_EQ(frames_[1].time, 1000.01);
 }
 
+TEST_F(TouchInputTest, FramesKeepTheirOrderWhileTheQueueFallsBehind) {
+    source_.devices = {trackpad("a", 1)};
+    input_->start(true);
+    // Frames queue up, one is taken, more arrive behind the rest and the backlog grows past what was held before.
+    const auto send = [this](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            deliver("a", oneFinger(0.1 * i));
+        }
+    };
+    send(0, 3);
+    input_->onFrame = [this, &send, first = true](const std::vector<TouchPoint>& touches, double time,
+                                                  const TouchDevice& device) mutable {
+        frames_.push_back({touches, time, device.ref});
+        if (first) {
+            first = false;
+            send(3, 8);
+        }
+    };
+    touchQueue_.runPending();
+    ASSERT_EQ(frames_.size(), 8u);
+    for (std::size_t i = 0; i < frames_.size(); ++i) {
+        ASSERT_EQ(frames_[i].touches.size(), 1u);
+        EXPECT_DOUBLE_EQ(frames_[i].touches[0].x, 10.0 * static_cast<double>(i)) << "frame " << i;
+    }
+}
+
+TEST_F(TouchInputTest, AFrameDeliveredFromInsideOnFrameIsTheNextOne) {
+    source_.devices = {trackpad("a", 1)};
+    input_->start(true);
+    deliver("a", oneFinger(0.1));
+    deliver("a", oneFinger(0.2));
+    std::vector<double> seen;
+    input_->onFrame = [this, &seen](const std::vector<TouchPoint>& touches, double, const TouchDevice&) {
+        // A sync on the manual touch queue runs the frames queued behind this one before it returns.
+        if (seen.empty()) {
+            seen.push_back(-1);
+            touchQueue_.sync([] {});
+        }
+        seen.push_back(touches.at(0).x);
+    };
+    touchQueue_.runPending();
+    EXPECT_EQ(seen, (std::vector<double>{-1, 20, 10})) << "each frame is delivered once, with its own touches";
+}
+
 TEST_F(TouchInputTest, StopDeliversQueuedFramesAndDropsLaterOnes) {
     source_.devices = {trackpad("a", 1)};
     input_->start(true);

@@ -4,8 +4,30 @@
 
 namespace ferlune {
 
+namespace {
+
+double rangeOf(const EvdevAxis* axis) {
+    return axis == nullptr || axis->maximum <= axis->minimum ? 0 : static_cast<double>(axis->maximum) - axis->minimum;
+}
+
+} // namespace
+
 EvdevFrameAssembler::EvdevFrameAssembler(EvdevDeviceDescription description)
-    : description_(std::move(description)), slots_(static_cast<std::size_t>(description_.slotCount())) {}
+    : description_(std::move(description)), slots_(static_cast<std::size_t>(description_.slotCount())) {
+    const auto axis = [this](int code) -> const EvdevAxis* {
+        const auto found = description_.axes.find(code);
+        return found == description_.axes.end() ? nullptr : &found->second;
+    };
+    const EvdevAxis* x = axis(ABS_MT_POSITION_X);
+    const EvdevAxis* y = axis(ABS_MT_POSITION_Y);
+    scale_.xRange = rangeOf(x);
+    scale_.xMinimum = x == nullptr ? 0 : x->minimum;
+    scale_.yRange = rangeOf(y);
+    scale_.yMaximum = y == nullptr ? 0 : y->maximum;
+    if (axis(ABS_MT_TOUCH_MAJOR) != nullptr && x != nullptr && x->resolution > 0) {
+        scale_.majorResolution = x->resolution;
+    }
+}
 
 EvdevFrameAssembler::Slot* EvdevFrameAssembler::current() {
     if (currentSlot_ < 0 || currentSlot_ >= static_cast<int>(slots_.size())) {
@@ -66,17 +88,28 @@ bool EvdevFrameAssembler::feed(std::uint16_t type, std::uint16_t code, std::int3
 }
 
 RawTouchFrame EvdevFrameAssembler::frame() const {
-    RawTouchFrame frame;
+    RawTouchFrame result;
+    frame(result);
+    return result;
+}
+
+// The conversions of EvdevDeviceDescription (normalisedX, normalisedY, majorAxisMM), with the axes looked up once.
+void EvdevFrameAssembler::frame(RawTouchFrame& frame) const {
+    frame.clear();
     for (const Slot& slot : slots_) {
         if (slot.trackingID < 0) {
             continue;
         }
-        const double major = slot.toolType == MT_TOOL_PALM ? EvdevDeviceDescription::palmMajorAxis
-                                                           : description_.majorAxisMM(slot.touchMajor);
-        frame.push_back(RawContact{slot.trackingID, true, description_.normalisedX(slot.x),
-                                   description_.normalisedY(slot.y), major});
+        const double x = scale_.xRange > 0 ? (static_cast<double>(slot.x) - scale_.xMinimum) / scale_.xRange : 0;
+        const double y = scale_.yRange > 0 ? (scale_.yMaximum - slot.y) / scale_.yRange : 0;
+        double major = 0;
+        if (slot.toolType == MT_TOOL_PALM) {
+            major = EvdevDeviceDescription::palmMajorAxis;
+        } else if (scale_.majorResolution > 0) {
+            major = static_cast<double>(slot.touchMajor) / scale_.majorResolution;
+        }
+        frame.push_back(RawContact{slot.trackingID, true, x, y, major});
     }
-    return frame;
 }
 
 bool EvdevFrameAssembler::hasContacts() const {

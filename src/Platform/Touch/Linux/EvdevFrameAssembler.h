@@ -32,6 +32,8 @@ public:
     // Takes one event; returns true when it was a SYN_REPORT that completed a frame (read it with frame()).
     bool feed(std::uint16_t type, std::uint16_t code, std::int32_t value);
     RawTouchFrame frame() const;
+    // The same into `frame`, which keeps its capacity from one frame to the next.
+    void frame(RawTouchFrame& frame) const;
     bool hasContacts() const;
     // Whether events are being discarded after a SYN_DROPPED.
     bool isDropping() const { return dropping_; }
@@ -42,9 +44,21 @@ public:
     const EvdevDeviceDescription& description() const { return description_; }
 
 private:
+    // The description's conversions of raw values, worked out once: its axes live in a map.
+    struct Scale {
+        double xMinimum = 0;
+        // 0 when the axis is missing or empty: every position converts to 0.
+        double xRange = 0;
+        double yMaximum = 0;
+        double yRange = 0;
+        // Units per mm of a contact's size; 0 when it cannot be converted: every size converts to 0.
+        double majorResolution = 0;
+    };
+
     Slot* current();
 
     EvdevDeviceDescription description_;
+    Scale scale_;
     std::vector<Slot> slots_;
     // Recordings start at slot 0, as the kernel does for a device nobody has touched yet.
     int currentSlot_ = 0;

@@ -130,6 +130,8 @@ struct EvdevTouchSource::Reader {
         FileDescriptor fd;
         EvdevPtr evdev;
         EvdevFrameAssembler assembler;
+        // The frame last sent, kept for its buffer.
+        RawTouchFrame frame{};
         Clock::time_point lastSent{};
         bool gone = false;
     };
@@ -142,7 +144,8 @@ struct EvdevTouchSource::Reader {
 
     void send(Device& device, Clock::time_point now) {
         device.lastSent = now;
-        handler(device.ref, device.assembler.frame());
+        device.assembler.frame(device.frame);
+        handler(device.ref, device.frame);
     }
 
     void resync(Device& device) {

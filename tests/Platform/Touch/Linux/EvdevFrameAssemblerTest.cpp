@@ -5,6 +5,7 @@
 
 #include <linux/input.h>
 
+#include <array>
 #include <variant>
 
 namespace ferlune {
@@ -82,6 +83,49 @@ TEST(EvdevFrameAssemblerTest, PalmAndDroppedEvents) {
     EXPECT_DOUBLE_EQ(frames[3].time, 12.54);
     expectContacts(frames[3], {{20, 95, 55, 10}});
     expectContacts(frames[4], {});
+}
+
+TEST(EvdevFrameAssemblerTest, ContactsConvertAsTheDescriptionDoes) {
+    // The assembler works the description's conversions out once; every shape of axes must give the same values.
+    struct Case {
+        const char* name;
+        EvdevDeviceDescription description;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"full", surface(1, 1000, 600)});
+    cases.back().description.axes[ABS_MT_POSITION_X].minimum = -37;
+    cases.back().description.axes[ABS_MT_TOUCH_MAJOR] = {0, 255, 0, 0, 0};
+    cases.push_back({"no size axis", surface(1, 1000, 600)});
+    cases.push_back({"size without resolution", surface(1, 1000, 600)});
+    cases.back().description.axes[ABS_MT_TOUCH_MAJOR] = {0, 255, 0, 0, 0};
+    cases.back().description.axes[ABS_MT_POSITION_X].resolution = 0;
+    cases.push_back({"empty ranges", surface(1, 0, -5)});
+    cases.push_back({"no position axes", surface(1, 1000, 600)});
+    cases.back().description.axes.erase(ABS_MT_POSITION_X);
+    cases.back().description.axes.erase(ABS_MT_POSITION_Y);
+
+    for (const Case& c : cases) {
+        EvdevFrameAssembler assembler(c.description);
+        const std::vector<std::array<std::int32_t, 5>> contacts = {{0, 3, 1234, -20, 77}, {1, 4, 250, 599, 31}};
+        for (const auto& [slot, id, x, y, major] : contacts) {
+            assembler.feed(EV_ABS, ABS_MT_SLOT, slot);
+            assembler.feed(EV_ABS, ABS_MT_TRACKING_ID, id);
+            assembler.feed(EV_ABS, ABS_MT_POSITION_X, x);
+            assembler.feed(EV_ABS, ABS_MT_POSITION_Y, y);
+            assembler.feed(EV_ABS, ABS_MT_TOUCH_MAJOR, major);
+        }
+        assembler.feed(EV_ABS, ABS_MT_TOOL_TYPE, MT_TOOL_PALM);
+        ASSERT_TRUE(assembler.feed(EV_SYN, SYN_REPORT, 0));
+        const RawTouchFrame expected = {
+            {3, true, c.description.normalisedX(1234), c.description.normalisedY(-20), c.description.majorAxisMM(77)},
+            {4, true, c.description.normalisedX(250), c.description.normalisedY(599),
+             EvdevDeviceDescription::palmMajorAxis},
+        };
+        EXPECT_EQ(assembler.frame(), expected) << c.name;
+        RawTouchFrame reused = {{9, false, 1, 1, 1}};
+        assembler.frame(reused);
+        EXPECT_EQ(reused, expected) << c.name << ": a reused frame holds only the new contacts";
+    }
 }
 
 TEST(EvdevFrameAssemblerTest, SlotsBeyondTheDeviceAreIgnored) {
