@@ -270,50 +270,31 @@ std::optional<PulseConnection::Sink> PulseConnection::sink(const std::string& na
     return reply.items.front();
 }
 
-std::optional<std::vector<PulseConnection::Sink>> PulseConnection::sinks() {
+template <typename Info, typename Item, Item (*convert)(const Info&), typename Start>
+std::optional<std::vector<Item>> PulseConnection::listAll(Start start) {
     std::lock_guard guard(lock_);
     auto* link = context();
     if (link == nullptr) {
         return std::nullopt;
     }
-    ListReply<Sink> reply;
-    return link->list(pa_context_get_sink_info_list(link->get(), onListItem<pa_sink_info, Sink, sinkOf>, &reply),
-                      reply);
+    ListReply<Item> reply;
+    return link->list(start(link->get(), onListItem<Info, Item, convert>, &reply), reply);
+}
+
+std::optional<std::vector<PulseConnection::Sink>> PulseConnection::sinks() {
+    return listAll<pa_sink_info, Sink, sinkOf>(pa_context_get_sink_info_list);
 }
 
 std::optional<std::vector<PulseConnection::Source>> PulseConnection::sources() {
-    std::lock_guard guard(lock_);
-    auto* link = context();
-    if (link == nullptr) {
-        return std::nullopt;
-    }
-    ListReply<Source> reply;
-    return link->list(
-        pa_context_get_source_info_list(link->get(), onListItem<pa_source_info, Source, sourceOf>, &reply), reply);
+    return listAll<pa_source_info, Source, sourceOf>(pa_context_get_source_info_list);
 }
 
 std::optional<std::vector<PulseConnection::SinkInput>> PulseConnection::sinkInputs() {
-    std::lock_guard guard(lock_);
-    auto* link = context();
-    if (link == nullptr) {
-        return std::nullopt;
-    }
-    ListReply<SinkInput> reply;
-    return link->list(pa_context_get_sink_input_info_list(
-                          link->get(), onListItem<pa_sink_input_info, SinkInput, sinkInputOf>, &reply),
-                      reply);
+    return listAll<pa_sink_input_info, SinkInput, sinkInputOf>(pa_context_get_sink_input_info_list);
 }
 
 std::optional<std::vector<PulseConnection::SourceOutput>> PulseConnection::sourceOutputs() {
-    std::lock_guard guard(lock_);
-    auto* link = context();
-    if (link == nullptr) {
-        return std::nullopt;
-    }
-    ListReply<SourceOutput> reply;
-    return link->list(pa_context_get_source_output_info_list(
-                          link->get(), onListItem<pa_source_output_info, SourceOutput, sourceOutputOf>, &reply),
-                      reply);
+    return listAll<pa_source_output_info, SourceOutput, sourceOutputOf>(pa_context_get_source_output_info_list);
 }
 
 bool PulseConnection::setSinkVolume(std::uint32_t sink, const std::vector<std::uint32_t>& volume) {

@@ -116,6 +116,9 @@ public:
 private:
     // The live context, connecting when there is none or it broke; null when the server cannot be reached.
     Context* context();
+    // Every item of one kind, `start` being libpulse's list request for it; nothing when the server cannot be had.
+    template <typename Info, typename Item, Item (*convert)(const Info&), typename Start>
+    std::optional<std::vector<Item>> listAll(Start start);
 
     std::mutex lock_;
     std::string clientName_;
