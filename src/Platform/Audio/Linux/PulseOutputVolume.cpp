@@ -80,6 +80,7 @@ void PulseOutputVolume::onEvent(const PulseWatch::Event& event) {
         case Kind::disconnected:
             // Anything may have happened while nobody listened.
             kept_.reset();
+            reportedDefault_.reset();
             changed = true;
             break;
         case Kind::removed:
@@ -90,6 +91,9 @@ void PulseOutputVolume::onEvent(const PulseWatch::Event& event) {
             break;
         case Kind::changed:
             if (event.facility == Facility::server && event.server) {
+                reportedDefault_ = event.server->defaultSink.empty()
+                                       ? std::nullopt
+                                       : std::optional<std::string>(event.server->defaultSink);
                 if (kept_ && kept_->name != event.server->defaultSink) {
                     kept_.reset();
                 }
@@ -147,7 +151,7 @@ std::optional<Subscription> PulseOutputVolume::watchChanges(std::function<void()
 std::optional<PulseOutputVolume::Kept> PulseOutputVolume::current() {
     {
         std::lock_guard guard(lock_);
-        if (kept_ && !doubtful_ && connection_.watch().listening()) {
+        if (kept_ && !doubtful_ && isReportedDefault(kept_->name) && connection_.watch().listening()) {
             return kept_;
         }
     }
@@ -156,8 +160,19 @@ std::optional<PulseOutputVolume::Kept> PulseOutputVolume::current() {
         return std::nullopt;
     }
     Kept read{sink->index, sink->name, sink->volume, sink->muted};
-    keep(read, false);
+    bool stale = false;
+    {
+        std::lock_guard guard(lock_);
+        stale = !isReportedDefault(read.name);
+    }
+    if (!stale) {
+        keep(read, false);
+    }
     return read;
+}
+
+bool PulseOutputVolume::isReportedDefault(const std::string& name) const {
+    return !reportedDefault_ || *reportedDefault_ == name;
 }
 
 void PulseOutputVolume::keep(const Kept& sink, bool ownWrite) {

@@ -48,6 +48,8 @@ private:
     // The default sink as kept, or read now when nothing trustworthy is kept.
     std::optional<Kept> current();
     void keep(const Kept& sink, bool ownWrite);
+    // Under lock_.
+    bool isReportedDefault(const std::string& name) const;
     void onEvent(const PulseWatch::Event& event);
 
     PulseConnection& connection_;
@@ -58,6 +60,10 @@ private:
     // may be older than the write, so the next step reads the sink instead of trusting it.
     std::optional<Kept> awaiting_;
     bool doubtful_ = false;
+    // The default output's name as the server last reported it. A sound server may still resolve the default to
+    // the former output for a moment after saying it changed (PipeWire does): a sink read under another name is
+    // used once but not kept, so the next request reads again.
+    std::optional<std::string> reportedDefault_;
     std::map<int, std::function<void()>> listeners_;
     int lastListener_ = 0;
     int watchKey_ = 0;
