@@ -100,7 +100,7 @@ TEST_F(CoordinatorTest, DirectionFollowsInversionAndTheKind) {
         if (c.mediaKey) {
             ASSERT_FALSE(run.media.presses.empty());
             EXPECT_EQ(run.media.presses.front().key, *c.mediaKey)
-                << EnumNames<ActionKind>::names[indexOf(c.config.kind)];
+                << rawValue(c.config.kind);
         } else {
             ASSERT_GE(run.keyboard.posted.size(), 2u);
             EXPECT_EQ(std::vector(run.keyboard.posted.begin(), run.keyboard.posted.begin() + 2), c.firstKey);
