@@ -82,28 +82,28 @@ TEST_F(LevelRouteTest, AChangeThatFailsShowsNothingButAnAppVolumeSaysWhy) {
     struct Case {
         const char* what;
         LevelControl& control;
-        std::function<void(LevelRouteTest&)> fail;
+        std::function<void()> fail;
         std::optional<std::string> text; // none: nothing is shown
     };
     const Case cases[] = {
-        {"no output", controls.volume, [](LevelRouteTest& t) { t.volume.available = false; }, std::nullopt},
-        {"backlight refuses", controls.brightness, [](LevelRouteTest& t) { t.brightness.failWrite = true; },
+        {"no output", controls.volume, [this] { volume.available = false; }, std::nullopt},
+        {"backlight refuses", controls.brightness, [this] { brightness.failWrite = true; },
          std::nullopt},
-        {"keyboard light unreadable", controls.keyboardLight, [](LevelRouteTest& t) { t.light.failReads = true; },
+        {"keyboard light unreadable", controls.keyboardLight, [this] { light.failReads = true; },
          std::nullopt},
-        {"keyboard light refuses", controls.keyboardLight, [](LevelRouteTest& t) { t.light.failWrites = true; },
+        {"keyboard light refuses", controls.keyboardLight, [this] { light.failWrites = true; },
          std::nullopt},
-        {"app volume refused", controls.appVolume, [](LevelRouteTest& t) { t.appVolume.fail = true; },
+        {"app volume refused", controls.appVolume, [this] { appVolume.fail = true; },
          "Could not change this app's volume"},
         {"no sound server", controls.appVolume,
-         [](LevelRouteTest& t) {
-             t.appVolume.fail = true;
-             t.appVolume.noServer = true;
+         [this] {
+             appVolume.fail = true;
+             appVolume.noServer = true;
          },
          "Needs PulseAudio or PipeWire"},
     };
     for (const Case& c : cases) {
-        c.fail(*this);
+        c.fail();
         const std::size_t shown = shows();
         route.step(c.control, {true, false, player});
         settle();
