@@ -84,8 +84,7 @@ struct ActionKindFacts {
     ActionRole role;
     EnumSet<ActionPlace> places;
     EnumSet<DesktopFacility> needs;
-    // On the two side edges the slide steps the other way round from every other kind, so that sliding up moves
-    // up the overlay's column.
+    // On the two side edges the slide steps the other way round from every other kind.
     bool reversedOnSideEdges;
     // The choosers list a place's kinds by `menuOrder` and put a separator where `menuGroup` changes.
     int menuGroup;
