@@ -49,8 +49,9 @@ class TouchDeviceSource;
 //   TrackpadWatch    trackpads plugged in and unplugged (main thread);
 // and MicCallWatcher, the microphone and call checks (audio queue, reported on the main queue).
 //
-// Threads: the public operations run on the main thread unless noted. The coordinator hops between queues for its
-// parts: they are called on the one queue their header names and never wait for another.
+// Threads: the public operations run on the main thread unless noted. The coordinator makes the hops between queues:
+// each part is called only on the queue its header names, and nothing on the touch or audio queue waits for the
+// main thread.
 //
 // The lock: `lock_` is the only lock of the coordinator and its parts, and only the coordinator takes it. It guards
 // the fields listed under it below, which the main thread, the touch queue (GestureSession's reads) and the audio
