@@ -16,9 +16,9 @@ void LivePublisher::setEnabled(bool on) {
     enabled_ = on;
 }
 
-void LivePublisher::frame(const std::vector<TouchPoint>& touches, double time, const GestureEngine& engine,
+void LivePublisher::offer(const std::vector<TouchPoint>& touches, double time, const GestureEngine& engine,
                           const TouchInput::Device& device) {
-    if (!enabled_ || (time - lastPublish_ <= interval && !touches.empty())) {
+    if (time - lastPublish_ <= interval && !touches.empty()) {
         return;
     }
     lastPublish_ = time;

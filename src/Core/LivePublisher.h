@@ -32,9 +32,14 @@ public:
 
     // Whether snapshots are sent at all. Off at first.
     void setEnabled(bool on);
-    // A frame of `device` at `time` (uptime seconds), after `engine` took it.
+    // A frame of `device` at `time` (uptime seconds), after `engine` took it. Defined here so that a frame costs
+    // no call while no view watches, as nearly always.
     void frame(const std::vector<TouchPoint>& touches, double time, const GestureEngine& engine,
-               const TouchInput::Device& device);
+               const TouchInput::Device& device) {
+        if (enabled_) {
+            offer(touches, time, engine, device);
+        }
+    }
     // The main thread changed `live` behind the publisher's back: the next snapshot is sent even when it equals the
     // last one sent.
     void forgetSent();
@@ -43,6 +48,9 @@ public:
     void showSurface(double width, double height);
 
 private:
+    void offer(const std::vector<TouchPoint>& touches, double time, const GestureEngine& engine,
+               const TouchInput::Device& device);
+
     Published<LiveSnapshot>& live_;
     Executor& main_;
 
