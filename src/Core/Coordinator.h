@@ -90,8 +90,6 @@ public:
     static constexpr double wakeRestartDelay = 1.0;
     // The live monitor gets at most this many snapshots a second (lift frames always).
     static constexpr double livePublishInterval = 1.0 / 30;
-    // The debug aids' file in the temporary folder.
-    static constexpr const char* debugFileName = "ferlune-debug.txt";
     // A key pressed less than this long ago keeps a new gesture from starting while the typing guard is on.
     static constexpr double typingGuardSeconds = 0.5;
     // A layer key pressed this long after a gesture began still switches it to that layer.
