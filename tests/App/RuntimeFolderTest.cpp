@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace ferlune {
 namespace {
@@ -88,19 +89,24 @@ TEST(RuntimeFolderTest, WhatAnotherUserPlantedIsNeverFollowedAndTheGuardHolds) {
 
     // Another user makes the folder first, with a link at every name in it, and at the names earlier versions
     // used in the temporary folder.
+    // Every name is made before the fork: the child of a program with threads only makes system calls.
     const std::string uid = std::to_string(::getuid());
+    const fs::path oldMarker = temporary / ("ferlune-" + uid);
+    const fs::path oldFolder = temporary / ("org.ferlune.Ferlune-" + uid);
+    const std::vector<std::string> folders = {folder.string(), oldMarker.string(), oldFolder.string()};
+    const std::vector<std::string> links = {(folder / "lock").string(),    (folder / "socket").string(),
+                                            (folder / "running").string(), (oldMarker / "running").string(),
+                                            (oldFolder / "lock").string(), (oldFolder / "socket").string()};
+    const std::string target = victim.string();
     const std::string planted = OtherUser::run([&]() -> std::string {
-        const fs::path oldMarker = temporary / ("ferlune-" + uid);
-        const fs::path oldFolder = temporary / ("org.ferlune.Ferlune-" + uid);
-        for (const fs::path& made : {folder, oldMarker, oldFolder}) {
+        for (const std::string& made : folders) {
             if (::mkdir(made.c_str(), 0777) != 0 || ::chmod(made.c_str(), 0777) != 0) {
-                return "cannot make " + made.string();
+                return "cannot make a folder";
             }
         }
-        for (const fs::path& link : {folder / "lock", folder / "socket", folder / "running", oldMarker / "running",
-                                     oldFolder / "lock", oldFolder / "socket"}) {
-            if (::symlink(victim.c_str(), link.c_str()) != 0) {
-                return "cannot link " + link.string();
+        for (const std::string& link : links) {
+            if (::symlink(target.c_str(), link.c_str()) != 0) {
+                return "cannot make a link";
             }
         }
         return {};

@@ -19,8 +19,9 @@ inline constexpr uid_t uid = 65534;
 inline constexpr gid_t gid = 65534;
 
 // Runs `body` in a forked child that drops root (when it has it) for `uid`; what `body` returns comes back through
-// a pipe: empty means it went as expected, anything else says what did not. Only async-signal-safe work belongs in
-// `body` in a program with threads, so keep it to file calls.
+// a pipe: empty means it went as expected, anything else says what did not. Where other threads run (a Qt
+// application's), keep `body` to system calls on names made before: a lock another thread held at the fork stays
+// held in the child.
 inline std::string run(const std::function<std::string()>& body) {
     int channel[2];
     if (::pipe(channel) != 0) {
