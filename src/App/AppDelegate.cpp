@@ -61,7 +61,10 @@ void bringToFront(QWidget* window) {
 
 } // namespace
 
-AppDelegate::AppDelegate(Services services) : s_(std::move(services)), self_(std::make_shared<AppDelegate*>(this)) {}
+AppDelegate::AppDelegate(Services services) : s_(std::move(services)), self_(std::make_shared<AppDelegate*>(this)) {
+    problems_.watch(s_.coordinator, s_.permission, s_.store);
+    s_.defaults.writeAfterBursts(&s_.main);
+}
 
 AppDelegate::~AppDelegate() {
     trayDeadline_.cancel();
@@ -72,6 +75,7 @@ AppDelegate::~AppDelegate() {
     s_.permission.showHelp = nullptr;
     s_.muteWatch.onChange = nullptr;
     s_.trayHost.onAppeared = nullptr;
+    s_.defaults.writeAfterBursts(nullptr);
     subscriptions_.clear();
     for (QWidget* window : {popover_.data(), settingsWindow_.data(), onboardingWindow_.data(), tutorialWindow_.data(),
                             helpWindow_.data()}) {
@@ -189,7 +193,7 @@ void AppDelegate::setupPopover() {
     std::weak_ptr<AppDelegate*> weak = self_;
     auto* view = new PanelView(
         PanelView::Services{s_.store, s_.coordinator, s_.permission, s_.main, &s_.appVolume, s_.runningName,
-                            s_.slotMenus},
+                            s_.slotMenus, &problems_},
         [weak] {
             if (auto self = weak.lock(); self && *self != nullptr) {
                 (*self)->popover_->close();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/ProblemList.h"
 #include "Platform/Concurrency/Executor.h"
 #include "Platform/Concurrency/Published.h"
 #include "Platform/Desktop/DesktopEntry.h"
@@ -96,6 +97,8 @@ public:
     QWidget* settingsWindow() const { return settingsWindow_; }
     QWidget* onboardingWindow() const { return onboardingWindow_; }
     QWidget* tutorialWindow() const { return tutorialWindow_; }
+    // The panel's problem list; other sources report into it.
+    ProblemList& problems() { return problems_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -108,6 +111,7 @@ private:
     void updateLivePublishing(QWidget* closing);
 
     Services s_;
+    ProblemList problems_;
     std::unique_ptr<StatusItem> statusItem_;
     QPointer<QWidget> popover_;
     QPointer<QWidget> settingsWindow_;

@@ -1,6 +1,6 @@
 #include "Coordinator.h"
 
-#include "GestureCore/SettingsIO.h"
+#include "DebugFile.h"
 #include "Platform/Actions/AppHistory.h"
 #include "Platform/Audio/AppVolume.h"
 #include "Platform/Clipboard/ClipboardSwitch.h"
@@ -220,15 +220,8 @@ void Coordinator::debugBringForward(const std::string& path) {
     const auto app = runner.history().running(AppHistory::resolvedPath(path));
     const std::int64_t pid = app ? app->pid : 0;
     const int moves = runner.spaceSwitcher().movesToReach(pid);
-    const std::string line =
-        "bring forward " + path + " pid " + std::to_string(pid) + " moves " + std::to_string(moves) + "\n";
-    try {
-        // Through a private temporary file and a rename: the shared temporary folder may hold anything under
-        // the file's name, a link elsewhere included.
-        SettingsIO::writeAtomically(std::filesystem::temp_directory_path() / debugFileName, line);
-    } catch (const std::exception&) {
-        // A debug aid never disturbs the program.
-    }
+    // A debug aid that cannot be written never disturbs the program.
+    DebugFile::write("bring forward " + path + " pid " + std::to_string(pid) + " moves " + std::to_string(moves));
     runner.bringForward(path);
 }
 

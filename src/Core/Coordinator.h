@@ -87,8 +87,6 @@ public:
     // How often the microphone and calls are looked at.
     static constexpr double micCheckInterval = 1.5;
     static constexpr double wakeRestartDelay = 1.0;
-    // The debug aids' file in the temporary folder.
-    static constexpr const char* debugFileName = "ferlune-debug.txt";
 
     explicit Coordinator(Backends backends);
     ~Coordinator();

@@ -21,6 +21,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include <X11/Xlib.h>
 
@@ -168,6 +169,60 @@ TEST_F(FerluneLaunchTest, ASecondLaunchOpensTheSettingsOfTheFirstAndEndsAtOnce) 
     QProcess& third = start();
     EXPECT_TRUE(exitsWithin(third, 3));
     EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+TEST_F(FerluneLaunchTest, UserDefaultsFilesThatWouldHangOrFloodTheStartAreNotRead) {
+    FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
+    FERLUNE_REQUIRE_SERVICE(hasTool("xdotool") && hasTool("trayer"), "xdotool and trayer");
+    startTrayer();
+    const std::filesystem::path own = root / "config" / "Ferlune" / "Ferlune.conf";
+    const std::filesystem::path nesk = root / "config" / "Nesk" / "Nesk.conf";
+    std::filesystem::create_directories(nesk.parent_path());
+    const auto fifo = [](const std::filesystem::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); };
+    // Sparse: huge to QSettings, which would read it whole, yet no room on disk.
+    const auto huge = [](const std::filesystem::path& file) {
+        TempFolder::write(file, "[General]\nsettingsTab=calls\n");
+        std::filesystem::resize_file(file, std::uintmax_t{300} << 20);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+        bool fifo;
+    };
+    const Case cases[] = {{"FIFOs", fifo, true}, {"huge files", huge, false}};
+    for (const Case& c : cases) {
+        for (const auto& file : {own, nesk}) {
+            std::filesystem::remove(file);
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(own.parent_path())) {
+            if (entry.path().filename().string().starts_with("Ferlune.corrupt-")) {
+                std::filesystem::remove(entry.path());
+            }
+        }
+        c.make(own);
+        c.make(nesk);
+
+        QProcess& first = startRunning();
+        // The main queue turns: a second launch is answered and the settings window opens.
+        QProcess& second = start();
+        EXPECT_TRUE(exitsWithin(second, 3)) << c.what;
+        EXPECT_TRUE(waitFor([] { return windows("Ferlune Settings").size() == 1; }, 5)) << c.what;
+
+        std::vector<std::filesystem::path> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(own.parent_path())) {
+            if (entry.path().filename().string().starts_with("Ferlune.corrupt-")) {
+                aside.push_back(entry.path());
+            }
+        }
+        ASSERT_EQ(aside.size(), 1u) << c.what;
+        EXPECT_EQ(std::filesystem::is_fifo(aside.front()), c.fifo) << c.what;
+        EXPECT_EQ(std::filesystem::is_fifo(nesk), c.fifo) << c.what << ": the predecessor's file stays";
+        EXPECT_TRUE(std::filesystem::exists(nesk)) << c.what;
+
+        first.terminate();
+        EXPECT_TRUE(exitsWithin(first, 10)) << c.what;
+        EXPECT_TRUE(waitFor([] { return windows("Ferlune Settings").isEmpty(); }, 5));
+    }
 }
 
 TEST_F(FerluneLaunchTest, ALockLeftByAKilledCopyIsTakenOver) {

@@ -1,4 +1,5 @@
 #include "CoordinatorHarness.h"
+#include "Core/DebugFile.h"
 
 #include "Platform/Keys/ModifierFlags.h"
 
@@ -1064,7 +1065,7 @@ TEST_F(CoordinatorTest, DebugBringForwardReplacesItsFileAndNeverWritesThroughALi
     std::filesystem::create_directories(folder);
     const auto victim = folder / "victim";
     std::ofstream(victim) << "keep me\n";
-    std::filesystem::create_symlink(victim, folder / Coordinator::debugFileName);
+    std::filesystem::create_symlink(victim, folder / DebugFile::fileName);
     const char* saved = std::getenv("TMPDIR");
     const std::string previous = saved != nullptr ? saved : "";
     ::setenv("TMPDIR", folder.c_str(), 1);
@@ -1079,11 +1080,11 @@ TEST_F(CoordinatorTest, DebugBringForwardReplacesItsFileAndNeverWritesThroughALi
         ::unsetenv("TMPDIR");
     }
 
-    std::ifstream written(folder / Coordinator::debugFileName);
+    std::ifstream written(folder / DebugFile::fileName);
     std::string line;
     std::getline(written, line);
     EXPECT_EQ(line, "bring forward /apps/a.desktop pid 10 moves 2");
-    EXPECT_FALSE(std::filesystem::is_symlink(folder / Coordinator::debugFileName));
+    EXPECT_FALSE(std::filesystem::is_symlink(folder / DebugFile::fileName));
     std::ifstream untouched(victim);
     std::getline(untouched, line);
     EXPECT_EQ(line, "keep me");

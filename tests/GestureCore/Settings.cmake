@@ -11,6 +11,7 @@ target_sources(gesturecore_tests PRIVATE
     KeyComboTest.cpp
     NamedPresetTest.cpp
     PresetsTest.cpp
+    RegularFileTest.cpp
     SettingsIOTest.cpp
     SettingsTest.cpp
     UuidTest.cpp

@@ -1,14 +1,17 @@
 #include "DesktopFile.h"
 
-#include <fstream>
+#include "GestureCore/RegularFile.h"
+
+#include <sstream>
 
 namespace ferlune {
 
 std::optional<DesktopFile> DesktopFile::read(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    if (!in) {
+    const RegularFile::ReadResult bytes = RegularFile::read(path, maxFileBytes, RegularFile::Links::follow);
+    if (!bytes) {
         return std::nullopt;
     }
+    std::istringstream in(*bytes);
     DesktopFile file;
     bool inGroup = false;
     std::string line;

@@ -10,8 +10,11 @@ namespace ferlune {
 // planted under the fixed name.
 namespace DebugFile {
 
+inline constexpr const char* fileName = "ferlune-debug.txt";
+
 std::filesystem::path path();
-// Replaces the file with `line` and a newline; false when it could not.
+// Replaces the file with `line` and a newline (a link at its name is replaced, never followed); false when it
+// could not.
 bool write(const std::string& line, const std::filesystem::path& file = path());
 
 } // namespace DebugFile

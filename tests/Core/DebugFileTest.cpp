@@ -1,4 +1,4 @@
-#include "App/DebugFile.h"
+#include "Core/DebugFile.h"
 
 #include "Support/TempFolder.h"
 
