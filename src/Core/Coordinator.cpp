@@ -156,7 +156,7 @@ void Coordinator::arm(Timer& timer) {
     });
 }
 
-// MARK: settings and life cycle
+// Settings and life cycle
 
 void Coordinator::apply(const Settings& settings) {
     auto fresh = std::make_shared<const Settings>(settings);

@@ -50,7 +50,7 @@ protected:
     CoordinatorHarness h;
 };
 
-// MARK: frames to effects
+// Frames to effects
 
 TEST_F(CoordinatorTest, SlideTicksOnTheTouchQueueBeforeEachEffectReachesTheMainQueue) {
     h.start();
@@ -149,7 +149,7 @@ TEST_F(CoordinatorTest, FineStepsNeedOptionFreeOfTheLayerKeys) {
     EXPECT_FALSE(h.media.presses.front().fine);
 }
 
-// MARK: blocked rules
+// Blocked rules
 
 TEST_F(CoordinatorTest, BlockedRulesKeepNewGesturesFromStarting) {
     struct Case {
@@ -260,7 +260,7 @@ TEST_F(CoordinatorTest, AGestureOnOneTrackpadBlocksTheOther) {
                             [](const auto& a) { return a.deviceID == 11; }));
 }
 
-// MARK: layers
+// Layers
 
 TEST_F(CoordinatorTest, LayerComesFromTheHeldKeysAndKeyOneWins) {
     struct Case {
@@ -322,7 +322,7 @@ TEST_F(CoordinatorTest, LayerKeyPressedSoonAfterTheTouchSwitchesTheGestureOnce) 
     }
 }
 
-// MARK: context and snapshot
+// Context and snapshot
 
 TEST_F(CoordinatorTest, KeyboardLightEdgeIsInactiveWithoutABacklight) {
     CoordinatorHarness run;
@@ -452,7 +452,7 @@ TEST_F(CoordinatorTest, ApplicationOfTheGesturePicksItsProfileAndGoesWithTheStep
     EXPECT_EQ(h.hudView.text, "Volume of org.example.Browser app");
 }
 
-// MARK: corners, holds, flicks
+// Corners, holds, flicks
 
 TEST_F(CoordinatorTest, CornerDoubleTapTellsTheArbiterThenFiresTheCornerAction) {
     h.start();
@@ -516,7 +516,7 @@ TEST_F(CoordinatorTest, FlickFiresOnlyTheFlickTable) {
     EXPECT_EQ(h.haptics.actuations.size(), 1u);
 }
 
-// MARK: tutorial
+// Tutorial
 
 TEST_F(CoordinatorTest, TutorialStepsAndDoubleTapsBecomeTutorialEvents) {
     h.start();
@@ -539,7 +539,7 @@ TEST_F(CoordinatorTest, TutorialStepsAndDoubleTapsBecomeTutorialEvents) {
     EXPECT_TRUE(h.media.presses.empty());
 }
 
-// MARK: cancellation
+// Cancellation
 
 TEST_F(CoordinatorTest, CancelledSlideIsDroppedAndTheFingerIgnoredUntilItLifts) {
     h.start(nullptr, favouritesOn(Edge::bottom));
@@ -636,7 +636,7 @@ TEST_F(CoordinatorTest, OwnWindowComingForwardLeavesTheSlideAndTheFrontApplicati
     EXPECT_EQ(h.coordinator->frontmostBundleID.value(), "org.example.Editor");
 }
 
-// MARK: watchdog
+// Watchdog
 
 TEST_F(CoordinatorTest, WatchdogEndsAQuietSlideAfterItsTimeOut) {
     struct Case {
@@ -721,7 +721,7 @@ TEST_F(CoordinatorTest, WatchdogReleasesHeldClicks) {
     EXPECT_FALSE(h.coordinator->arbiter().holdDeadline().has_value());
 }
 
-// MARK: live snapshot
+// Live snapshot
 
 TEST_F(CoordinatorTest, TheEngineContextIsBuiltOnlyWhenWhatItIsMadeOfChanges) {
     const Settings settings = layered();
@@ -824,7 +824,7 @@ TEST_F(CoordinatorTest, LiveSnapshotIsRateLimitedSentOnlyWhenWatchedAndAlwaysAtT
     EXPECT_FALSE(h.coordinator->live.value().external);
 }
 
-// MARK: life cycle
+// Life cycle
 
 TEST_F(CoordinatorTest, ApplyRestartsTouchOnlyWhenTheExternalSwitchChanges) {
     h.start();
@@ -1052,7 +1052,7 @@ TEST(CoordinatorLayerTest, TheLayerOfGivenFlagsFollowsTheSettingsInForce) {
     EXPECT_EQ(h.coordinator->currentLayer(ModifierFlags::option), Layer::base);
 }
 
-// MARK: debug aid
+// Debug aid
 
 TEST_F(CoordinatorTest, DebugBringForwardReplacesItsFileAndNeverWritesThroughALink) {
     const std::filesystem::path folder =
