@@ -11,7 +11,7 @@ test_packages=(xvfb openbox x11-utils pulseaudio pulseaudio-utils dbus adwaita-i
     pipewire pipewire-pulse wireplumber pipewire-bin
     xclip trayer xdotool
     xserver-xorg-core xserver-xorg-video-dummy
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
     valgrind)
 
 wanted=("${build_packages[@]}")
