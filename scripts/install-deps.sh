@@ -12,7 +12,7 @@ test_packages=(xvfb openbox x11-utils pulseaudio pulseaudio-utils dbus adwaita-i
     xclip trayer xdotool
     xfwm4 metacity icewm fluxbox
     xserver-xorg-core xserver-xorg-video-dummy
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
     valgrind)
 
 wanted=("${build_packages[@]}")

@@ -383,7 +383,7 @@ TEST_F(FerluneLaunchTest, TermSavesAChangeNotYetWritten) {
     EXPECT_TRUE(SettingsIO::decode(TempFolder::read(settingsFile())).general.tutorialDone);
 }
 
-// MARK: the screenshot launch, offscreen
+// The screenshot launch, offscreen
 
 bool picturedSomething(const QImage& image) {
     const QRgb first = image.pixel(0, 0);

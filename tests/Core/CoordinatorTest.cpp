@@ -53,7 +53,7 @@ protected:
     CoordinatorHarness h;
 };
 
-// MARK: frames to effects
+// Frames to effects
 
 TEST_F(CoordinatorTest, SlideTicksOnTheTouchQueueBeforeEachEffectReachesTheMainQueue) {
     h.start();
@@ -152,7 +152,7 @@ TEST_F(CoordinatorTest, FineStepsNeedOptionFreeOfTheLayerKeys) {
     EXPECT_FALSE(h.volumeLevel.steps.front().fine);
 }
 
-// MARK: blocked rules
+// Blocked rules
 
 TEST_F(CoordinatorTest, BlockedRulesKeepNewGesturesFromStarting) {
     struct Case {
@@ -263,7 +263,7 @@ TEST_F(CoordinatorTest, AGestureOnOneTrackpadBlocksTheOther) {
                             [](const auto& a) { return a.deviceID == 11; }));
 }
 
-// MARK: layers
+// Layers
 
 TEST_F(CoordinatorTest, LayerComesFromTheHeldKeysAndKeyOneWins) {
     struct Case {
@@ -325,7 +325,7 @@ TEST_F(CoordinatorTest, LayerKeyPressedSoonAfterTheTouchSwitchesTheGestureOnce) 
     }
 }
 
-// MARK: context and snapshot
+// Context and snapshot
 
 TEST_F(CoordinatorTest, KeyboardLightEdgeIsInactiveWithoutABacklight) {
     CoordinatorHarness run;
@@ -455,7 +455,7 @@ TEST_F(CoordinatorTest, ApplicationOfTheGesturePicksItsProfileAndGoesWithTheStep
     EXPECT_EQ(h.hudView.text, "Volume of org.example.Browser app");
 }
 
-// MARK: corners, holds, flicks
+// Corners, holds, flicks
 
 TEST_F(CoordinatorTest, CornerDoubleTapTellsTheArbiterThenFiresTheCornerAction) {
     h.start();
@@ -519,7 +519,7 @@ TEST_F(CoordinatorTest, FlickFiresOnlyTheFlickTable) {
     EXPECT_EQ(h.haptics.actuations.size(), 1u);
 }
 
-// MARK: tutorial
+// Tutorial
 
 TEST_F(CoordinatorTest, TutorialStepsAndDoubleTapsBecomeTutorialEvents) {
     h.start();
@@ -543,7 +543,7 @@ TEST_F(CoordinatorTest, TutorialStepsAndDoubleTapsBecomeTutorialEvents) {
     EXPECT_TRUE(h.volumeLevel.steps.empty());
 }
 
-// MARK: cancellation
+// Cancellation
 
 TEST_F(CoordinatorTest, CancelledSlideIsDroppedAndTheFingerIgnoredUntilItLifts) {
     h.start(nullptr, favouritesOn(Edge::bottom));
@@ -640,7 +640,7 @@ TEST_F(CoordinatorTest, OwnWindowComingForwardLeavesTheSlideAndTheFrontApplicati
     EXPECT_EQ(h.coordinator->frontmostBundleID.value(), "org.example.Editor");
 }
 
-// MARK: watchdog
+// Watchdog
 
 TEST_F(CoordinatorTest, WatchdogEndsAQuietSlideAfterItsTimeOut) {
     struct Case {
@@ -725,7 +725,7 @@ TEST_F(CoordinatorTest, WatchdogReleasesHeldClicks) {
     EXPECT_FALSE(h.coordinator->arbiter().holdDeadline().has_value());
 }
 
-// MARK: live snapshot
+// Live snapshot
 
 TEST_F(CoordinatorTest, TheEngineContextIsBuiltOnlyWhenWhatItIsMadeOfChanges) {
     const Settings settings = layered();
@@ -828,7 +828,7 @@ TEST_F(CoordinatorTest, LiveSnapshotIsRateLimitedSentOnlyWhenWatchedAndAlwaysAtT
     EXPECT_FALSE(h.coordinator->live.value().external);
 }
 
-// MARK: life cycle
+// Life cycle
 
 TEST_F(CoordinatorTest, ApplyRestartsTouchOnlyWhenTheExternalSwitchChanges) {
     h.start();
@@ -1056,7 +1056,7 @@ TEST(CoordinatorLayerTest, TheLayerOfGivenFlagsFollowsTheSettingsInForce) {
     EXPECT_EQ(h.coordinator->currentLayer(ModifierFlags::option), Layer::base);
 }
 
-// MARK: debug aid
+// Debug aid
 
 TEST_F(CoordinatorTest, DebugBringForwardReplacesItsFileAndNeverWritesThroughALink) {
     const std::filesystem::path folder =

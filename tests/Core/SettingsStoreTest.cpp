@@ -266,7 +266,7 @@ TEST_F(SettingsStoreTest, TheQuitSaveLeavesAHandEditedFileAloneWhenNothingChange
     EXPECT_EQ(clock.pendingCount(), 0u) << "the delayed save was cancelled";
 }
 
-// MARK: operations
+// Operations
 
 TEST_F(SettingsStoreTest, OverridesGoOnlyToAnExistingProfileAndAsUsualRemovesThem) {
     Settings start;
@@ -351,7 +351,7 @@ TEST_F(SettingsStoreTest, AddingAProfileForAKnownApplicationEnablesIt) {
     EXPECT_EQ(store->settings().customPresets[0].slots, store->settings().global);
 }
 
-// MARK: export and import
+// Export and import
 
 TEST_F(SettingsStoreTest, AnExportedFileImportsBackAsOneUndoableChange) {
     store->setSettings(withDoubleTap(480));
