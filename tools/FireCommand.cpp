@@ -11,10 +11,10 @@
 #include "Platform/Audio/AudioDevices.h"
 #include "Platform/Audio/Linux/LinuxMediaKeys.h"
 #include "Platform/Audio/Linux/PulseOutputVolume.h"
+#include "Platform/Audio/Linux/PulseSoundServer.h"
 #include "Platform/Clipboard/ClipWheelView.h"
 #include "Platform/Clipboard/Clipboard.h"
 #include "Platform/Clipboard/ClipboardHistory.h"
-#include "Platform/Audio/Linux/PulseSoundServer.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/SerialQueue.h"
@@ -107,9 +107,8 @@ public:
 class NoClipboard final : public Clipboard {
 public:
     std::int64_t changeCount() override { return 0; }
-    std::vector<std::string> types() override { return {}; }
-    std::optional<std::string> text() override { return std::nullopt; }
-    std::optional<std::string> data(const std::string&) override { return std::nullopt; }
+    // Never changes, so never read.
+    void read(std::function<void(ClipboardOffer&)>) override {}
     void writeText(const std::string&) override {}
     void writePng(const std::string&) override {}
 };
@@ -217,10 +216,10 @@ int fireCommand(const std::vector<std::string>& args) {
     ClipboardHistory clipboardHistory({clipboard, *front, main, {}, {}});
     NoWheelView wheelView;
     {
-        ActionRunner runner(ActionRunner::Backends{keyboard, *layout, mediaKeys, keyboardLight, hudView, stripView,
-                                                   nullptr, desktops, appVolume, *windows, applications, shell,
-                                                   shortcuts, *front, audio, audioQueue, main, ::getpid(),
-                                                   clipboardHistory, wheelView});
+        ActionRunner runner(ActionRunner::Backends{keyboard,     *layout, mediaKeys,  keyboardLight,    hudView,
+                                                   stripView,    nullptr, desktops,   appVolume,        *windows,
+                                                   applications, shell,   shortcuts,  *front,           audio,
+                                                   audioQueue,   main,    ::getpid(), clipboardHistory, wheelView});
         hud = &runner.hud();
         runner.fire(*config, std::nullopt);
         QTimer::singleShot(settleMilliseconds, &application, &QCoreApplication::quit);

@@ -364,7 +364,7 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     MprisNowPlayingSource nowPlayingSource(mprisQueue);
     NowPlaying nowPlaying(nowPlayingSource, nowPlayingQueue, main, clock);
     // Made on an idle turn after start, or by their first use if that comes first.
-    DeferredOverlays overlays;
+    DeferredOverlays overlays(&clipboardQueue, &main);
     X11Desktops desktops(*x, clock);
     auto windows = X11Windows::create();
     if (!windows) {
