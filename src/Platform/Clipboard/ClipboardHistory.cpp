@@ -253,6 +253,12 @@ void ClipboardHistory::put(const Clip& clip) {
     bringToFront(clip);
 }
 
+void ClipboardHistory::offerAsPrimary(const Clip& clip) {
+    if (clip.item.isText()) {
+        backends_.clipboard.writePrimaryText(clip.item.bytes());
+    }
+}
+
 void ClipboardHistory::bringToFront(Clip clip) {
     std::vector<Clip> list = recent.value();
     removeEqual(list, clip.item);

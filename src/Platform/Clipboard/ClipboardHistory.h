@@ -105,6 +105,9 @@ public:
     // Puts the clip's item on the clipboard and brings the clip to the front of `recent` (unless it is a
     // favourite). The next look at the clipboard does not take this write for a copy.
     void put(const Clip& clip);
+    // Offers a text clip as the primary selection too, for programs that paste only that; `recent` and the
+    // clipboard stay as they are.
+    void offerAsPrimary(const Clip& clip);
     bool isPinned(const Clip& clip) const;
     // Removes the favourite with an equal item, or adds a copy of the clip (with a new id) while there are fewer
     // than `maxPinned`; saves the favourites either way. Before the favourites file has been read, this and the

@@ -171,7 +171,7 @@ private:
 
     // Asks the owner for the contents as `target`, and reads them up to `limit` bytes.
     Read convert(Atom target, std::size_t limit) {
-        if (failed_ || reader_.ownerMoved_) {
+        if (failed_) {
             return {Outcome::failed, {}};
         }
         Display* display = reader_.x_->display();
@@ -354,9 +354,7 @@ void X11SelectionReader::replaceRequestor() {
 }
 
 std::unique_ptr<ClipboardOffer> X11SelectionReader::offer(double seconds) {
-    // Owners that came before this read are what it reads.
     takeEvents();
-    ownerMoved_ = false;
     return std::make_unique<Offer>(*this, std::chrono::steady_clock::now() +
                                               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                   std::chrono::duration<double>(seconds)));
@@ -380,7 +378,6 @@ void X11SelectionReader::handle(const XEvent& event) {
     if (notice.selection != clipboard_) {
         return;
     }
-    ownerMoved_ = true;
     ownerChanged_(notice.subtype == XFixesSetSelectionOwnerNotify ? notice.owner : None);
 }
 

@@ -62,8 +62,6 @@ private:
     Atom property_;
     Atom incr_;
     std::map<Atom, std::string> names_;
-    // An owner changed while a read was under way: what it reads may already be gone.
-    bool ownerMoved_ = false;
 };
 
 } // namespace ferlune
