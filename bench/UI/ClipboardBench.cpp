@@ -7,7 +7,7 @@
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/SerialQueue.h"
 #include "Platform/Desktop/Sim/SimFrontApplication.h"
-#include "UI/ClipWheelWidget.h"
+#include "UI/Overlays/ClipWheelWidget.h"
 #include "UI/SettingsView/ClipboardTab.h"
 
 #include <QApplication>

@@ -82,9 +82,9 @@
 #include "Platform/Touch/Linux/EvdevTouchSource.h"
 #include "Platform/Touch/Linux/InotifyInputMonitor.h"
 #include "Platform/Touch/Linux/UdevInputMonitor.h"
-#include "UI/ClipWheelWidget.h"
-#include "UI/ShortcutsModel.h"
-#include "UI/SlotMenu.h"
+#include "UI/Overlays/ClipWheelWidget.h"
+#include "UI/Trackpad/ShortcutsModel.h"
+#include "UI/Trackpad/SlotMenu.h"
 
 #include "Platform/Desktop/Linux/LinuxApplications.h"
 #include "Platform/Desktop/Linux/LinuxDesktopShell.h"
