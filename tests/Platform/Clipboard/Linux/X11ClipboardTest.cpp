@@ -389,6 +389,11 @@ TEST_F(X11ClipboardTest, AClipPastesIntoADefaultXtermWithTheKeysChosenForIt) {
     const auto terminal = static_cast<Window>(windowFile.readAll().trimmed().toULong());
     ASSERT_NE(terminal, 0u);
     X11TestSession user;
+    // The shell may run before the window manager has put the terminal on screen.
+    ASSERT_TRUE(waitFor([&] {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(user.display(), terminal, &attributes) != 0 && attributes.map_state == IsViewable;
+    }));
     user.focus(terminal);
 
     const Clip clip{Uuid::random(), ClipItem::text("from the wheel"), std::nullopt, 0};
@@ -402,6 +407,10 @@ TEST_F(X11ClipboardTest, AClipPastesIntoADefaultXtermWithTheKeysChosenForIt) {
     ASSERT_TRUE(keyboard.postKey(keys.key, keys.flags, false));
     // xterm asks us for the selection: our end answers from this thread's event loop.
     EXPECT_TRUE(waitFor([&] { return xterm.state() == QProcess::NotRunning; }));
+    if (xterm.state() != QProcess::NotRunning) {
+        xterm.kill();
+        xterm.waitForFinished();
+    }
     QFile pasted(out);
     ASSERT_TRUE(pasted.open(QIODevice::ReadOnly));
     EXPECT_EQ(pasted.readAll(), QByteArray("from the wheel"));
