@@ -86,6 +86,7 @@
 #include "UI/Trackpad/ShortcutsModel.h"
 #include "UI/Trackpad/SlotMenu.h"
 
+#include "Platform/Desktop/DesktopAbilities.h"
 #include "Platform/Desktop/Linux/LinuxApplications.h"
 #include "Platform/Desktop/Linux/LinuxDesktopShell.h"
 #include "Platform/Desktop/Linux/MimeDefaults.h"
@@ -234,30 +235,29 @@ int renderShots(int argc, char** argv, UserDefaults& defaults, const std::filesy
 
     SettingsStore store(ConfigPaths::settingsFile(), main, clock);
     store.setReadOnly(true);
-    Coordinator coordinator(Coordinator::Backends{main, touchQueue, clock, touchSource, touchSource.monitor, tap,
-                                                  pointer, haptics, haptics,
-                                                  ActionRunner::Backends{keyboard,
-                                                                         keyboard,
-                                                                         mediaKeys,
-                                                                         keyboardLight,
-                                                                         hudView,
-                                                                         stripView,
-                                                                         nullptr,
-                                                                         desktops,
-                                                                         appVolume,
-                                                                         windows,
-                                                                         applications,
-                                                                         shell,
-                                                                         shortcuts,
-                                                                         front,
-                                                                         audioDevices,
-                                                                         main,
-                                                                         main,
-                                                                         static_cast<std::int64_t>(::getpid()),
-                                                                         clipboardHistory,
-                                                                         wheelView},
-                                                  input, front, session, clipboardHistory,
-                                                  static_cast<std::int64_t>(::getpid())});
+    Coordinator coordinator(
+        Coordinator::Backends{main, touchQueue, clock, touchSource, touchSource.monitor, tap, pointer, haptics, haptics,
+                              ActionRunner::Backends{keyboard,
+                                                     keyboard,
+                                                     mediaKeys,
+                                                     keyboardLight,
+                                                     hudView,
+                                                     stripView,
+                                                     nullptr,
+                                                     desktops,
+                                                     appVolume,
+                                                     windows,
+                                                     applications,
+                                                     shell,
+                                                     shortcuts,
+                                                     front,
+                                                     audioDevices,
+                                                     main,
+                                                     main,
+                                                     static_cast<std::int64_t>(::getpid()),
+                                                     clipboardHistory,
+                                                     wheelView},
+                              input, front, session, clipboardHistory, static_cast<std::int64_t>(::getpid())});
     PermissionMonitor permission([] { return true; }, main);
     LoginItem login(LoginItem::defaultFile(), QCoreApplication::applicationFilePath().toStdString());
     OutputMuteWatch muteWatch(output, audioQueue, main);
@@ -433,38 +433,39 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     OutputMuteWatch muteWatch(volume, audioQueue, main);
     LinuxTrayHostWatch trayHost;
 
-    AppDelegate delegate(
-        AppDelegate::Services{main, store, coordinator, permission, login, defaults, appVolume, muteWatch, trayHost,
-                              [] { return std::make_unique<TrayStatusItem>(); }, [] { QApplication::quit(); },
-                              std::nullopt, keyboardLight.isUsable(),
-                              [&applications](const std::string& bundleID) -> std::optional<std::string> {
-                                  for (const RunningApp& app : applications.running()) {
-                                      if (app.bundleIdentifier == bundleID) {
-                                          return app.localizedName;
-                                      }
-                                  }
-                                  return std::nullopt;
-                              },
-                              &clipboardHistory,
-                              SlotMenuServices::standard(
-                                  shortcutsModel, applications, [&appVolume] { return !appVolume.needsSoundServer(); },
-                                  [&keyboardLight] { return keyboardLight.isUsable(); },
-                                  [&applications] {
-                                      std::vector<std::string> ids;
-                                      for (const auto& entry : applications.installed()) {
-                                          ids.push_back(entry.id);
-                                      }
-                                      return MimeDefaults::fileManager(ids);
-                                  }),
-                              [&applications] { return applications.running(); },
-                              [&applications](const std::string& bundleID) -> std::optional<DesktopEntry> {
-                                  for (const auto& entry : applications.installed()) {
-                                      if (entry.id == bundleID) {
-                                          return DesktopEntry::read(entry.path);
-                                      }
-                                  }
-                                  return std::nullopt;
-                              }});
+    AppDelegate delegate(AppDelegate::Services{
+        main, store, coordinator, permission, login, defaults, appVolume, muteWatch, trayHost,
+        [] { return std::make_unique<TrayStatusItem>(); }, [] { QApplication::quit(); }, std::nullopt,
+        keyboardLight.isUsable(),
+        [&applications](const std::string& bundleID) -> std::optional<std::string> {
+            for (const RunningApp& app : applications.running()) {
+                if (app.bundleIdentifier == bundleID) {
+                    return app.localizedName;
+                }
+            }
+            return std::nullopt;
+        },
+        &clipboardHistory,
+        SlotMenuServices::standard(
+            shortcutsModel, applications, [&appVolume] { return !appVolume.needsSoundServer(); },
+            [&keyboardLight] { return keyboardLight.isUsable(); },
+            [&applications] {
+                std::vector<std::string> ids;
+                for (const auto& entry : applications.installed()) {
+                    ids.push_back(entry.id);
+                }
+                return MimeDefaults::fileManager(ids);
+            },
+            [&shell, &windows](ActionKind kind) { return DesktopAbilities::canDo(kind, shell, *windows); }),
+        [&applications] { return applications.running(); },
+        [&applications](const std::string& bundleID) -> std::optional<DesktopEntry> {
+            for (const auto& entry : applications.installed()) {
+                if (entry.id == bundleID) {
+                    return DesktopEntry::read(entry.path);
+                }
+            }
+            return std::nullopt;
+        }});
     if (instance != nullptr && instance->holdsLock() && !instance->listen([&delegate] { delegate.openSettings(); })) {
         std::fprintf(stderr, "ferlune: %s; a second launch cannot reach this one.\n", instance->problem().c_str());
     }
