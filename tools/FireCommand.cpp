@@ -108,9 +108,8 @@ public:
 class NoClipboard final : public Clipboard {
 public:
     std::int64_t changeCount() override { return 0; }
-    std::vector<std::string> types() override { return {}; }
-    std::optional<std::string> text() override { return std::nullopt; }
-    std::optional<std::string> data(const std::string&) override { return std::nullopt; }
+    // Never changes, so never read.
+    void read(std::function<void(ClipboardOffer&)>) override {}
     void writeText(const std::string&) override {}
     void writePng(const std::string&) override {}
 };

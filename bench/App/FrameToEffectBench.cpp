@@ -347,6 +347,7 @@ int run(int argc, char** argv, const Options& options) {
     MainQueue mainQueue;
     SerialQueue touchQueueInner("ferlune-touch");
     SerialQueue audioQueueInner("ferlune-audio");
+    SerialQueue clipboardQueue("ferlune-clipboard");
     TracingExecutor main(mainQueue, &StepTrace::mainAt);
     TracingExecutor touchQueue(
         touchQueueInner, &StepTrace::touchAt,
@@ -387,7 +388,7 @@ int run(int argc, char** argv, const Options& options) {
     LinuxApplications applications(*x, clock);
     LinuxDesktopShell shell(keyboard, "", ::getpid());
     SimShortcutsCatalog shortcuts(main);
-    X11Clipboard clipboard;
+    X11Clipboard clipboard(clipboardQueue, main);
     SimAppVolume appVolume;
     SimSoundServer sound;
     SimRecordStore records;

@@ -332,6 +332,8 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     // The media service is asked off the now-playing queue, so that its time-out runs on time while a slow
     // player keeps the asking busy.
     SerialQueue mprisQueue("ferlune-mpris");
+    // Reads the clipboard (which waits on whichever program owns it) and the favourite clips file.
+    SerialQueue clipboardQueue("ferlune-clipboard");
     x->watch();
 
     SettingsStore store(ConfigPaths::settingsFile(), main, clock);
@@ -366,7 +368,7 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     MprisNowPlayingSource nowPlayingSource(mprisQueue);
     NowPlaying nowPlaying(nowPlayingSource, nowPlayingQueue, main, clock);
     // Made on an idle turn after start, or by their first use if that comes first.
-    DeferredOverlays overlays;
+    DeferredOverlays overlays(&clipboardQueue, &main);
     X11Desktops desktops(*x, clock);
     auto windows = X11Windows::create();
     if (!windows) {
@@ -403,9 +405,9 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     LinuxShortcutsCatalog shortcuts(LinuxShortcutsCatalog::defaultFolder(), shortcutsQueue, main);
     // The settings window's list of shortcuts, kept for the program's life.
     ShortcutsModel shortcutsModel(shortcuts);
-    X11Clipboard clipboard;
-    ClipboardHistory clipboardHistory(
-        ClipboardHistory::Backends{clipboard, *front, main, ConfigPaths::folder() / "pinned-clips.json", {}});
+    X11Clipboard clipboard(clipboardQueue, main);
+    ClipboardHistory clipboardHistory(ClipboardHistory::Backends{
+        clipboard, *front, main, ConfigPaths::folder() / "pinned-clips.json", {}, &clipboardQueue});
     LogindSessionEvents session;
 
     Coordinator coordinator(Coordinator::Backends{
@@ -510,6 +512,8 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     mprisQueue.sync([] {});
     nowPlayingQueue.sync([] {});
     shortcutsQueue.sync([] {});
+    // The last favourites saved are written before we go.
+    clipboardQueue.sync([] {});
     hud = nullptr;
     // A click re-posted through XTest whose release has not been posted yet would stay down after we leave.
     x->releaseXTestHolds();
