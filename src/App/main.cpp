@@ -87,6 +87,7 @@
 #include "UI/Trackpad/SlotMenu.h"
 
 #include "Platform/Desktop/DesktopAbilities.h"
+#include "Platform/Desktop/Linux/DesktopEntries.h"
 #include "Platform/Desktop/Linux/LinuxApplications.h"
 #include "Platform/Desktop/Linux/LinuxDesktopShell.h"
 #include "Platform/Desktop/Linux/MimeDefaults.h"
@@ -327,6 +328,8 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     // The media service is asked off the now-playing queue, so that its time-out runs on time while a slow
     // player keeps the asking busy.
     SerialQueue mprisQueue("ferlune-mpris");
+    // Reads the installed desktop entries, which may be many, large or not files at all.
+    SerialQueue entriesQueue("ferlune-entries");
     x->watch();
 
     SettingsStore store(ConfigPaths::settingsFile(), main, clock);
@@ -340,7 +343,9 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     X11KeyboardOutput keyboard(*x, marker);
     auto layout = X11KeyboardLayout::open();
     auto input = X11InputState::create(clock);
-    auto front = X11FrontApplication::create(clock);
+    // The one index of desktop entries every window lookup shares; read on its queue, ready a moment after start.
+    DesktopEntries entries(entriesQueue, main);
+    auto front = X11FrontApplication::create(entries);
     if (!layout || !input || !front) {
         std::fprintf(stderr, "ferlune: the X server lacks the keyboard or XInput 2 extension Ferlune needs.\n");
         return 1;
@@ -369,7 +374,7 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
         std::fprintf(stderr, "ferlune: no second connection to the X server could be opened.\n");
         return 1;
     }
-    LinuxApplications applications(*x, clock);
+    LinuxApplications applications(*x, entries);
     const auto ownPid = static_cast<std::int64_t>(::getpid());
     QSettingsRecordStore records(QSettingsRecordStore::defaultFile());
     PulseSoundServer sound(pulse);
@@ -378,6 +383,11 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     ProcessApps processApps(ServerAppVolume::procParent);
     processApps.refresh(applications.running());
     front->onWindowsChanged = [&processApps, &applications] { processApps.refresh(applications.running()); };
+    entries.subscribe([&processApps, &applications, &front] {
+        processApps.refresh(applications.running());
+        front->entriesChanged();
+    });
+    entries.start();
     AudioDevices audioDevices(
         sound, records, [&processApps](std::int64_t pid) { return processApps.bundleIDOf(pid); }, ownPid);
     ServerAppVolume appVolume(
@@ -503,6 +513,7 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     mprisQueue.sync([] {});
     nowPlayingQueue.sync([] {});
     shortcutsQueue.sync([] {});
+    entriesQueue.sync([] {});
     hud = nullptr;
     // A click re-posted through XTest whose release has not been posted yet would stay down after we leave.
     x->releaseXTestHolds();

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,8 +19,13 @@ struct DesktopFile {
     // Whether the file has a [Desktop Entry] group at all (a file without one is no desktop entry).
     bool hasEntryGroup = false;
 
-    // None when the file cannot be read.
+    // Desktop entries are a few kilobytes; anything larger than this is no entry and is not read.
+    static constexpr std::uintmax_t maxBytes = 1024 * 1024;
+
+    // None when the file cannot be read, is not a regular file (a FIFO is refused without waiting on it) or is
+    // larger than maxBytes.
     static std::optional<DesktopFile> read(const std::filesystem::path& path);
+    static DesktopFile parse(std::string_view text);
 };
 
 } // namespace ferlune

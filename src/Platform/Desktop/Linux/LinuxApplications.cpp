@@ -4,7 +4,7 @@
 
 #include "LinuxApplications.h"
 
-#include "Platform/Desktop/DesktopEntry.h"
+#include "DesktopEntries.h"
 #include "Platform/X11/XConnection.h"
 
 #include <X11/Xatom.h>
@@ -52,8 +52,8 @@ bool processExists(std::int64_t pid) {
 
 } // namespace
 
-LinuxApplications::LinuxApplications(const XConnection& x, const Clock& clock)
-    : x_(x), matcher_(clock), clientList_(XInternAtom(x.display(), "_NET_CLIENT_LIST", False)),
+LinuxApplications::LinuxApplications(const XConnection& x, const DesktopEntries& entries)
+    : x_(x), entries_(entries), matcher_(x, entries), clientList_(XInternAtom(x.display(), "_NET_CLIENT_LIST", False)),
       pid_(XInternAtom(x.display(), "_NET_WM_PID", False)) {}
 
 std::optional<std::int64_t> LinuxApplications::pidOf(Window window) const {
@@ -67,7 +67,7 @@ std::optional<std::int64_t> LinuxApplications::pidOf(Window window) const {
 std::optional<RunningApp> LinuxApplications::withEntry(std::int64_t pid) {
     for (const unsigned long window : x_.listProperty(x_.root(), clientList_, XA_WINDOW)) {
         if (pidOf(static_cast<Window>(window)) == pid) {
-            auto app = matcher_.forWindow(x_, static_cast<Window>(window), pid);
+            auto app = matcher_.forWindow(static_cast<Window>(window), pid);
             if (app.bundlePath) {
                 return app;
             }
@@ -100,23 +100,18 @@ std::vector<RunningApp> LinuxApplications::running() {
         if (!pid || !seen.insert(*pid).second) {
             continue;
         }
-        apps.push_back(matcher_.forWindow(x_, static_cast<Window>(window), *pid));
+        apps.push_back(matcher_.forWindow(static_cast<Window>(window), *pid));
     }
     return apps;
 }
 
 std::vector<Applications::Installed> LinuxApplications::installed() {
     std::vector<Installed> apps;
-    for (const auto& entry : matcher_.index().entries()) {
-        if (entry.noDisplay) {
-            continue;
+    const auto index = entries_.index();
+    for (const auto& entry : index->entries()) {
+        if (!entry.noDisplay) {
+            apps.push_back(Installed{entry.id, entry.path, entry.name.empty() ? entry.id : entry.name, entry.icon});
         }
-        const auto details = DesktopEntry::read(entry.path);
-        if (!details) {
-            continue;
-        }
-        apps.push_back(
-            Installed{entry.id, entry.path, details->name.empty() ? entry.id : details->name, details->icon});
     }
     return apps;
 }

@@ -17,6 +17,7 @@
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/ManualScheduler.h"
 #include "Platform/Defaults/Sim/SimRecordStore.h"
+#include "Platform/Desktop/Linux/DesktopEntries.h"
 #include "Platform/Desktop/Linux/LinuxApplications.h"
 #include "Platform/Desktop/Linux/X11Desktops.h"
 #include "Platform/Desktop/Linux/X11FrontApplication.h"
@@ -55,10 +56,14 @@ protected:
         ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
         x = XConnection::open();
         windows = X11Windows::create();
-        front = X11FrontApplication::create(SystemClock::shared());
+        // The test's one scheduler stands for both the entries queue and the main queue.
+        entries = std::make_unique<DesktopEntries>(main, main);
+        entries->start();
+        main.runPending();
+        front = X11FrontApplication::create(*entries);
         ASSERT_TRUE(x && windows && front);
         desktops = std::make_unique<X11Desktops>(*x, SystemClock::shared());
-        applications = std::make_unique<LinuxApplications>(*x, SystemClock::shared());
+        applications = std::make_unique<LinuxApplications>(*x, *entries);
         clipboardHistory =
             std::make_unique<ClipboardHistory>(ClipboardHistory::Backends{clipboard, *front, main, {}, {}});
         runner = std::make_unique<ActionRunner>(ActionRunner::Backends{
@@ -111,6 +116,7 @@ protected:
     AudioDevices audio{sound, records, nullptr, ::getpid()};
     SimDesktopShell shell;
     SimShortcutsCatalog shortcuts{main};
+    std::unique_ptr<DesktopEntries> entries;
     std::unique_ptr<XConnection> x;
     std::unique_ptr<X11Windows> windows;
     std::unique_ptr<X11FrontApplication> front;
