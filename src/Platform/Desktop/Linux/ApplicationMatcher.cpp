@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 
 #include <fstream>
+#include <sstream>
 
 namespace ferlune {
 
@@ -42,6 +43,35 @@ std::string ApplicationMatcher::flatpakID(std::int64_t pid) {
         return dash == std::string::npos ? std::string() : name.substr(0, dash);
     }
     return {};
+}
+
+std::optional<std::int64_t> ApplicationMatcher::parentOf(std::int64_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses, so read after the last ')'.
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) {
+        return std::nullopt;
+    }
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    std::int64_t parent = 0;
+    if (!(rest >> state >> parent) || parent <= 1) {
+        return std::nullopt;
+    }
+    return parent;
+}
+
+const DesktopEntryIndex::Entry* ApplicationMatcher::launchedEntry(const DesktopEntryIndex& index,
+                                                                  std::int64_t pid) const {
+    std::optional<std::int64_t> process = pid;
+    for (int i = 0; process && *process > 0 && i <= maxAncestors; ++i, process = parentOf(*process)) {
+        if (const auto id = entries_.launchedAs(*process)) {
+            return index.find(*id);
+        }
+    }
+    return nullptr;
 }
 
 RunningApp ApplicationMatcher::appOf(const DesktopEntryIndex::Entry& entry, std::int64_t pid) {
@@ -81,6 +111,9 @@ RunningApp ApplicationMatcher::forWindow(Window window, std::int64_t pid) const 
     if (const auto* entry = index->match(known)) {
         return appOf(*entry, pid);
     }
+    if (const auto* entry = launchedEntry(*index, pid)) {
+        return appOf(*entry, pid);
+    }
     RunningApp app;
     app.pid = pid;
     if (!known.wmClass.empty()) {
@@ -98,6 +131,9 @@ std::optional<RunningApp> ApplicationMatcher::forProgram(std::int64_t pid) const
     }
     const auto index = entries_.index();
     const auto* entry = index->match(known);
+    if (entry == nullptr) {
+        entry = launchedEntry(*index, pid);
+    }
     if (entry == nullptr) {
         return std::nullopt;
     }

@@ -15,7 +15,8 @@ class DesktopEntries;
 class XConnection;
 
 // Which application a window or a process belongs to: the entry of the shared desktop-entry index that the
-// window's own facts match best. Reads the index as it stands and never waits for it.
+// window's own facts match best, else the entry its process was started for. Reads the index as it stands and never
+// waits for it.
 class ApplicationMatcher {
 public:
     ApplicationMatcher(const XConnection& x, const DesktopEntries& entries);
@@ -32,10 +33,18 @@ public:
     static std::string programName(std::int64_t pid);
     // The Flatpak application id of process `pid`, from the scope Flatpak runs it in; empty for other processes.
     static std::string flatpakID(std::int64_t pid);
+    // The parent of process `pid`; none for the first process, a kernel thread's parent or a process gone.
+    static std::optional<std::int64_t> parentOf(std::int64_t pid);
     // The application of an entry, for process `pid`.
     static RunningApp appOf(const DesktopEntryIndex::Entry& entry, std::int64_t pid);
 
+    // A process that matches no entry by its facts and was started for an entry, itself or through this many
+    // parents at most (a wrapper script's program, a browser's helpers).
+    static constexpr int maxAncestors = 8;
+
 private:
+    const DesktopEntryIndex::Entry* launchedEntry(const DesktopEntryIndex& index, std::int64_t pid) const;
+
     const XConnection& x_;
     const DesktopEntries& entries_;
     Atom utf8_;

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -47,6 +48,11 @@ QStringList watchedFolders(const std::vector<std::filesystem::path>& folders) {
     return list;
 }
 
+bool running(std::int64_t pid) {
+    std::error_code error;
+    return pid > 0 && std::filesystem::exists("/proc/" + std::to_string(pid), error);
+}
+
 } // namespace
 
 struct DesktopEntries::State {
@@ -58,6 +64,9 @@ struct DesktopEntries::State {
     std::shared_ptr<const DesktopEntryIndex> index = std::make_shared<DesktopEntryIndex>();
     // A reading is queued and has not begun: later changes are read by it.
     std::atomic<bool> pending{false};
+
+    // Processes started for an entry, by pid; guarded by `mutex`.
+    std::map<std::int64_t, std::string> launched;
 
     // Main thread only.
     std::unique_ptr<QFileSystemWatcher> watcher;
@@ -125,6 +134,21 @@ void DesktopEntries::refresh() {
 std::shared_ptr<const DesktopEntryIndex> DesktopEntries::index() const {
     std::lock_guard lock(state_->mutex);
     return state_->index;
+}
+
+void DesktopEntries::launched(std::int64_t pid, std::string id) {
+    std::lock_guard lock(state_->mutex);
+    std::erase_if(state_->launched, [](const auto& item) { return !running(item.first); });
+    state_->launched[pid] = std::move(id);
+}
+
+std::optional<std::string> DesktopEntries::launchedAs(std::int64_t pid) const {
+    std::lock_guard lock(state_->mutex);
+    const auto found = state_->launched.find(pid);
+    if (found == state_->launched.end() || !running(pid)) {
+        return std::nullopt;
+    }
+    return found->second;
 }
 
 void DesktopEntries::subscribe(std::function<void()> changed) {

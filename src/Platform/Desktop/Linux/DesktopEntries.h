@@ -2,9 +2,12 @@
 
 #include "DesktopEntryIndex.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace ferlune {
@@ -34,6 +37,12 @@ public:
     std::shared_ptr<const DesktopEntryIndex> index() const;
     // Called on the main thread after every reading.
     void subscribe(std::function<void()> changed);
+
+    // Remembers that process `pid` was started for the entry `id`: a window of it, or of a process below it, that
+    // matches no entry by its own facts belongs to that one (a wrapper script's program). Any thread.
+    void launched(std::int64_t pid, std::string id);
+    // The entry process `pid` was started for, while it runs.
+    std::optional<std::string> launchedAs(std::int64_t pid) const;
 
 private:
     struct State;

@@ -19,7 +19,7 @@ public:
     // processes of browsers and players).
     static constexpr int maxAncestors = 8;
 
-    LinuxApplications(const XConnection& x, const DesktopEntries& entries);
+    LinuxApplications(const XConnection& x, DesktopEntries& entries);
 
     std::optional<RunningApp> application(std::int64_t pid) override;
     std::vector<RunningApp> running() override;
@@ -32,7 +32,7 @@ private:
     std::optional<RunningApp> withEntry(std::int64_t pid);
 
     const XConnection& x_;
-    const DesktopEntries& entries_;
+    DesktopEntries& entries_;
     ApplicationMatcher matcher_;
     Atom clientList_;
     Atom pid_;

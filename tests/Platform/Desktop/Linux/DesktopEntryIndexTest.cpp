@@ -13,9 +13,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <optional>
-#include <future>
 
 namespace ferlune {
 namespace {
@@ -101,7 +101,8 @@ TEST_F(DesktopEntryIndexTest, MatchesWindowsStrongestFactFirst) {
         std::optional<std::string> id;
     };
     const Case cases[] = {
-        {"StartupWMClass before an id named after the class", {.instance = "shared", .wmClass = "Shared", .program = "b"},
+        {"StartupWMClass before an id named after the class",
+         {.instance = "shared", .wmClass = "Shared", .program = "b"},
          "a-startup"},
         {"the id, by instance, any case", {.instance = "SHARED", .wmClass = "Other"}, "shared"},
         {"a reverse-DNS id by its last part", {.instance = "evince", .wmClass = "Evince"}, "org.gnome.Evince"},
@@ -114,13 +115,16 @@ TEST_F(DesktopEntryIndexTest, MatchesWindowsStrongestFactFirst) {
         {"KDE's desktop file, as a path",
          {.desktopFile = "/usr/share/applications/org.example.Writer.desktop", .program = "office"},
          "org.example.Writer"},
-        {"the Flatpak id, whatever the class", {.flatpakID = "com.example.Chat", .wmClass = "Shared"},
+        {"the Flatpak id, whatever the class",
+         {.flatpakID = "com.example.Chat", .wmClass = "Shared"},
          "com.example.Chat"},
-        {"an id that names no entry falls through", {.applicationID = "org.example.None", .wmClass = "Evince"},
+        {"an id that names no entry falls through",
+         {.applicationID = "org.example.None", .wmClass = "Evince"},
          "org.gnome.Evince"},
         {"plain xterm", {.instance = "xterm", .wmClass = "XTerm", .program = "xterm"}, "debian-xterm"},
         {"xterm of another class", {.instance = "xterm", .wmClass = "Mail", .program = "xterm"}, "mail"},
-        {"xterm of a class no entry has is neither", {.instance = "xterm", .wmClass = "Other2", .program = "xterm"},
+        {"xterm of a class no entry has is neither",
+         {.instance = "xterm", .wmClass = "Other2", .program = "xterm"},
          std::nullopt},
         {"a wrapper script's own process", {.wmClass = "Wrapped2", .program = "start.sh"}, "wrapped"},
         {"a program two entries run names none", {.wmClass = "Vim2", .program = "vim"}, std::nullopt},
