@@ -30,6 +30,7 @@
 #include "Platform/Pulse/PulseConnection.h"
 
 // Last: they bring Xlib, whose macros would rewrite names in the headers above.
+#include "Platform/Desktop/Linux/DesktopEntries.h"
 #include "Platform/Desktop/Linux/LinuxApplications.h"
 #include "Platform/Desktop/Linux/LinuxDesktopShell.h"
 #include "Platform/Desktop/Linux/X11Desktops.h"
@@ -178,11 +179,16 @@ int fireCommand(const std::vector<std::string>& args) {
     MainQueue main;
     SerialQueue audioQueue("ferlune-audio");
     SerialQueue shortcutsQueue("ferlune-shortcuts");
+    SerialQueue entriesQueue("ferlune-entries");
     x->watch();
+    // One command is fired: the desktop entries it may need are read before it.
+    DesktopEntries entries(entriesQueue, main);
+    entries.start();
+    entriesQueue.sync([] {});
     EventMarker marker(clock);
     X11KeyboardOutput keyboard(*x, marker);
     auto layout = X11KeyboardLayout::open();
-    auto front = X11FrontApplication::create(clock);
+    auto front = X11FrontApplication::create(entries);
     if (!layout || !front) {
         std::cerr << "ferlune-tool fire: the X server lacks the keyboard extension Ferlune needs\n";
         return 1;
@@ -207,7 +213,7 @@ int fireCommand(const std::vector<std::string>& args) {
     NoStripView stripView;
     X11Desktops desktops(*x, clock);
     NoAppVolume appVolume;
-    LinuxApplications applications(*x, clock);
+    LinuxApplications applications(*x, entries);
     const char* currentDesktop = std::getenv("XDG_CURRENT_DESKTOP");
     LinuxDesktopShell shell(keyboard, currentDesktop != nullptr ? currentDesktop : "", ::getpid());
     LinuxShortcutsCatalog shortcuts(LinuxShortcutsCatalog::defaultFolder(), shortcutsQueue, main);

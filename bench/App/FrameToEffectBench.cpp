@@ -45,6 +45,7 @@
 #include "Platform/Audio/Linux/LinuxMediaKeys.h"
 #include "Platform/Audio/Linux/PulseOutputVolume.h"
 #include "Platform/Clipboard/Linux/X11Clipboard.h"
+#include "Platform/Desktop/Linux/DesktopEntries.h"
 #include "Platform/Desktop/Linux/LinuxApplications.h"
 #include "Platform/Desktop/Linux/LinuxDesktopShell.h"
 #include "Platform/Desktop/Linux/X11Desktops.h"
@@ -385,7 +386,10 @@ int run(int argc, char** argv, const Options& options) {
     TimedHudView hudView(
         overlays.hud(), [&overlays]() -> QWidget* { return &overlays.hudWidget(); }, log);
     X11Desktops desktops(*x, clock);
-    LinuxApplications applications(*x, clock);
+    SerialQueue entriesQueue("ferlune-entries");
+    DesktopEntries entries(entriesQueue, main);
+    entries.start();
+    LinuxApplications applications(*x, entries);
     LinuxDesktopShell shell(keyboard, "", ::getpid());
     SimShortcutsCatalog shortcuts(main);
     X11Clipboard clipboard(clipboardQueue, main);

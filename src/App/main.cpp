@@ -89,6 +89,7 @@
 #include "UI/Trackpad/SlotMenu.h"
 
 #include "Platform/Desktop/DesktopAbilities.h"
+#include "Platform/Desktop/Linux/DesktopEntries.h"
 #include "Platform/Desktop/Linux/LinuxApplications.h"
 #include "Platform/Desktop/Linux/LinuxDesktopShell.h"
 #include "Platform/Desktop/Linux/MimeDefaults.h"
@@ -334,6 +335,8 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     SerialQueue mprisQueue("ferlune-mpris");
     // Reads the clipboard (which waits on whichever program owns it) and the favourite clips file.
     SerialQueue clipboardQueue("ferlune-clipboard");
+    // Reads the installed desktop entries, which may be many, large or not files at all.
+    SerialQueue entriesQueue("ferlune-entries");
     x->watch();
 
     SettingsStore store(ConfigPaths::settingsFile(), main, clock);
@@ -347,7 +350,9 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     X11KeyboardOutput keyboard(*x, marker);
     auto layout = X11KeyboardLayout::open();
     auto input = X11InputState::create(clock);
-    auto front = X11FrontApplication::create(clock);
+    // The one index of desktop entries every window lookup shares; read on its queue, ready a moment after start.
+    DesktopEntries entries(entriesQueue, main);
+    auto front = X11FrontApplication::create(entries);
     if (!layout || !input || !front) {
         std::fprintf(stderr, "ferlune: the X server lacks the keyboard or XInput 2 extension Ferlune needs.\n");
         return 1;
@@ -375,7 +380,7 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
         std::fprintf(stderr, "ferlune: no second connection to the X server could be opened.\n");
         return 1;
     }
-    LinuxApplications applications(*x, clock);
+    LinuxApplications applications(*x, entries);
     const auto ownPid = static_cast<std::int64_t>(::getpid());
     QSettingsRecordStore records(QSettingsRecordStore::defaultFile());
     PulseSoundServer sound(pulse);
@@ -384,6 +389,11 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     ProcessApps processApps(ServerAppVolume::procParent);
     processApps.refresh(applications.running());
     front->onWindowsChanged = [&processApps, &applications] { processApps.refresh(applications.running()); };
+    entries.subscribe([&processApps, &applications, &front] {
+        processApps.refresh(applications.running());
+        front->entriesChanged();
+    });
+    entries.start();
     AudioDevices audioDevices(
         sound, records, [&processApps](std::int64_t pid) { return processApps.bundleIDOf(pid); }, ownPid);
     ServerAppVolume appVolume(
@@ -514,6 +524,7 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     shortcutsQueue.sync([] {});
     // The last favourites saved are written before we go.
     clipboardQueue.sync([] {});
+    entriesQueue.sync([] {});
     hud = nullptr;
     // A click re-posted through XTest whose release has not been posted yet would stay down after we leave.
     x->releaseXTestHolds();

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct DesktopFile {
 
     // None when the file cannot be read: missing, not a regular file (a FIFO is never waited on), too large.
     static std::optional<DesktopFile> read(const std::filesystem::path& path);
+    static DesktopFile parse(std::string_view text);
 };
 
 } // namespace ferlune

@@ -98,6 +98,30 @@ std::optional<unsigned long> XConnection::cardinalProperty(Window window, Atom p
     return value;
 }
 
+std::string XConnection::stringProperty(Window window, Atom property, Atom type) const {
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_.get(), window, property, 0, 1024, False, type, &actualType, &format, &count,
+                           &remaining, &data) != Success) {
+        return {};
+    }
+    std::string value;
+    if (data != nullptr && actualType == type && format == 8) {
+        value.assign(reinterpret_cast<const char*>(data), count);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    // Some clients count the closing zero in the property's length.
+    while (!value.empty() && value.back() == '\0') {
+        value.pop_back();
+    }
+    return value;
+}
+
 std::vector<unsigned long> XConnection::listProperty(Window window, Atom property, Atom type) const {
     // Longer than any list of windows, atoms or struts this program reads.
     constexpr long maxValues = 4096;
