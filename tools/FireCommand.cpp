@@ -11,10 +11,10 @@
 #include "Platform/Audio/AudioDevices.h"
 #include "Platform/Audio/Linux/LinuxMediaKeys.h"
 #include "Platform/Audio/Linux/PulseOutputVolume.h"
+#include "Platform/Audio/Linux/PulseSoundServer.h"
 #include "Platform/Clipboard/ClipWheelView.h"
 #include "Platform/Clipboard/Clipboard.h"
 #include "Platform/Clipboard/ClipboardHistory.h"
-#include "Platform/Audio/Linux/PulseSoundServer.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/SerialQueue.h"
@@ -177,6 +177,7 @@ int fireCommand(const std::vector<std::string>& args) {
     SystemClock& clock = SystemClock::shared();
     MainQueue main;
     SerialQueue audioQueue("ferlune-audio");
+    SerialQueue mediaQueue("ferlune-media");
     SerialQueue shortcutsQueue("ferlune-shortcuts");
     x->watch();
     EventMarker marker(clock);
@@ -198,7 +199,7 @@ int fireCommand(const std::vector<std::string>& args) {
     AudioDevices audio(sound, records, nullptr, ::getpid());
     LinuxMediaPlayers players;
     HUD* hud = nullptr;
-    LinuxMediaKeys mediaKeys(volume, displayBrightness, players, &keyboardLight, audioQueue, main,
+    LinuxMediaKeys mediaKeys(volume, displayBrightness, players, &keyboardLight, audioQueue, mediaQueue, main,
                              [&hud](const LinuxMediaKeys::Display& display) {
                                  if (hud != nullptr) {
                                      hud->show(display.symbol, display.text, display.level);
@@ -217,15 +218,16 @@ int fireCommand(const std::vector<std::string>& args) {
     ClipboardHistory clipboardHistory({clipboard, *front, main, {}, {}});
     NoWheelView wheelView;
     {
-        ActionRunner runner(ActionRunner::Backends{keyboard, *layout, mediaKeys, keyboardLight, hudView, stripView,
-                                                   nullptr, desktops, appVolume, *windows, applications, shell,
-                                                   shortcuts, *front, audio, audioQueue, main, ::getpid(),
-                                                   clipboardHistory, wheelView});
+        ActionRunner runner(ActionRunner::Backends{keyboard,     *layout, mediaKeys,  keyboardLight,    hudView,
+                                                   stripView,    nullptr, desktops,   appVolume,        *windows,
+                                                   applications, shell,   shortcuts,  *front,           audio,
+                                                   audioQueue,   main,    ::getpid(), clipboardHistory, wheelView});
         hud = &runner.hud();
         runner.fire(*config, std::nullopt);
         QTimer::singleShot(settleMilliseconds, &application, &QCoreApplication::quit);
         QCoreApplication::exec();
         audioQueue.sync([] {});
+        mediaQueue.sync([] {});
         shortcutsQueue.sync([] {});
         hud = nullptr;
     }

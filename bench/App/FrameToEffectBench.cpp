@@ -351,6 +351,7 @@ int run(int argc, char** argv, const Options& options) {
         touchQueueInner, &StepTrace::touchAt,
         [&log](const StepTrace& trace, Nanos start, Nanos end) { log.touchTask(trace, start, end); });
     TracingExecutor audioQueue(audioQueueInner, &StepTrace::audioAt);
+    SerialQueue mediaQueue("ferlune-media");
     x->watch();
 
     EventMarker marker(clock);
@@ -374,7 +375,7 @@ int run(int argc, char** argv, const Options& options) {
     TimedOutputVolume volume(realVolume, log);
     LinuxMediaPlayers players;
     HUD* hud = nullptr;
-    LinuxMediaKeys mediaKeys(volume, displayBrightness, players, &keyboardLight, audioQueue, main,
+    LinuxMediaKeys mediaKeys(volume, displayBrightness, players, &keyboardLight, audioQueue, mediaQueue, main,
                              [&hud](const LinuxMediaKeys::Display& display) {
                                  if (hud != nullptr) {
                                      hud->show(display.symbol, display.text, display.level);
@@ -495,6 +496,7 @@ int run(int argc, char** argv, const Options& options) {
 
     coordinator.shutdown();
     audioQueueInner.sync([] {});
+    mediaQueue.sync([] {});
     QCoreApplication::processEvents();
     hud = nullptr;
     x->releaseXTestHolds();

@@ -22,11 +22,11 @@ class CoordinatorEndToEndTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ensureTestCoreApplication(); }
 
-    // The media keys as the program has them, working on `audio` (a manual queue the test runs) and showing
-    // their display on the runner's on-screen display.
+    // The media keys as the program has them, working on `audio` (a manual queue the test runs, standing for the
+    // media queue too) and showing their display on the runner's on-screen display.
     void start(const Settings& settings = Settings()) {
-        mediaKeys = std::make_unique<LinuxMediaKeys>(volume, brightness, players, &h.keyboardLight, audio, h.mainQueue,
-                                                     [this](const LinuxMediaKeys::Display& display) {
+        mediaKeys = std::make_unique<LinuxMediaKeys>(volume, brightness, players, &h.keyboardLight, audio, audio,
+                                                     h.mainQueue, [this](const LinuxMediaKeys::Display& display) {
                                                          h.coordinator->runner().hud().show(
                                                              display.symbol, display.text, display.level);
                                                      });

@@ -32,6 +32,20 @@ inline bool serverRunning() {
     return std::getenv("PULSE_SERVER") != nullptr && run("info").has_value();
 }
 
+// The properties of a sound card's device, which only hardware carries.
+inline const std::string cardProperties = "device.api=alsa device.class=sound";
+
+// The module arguments of an input that stands for a microphone on the server under test, with `properties`
+// (such as cardProperties) among its own: PulseAudio a pipe source reading `fifo`; PipeWire, whose pipe sources are
+// virtual nodes, a null node of the source class.
+inline std::string microphoneModule(const std::string& name, const std::string& fifo, const std::string& properties) {
+    if (run("info").value_or("").find("on PipeWire") != std::string::npos) {
+        return "module-null-sink sink_name=" + name + " media.class=Audio/Source 'sink_properties=\"" + properties +
+               "\"'";
+    }
+    return "module-pipe-source source_name=" + name + " file=" + fifo + " 'source_properties=\"" + properties + "\"'";
+}
+
 // The raw volumes (65536 = 100 %) of every channel of `sink`, as pactl reports them.
 inline std::vector<long> channelVolumes(const std::string& sink) {
     std::vector<long> volumes;
@@ -101,6 +115,9 @@ struct SinkInput {
     std::string applicationID;
     // Percent of every channel.
     std::vector<int> percent;
+    // The index of the sink it plays on.
+    int sink = -1;
+    bool muted = false;
 };
 
 inline std::vector<SinkInput> sinkInputs() {
@@ -111,6 +128,8 @@ inline std::vector<SinkInput> sinkInputs() {
     static const std::regex percent(R"((\d+)%)");
     static const std::regex pid(R"re(application\.process\.id = "(\d+)")re");
     static const std::regex app(R"re(application\.id = "([^"]*)")re");
+    static const std::regex sink(R"(^\s*Sink: (\d+))");
+    static const std::regex mute(R"(^\s*Mute: (yes|no))");
     std::size_t start = 0;
     while (start < text.size()) {
         const auto end = text.find('\n', start);
@@ -118,7 +137,7 @@ inline std::vector<SinkInput> sinkInputs() {
         start = end == std::string::npos ? text.size() : end + 1;
         std::smatch match;
         if (std::regex_search(line, match, header)) {
-            inputs.push_back({std::stoi(match[1]), 0, "", {}});
+            inputs.push_back({std::stoi(match[1]), 0, "", {}, -1, false});
         } else if (inputs.empty()) {
             continue;
         } else if (std::regex_search(line, match, volume) && inputs.back().percent.empty()) {
@@ -126,6 +145,10 @@ inline std::vector<SinkInput> sinkInputs() {
             for (std::sregex_iterator it(values.begin(), values.end(), percent), none; it != none; ++it) {
                 inputs.back().percent.push_back(std::stoi((*it)[1]));
             }
+        } else if (std::regex_search(line, match, sink)) {
+            inputs.back().sink = std::stoi(match[1]);
+        } else if (std::regex_search(line, match, mute)) {
+            inputs.back().muted = match[1] == "yes";
         } else if (std::regex_search(line, match, pid)) {
             inputs.back().pid = std::stol(match[1]);
         } else if (std::regex_search(line, match, app)) {
@@ -145,6 +168,29 @@ inline std::vector<int> levelsOf(const std::string& applicationID) {
         }
     }
     return levels;
+}
+
+// The playback streams of one application id.
+inline std::vector<SinkInput> streamsOf(const std::string& applicationID) {
+    auto inputs = sinkInputs();
+    std::erase_if(inputs, [&](const SinkInput& input) { return input.applicationID != applicationID; });
+    return inputs;
+}
+
+// The index of a sink; -1 when there is none of that name.
+inline int sinkIndex(const std::string& name) {
+    const auto text = run("list short sinks").value_or("");
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = text.find('\n', start);
+        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? text.size() : end + 1;
+        const auto tab = line.find('\t');
+        if (tab != std::string::npos && line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1) == name) {
+            return std::stoi(line.substr(0, tab));
+        }
+    }
+    return -1;
 }
 
 } // namespace ferlune::pactl

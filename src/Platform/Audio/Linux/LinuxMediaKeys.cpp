@@ -18,10 +18,10 @@ constexpr double keyboardFineStep = 1.0 / 64;
 } // namespace
 
 LinuxMediaKeys::LinuxMediaKeys(OutputVolume& volume, DisplayBrightness& brightness, MediaPlayers& players,
-                               KeyboardBacklight* keyboardLight, Executor& worker, Executor& main,
+                               KeyboardBacklight* keyboardLight, Executor& worker, Executor& mediaQueue, Executor& main,
                                DisplayHandler onDisplay)
     : volume_(volume), brightness_(brightness), players_(players), keyboardLight_(keyboardLight), worker_(worker),
-      main_(main), onDisplay_(std::move(onDisplay)) {}
+      media_(mediaQueue), main_(main), onDisplay_(std::move(onDisplay)) {}
 
 LinuxMediaKeys::Display LinuxMediaKeys::volumeDisplay(double level, bool muted) {
     // A muted output is silent whatever its level, so its bar is empty.
@@ -52,7 +52,8 @@ void LinuxMediaKeys::press(MediaKey key, bool fine) {
         std::lock_guard guard(batchLock_);
         openBatch_.reset();
     }
-    worker_.async([this, key, fine] { perform(key, fine); });
+    const bool player = key == MediaKey::play || key == MediaKey::next || key == MediaKey::previous;
+    (player ? media_ : worker_).async([this, key, fine] { perform(key, fine); });
 }
 
 void LinuxMediaKeys::performVolume(const std::shared_ptr<VolumeBatch>& batch) {

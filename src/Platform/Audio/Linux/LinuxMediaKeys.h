@@ -30,11 +30,12 @@ public:
     };
     using DisplayHandler = std::function<void(const Display&)>;
 
-    // The services are used on `worker` (the audio queue), so that a slow sound server or player never holds up
-    // the caller; `onDisplay` runs on `main`. Everything given must outlive this object and the work it queued.
-    // `keyboardLight` may be null.
+    // The services are used on `worker` (the audio queue), so that a slow sound server never holds up the caller;
+    // the players on `mediaQueue`, so that a hung player never holds up a volume step. `onDisplay` runs on
+    // `main`. Everything given must outlive this object and the work it queued. `keyboardLight` may be null.
     LinuxMediaKeys(OutputVolume& volume, DisplayBrightness& brightness, MediaPlayers& players,
-                   KeyboardBacklight* keyboardLight, Executor& worker, Executor& main, DisplayHandler onDisplay);
+                   KeyboardBacklight* keyboardLight, Executor& worker, Executor& mediaQueue, Executor& main,
+                   DisplayHandler onDisplay);
 
     void press(MediaKey key, bool fine) override;
 
@@ -59,6 +60,7 @@ private:
     MediaPlayers& players_;
     KeyboardBacklight* keyboardLight_;
     Executor& worker_;
+    Executor& media_;
     Executor& main_;
     DisplayHandler onDisplay_;
     std::mutex batchLock_;

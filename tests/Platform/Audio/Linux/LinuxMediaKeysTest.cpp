@@ -24,19 +24,16 @@ protected:
     SimDisplayBrightness brightness;
     SimMediaPlayers players;
     ManualScheduler worker;
+    ManualScheduler media;
     ManualScheduler main;
     std::vector<Display> shown;
-    LinuxMediaKeys keys{volume,
-                        brightness,
-                        players,
-                        nullptr,
-                        worker,
-                        main,
-                        [this](const Display& display) { shown.push_back(display); }};
+    LinuxMediaKeys keys{volume, brightness, players, nullptr,
+                        worker, media,      main,    [this](const Display& display) { shown.push_back(display); }};
 
     void press(MediaKey key, bool fine = false) {
         keys.press(key, fine);
         worker.runPending();
+        media.runPending();
         main.runPending();
     }
 };
@@ -152,13 +149,8 @@ TEST_F(LinuxMediaKeysTest, FailedChangesShowNothing) {
 
 TEST_F(LinuxMediaKeysTest, IlluminationKeysStepTheKeyboardLight) {
     SimKeyboardBacklight light{64, 32};
-    LinuxMediaKeys withLight{volume,
-                             brightness,
-                             players,
-                             &light,
-                             worker,
-                             main,
-                             [this](const Display& display) { shown.push_back(display); }};
+    LinuxMediaKeys withLight{volume, brightness, players, &light,
+                             worker, media,      main,    [this](const Display& display) { shown.push_back(display); }};
     withLight.press(MediaKey::illuminationUp, false);
     withLight.press(MediaKey::illuminationDown, true);
     worker.runPending();

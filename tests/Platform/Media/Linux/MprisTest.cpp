@@ -1,4 +1,7 @@
+#include "Platform/Audio/Linux/LinuxMediaKeys.h"
+#include "Platform/Audio/Sim/SimOutputVolume.h"
 #include "Platform/Concurrency/SerialQueue.h"
+#include "Platform/Lights/Sim/SimDisplayBrightness.h"
 #include "Platform/Media/Linux/LinuxMediaPlayers.h"
 #include "Platform/Media/Linux/MprisBus.h"
 #include "Platform/Media/Linux/MprisNowPlayingSource.h"
@@ -18,6 +21,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <thread>
 
 namespace ferlune {
 namespace {
@@ -68,6 +72,50 @@ TEST_F(MprisTest, HungPlayerDoesNotKeepCommandsFromThePlayingOne) {
     LinuxMediaPlayers players;
     EXPECT_TRUE(players.perform(MediaCommand::playPause));
     EXPECT_EQ(playing.calls(), (std::vector<std::string>{"PlayPause"}));
+}
+
+TEST_F(MprisTest, AHungPlayerIsPassedOverUntilItSignalsAndNeverHoldsUpAVolumeStep) {
+    TestMprisPlayer hung(QStringLiteral("ferlunetest_hung"));
+    ASSERT_TRUE(hung.registered());
+    hung.setHung(true);
+    LinuxMediaPlayers players;
+    SimOutputVolume volume;
+    SimDisplayBrightness brightness;
+    SerialQueue audioQueue("test-audio");
+    SerialQueue mediaQueue("test-media");
+    SerialQueue mainQueue("test-main");
+    auto volumeShown = std::make_shared<std::promise<double>>();
+    LinuxMediaKeys keys(
+        volume, brightness, players, nullptr, audioQueue, mediaQueue, mainQueue,
+        [volumeShown](const LinuxMediaKeys::Display& display) { volumeShown->set_value(display.level); });
+
+    keys.press(MediaKey::next, false);
+    // Whatever the media queue still does, it does not end before the volume step has shown.
+    std::promise<void> release;
+    mediaQueue.async([done = release.get_future().share()] { done.wait_for(std::chrono::seconds(20)); });
+    keys.press(MediaKey::soundUp, false);
+    auto shown = volumeShown->get_future();
+    ASSERT_EQ(shown.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_DOUBLE_EQ(shown.get(), 0.5 + 1.0 / 16);
+    release.set_value();
+    mediaQueue.sync([] {});
+
+    EXPECT_TRUE(players.isPassedOver(hung.busName()));
+    const int received = hung.received();
+    keys.press(MediaKey::next, false);
+    mediaQueue.sync([] {});
+    EXPECT_EQ(hung.received(), received) << "not asked again while passed over";
+
+    hung.setHung(false);
+    hung.announce();
+    for (int i = 0; i < 100 && players.isPassedOver(hung.busName()); ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(players.isPassedOver(hung.busName())) << "its signal makes it count again";
+    keys.press(MediaKey::next, false);
+    mediaQueue.sync([] {});
+    EXPECT_EQ(hung.calls(), std::vector<std::string>{"Next"});
 }
 
 TEST_F(MprisTest, NoPlayersMeansNoCommand) {

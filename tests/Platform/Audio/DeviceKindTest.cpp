@@ -1,0 +1,45 @@
+#include "Platform/Audio/DeviceKind.h"
+
+#include <gtest/gtest.h>
+
+namespace ferlune {
+namespace {
+
+// Property sets as the two servers list them (the keys that decide; the rest left out).
+TEST(DeviceKindTest, DecidesFromThePropertiesBothServersGive) {
+    struct Case {
+        const char* what;
+        SoundServer::Properties properties;
+        DeviceKind expected;
+    };
+    const Case cases[] = {
+        {"PulseAudio ALSA card", {{"device.api", "alsa"}, {"device.class", "sound"}}, DeviceKind::hardware},
+        {"PulseAudio Bluetooth headset", {{"device.api", "bluez"}, {"device.bus", "bluetooth"}}, DeviceKind::hardware},
+        {"PulseAudio null sink", {{"device.class", "abstract"}}, DeviceKind::virtualDevice},
+        {"PulseAudio monitor", {{"device.class", "monitor"}}, DeviceKind::monitor},
+        {"PulseAudio echo canceller", {{"device.class", "filter"}}, DeviceKind::virtualDevice},
+        {"PipeWire ALSA node",
+         {{"device.api", "alsa"}, {"factory.name", "api.alsa.pcm.sink"}, {"media.class", "Audio/Sink"}},
+         DeviceKind::hardware},
+        {"PipeWire null sink",
+         {{"factory.name", "support.null-audio-sink"}, {"media.class", "Audio/Sink"}},
+         DeviceKind::virtualDevice},
+        {"PipeWire monitor of a null sink",
+         {{"factory.name", "support.null-audio-sink"}, {"device.class", "monitor"}},
+         DeviceKind::monitor},
+        {"PipeWire virtual source",
+         {{"factory.name", "support.null-audio-sink"}, {"media.class", "Audio/Source/Virtual"}},
+         DeviceKind::virtualDevice},
+        {"PipeWire virtual node on a card's API",
+         {{"device.api", "alsa"}, {"node.virtual", "true"}, {"media.class", "Audio/Sink"}},
+         DeviceKind::virtualDevice},
+        {"PipeWire Bluetooth node", {{"factory.name", "api.bluez5.a2dp.sink"}}, DeviceKind::hardware},
+        {"no sign of hardware", {{"device.description", "Something"}}, DeviceKind::virtualDevice},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(deviceKind(c.properties), c.expected) << c.what;
+    }
+}
+
+} // namespace
+} // namespace ferlune
