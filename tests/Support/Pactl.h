@@ -1,14 +1,32 @@
 #pragma once
 
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ferlune::pactl {
+
+std::optional<std::string> run(const std::string& arguments);
+
+// Loads a module and answers its index; -1 when that fails. A server may refuse a name whose module is still
+// being unloaded (PipeWire unloads after answering), so a refusal is tried again for a while.
+inline int loadModule(const std::string& arguments) {
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        const auto output = run("load-module " + arguments);
+        if (output && !output->empty() && std::isdigit(static_cast<unsigned char>(output->front())) != 0) {
+            return static_cast<int>(std::stol(*output));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+}
 
 // Runs a pactl command line and returns its output; none when it fails.
 inline std::optional<std::string> run(const std::string& arguments) {
@@ -35,14 +53,9 @@ inline bool serverRunning() {
 // The properties of a sound card's device, which only hardware carries.
 inline const std::string cardProperties = "device.api=alsa device.class=sound";
 
-// The module arguments of an input that stands for a microphone on the server under test, with `properties`
-// (such as cardProperties) among its own: PulseAudio a pipe source reading `fifo`; PipeWire, whose pipe sources are
-// virtual nodes, a null node of the source class.
+// The module arguments of an input that stands for a microphone: a pipe source reading `fifo`, with `properties`
+// (such as cardProperties) among its own.
 inline std::string microphoneModule(const std::string& name, const std::string& fifo, const std::string& properties) {
-    if (run("info").value_or("").find("on PipeWire") != std::string::npos) {
-        return "module-null-sink sink_name=" + name + " media.class=Audio/Source 'sink_properties=\"" + properties +
-               "\"'";
-    }
     return "module-pipe-source source_name=" + name + " file=" + fifo + " 'source_properties=\"" + properties + "\"'";
 }
 
@@ -62,9 +75,8 @@ inline std::vector<long> channelVolumes(const std::string& sink) {
 class NullSink {
 public:
     explicit NullSink(std::string name) : name_(std::move(name)) {
-        if (const auto index = run("load-module module-null-sink sink_name=" + name_ +
-                                   " channels=2 channel_map=front-left,front-right")) {
-            module_ = std::stoi(*index);
+        module_ = loadModule("module-null-sink sink_name=" + name_ + " channels=2 channel_map=front-left,front-right");
+        if (module_ >= 0) {
             run("set-default-sink " + name_);
         }
     }
@@ -87,11 +99,7 @@ private:
 // A loaded module, unloaded with the object; `index` is none when loading failed.
 class Module {
 public:
-    explicit Module(const std::string& arguments) {
-        if (const auto index = run("load-module " + arguments)) {
-            index_ = std::stoi(*index);
-        }
-    }
+    explicit Module(const std::string& arguments) : index_(loadModule(arguments)) {}
     ~Module() { unload(); }
     Module(const Module&) = delete;
     Module& operator=(const Module&) = delete;
@@ -146,7 +154,7 @@ inline std::vector<SinkInput> sinkInputs() {
                 inputs.back().percent.push_back(std::stoi((*it)[1]));
             }
         } else if (std::regex_search(line, match, sink)) {
-            inputs.back().sink = std::stoi(match[1]);
+            inputs.back().sink = static_cast<int>(std::stol(match[1]));
         } else if (std::regex_search(line, match, mute)) {
             inputs.back().muted = match[1] == "yes";
         } else if (std::regex_search(line, match, pid)) {

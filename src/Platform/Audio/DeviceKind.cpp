@@ -17,16 +17,16 @@ struct Row {
 };
 
 // PulseAudio marks its devices with "device.class" ("sound", "monitor", "abstract" for a null sink, "filter");
-// PipeWire's pulse layer adds its node properties: a null sink is "support.null-audio-sink" with no class, a virtual
-// node says so in "node.virtual" or "media.class", and real cards carry "device.api" ("alsa", "bluez5"). Marks of
-// software come first, so that a filter built on a card's API is still no card.
+// PipeWire's pulse layer adds its node properties: a null sink is "support.null-audio-sink" with no class, nodes it
+// makes in software say so in "node.virtual" or "media.class", and nodes of a card carry "device.api" ("alsa",
+// "bluez5"), which decides before "node.virtual" (PipeWire marks even a card it reads through a pipe virtual).
 constexpr std::array rows{
-    Row{"node.virtual", Test::equals, "true", DeviceKind::virtualDevice},
     Row{"media.class", Test::contains, "Virtual", DeviceKind::virtualDevice},
     Row{"device.class", Test::equals, "monitor", DeviceKind::monitor},
     Row{"device.class", Test::equals, "abstract", DeviceKind::virtualDevice},
     Row{"device.class", Test::equals, "filter", DeviceKind::virtualDevice},
     Row{"device.api", Test::present, "", DeviceKind::hardware},
+    Row{"node.virtual", Test::equals, "true", DeviceKind::virtualDevice},
     Row{"device.class", Test::equals, "sound", DeviceKind::hardware},
     Row{"factory.name", Test::startsWith, "api.", DeviceKind::hardware},
     Row{"factory.name", Test::equals, "support.null-audio-sink", DeviceKind::virtualDevice},

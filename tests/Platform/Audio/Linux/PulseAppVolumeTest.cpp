@@ -353,7 +353,8 @@ TEST_F(PulseAppVolumeTest, ACrowdOfStreamsTakesOneListingAndOneWriteEachAndNever
     gated.release();
     EXPECT_TRUE(lowered.get());
     EXPECT_EQ(appConnection.exchanges() - before, 1U + crowd) << "one listing, one write per stream";
-    EXPECT_EQ(pactl::levelsOf(crowdID), std::vector<int>(crowd, 25));
+    // PipeWire applies a confirmed volume a moment later.
+    EXPECT_TRUE(eventually([&] { return pactl::levelsOf(crowdID) == std::vector<int>(crowd, 25); }));
 
     audioQueue.sync([&] { devices.toggleMic(); });
     mainQueue.sync([&] {

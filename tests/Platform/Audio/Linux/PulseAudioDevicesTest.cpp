@@ -221,9 +221,10 @@ TEST_F(PulseOutputsTest, OnlyHardwareIsChosenOrMutedWhateverTheServerCallsVirtua
     // factory with no class), a node marked virtual, and one with the properties of an ALSA card.
     const std::string card = pactl::cardProperties;
     pactl::Module plain("module-null-sink sink_name=ferlune_plain");
-    pactl::Module marked(nullSink("ferlune_marked", card + " node.virtual=true"));
+    pactl::Module marked(nullSink("ferlune_marked", "device.class=sound node.virtual=true"));
     pactl::Module alsa(nullSink("ferlune_alsa_like", card));
-    pactl::Module virtualMic(pipeSource("ferlune_virtual_mic", testScratchDir(), card + " node.virtual=true"));
+    pactl::Module virtualMic(
+        pipeSource("ferlune_virtual_mic", testScratchDir(), "device.class=sound node.virtual=true"));
     pactl::Module realMic(pipeSource("ferlune_real_mic", testScratchDir(), card));
     ASSERT_TRUE(plain.loaded() && marked.loaded() && alsa.loaded() && virtualMic.loaded() && realMic.loaded());
     ASSERT_TRUE(eventually([] { return pactl::run("get-source-mute ferlune_real_mic").has_value(); }));
