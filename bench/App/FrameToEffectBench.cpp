@@ -60,7 +60,7 @@
 #include "Platform/Pointer/Linux/X11Pointer.h"
 #include "Platform/Pulse/PulseConnection.h"
 #include "Platform/X11/XConnection.h"
-#include "UI/HudWidget.h"
+#include "UI/Overlays/HudWidget.h"
 
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>

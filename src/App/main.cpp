@@ -82,10 +82,11 @@
 #include "Platform/Touch/Linux/EvdevTouchSource.h"
 #include "Platform/Touch/Linux/InotifyInputMonitor.h"
 #include "Platform/Touch/Linux/UdevInputMonitor.h"
-#include "UI/ClipWheelWidget.h"
-#include "UI/ShortcutsModel.h"
-#include "UI/SlotMenu.h"
+#include "UI/Overlays/ClipWheelWidget.h"
+#include "UI/Trackpad/ShortcutsModel.h"
+#include "UI/Trackpad/SlotMenu.h"
 
+#include "Platform/Desktop/DesktopAbilities.h"
 #include "Platform/Desktop/Linux/LinuxApplications.h"
 #include "Platform/Desktop/Linux/LinuxDesktopShell.h"
 #include "Platform/Desktop/Linux/MimeDefaults.h"
@@ -440,38 +441,39 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     OutputMuteWatch muteWatch(volume, audioQueue, main);
     LinuxTrayHostWatch trayHost;
 
-    AppDelegate delegate(
-        AppDelegate::Services{main, store, coordinator, permission, login, defaults, appVolume, muteWatch, trayHost,
-                              [] { return std::make_unique<TrayStatusItem>(); }, [] { QApplication::quit(); },
-                              std::nullopt, keyboardLight.isUsable(),
-                              [&applications](const std::string& bundleID) -> std::optional<std::string> {
-                                  for (const RunningApp& app : applications.running()) {
-                                      if (app.bundleIdentifier == bundleID) {
-                                          return app.localizedName;
-                                      }
-                                  }
-                                  return std::nullopt;
-                              },
-                              &clipboardHistory,
-                              SlotMenuServices::standard(
-                                  shortcutsModel, applications, [&appVolume] { return !appVolume.needsSoundServer(); },
-                                  [&keyboardLight] { return keyboardLight.isUsable(); },
-                                  [&applications] {
-                                      std::vector<std::string> ids;
-                                      for (const auto& entry : applications.installed()) {
-                                          ids.push_back(entry.id);
-                                      }
-                                      return MimeDefaults::fileManager(ids);
-                                  }),
-                              [&applications] { return applications.running(); },
-                              [&applications](const std::string& bundleID) -> std::optional<DesktopEntry> {
-                                  for (const auto& entry : applications.installed()) {
-                                      if (entry.id == bundleID) {
-                                          return DesktopEntry::read(entry.path);
-                                      }
-                                  }
-                                  return std::nullopt;
-                              }});
+    AppDelegate delegate(AppDelegate::Services{
+        main, store, coordinator, permission, login, defaults, appVolume, muteWatch, trayHost,
+        [] { return std::make_unique<TrayStatusItem>(); }, [] { QApplication::quit(); }, std::nullopt,
+        keyboardLight.isUsable(),
+        [&applications](const std::string& bundleID) -> std::optional<std::string> {
+            for (const RunningApp& app : applications.running()) {
+                if (app.bundleIdentifier == bundleID) {
+                    return app.localizedName;
+                }
+            }
+            return std::nullopt;
+        },
+        &clipboardHistory,
+        SlotMenuServices::standard(
+            shortcutsModel, applications, [&appVolume] { return !appVolume.needsSoundServer(); },
+            [&keyboardLight] { return keyboardLight.isUsable(); },
+            [&applications] {
+                std::vector<std::string> ids;
+                for (const auto& entry : applications.installed()) {
+                    ids.push_back(entry.id);
+                }
+                return MimeDefaults::fileManager(ids);
+            },
+            [&shell, &windows](ActionKind kind) { return DesktopAbilities::canDo(kind, shell, *windows); }),
+        [&applications] { return applications.running(); },
+        [&applications](const std::string& bundleID) -> std::optional<DesktopEntry> {
+            for (const auto& entry : applications.installed()) {
+                if (entry.id == bundleID) {
+                    return DesktopEntry::read(entry.path);
+                }
+            }
+            return std::nullopt;
+        }});
     if (instance != nullptr && instance->holdsLock() && !instance->listen([&delegate] { delegate.openSettings(); })) {
         std::fprintf(stderr, "ferlune: %s; a second launch cannot reach this one.\n", instance->problem().c_str());
     }

@@ -25,6 +25,7 @@ namespace {
 constexpr std::uint16_t tabKey = 48;
 constexpr std::uint16_t leftArrowKey = 123;
 constexpr std::uint16_t rightArrowKey = 124;
+constexpr const char* notAvailable = "Not available on this desktop";
 
 } // namespace
 
@@ -34,7 +35,7 @@ ActionRunner::ActionRunner(Backends backends)
       clip_({backends.clipboard, wheel_, hud_, keys_, backends.front, backends.main}),
       history_(backends.front, backends.applications, backends.ownPid),
       sound_(backends.audio, backends.audioQueue, backends.main, hud_, {onMicChange, onTalkChange}),
-      mover_(backends.windows, backends.front, backends.ownPid), spaces_(backends.windows, backends.desktops),
+      mover_(backends.windows, backends.ownPid), spaces_(backends.windows, backends.desktops),
       self_(std::make_shared<ActionRunner*>(this)) {}
 
 ActionRunner::~ActionRunner() {
@@ -214,25 +215,29 @@ void ActionRunner::fire(const ActionConfig& config, const std::optional<RunningA
         }
         return;
     case ActionKind::missionControl:
-        backends_.shell.run(DesktopShell::Command::overview);
+        runShell(DesktopShell::Command::overview, "rectangle.3.group");
         return;
     case ActionKind::appWindows:
-        backends_.shell.run(DesktopShell::Command::applicationWindows);
+        runShell(DesktopShell::Command::applicationWindows, "macwindow.on.rectangle");
         return;
     case ActionKind::launchpad:
-        backends_.shell.run(DesktopShell::Command::launcher);
+        runShell(DesktopShell::Command::launcher, "square.grid.3x3.fill");
         return;
     case ActionKind::spotlight:
-        backends_.shell.run(DesktopShell::Command::search);
+        runShell(DesktopShell::Command::search, "magnifyingglass");
         return;
     case ActionKind::screenshot:
-        backends_.shell.run(DesktopShell::Command::screenshot);
+        runShell(DesktopShell::Command::screenshot, "camera.viewfinder");
         return;
     case ActionKind::showDesktop:
-        backends_.windows.setShowingDesktop(!backends_.windows.showingDesktop().value_or(false));
+        if (const auto showing = backends_.windows.showingDesktop()) {
+            backends_.windows.setShowingDesktop(!*showing);
+        } else {
+            hud_.show("menubar.dock.rectangle", notAvailable, std::nullopt);
+        }
         return;
     case ActionKind::lockScreen:
-        backends_.shell.lockScreen();
+        lockScreen();
         return;
     case ActionKind::shortcut:
         if (config.shortcutName && !config.shortcutName->empty()) {
@@ -271,6 +276,28 @@ void ActionRunner::fire(const ActionConfig& config, const std::optional<RunningA
         // Slide kinds.
         return;
     }
+}
+
+void ActionRunner::runShell(DesktopShell::Command command, const std::string& symbol) {
+    if (!backends_.shell.run(command)) {
+        hud_.show(symbol, notAvailable, std::nullopt);
+    }
+}
+
+void ActionRunner::lockScreen() {
+    // The shell locks on a thread of its own and answers from there.
+    std::weak_ptr<ActionRunner*> weak = self_;
+    Executor& main = backends_.main;
+    backends_.shell.lockScreen([weak, &main](bool locked) {
+        if (locked) {
+            return;
+        }
+        main.async([weak] {
+            if (auto self = weak.lock()) {
+                (*self)->hud_.show("lock.fill", "Could not lock the screen", std::nullopt);
+            }
+        });
+    });
 }
 
 void ActionRunner::moveWindow(ActionKind kind, const std::optional<RunningApp>& app) {
