@@ -56,7 +56,9 @@ public:
     bool ready() const { return pactl::levelsOf(id_).size() == crowd; }
 
 private:
-    std::string id_ = "org.example.BenchCrowd" + std::to_string(::getpid());
+    // A fresh id for every crowd, so that the streams of the one before, still going away, are not counted.
+    inline static int made_ = 0;
+    std::string id_ = "org.example.BenchCrowd" + std::to_string(::getpid()) + "x" + std::to_string(++made_);
     ChildProcess players_;
     PulseConnection connection_{"Ferlune bench app volume"};
     PulseSoundServer server_{connection_};
@@ -95,11 +97,16 @@ void BM_MicrophoneToggleWhileACrowdIsLowered(benchmark::State& state) {
         state.SkipWithError("no sound server (PULSE_SERVER)");
         return;
     }
+    pactl::NullSink sink("ferlune_bench_output");
     const auto fifo = std::filesystem::temp_directory_path() / ("ferlune-bench-mic-" + std::to_string(::getpid()));
     pactl::Module mic(pactl::microphoneModule("ferlune_bench_mic", fifo.string(), pactl::cardProperties));
     LoweredCrowd lowered;
-    if (!mic.loaded() || !lowered.ready()) {
-        state.SkipWithError("the microphone or the crowd of streams did not start");
+    if (!mic.loaded()) {
+        state.SkipWithError("the microphone could not be made");
+        return;
+    }
+    if (!lowered.ready()) {
+        state.SkipWithError("the crowd of streams did not start");
         return;
     }
     PulseConnection connection("Ferlune bench audio");
