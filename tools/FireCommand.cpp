@@ -6,6 +6,7 @@
 
 #include "GestureCore/ActionConfig.h"
 #include "Platform/Actions/ActionRunner.h"
+#include "Platform/Actions/DesktopLevels.h"
 #include "Platform/Actions/Linux/LinuxShortcutsCatalog.h"
 #include "Platform/Audio/AppVolume.h"
 #include "Platform/Audio/AudioDevices.h"
@@ -199,12 +200,11 @@ int fireCommand(const std::vector<std::string>& args) {
     AudioDevices audio(sound, records, nullptr, ::getpid());
     LinuxMediaPlayers players;
     HUD* hud = nullptr;
-    LinuxMediaKeys mediaKeys(volume, displayBrightness, players, &keyboardLight, audioQueue, mediaQueue, main,
-                             [&hud](const LinuxMediaKeys::Display& display) {
-                                 if (hud != nullptr) {
-                                     hud->show(display.symbol, display.text, display.level);
-                                 }
-                             });
+    LinuxMediaKeys mediaKeys(volume, players, audioQueue, mediaQueue, main, [&hud](const LevelDisplay& display) {
+        if (hud != nullptr) {
+            hud->show(display.symbol, display.text, display.level);
+        }
+    });
     RecordingHudView hudView;
     NoStripView stripView;
     X11Desktops desktops(*x, clock);
@@ -217,11 +217,12 @@ int fireCommand(const std::vector<std::string>& args) {
     // Without a favourites file.
     ClipboardHistory clipboardHistory({clipboard, *front, main, {}, {}});
     NoWheelView wheelView;
+    DesktopLevels levels(volume, displayBrightness, keyboardLight, appVolume, audioQueue, main);
     {
-        ActionRunner runner(ActionRunner::Backends{keyboard,     *layout, mediaKeys,  keyboardLight,    hudView,
-                                                   stripView,    nullptr, desktops,   appVolume,        *windows,
-                                                   applications, shell,   shortcuts,  *front,           audio,
-                                                   audioQueue,   main,    ::getpid(), clipboardHistory, wheelView});
+        ActionRunner runner(ActionRunner::Backends{
+            keyboard,   *layout,   mediaKeys,  levels.controls(), keyboardLight, hudView,   stripView, nullptr,
+            desktops,   appVolume, *windows,   applications,      shell,         shortcuts, *front,    audio,
+            audioQueue, main,      ::getpid(), clipboardHistory,  wheelView});
         hud = &runner.hud();
         runner.fire(*config, std::nullopt);
         QTimer::singleShot(settleMilliseconds, &application, &QCoreApplication::quit);

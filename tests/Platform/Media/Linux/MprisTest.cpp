@@ -1,7 +1,6 @@
 #include "Platform/Audio/Linux/LinuxMediaKeys.h"
 #include "Platform/Audio/Sim/SimOutputVolume.h"
 #include "Platform/Concurrency/SerialQueue.h"
-#include "Platform/Lights/Sim/SimDisplayBrightness.h"
 #include "Platform/Media/Linux/LinuxMediaPlayers.h"
 #include "Platform/Media/Linux/MprisBus.h"
 #include "Platform/Media/Linux/MprisNowPlayingSource.h"
@@ -74,35 +73,33 @@ TEST_F(MprisTest, HungPlayerDoesNotKeepCommandsFromThePlayingOne) {
     EXPECT_EQ(playing.calls(), (std::vector<std::string>{"PlayPause"}));
 }
 
-TEST_F(MprisTest, AHungPlayerIsPassedOverUntilItSignalsAndNeverHoldsUpAVolumeStep) {
+TEST_F(MprisTest, AHungPlayerIsPassedOverUntilItSignalsAndNeverHoldsUpTheOutput) {
     TestMprisPlayer hung(QStringLiteral("ferlunetest_hung"));
     ASSERT_TRUE(hung.registered());
     hung.setHung(true);
     LinuxMediaPlayers players;
     SimOutputVolume volume;
-    SimDisplayBrightness brightness;
     SerialQueue audioQueue("test-audio");
     SerialQueue mediaQueue("test-media");
     SerialQueue mainQueue("test-main");
-    auto volumeShown = std::make_shared<std::promise<double>>();
-    LinuxMediaKeys keys(
-        volume, brightness, players, nullptr, audioQueue, mediaQueue, mainQueue,
-        [volumeShown](const LinuxMediaKeys::Display& display) { volumeShown->set_value(display.level); });
+    auto muteShown = std::make_shared<std::promise<void>>();
+    LinuxMediaKeys keys(volume, players, audioQueue, mediaQueue, mainQueue,
+                        [muteShown](const LevelDisplay&) { muteShown->set_value(); });
 
-    keys.press(MediaKey::next, false);
-    // Whatever the media queue still does, it does not end before the volume step has shown.
+    keys.press(MediaKey::next);
+    // Whatever the media queue still does, it does not end before the output's mute has shown.
     std::promise<void> release;
     mediaQueue.async([done = release.get_future().share()] { done.wait_for(std::chrono::seconds(20)); });
-    keys.press(MediaKey::soundUp, false);
-    auto shown = volumeShown->get_future();
+    keys.press(MediaKey::mute);
+    auto shown = muteShown->get_future();
     ASSERT_EQ(shown.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_DOUBLE_EQ(shown.get(), 0.5 + 1.0 / 16);
+    EXPECT_TRUE(volume.current.muted);
     release.set_value();
     mediaQueue.sync([] {});
 
     EXPECT_TRUE(players.isPassedOver(hung.busName()));
     const int received = hung.received();
-    keys.press(MediaKey::next, false);
+    keys.press(MediaKey::next);
     mediaQueue.sync([] {});
     EXPECT_EQ(hung.received(), received) << "not asked again while passed over";
 
@@ -113,7 +110,7 @@ TEST_F(MprisTest, AHungPlayerIsPassedOverUntilItSignalsAndNeverHoldsUpAVolumeSte
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_FALSE(players.isPassedOver(hung.busName())) << "its signal makes it count again";
-    keys.press(MediaKey::next, false);
+    keys.press(MediaKey::next);
     mediaQueue.sync([] {});
     EXPECT_EQ(hung.calls(), std::vector<std::string>{"Next"});
 }
