@@ -178,6 +178,7 @@ int fireCommand(const std::vector<std::string>& args) {
     SystemClock& clock = SystemClock::shared();
     MainQueue main;
     SerialQueue audioQueue("ferlune-audio");
+    SerialQueue mediaQueue("ferlune-media");
     SerialQueue shortcutsQueue("ferlune-shortcuts");
     SerialQueue entriesQueue("ferlune-entries");
     x->watch();
@@ -204,7 +205,7 @@ int fireCommand(const std::vector<std::string>& args) {
     AudioDevices audio(sound, records, nullptr, ::getpid());
     LinuxMediaPlayers players;
     HUD* hud = nullptr;
-    LinuxMediaKeys mediaKeys(volume, players, audioQueue, main, [&hud](const LevelDisplay& display) {
+    LinuxMediaKeys mediaKeys(volume, players, audioQueue, mediaQueue, main, [&hud](const LevelDisplay& display) {
         if (hud != nullptr) {
             hud->show(display.symbol, display.text, display.level);
         }
@@ -232,6 +233,7 @@ int fireCommand(const std::vector<std::string>& args) {
         QTimer::singleShot(settleMilliseconds, &application, &QCoreApplication::quit);
         QCoreApplication::exec();
         audioQueue.sync([] {});
+        mediaQueue.sync([] {});
         shortcutsQueue.sync([] {});
         hud = nullptr;
     }

@@ -349,6 +349,7 @@ int run(int argc, char** argv, const Options& options) {
     SerialQueue touchQueueInner("ferlune-touch");
     SerialQueue audioQueueInner("ferlune-audio");
     SerialQueue clipboardQueue("ferlune-clipboard");
+    SerialQueue mediaQueue("ferlune-media");
     TracingExecutor main(mainQueue, &StepTrace::mainAt);
     TracingExecutor touchQueue(
         touchQueueInner, &StepTrace::touchAt,
@@ -377,7 +378,7 @@ int run(int argc, char** argv, const Options& options) {
     TimedOutputVolume volume(realVolume, log);
     LinuxMediaPlayers players;
     HUD* hud = nullptr;
-    LinuxMediaKeys mediaKeys(volume, players, audioQueue, main, [&hud](const LevelDisplay& display) {
+    LinuxMediaKeys mediaKeys(volume, players, audioQueue, mediaQueue, main, [&hud](const LevelDisplay& display) {
         if (hud != nullptr) {
             hud->show(display.symbol, display.text, display.level);
         }
@@ -517,6 +518,7 @@ int run(int argc, char** argv, const Options& options) {
 
     coordinator.shutdown();
     audioQueueInner.sync([] {});
+    mediaQueue.sync([] {});
     QCoreApplication::processEvents();
     hud = nullptr;
     x->releaseXTestHolds();

@@ -327,6 +327,10 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     MainQueue main;
     SerialQueue touchQueue("ferlune-touch");
     SerialQueue audioQueue("ferlune-audio");
+    // Per-application volume: its crowds of streams never hold up the microphone or the output volume.
+    SerialQueue appVolumeQueue("ferlune-app-volume");
+    // Play/pause and tracks: a hung player never holds up a volume step.
+    SerialQueue mediaQueue("ferlune-media");
     SerialQueue nowPlayingQueue("ferlune-playing");
     // Lists and starts the user's shortcuts.
     SerialQueue shortcutsQueue("ferlune-shortcuts");
@@ -363,9 +367,11 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     // The sound server is asked on the audio queue only.
     PulseConnection pulse;
     PulseOutputVolume volume(pulse);
+    // Connected and the default output known before the first slide needs them.
+    audioQueue.async([&volume] { volume.prepare(); });
     LinuxMediaPlayers players;
     HUD* hud = nullptr;
-    LinuxMediaKeys mediaKeys(volume, players, audioQueue, main, [&hud](const LevelDisplay& display) {
+    LinuxMediaKeys mediaKeys(volume, players, audioQueue, mediaQueue, main, [&hud](const LevelDisplay& display) {
         if (hud != nullptr) {
             hud->show(display.symbol, display.text, display.level);
         }
@@ -396,8 +402,12 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     entries.start();
     AudioDevices audioDevices(
         sound, records, [&processApps](std::int64_t pid) { return processApps.bundleIDOf(pid); }, ownPid);
+    // The app-volume queue's own connection and records, so that neither waits for the audio queue's.
+    PulseConnection appVolumePulse;
+    PulseSoundServer appVolumeSound(appVolumePulse);
+    QSettingsRecordStore appVolumeRecords(QSettingsRecordStore::defaultFile());
     ServerAppVolume appVolume(
-        sound, records, audioQueue, main,
+        appVolumeSound, appVolumeRecords, appVolumeQueue, main,
         ServerAppVolume::Desktop{[&applications](const std::string& bundleID) {
                                      ServerAppVolume::AppMatch match{bundleID, {}, std::nullopt};
                                      for (const auto& app : applications.running()) {
@@ -518,6 +528,8 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     // The worker queues run what is still queued when they go, after the services that work refers to are gone:
     // finish it now, while they are all alive.
     audioQueue.sync([] {});
+    appVolumeQueue.sync([] {});
+    mediaQueue.sync([] {});
     // The media service's answers go on to the now-playing queue: finish those first.
     mprisQueue.sync([] {});
     nowPlayingQueue.sync([] {});

@@ -233,7 +233,8 @@ TEST_F(ActionRunnerTest, AppVolumeShowsTheNewLevelOrTheFailure) {
 
 TEST_F(ActionRunnerTest, MicrophoneAndOutputCommandsActOnTheSoundServer) {
     sound.sourceList = {{1, "mic", "Microphone", {{"device.class", "sound"}}, false, false, {1}}};
-    sound.sinkList = {{1, "speakers", "Speakers", {}, false, ""}, {2, "tv", "Television", {}, false, "hdmi-output-0"}};
+    sound.sinkList = {{1, "speakers", "Speakers", {{"device.class", "sound"}}, false, ""},
+                      {2, "tv", "Television", {{"device.class", "sound"}}, false, "hdmi-output-0"}};
     sound.defaultName = "speakers";
     std::vector<bool> micChanges;
     runner->onMicChange = [&](bool muted) { micChanges.push_back(muted); };

@@ -27,8 +27,8 @@ protected:
     // The media keys and the levels as the program has them, working on `audio` (a manual queue the test runs) and
     // showing their display on the runner's on-screen display.
     void start(const Settings& settings = Settings()) {
-        mediaKeys =
-            std::make_unique<LinuxMediaKeys>(volume, players, audio, h.mainQueue, [this](const LevelDisplay& display) {
+        mediaKeys = std::make_unique<LinuxMediaKeys>(
+            volume, players, audio, audio, h.mainQueue, [this](const LevelDisplay& display) {
                 h.coordinator->runner().hud().show(display.symbol, display.text, display.level);
             });
         const LevelControls levels{volumeLevel, brightnessLevel, h.keyboardLightLevel, h.appVolumeLevel};

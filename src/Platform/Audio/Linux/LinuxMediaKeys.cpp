@@ -5,12 +5,13 @@
 
 namespace ferlune {
 
-LinuxMediaKeys::LinuxMediaKeys(OutputVolume& volume, MediaPlayers& players, Executor& worker, Executor& main,
-                               DisplayHandler onDisplay)
-    : volume_(volume), players_(players), worker_(worker), main_(main), onDisplay_(std::move(onDisplay)) {}
+LinuxMediaKeys::LinuxMediaKeys(OutputVolume& volume, MediaPlayers& players, Executor& worker, Executor& mediaQueue,
+                               Executor& main, DisplayHandler onDisplay)
+    : volume_(volume), players_(players), worker_(worker), media_(mediaQueue), main_(main),
+      onDisplay_(std::move(onDisplay)) {}
 
 void LinuxMediaKeys::press(MediaKey key) {
-    worker_.async([this, key] { perform(key); });
+    (key == MediaKey::mute ? worker_ : media_).async([this, key] { perform(key); });
 }
 
 void LinuxMediaKeys::perform(MediaKey key) {

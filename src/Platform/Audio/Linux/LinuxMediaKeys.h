@@ -17,9 +17,10 @@ class LinuxMediaKeys final : public MediaKeys {
 public:
     using DisplayHandler = std::function<void(const LevelDisplay&)>;
 
-    // The services are used on `worker` (the audio queue), so that a slow sound server or player never holds up
-    // the caller; `onDisplay` runs on `main`. Everything given must outlive this object and the work it queued.
-    LinuxMediaKeys(OutputVolume& volume, MediaPlayers& players, Executor& worker, Executor& main,
+    // The output is used on `worker` (the audio queue), so that a slow sound server never holds up the caller;
+    // the players on `mediaQueue`, so that a hung player never holds up the output. `onDisplay` runs on `main`.
+    // Everything given must outlive this object and the work it queued.
+    LinuxMediaKeys(OutputVolume& volume, MediaPlayers& players, Executor& worker, Executor& mediaQueue, Executor& main,
                    DisplayHandler onDisplay);
 
     void press(MediaKey key) override;
@@ -30,6 +31,7 @@ private:
     OutputVolume& volume_;
     MediaPlayers& players_;
     Executor& worker_;
+    Executor& media_;
     Executor& main_;
     DisplayHandler onDisplay_;
 };

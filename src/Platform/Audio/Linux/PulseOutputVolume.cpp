@@ -188,6 +188,10 @@ void PulseOutputVolume::keep(const Kept& sink, bool ownWrite) {
     }
 }
 
+void PulseOutputVolume::prepare() {
+    static_cast<void>(current());
+}
+
 std::optional<OutputVolume::State> PulseOutputVolume::state() {
     const auto sink = current();
     if (!sink) {

@@ -20,8 +20,8 @@ protected:
     ManualScheduler worker;
     ManualScheduler main;
     std::vector<LevelDisplay> shown;
-    LinuxMediaKeys keys{volume, players, worker, main,
-                        [this](const LevelDisplay& display) { shown.push_back(display); }};
+    LinuxMediaKeys keys{volume, players, worker,
+                        worker, main,    [this](const LevelDisplay& display) { shown.push_back(display); }};
 
     void press(MediaKey key) {
         keys.press(key);
