@@ -12,19 +12,20 @@
 #include "SettingsWindow.h"
 #include "StatusIcon.h"
 #include "StatusItem.h"
-#include "UI/Overlays/MicBadgeController.h"
 #include "UI/FirstRun/OnboardingView.h"
+#include "UI/FirstRun/SetupHelpView.h"
+#include "UI/FirstRun/TutorialView.h"
+#include "UI/Overlays/MicBadgeController.h"
 #include "UI/Panel/PanelPopup.h"
 #include "UI/Panel/PanelView.h"
 #include "UI/SettingsView/SettingsView.h"
-#include "UI/FirstRun/SetupHelpView.h"
-#include "UI/FirstRun/TutorialView.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -66,6 +67,9 @@ AppDelegate::AppDelegate(Services services) : s_(std::move(services)), self_(std
 AppDelegate::~AppDelegate() {
     trayDeadline_.cancel();
     shots_.cancel();
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        application->removeEventFilter(this);
+    }
     *self_ = nullptr;
     s_.store.onChange = nullptr;
     s_.permission.onChange = nullptr;
@@ -92,6 +96,9 @@ void AppDelegate::applicationDidFinishLaunching() {
             }
         };
     };
+
+    // Qt closes every window before the run loop ends; the quit event comes first and tells those closes apart.
+    QCoreApplication::instance()->installEventFilter(this);
 
     s_.trayHost.onAppeared = [this] { createStatusItem(); };
     s_.trayHost.start();
@@ -292,7 +299,18 @@ void AppDelegate::openSetupHelp() {
 }
 
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Close) {
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
+        // Quitting is not closing a window: the tutorial is not finished by it and the settings window's close does
+        // not save over the file (the quit writes what is unsaved). A window that refused to close would cancel
+        // the quit and leave the program running: the next turn of the loop ends the quitting.
+        quitting_ = true;
+        std::weak_ptr<AppDelegate*> weak = self_;
+        QTimer::singleShot(0, this, [weak] {
+            if (auto self = weak.lock(); self && *self != nullptr) {
+                (*self)->quitting_ = false;
+            }
+        });
+    } else if (event->type() == QEvent::Close && !quitting_) {
         if (auto* window = qobject_cast<QWidget*>(watched);
             window != nullptr && (window == settingsWindow_ || window == tutorialWindow_)) {
             windowWillClose(window);

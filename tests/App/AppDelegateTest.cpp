@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -256,6 +257,44 @@ TEST_F(AppDelegateTest, QuittingResetsVolumesAndWritesOnlyUnsavedChanges) {
     delegate->applicationWillTerminate();
     EXPECT_GT(h.appVolume.resets, resets);
     EXPECT_EQ(SettingsIO::decode(TempFolder::read(file)).feel.doubleTapMS, 510);
+}
+
+// Qt closes every window when the application quits; those closes are not the user's.
+TEST_F(AppDelegateTest, QuittingWithWindowsOpenNeitherFinishesTheTutorialNorSavesOverAHandEdit) {
+    const auto quitFromTheLoop = [this] {
+        QTimer::singleShot(0, [] { QApplication::quit(); });
+        QApplication::exec();
+        delegate->applicationWillTerminate();
+    };
+
+    Settings fresh;
+    fresh.feel.doubleTapMS = 390;
+    launch(true, true, fresh);
+    ASSERT_TRUE(shown(delegate->tutorialWindow()));
+    quitFromTheLoop();
+    EXPECT_FALSE(store->settings().general.tutorialDone);
+    EXPECT_FALSE(SettingsIO::decode(TempFolder::read(file)).general.tutorialDone);
+
+    delegate.reset();
+    Settings done;
+    done.general.tutorialDone = true;
+    launch(true, true, done);
+    delegate->openSettings();
+    ASSERT_TRUE(shown(delegate->settingsWindow()));
+    Settings edited = done;
+    edited.feel.doubleTapMS = 510;
+    SettingsIO::save(edited, file);
+    quitFromTheLoop();
+    EXPECT_EQ(SettingsIO::decode(TempFolder::read(file)).feel.doubleTapMS, 510);
+
+    // After the quit, a close is the user's again.
+    delegate->openSettings();
+    Settings changed = store->settings();
+    changed.feel.doubleTapMS = 420;
+    store->setSettings(changed);
+    settle();
+    delegate->settingsWindow()->close();
+    EXPECT_EQ(SettingsIO::decode(TempFolder::read(file)).feel.doubleTapMS, 420);
 }
 
 } // namespace
