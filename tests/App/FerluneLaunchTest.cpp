@@ -7,17 +7,23 @@
 #include "Support/TestStatusNotifierWatcher.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QImage>
 #include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -241,6 +247,64 @@ TEST_F(StatusNotifierTest, AnItemRegistersWithAWatcherAlsoALateOneAndActivatingI
     activate(item);
     EXPECT_TRUE(waitFor([] { return windows("Ferlune Panel").size() == 1; }, 5));
     EXPECT_TRUE(windows("Ferlune Settings").isEmpty()) << "a host came within 5 s";
+}
+
+// What a StatusNotifier host draws: the item's IconName and IconPixmap, read over the bus as a host reads them.
+TEST_F(StatusNotifierTest, TheHostReceivesADrawnSquarePixmapInEverySize) {
+    FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
+    FERLUNE_REQUIRE_SERVICE(hasSessionBus(), "A session bus");
+    TestStatusNotifierWatcher watcher;
+    startRunning();
+    ASSERT_TRUE(waitFor([&] { return !watcher.items().isEmpty(); }, 5));
+    QDBusMessage call = QDBusMessage::createMethodCall(watcher.items().first(), "/StatusNotifierItem",
+                                                       "org.freedesktop.DBus.Properties", "GetAll");
+    call << QStringLiteral("org.kde.StatusNotifierItem");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    const QVariantMap properties = qdbus_cast<QVariantMap>(reply.arguments().value(0));
+    EXPECT_EQ(properties.value("IconName").toString(), QString()) << "a name would hide the state pictures";
+
+    struct Pixmap {
+        int width = 0;
+        int height = 0;
+        QByteArray argb;
+    };
+    std::vector<Pixmap> pixmaps;
+    const QDBusArgument array = properties.value("IconPixmap").value<QDBusArgument>();
+    array.beginArray();
+    while (!array.atEnd()) {
+        Pixmap pixmap;
+        array.beginStructure();
+        array >> pixmap.width >> pixmap.height >> pixmap.argb;
+        array.endStructure();
+        pixmaps.push_back(pixmap);
+    }
+    array.endArray();
+
+    std::set<int> sides;
+    for (const Pixmap& pixmap : pixmaps) {
+        SCOPED_TRACE(pixmap.width);
+        EXPECT_EQ(pixmap.width, pixmap.height);
+        ASSERT_EQ(pixmap.argb.size(), qsizetype(pixmap.width) * pixmap.height * 4);
+        sides.insert(pixmap.width);
+        // ARGB in network byte order: the alpha is each pixel's first byte. The trackpad's outline and bars cover
+        // a good share of the square and reach across it, at every size.
+        int drawn = 0;
+        int left = pixmap.width;
+        int right = -1;
+        for (int i = 0; i < pixmap.width * pixmap.height; ++i) {
+            if (static_cast<unsigned char>(pixmap.argb[i * 4]) > 64) {
+                ++drawn;
+                left = std::min(left, i % pixmap.width);
+                right = std::max(right, i % pixmap.width);
+            }
+        }
+        EXPECT_GT(drawn, pixmap.width * pixmap.height / 8);
+        EXPECT_GT(right - left, pixmap.width * 3 / 4) << "not shrunk into a corner";
+    }
+    for (const int side : {16, 22, 24, 32, 48, 64}) {
+        EXPECT_TRUE(sides.count(side) == 1) << side;
+    }
 }
 
 TEST_F(StatusNotifierTest, MutingTheOutputReachesTheTooltip) {
