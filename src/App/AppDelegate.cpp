@@ -12,6 +12,7 @@
 #include "SettingsWindow.h"
 #include "StatusIcon.h"
 #include "StatusItem.h"
+#include "UI/Controls/IconProvider.h"
 #include "UI/FirstRun/OnboardingView.h"
 #include "UI/FirstRun/SetupHelpView.h"
 #include "UI/FirstRun/TutorialView.h"
@@ -97,6 +98,8 @@ void AppDelegate::applicationDidFinishLaunching() {
         };
     };
 
+    // Every window, the panel's header and the window manager's switcher show the program's own icon.
+    QApplication::setWindowIcon(IconProvider::programIcon());
     // Qt closes every window before the run loop ends; the quit event comes first and tells those closes apart.
     QCoreApplication::instance()->installEventFilter(this);
 

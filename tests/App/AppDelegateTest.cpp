@@ -10,8 +10,10 @@
 #include "GestureCore/SettingsIO.h"
 #include "Platform/Audio/Sim/SimOutputVolume.h"
 #include "Support/TempFolder.h"
+#include "UI/Panel/PanelView.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -295,6 +297,36 @@ TEST_F(AppDelegateTest, QuittingWithWindowsOpenNeitherFinishesTheTutorialNorSave
     settle();
     delegate->settingsWindow()->close();
     EXPECT_EQ(SettingsIO::decode(TempFolder::read(file)).feel.doubleTapMS, 420);
+}
+
+// Opaque pixels in the picture, as a share of all.
+double coverage(const QImage& image) {
+    int opaque = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            opaque += qAlpha(image.pixel(x, y)) > 200 ? 1 : 0;
+        }
+    }
+    return image.isNull() ? 0 : static_cast<double>(opaque) / (image.width() * image.height());
+}
+
+TEST_F(AppDelegateTest, TheProgramsIconIsOnItsWindowsAndInThePanelsHeader) {
+    launch(true);
+    ASSERT_TRUE(shown(delegate->tutorialWindow()));
+    const QIcon icon = delegate->tutorialWindow()->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    for (const int side : {16, 32, 48, 256}) {
+        SCOPED_TRACE(side);
+        const QImage image = icon.pixmap(side, side).toImage();
+        EXPECT_EQ(image.size(), QSize(side, side));
+        // The tile fills most of the square.
+        EXPECT_GT(coverage(image), 0.6);
+    }
+    delegate->togglePopover();
+    settle();
+    auto* view = delegate->panel()->findChild<PanelView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_GT(coverage(view->appIcon()->pixmap().toImage()), 0.6) << "not an outline placeholder";
 }
 
 } // namespace
