@@ -157,7 +157,9 @@ void AppDelegate::applicationDidFinishLaunching() {
         return;
     }
     if (s_.permission.trusted.value()) {
-        if (!s_.store.settings().general.tutorialDone) {
+        // Without a trackpad the permission holds trivially, but there is nothing to practise on: the tutorial waits
+        // for the first launch that finds one.
+        if (!s_.store.settings().general.tutorialDone && s_.coordinator.trackpadCount.value() > 0) {
             openTutorial();
         }
     } else {

@@ -329,5 +329,19 @@ TEST_F(AppDelegateTest, TheProgramsIconIsOnItsWindowsAndInThePanelsHeader) {
     EXPECT_GT(coverage(view->appIcon()->pixmap().toImage()), 0.6) << "not an outline placeholder";
 }
 
+TEST_F(AppDelegateTest, WithoutATrackpadTheTutorialWaitsForTheFirstLaunchThatFindsOne) {
+    h.source.unplug(h.device.ref);
+    settle();
+    launch(true);
+    EXPECT_EQ(delegate->tutorialWindow(), nullptr);
+    EXPECT_EQ(delegate->onboardingWindow(), nullptr) << "no trackpad is no missing permission";
+    delegate.reset();
+
+    h.source.plug({h.device, std::nullopt});
+    settle();
+    launch(true);
+    EXPECT_TRUE(shown(delegate->tutorialWindow()));
+}
+
 } // namespace
 } // namespace ferlune

@@ -374,22 +374,23 @@ TEST_F(FerluneLaunchTest, WithoutATrayHostTheSettingsWindowOpensAfterFiveSeconds
     EXPECT_TRUE(waitFor([] { return windows("Ferlune Settings").size() == 1; }, 5));
 }
 
-TEST_F(FerluneLaunchTest, TermSavesAChangeNotYetWritten) {
+// The test's X server has no trackpad: the unfinished tutorial waits for a launch that finds one, and a stop by
+// TERM neither finishes it nor writes the file.
+TEST_F(FerluneLaunchTest, WithoutATrackpadTheTutorialWaitsAndTermLeavesTheFileAlone) {
     FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
     FERLUNE_REQUIRE_SERVICE(hasTool("xdotool"), "xdotool");
-    Settings fresh; // the tutorial not done: it opens at launch
+    Settings fresh;
     SettingsIO::save(fresh, settingsFile());
+    const std::string before = TempFolder::read(settingsFile());
     QProcess& ferlune = startRunning();
-    ASSERT_TRUE(waitFor([] { return windows("Ferlune tutorial").size() == 1; }, 5));
-    // Closing the tutorial marks it done; the save would follow 0.4 s later, but the program is told to stop first.
-    closeWindow(windows("Ferlune tutorial").first());
-    ASSERT_TRUE(waitFor([] { return windows("Ferlune tutorial").isEmpty(); }, 5));
+    QThread::msleep(1000);
+    EXPECT_TRUE(windows("Ferlune tutorial").isEmpty());
     ::kill(static_cast<pid_t>(ferlune.processId()), SIGTERM);
     ASSERT_TRUE(exitsWithin(ferlune, 10));
     EXPECT_EQ(ferlune.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(ferlune.exitCode(), 0);
     EXPECT_TRUE(ferlune.readAllStandardOutput().contains("Ferlune stopped."));
-    EXPECT_TRUE(SettingsIO::decode(TempFolder::read(settingsFile())).general.tutorialDone);
+    EXPECT_EQ(TempFolder::read(settingsFile()), before);
 }
 
 // MARK: the screenshot launch, offscreen
