@@ -410,9 +410,10 @@ bool picturedSomething(const QImage& image) {
 TEST_F(FerluneLaunchTest, TheScreenshotLaunchRendersOffscreenAndLeavesTheUsersSettingsAlone) {
     const std::string before = TempFolder::read(settingsFile());
     const std::filesystem::path shots = root / "shots";
+    // No display and no platform named: the launch draws offscreen by itself.
     QProcessEnvironment env = environment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
     env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
     QProcess& ferlune = start({"-FLRenderShots", QString::fromStdString(shots.string())}, env);
     ASSERT_TRUE(exitsWithin(ferlune, 30));
     EXPECT_EQ(ferlune.exitCode(), 0);
@@ -456,6 +457,21 @@ TEST_F(FerluneLaunchTest, TheScreenshotLaunchRendersOffscreenAndLeavesTheUsersSe
     EXPECT_EQ(TempFolder::read(settingsFile()), before) << "the user's settings are never written";
     const std::string defaults = TempFolder::read(root / "config" / "Ferlune" / "Ferlune.conf");
     EXPECT_EQ(defaults.find("settingsTab"), std::string::npos) << "the remembered page is put back (none)";
+}
+
+TEST_F(FerluneLaunchTest, AnEmptyScreenshotFolderIsRefused) {
+    QProcessEnvironment env = environment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const std::filesystem::path here = root / "here";
+    std::filesystem::create_directories(here);
+    QProcess refused;
+    refused.setProcessEnvironment(env);
+    refused.setWorkingDirectory(QString::fromStdString(here.string()));
+    refused.start(FERLUNE_BINARY, {"-FLRenderShots", ""});
+    ASSERT_TRUE(refused.waitForFinished(10000));
+    EXPECT_NE(refused.exitCode(), 0);
+    EXPECT_TRUE(refused.readAllStandardError().contains("-FLRenderShots needs the folder"));
+    EXPECT_TRUE(std::filesystem::is_empty(here)) << "nothing written into the current folder";
 }
 
 TEST_F(FerluneLaunchTest, AllPagesAreRenderedWhenAsked) {
