@@ -121,6 +121,8 @@ private:
     std::unique_ptr<MicBadgeController> micBadge_;
     std::vector<Subscription> subscriptions_;
     std::optional<bool> lastTrusted_;
+    // Set when the application starts quitting: Qt then closes every window, and those closes are not the user's.
+    bool quitting_ = false;
     bool openedForMissingTray_ = false;
     DelayedTask trayDeadline_;
     DelayedTask shots_;

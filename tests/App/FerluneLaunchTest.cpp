@@ -7,17 +7,23 @@
 #include "Support/TestStatusNotifierWatcher.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QImage>
 #include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -298,6 +304,64 @@ TEST_F(StatusNotifierTest, AnItemRegistersWithAWatcherAlsoALateOneAndActivatingI
     EXPECT_TRUE(windows("Ferlune Settings").isEmpty()) << "a host came within 5 s";
 }
 
+// What a StatusNotifier host draws: the item's IconName and IconPixmap, read over the bus as a host reads them.
+TEST_F(StatusNotifierTest, TheHostReceivesADrawnSquarePixmapInEverySize) {
+    FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
+    FERLUNE_REQUIRE_SERVICE(hasSessionBus(), "A session bus");
+    TestStatusNotifierWatcher watcher;
+    startRunning();
+    ASSERT_TRUE(waitFor([&] { return !watcher.items().isEmpty(); }, 5));
+    QDBusMessage call = QDBusMessage::createMethodCall(watcher.items().first(), "/StatusNotifierItem",
+                                                       "org.freedesktop.DBus.Properties", "GetAll");
+    call << QStringLiteral("org.kde.StatusNotifierItem");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    const QVariantMap properties = qdbus_cast<QVariantMap>(reply.arguments().value(0));
+    EXPECT_EQ(properties.value("IconName").toString(), QString()) << "a name would hide the state pictures";
+
+    struct Pixmap {
+        int width = 0;
+        int height = 0;
+        QByteArray argb;
+    };
+    std::vector<Pixmap> pixmaps;
+    const QDBusArgument array = properties.value("IconPixmap").value<QDBusArgument>();
+    array.beginArray();
+    while (!array.atEnd()) {
+        Pixmap pixmap;
+        array.beginStructure();
+        array >> pixmap.width >> pixmap.height >> pixmap.argb;
+        array.endStructure();
+        pixmaps.push_back(pixmap);
+    }
+    array.endArray();
+
+    std::set<int> sides;
+    for (const Pixmap& pixmap : pixmaps) {
+        SCOPED_TRACE(pixmap.width);
+        EXPECT_EQ(pixmap.width, pixmap.height);
+        ASSERT_EQ(pixmap.argb.size(), qsizetype(pixmap.width) * pixmap.height * 4);
+        sides.insert(pixmap.width);
+        // ARGB in network byte order: the alpha is each pixel's first byte. The trackpad's outline and bars cover
+        // a good share of the square and reach across it, at every size.
+        int drawn = 0;
+        int left = pixmap.width;
+        int right = -1;
+        for (int i = 0; i < pixmap.width * pixmap.height; ++i) {
+            if (static_cast<unsigned char>(pixmap.argb[i * 4]) > 64) {
+                ++drawn;
+                left = std::min(left, i % pixmap.width);
+                right = std::max(right, i % pixmap.width);
+            }
+        }
+        EXPECT_GT(drawn, pixmap.width * pixmap.height / 8);
+        EXPECT_GT(right - left, pixmap.width * 3 / 4) << "not shrunk into a corner";
+    }
+    for (const int side : {16, 22, 24, 32, 48, 64}) {
+        EXPECT_TRUE(sides.count(side) == 1) << side;
+    }
+}
+
 TEST_F(StatusNotifierTest, MutingTheOutputReachesTheTooltip) {
     FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
     FERLUNE_REQUIRE_SERVICE(hasSessionBus() && hasTool("dbus-send"), "A session bus");
@@ -365,22 +429,23 @@ TEST_F(FerluneLaunchTest, WithoutATrayHostTheSettingsWindowOpensAfterFiveSeconds
     EXPECT_TRUE(waitFor([] { return windows("Ferlune Settings").size() == 1; }, 5));
 }
 
-TEST_F(FerluneLaunchTest, TermSavesAChangeNotYetWritten) {
+// The test's X server has no trackpad: the unfinished tutorial waits for a launch that finds one, and a stop by
+// TERM neither finishes it nor writes the file.
+TEST_F(FerluneLaunchTest, WithoutATrackpadTheTutorialWaitsAndTermLeavesTheFileAlone) {
     FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
     FERLUNE_REQUIRE_SERVICE(hasTool("xdotool"), "xdotool");
-    Settings fresh; // the tutorial not done: it opens at launch
+    Settings fresh;
     SettingsIO::save(fresh, settingsFile());
+    const std::string before = TempFolder::read(settingsFile());
     QProcess& ferlune = startRunning();
-    ASSERT_TRUE(waitFor([] { return windows("Ferlune tutorial").size() == 1; }, 5));
-    // Closing the tutorial marks it done; the save would follow 0.4 s later, but the program is told to stop first.
-    closeWindow(windows("Ferlune tutorial").first());
-    ASSERT_TRUE(waitFor([] { return windows("Ferlune tutorial").isEmpty(); }, 5));
+    QThread::msleep(1000);
+    EXPECT_TRUE(windows("Ferlune tutorial").isEmpty());
     ::kill(static_cast<pid_t>(ferlune.processId()), SIGTERM);
     ASSERT_TRUE(exitsWithin(ferlune, 10));
     EXPECT_EQ(ferlune.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(ferlune.exitCode(), 0);
     EXPECT_TRUE(ferlune.readAllStandardOutput().contains("Ferlune stopped."));
-    EXPECT_TRUE(SettingsIO::decode(TempFolder::read(settingsFile())).general.tutorialDone);
+    EXPECT_EQ(TempFolder::read(settingsFile()), before);
 }
 
 // The screenshot launch, offscreen
@@ -400,9 +465,10 @@ bool picturedSomething(const QImage& image) {
 TEST_F(FerluneLaunchTest, TheScreenshotLaunchRendersOffscreenAndLeavesTheUsersSettingsAlone) {
     const std::string before = TempFolder::read(settingsFile());
     const std::filesystem::path shots = root / "shots";
+    // No display and no platform named: the launch draws offscreen by itself.
     QProcessEnvironment env = environment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
     env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
     QProcess& ferlune = start({"-FLRenderShots", QString::fromStdString(shots.string())}, env);
     ASSERT_TRUE(exitsWithin(ferlune, 30));
     EXPECT_EQ(ferlune.exitCode(), 0);
@@ -446,6 +512,21 @@ TEST_F(FerluneLaunchTest, TheScreenshotLaunchRendersOffscreenAndLeavesTheUsersSe
     EXPECT_EQ(TempFolder::read(settingsFile()), before) << "the user's settings are never written";
     const std::string defaults = TempFolder::read(root / "config" / "Ferlune" / "Ferlune.conf");
     EXPECT_EQ(defaults.find("settingsTab"), std::string::npos) << "the remembered page is put back (none)";
+}
+
+TEST_F(FerluneLaunchTest, AnEmptyScreenshotFolderIsRefused) {
+    QProcessEnvironment env = environment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const std::filesystem::path here = root / "here";
+    std::filesystem::create_directories(here);
+    QProcess refused;
+    refused.setProcessEnvironment(env);
+    refused.setWorkingDirectory(QString::fromStdString(here.string()));
+    refused.start(FERLUNE_BINARY, {"-FLRenderShots", ""});
+    ASSERT_TRUE(refused.waitForFinished(10000));
+    EXPECT_NE(refused.exitCode(), 0);
+    EXPECT_TRUE(refused.readAllStandardError().contains("-FLRenderShots needs the folder"));
+    EXPECT_TRUE(std::filesystem::is_empty(here)) << "nothing written into the current folder";
 }
 
 TEST_F(FerluneLaunchTest, AllPagesAreRenderedWhenAsked) {
