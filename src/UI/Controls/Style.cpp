@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPalette>
+#include <QVariant>
 #include <QWidget>
 
 #include <utility>
@@ -49,6 +50,17 @@ private:
     std::function<void()> apply_;
     bool running_ = false;
 };
+
+// The text colour a view chose for a widget with setTextColor, which outlasts the widget's faint text.
+constexpr const char* chosenTextColor = "ferluneTextColor";
+
+void paintText(QWidget* widget, const QColor& color) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::Text, color);
+    p.setColor(QPalette::ButtonText, color);
+    widget->setPalette(p);
+}
 
 // The palette `widget` would have without colours of its own: its parent's, or the application's.
 QPalette surrounding(const QWidget* widget) {
@@ -99,11 +111,10 @@ QColor primary(const QPalette& palette, double opacity) {
 }
 
 void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::Text, color);
-    p.setColor(QPalette::ButtonText, color);
-    widget->setPalette(p);
+    // Kept on the widget, so that a faint-text follower re-applying its colour on the palette change this causes
+    // (or on a later one) keeps the colour chosen here.
+    widget->setProperty(chosenTextColor, color);
+    paintText(widget, color);
 }
 
 void followPalette(QWidget* widget, std::function<void()> apply) {
@@ -111,7 +122,10 @@ void followPalette(QWidget* widget, std::function<void()> apply) {
 }
 
 void setFaintText(QWidget* widget, double opacity) {
-    followPalette(widget, [widget, opacity] { setTextColor(widget, primary(surrounding(widget), opacity)); });
+    followPalette(widget, [widget, opacity] {
+        const QVariant chosen = widget->property(chosenTextColor);
+        paintText(widget, chosen.isValid() ? chosen.value<QColor>() : primary(surrounding(widget), opacity));
+    });
 }
 
 void setSymbol(QLabel* label, const QString& name, int size, double opacity) {

@@ -39,7 +39,7 @@ QColor tertiary();
 QColor accent(const QPalette& palette);
 QColor primary(const QPalette& palette, double opacity = 1.0);
 
-// Colours a label's text with one of the colours above.
+// Colours a widget's text with `color`; the colour stays when a faint-text colour is applied again.
 void setTextColor(QWidget* widget, const QColor& color);
 
 // Runs `apply` now and again whenever `widget`'s palette or style changes, so that colours a view takes from the
