@@ -6,15 +6,16 @@
 
 #include "GestureCore/ActionConfig.h"
 #include "Platform/Actions/ActionRunner.h"
+#include "Platform/Actions/DesktopLevels.h"
 #include "Platform/Actions/Linux/LinuxShortcutsCatalog.h"
 #include "Platform/Audio/AppVolume.h"
 #include "Platform/Audio/AudioDevices.h"
 #include "Platform/Audio/Linux/LinuxMediaKeys.h"
 #include "Platform/Audio/Linux/PulseOutputVolume.h"
+#include "Platform/Audio/Linux/PulseSoundServer.h"
 #include "Platform/Clipboard/ClipWheelView.h"
 #include "Platform/Clipboard/Clipboard.h"
 #include "Platform/Clipboard/ClipboardHistory.h"
-#include "Platform/Audio/Linux/PulseSoundServer.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/SerialQueue.h"
@@ -198,12 +199,11 @@ int fireCommand(const std::vector<std::string>& args) {
     AudioDevices audio(sound, records, nullptr, ::getpid());
     LinuxMediaPlayers players;
     HUD* hud = nullptr;
-    LinuxMediaKeys mediaKeys(volume, displayBrightness, players, &keyboardLight, audioQueue, main,
-                             [&hud](const LinuxMediaKeys::Display& display) {
-                                 if (hud != nullptr) {
-                                     hud->show(display.symbol, display.text, display.level);
-                                 }
-                             });
+    LinuxMediaKeys mediaKeys(volume, players, audioQueue, main, [&hud](const LevelDisplay& display) {
+        if (hud != nullptr) {
+            hud->show(display.symbol, display.text, display.level);
+        }
+    });
     RecordingHudView hudView;
     NoStripView stripView;
     X11Desktops desktops(*x, clock);
@@ -216,11 +216,12 @@ int fireCommand(const std::vector<std::string>& args) {
     // Without a favourites file.
     ClipboardHistory clipboardHistory({clipboard, *front, main, {}, {}});
     NoWheelView wheelView;
+    DesktopLevels levels(volume, displayBrightness, keyboardLight, appVolume, audioQueue, main);
     {
-        ActionRunner runner(ActionRunner::Backends{keyboard, *layout, mediaKeys, keyboardLight, hudView, stripView,
-                                                   nullptr, desktops, appVolume, *windows, applications, shell,
-                                                   shortcuts, *front, audio, audioQueue, main, ::getpid(),
-                                                   clipboardHistory, wheelView});
+        ActionRunner runner(ActionRunner::Backends{
+            keyboard,   *layout,   mediaKeys,  levels.controls(), keyboardLight, hudView,   stripView, nullptr,
+            desktops,   appVolume, *windows,   applications,      shell,         shortcuts, *front,    audio,
+            audioQueue, main,      ::getpid(), clipboardHistory,  wheelView});
         hud = &runner.hud();
         runner.fire(*config, std::nullopt);
         QTimer::singleShot(settleMilliseconds, &application, &QCoreApplication::quit);

@@ -41,6 +41,7 @@
 #include <QTimer>
 
 #include "App/DeferredOverlays.h"
+#include "Platform/Actions/DesktopLevels.h"
 #include "Platform/Audio/Linux/LinuxMediaKeys.h"
 #include "Platform/Audio/Linux/PulseOutputVolume.h"
 #include "Platform/Clipboard/Linux/X11Clipboard.h"
@@ -374,12 +375,11 @@ int run(int argc, char** argv, const Options& options) {
     TimedOutputVolume volume(realVolume, log);
     LinuxMediaPlayers players;
     HUD* hud = nullptr;
-    LinuxMediaKeys mediaKeys(volume, displayBrightness, players, &keyboardLight, audioQueue, main,
-                             [&hud](const LinuxMediaKeys::Display& display) {
-                                 if (hud != nullptr) {
-                                     hud->show(display.symbol, display.text, display.level);
-                                 }
-                             });
+    LinuxMediaKeys mediaKeys(volume, players, audioQueue, main, [&hud](const LevelDisplay& display) {
+        if (hud != nullptr) {
+            hud->show(display.symbol, display.text, display.level);
+        }
+    });
     DeferredOverlays overlays;
     TimedHudView hudView(
         overlays.hud(), [&overlays]() -> QWidget* { return &overlays.hudWidget(); }, log);
@@ -409,14 +409,31 @@ int run(int argc, char** argv, const Options& options) {
 
     // The recording's one trackpad stays for the whole run: nothing comes or goes.
     SimInputMonitor touchMonitor;
-    Coordinator coordinator(Coordinator::Backends{
-        main, touchQueue, clock, source, touchMonitor, tap, pointer, haptics, haptics,
-        ActionRunner::Backends{
-            keyboard,         *layout,         mediaKeys,    keyboardLight, hudView,      overlays.strip(),
-            nullptr,          desktops,        appVolume,    *windows,      applications, shell,
-            shortcuts,        front,           audioDevices, audioQueue,    main,         ownPid,
-            clipboardHistory, overlays.wheel()},
-        *input, front, session, clipboardHistory, ownPid});
+    DesktopLevels levels(volume, displayBrightness, keyboardLight, appVolume, audioQueue, main);
+    Coordinator coordinator(Coordinator::Backends{main, touchQueue, clock, source, touchMonitor, tap, pointer, haptics,
+                                                  haptics,
+                                                  ActionRunner::Backends{keyboard,
+                                                                         *layout,
+                                                                         mediaKeys,
+                                                                         levels.controls(),
+                                                                         keyboardLight,
+                                                                         hudView,
+                                                                         overlays.strip(),
+                                                                         nullptr,
+                                                                         desktops,
+                                                                         appVolume,
+                                                                         *windows,
+                                                                         applications,
+                                                                         shell,
+                                                                         shortcuts,
+                                                                         front,
+                                                                         audioDevices,
+                                                                         audioQueue,
+                                                                         main,
+                                                                         ownPid,
+                                                                         clipboardHistory,
+                                                                         overlays.wheel()},
+                                                  *input, front, session, clipboardHistory, ownPid});
     hud = &coordinator.runner().hud();
 
     // The defaults with the browser's profile on; the live monitor off, as while no window of ours is open.

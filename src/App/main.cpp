@@ -41,6 +41,7 @@
 #include "Platform/Haptics/Sim/SimHaptics.h"
 #include "Platform/Keys/Sim/SimInputState.h"
 #include "Platform/Keys/Sim/SimKeyboard.h"
+#include "Platform/Lights/Sim/SimDisplayBrightness.h"
 #include "Platform/Lights/Sim/SimKeyboardBacklight.h"
 #include "Platform/Overlays/Sim/SimAppStripView.h"
 #include "Platform/Overlays/Sim/SimHudView.h"
@@ -64,6 +65,7 @@
 #include "App/OutputMuteWatch.h"
 #include "App/Sim/SimStatusItem.h"
 #include "App/SingleInstance.h"
+#include "Platform/Actions/DesktopLevels.h"
 #include "Platform/Actions/Linux/LinuxShortcutsCatalog.h"
 #include "Platform/Audio/Linux/LinuxMediaKeys.h"
 #include "Platform/Audio/Linux/PulseOutputVolume.h"
@@ -231,7 +233,9 @@ int renderShots(int argc, char** argv, UserDefaults& defaults, const std::filesy
         clipboard, front, main, std::filesystem::path(scratch.path().toStdString()) / "pinned-clips.json", {}});
     SimClipWheelView wheelView;
     SimOutputVolume output;
+    SimDisplayBrightness displayBrightness;
     SerialQueue audioQueue("ferlune-audio");
+    DesktopLevels levels(output, displayBrightness, keyboardLight, appVolume, main, main);
 
     SettingsStore store(ConfigPaths::settingsFile(), main, clock);
     store.setReadOnly(true);
@@ -240,6 +244,7 @@ int renderShots(int argc, char** argv, UserDefaults& defaults, const std::filesy
                               ActionRunner::Backends{keyboard,
                                                      keyboard,
                                                      mediaKeys,
+                                                     levels.controls(),
                                                      keyboardLight,
                                                      hudView,
                                                      stripView,
@@ -353,12 +358,11 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     PulseOutputVolume volume(pulse);
     LinuxMediaPlayers players;
     HUD* hud = nullptr;
-    LinuxMediaKeys mediaKeys(volume, displayBrightness, players, &keyboardLight, audioQueue, main,
-                             [&hud](const LinuxMediaKeys::Display& display) {
-                                 if (hud != nullptr) {
-                                     hud->show(display.symbol, display.text, display.level);
-                                 }
-                             });
+    LinuxMediaKeys mediaKeys(volume, players, audioQueue, main, [&hud](const LevelDisplay& display) {
+        if (hud != nullptr) {
+            hud->show(display.symbol, display.text, display.level);
+        }
+    });
     MprisNowPlayingSource nowPlayingSource(mprisQueue);
     NowPlaying nowPlaying(nowPlayingSource, nowPlayingQueue, main, clock);
     // Made on an idle turn after start, or by their first use if that comes first.
@@ -393,6 +397,7 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
                                  },
                                  [&applications](std::int64_t pid) { return applications.application(pid); }},
         ownPid);
+    DesktopLevels levels(volume, displayBrightness, keyboardLight, appVolume, audioQueue, main);
     const char* currentDesktop = std::getenv("XDG_CURRENT_DESKTOP");
     LinuxDesktopShell shell(keyboard, currentDesktop != nullptr ? currentDesktop : "", ::getpid());
     LinuxShortcutsCatalog shortcuts(LinuxShortcutsCatalog::defaultFolder(), shortcutsQueue, main);
@@ -405,10 +410,12 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
 
     Coordinator coordinator(Coordinator::Backends{
         main, touchQueue, clock, touchSource, touchMonitor, tap, pointer, haptics, haptics,
-        ActionRunner::Backends{keyboard,         *layout,     mediaKeys, keyboardLight,    overlays.hud(),
-                               overlays.strip(), &nowPlaying, desktops,  appVolume,        *windows,
-                               applications,     shell,       shortcuts, *front,           audioDevices,
-                               audioQueue,       main,        ownPid,    clipboardHistory, overlays.wheel()},
+        ActionRunner::Backends{keyboard,        *layout,        mediaKeys,        levels.controls(),
+                               keyboardLight,   overlays.hud(), overlays.strip(), &nowPlaying,
+                               desktops,        appVolume,      *windows,         applications,
+                               shell,           shortcuts,      *front,           audioDevices,
+                               audioQueue,      main,           ownPid,           clipboardHistory,
+                               overlays.wheel()},
         *input, *front, session, clipboardHistory, ownPid});
     hud = &coordinator.runner().hud();
 

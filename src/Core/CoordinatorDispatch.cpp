@@ -46,8 +46,7 @@ void Coordinator::finish(const EngineEvents& events, Ending ending) {
             if (config.inverted) {
                 direction = -direction;
             }
-            // On the side edges these two step the other way round from every other kind.
-            if ((config.kind == ActionKind::appSwitcher || config.kind == ActionKind::clipboard) && isVertical(edge)) {
+            if (facts(config.kind).reversedOnSideEdges && isVertical(edge)) {
                 direction = -direction;
             }
             const bool fine = settings->general.optionForFineSteps() &&

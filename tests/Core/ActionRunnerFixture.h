@@ -1,14 +1,17 @@
 #pragma once
 
 #include "Platform/Actions/ActionRunner.h"
+#include "Platform/Actions/AppVolumeLevel.h"
+#include "Platform/Actions/KeyboardLightLevel.h"
+#include "Platform/Actions/Sim/SimLevelControl.h"
 #include "Platform/Actions/Sim/SimShortcutsCatalog.h"
 #include "Platform/Audio/AudioDevices.h"
 #include "Platform/Audio/Sim/SimAppVolume.h"
 #include "Platform/Audio/Sim/SimMediaKeys.h"
+#include "Platform/Audio/Sim/SimSoundServer.h"
 #include "Platform/Clipboard/ClipboardHistory.h"
 #include "Platform/Clipboard/Sim/SimClipWheelView.h"
 #include "Platform/Clipboard/Sim/SimClipboard.h"
-#include "Platform/Audio/Sim/SimSoundServer.h"
 #include "Platform/Concurrency/ManualScheduler.h"
 #include "Platform/Defaults/Sim/SimRecordStore.h"
 #include "Platform/Desktop/Sim/SimApplications.h"
@@ -42,9 +45,12 @@ protected:
     void makeRunner() {
         runner.reset();
         runner = std::make_unique<ActionRunner>(ActionRunner::Backends{
-            keyboard, keyboard, media, light, hud, strip, &nowPlaying, desktops, appVolume, windows, applications,
-            shell, shortcuts, front, audio, main, main, ownPid, clipboardHistory, wheelView});
+            keyboard, keyboard,  media,   levels(),         light,    hud,       strip, &nowPlaying,
+            desktops, appVolume, windows, applications,     shell,    shortcuts, front, audio,
+            main,     main,      ownPid,  clipboardHistory, wheelView});
     }
+
+    LevelControls levels() { return {volumeLevel, brightnessLevel, lightLevel, appVolumeLevel}; }
 
     void step(ActionKind kind, int direction, bool fine = false, std::optional<RunningApp> app = std::nullopt) {
         runner->step(ActionConfig(kind), direction, fine, app);
@@ -79,6 +85,12 @@ protected:
     SimRecordStore records;
     // The audio queue is the main queue here: a command's device work and its display run in one turn.
     AudioDevices audio{sound, records, nullptr, ownPid};
+    // Volume and brightness record their steps; the keyboard light and the application volume step the simulated
+    // services.
+    SimLevelControl volumeLevel{main};
+    SimLevelControl brightnessLevel{main};
+    KeyboardLightLevel lightLevel{light, main};
+    AppVolumeLevel appVolumeLevel{appVolume, main};
     std::unique_ptr<ActionRunner> runner;
 };
 

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "Core/Coordinator.h"
+#include "Platform/Actions/AppVolumeLevel.h"
+#include "Platform/Actions/KeyboardLightLevel.h"
+#include "Platform/Actions/Sim/SimLevelControl.h"
 #include "Platform/Actions/Sim/SimShortcutsCatalog.h"
 #include "Platform/Audio/AudioDevices.h"
 #include "Platform/Audio/Sim/SimAppVolume.h"
 #include "Platform/Audio/Sim/SimMediaKeys.h"
+#include "Platform/Audio/Sim/SimSoundServer.h"
 #include "Platform/Clipboard/ClipboardHistory.h"
 #include "Platform/Clipboard/Sim/SimClipWheelView.h"
 #include "Platform/Clipboard/Sim/SimClipboard.h"
-#include "Platform/Audio/Sim/SimSoundServer.h"
 #include "Platform/Clipboard/Sim/SimClipboardSwitch.h"
 #include "Platform/Concurrency/ManualScheduler.h"
 #include "Platform/Defaults/Sim/SimRecordStore.h"
@@ -75,6 +78,12 @@ struct CoordinatorHarness {
     SimSoundServer sound;
     SimRecordStore records;
     AudioDevices audio{sound, records, nullptr, ownPid};
+    // Volume and brightness slides are recorded; the keyboard light and the application volume step the simulated
+    // services.
+    SimLevelControl volumeLevel{audioQueue};
+    SimLevelControl brightnessLevel{audioQueue};
+    KeyboardLightLevel keyboardLightLevel{keyboardLight, audioQueue};
+    AppVolumeLevel appVolumeLevel{appVolume, mainQueue};
     TouchDevice device;
     std::unique_ptr<Coordinator> coordinator;
 
@@ -88,11 +97,14 @@ struct CoordinatorHarness {
     ~CoordinatorHarness() { coordinator.reset(); }
 
     // Builds the coordinator, grants the permission and starts touch input, as the application does at launch.
-    // `mediaKeys` replaces the recorded media keys (the end-to-end tests pass the Linux backend).
-    Coordinator& start(MediaKeys* mediaKeys = nullptr, const Settings& settings = Settings()) {
+    // `mediaKeys` and `levels` replace the recorded media keys and levels (the end-to-end tests pass the Linux
+    // backends).
+    Coordinator& start(MediaKeys* mediaKeys = nullptr, const Settings& settings = Settings(),
+                       const LevelControls* levels = nullptr) {
         ActionRunner::Backends runner{keyboard,
                                       keyboard,
                                       mediaKeys != nullptr ? *mediaKeys : media,
+                                      levels != nullptr ? *levels : recordedLevels(),
                                       keyboardLight,
                                       hudView,
                                       stripView,
@@ -120,6 +132,8 @@ struct CoordinatorHarness {
         settle();
         return *coordinator;
     }
+
+    LevelControls recordedLevels() { return {volumeLevel, brightnessLevel, keyboardLightLevel, appVolumeLevel}; }
 
     // Runs what is due on the queues now: the touch queue's work, the audio work it led to, then the main queue,
     // again while the main queue hands work on (the strip's entries are read on the audio queue).

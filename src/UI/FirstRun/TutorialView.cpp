@@ -43,7 +43,7 @@ std::vector<TutorialView::Step> TutorialView::makeSteps(const Settings& settings
         if (!action.isActive()) {
             continue;
         }
-        if (action.kind == ActionKind::keyboardLight && !keyboardLightUsable) {
+        if (needs(action.kind, DesktopFacility::keyboardLight) && !keyboardLightUsable) {
             continue;
         }
         activeEdges.push_back(edge);

@@ -6,14 +6,15 @@
 #include "Support/TestCoreApplication.h"
 
 #include "Platform/Actions/ActionRunner.h"
+#include "Platform/Actions/Sim/SimLevelControl.h"
 #include "Platform/Actions/Sim/SimShortcutsCatalog.h"
 #include "Platform/Audio/AudioDevices.h"
 #include "Platform/Audio/Sim/SimAppVolume.h"
 #include "Platform/Audio/Sim/SimMediaKeys.h"
+#include "Platform/Audio/Sim/SimSoundServer.h"
 #include "Platform/Clipboard/ClipboardHistory.h"
 #include "Platform/Clipboard/Sim/SimClipWheelView.h"
 #include "Platform/Clipboard/Sim/SimClipboard.h"
-#include "Platform/Audio/Sim/SimSoundServer.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/ManualScheduler.h"
 #include "Platform/Defaults/Sim/SimRecordStore.h"
@@ -62,8 +63,12 @@ protected:
         clipboardHistory =
             std::make_unique<ClipboardHistory>(ClipboardHistory::Backends{clipboard, *front, main, {}, {}});
         runner = std::make_unique<ActionRunner>(ActionRunner::Backends{
-            keyboard, keyboard, media, light, hud, strip, nullptr, *desktops, appVolume, *windows, *applications, shell,
-            shortcuts, *front, audio, main, main, ::getpid(), *clipboardHistory, wheelView});
+            keyboard,  keyboard,  media,      {volumeLevel, brightnessLevel, lightLevel, appVolumeLevel},
+            light,     hud,       strip,      nullptr,
+            *desktops, appVolume, *windows,   *applications,
+            shell,     shortcuts, *front,     audio,
+            main,      main,      ::getpid(), *clipboardHistory,
+            wheelView});
     }
 
     bool waitWithEvents(const std::function<bool()>& done) {
@@ -99,13 +104,17 @@ protected:
     // What the runner needs besides the desktop.
     SimKeyboard keyboard;
     SimMediaKeys media;
+    SimLevelControl volumeLevel{main};
+    SimLevelControl brightnessLevel{main};
+    SimLevelControl lightLevel{main};
+    SimLevelControl appVolumeLevel{main};
     SimKeyboardBacklight light{100, 50};
+    SimAppVolume appVolume;
     SimHudView hud;
     SimAppStripView strip;
     SimClipboard clipboard;
     std::unique_ptr<ClipboardHistory> clipboardHistory;
     SimClipWheelView wheelView;
-    SimAppVolume appVolume;
     SimSoundServer sound;
     SimRecordStore records;
     AudioDevices audio{sound, records, nullptr, ::getpid()};
