@@ -165,7 +165,7 @@ QString NativeMenuButton::fullText() const {
 void NativeMenuButton::refreshLook() {
     // The system font size, one pixel larger for the compact choosers.
     setFont(Style::font(compact_ ? Style::bodyPixels : Style::calloutPixels));
-    const QColor tint = tinted_ ? Style::accent(palette()) : Style::primary(palette(), Style::secondaryOpacity);
+    const QColor tint = tinted_ ? Style::graphicAccent(palette()) : Style::primary(palette(), Style::secondaryOpacity);
     setIcon(symbol_.isEmpty() ? QIcon() : IconProvider::symbolIcon(symbol_, tint, iconPixels));
     setToolButtonStyle(iconAbove_ ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
     refreshText();

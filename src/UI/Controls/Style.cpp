@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace ferlune::Style {
@@ -102,6 +104,48 @@ QColor tertiary() {
 
 QColor accent(const QPalette& palette) {
     return palette.color(QPalette::Highlight);
+}
+
+namespace {
+
+double luminance(const QColor& color) {
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
+} // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor withContrast(const QColor& color, const QColor& background, double floor) {
+    if (contrastRatio(color, background) >= floor) {
+        return color;
+    }
+    const QColor white(Qt::white);
+    const QColor black(Qt::black);
+    const QColor toward = contrastRatio(white, background) >= contrastRatio(black, background) ? white : black;
+    constexpr int steps = 40;
+    for (int i = 1; i <= steps; ++i) {
+        const double t = static_cast<double>(i) / steps;
+        const QColor mixed =
+            QColor::fromRgbF(static_cast<float>(color.redF() + (toward.redF() - color.redF()) * t),
+                             static_cast<float>(color.greenF() + (toward.greenF() - color.greenF()) * t),
+                             static_cast<float>(color.blueF() + (toward.blueF() - color.blueF()) * t));
+        if (contrastRatio(mixed, background) >= floor) {
+            return mixed;
+        }
+    }
+    return toward;
+}
+
+QColor graphicAccent(const QPalette& palette) {
+    return withContrast(accent(palette), palette.color(QPalette::Window), 3.0);
 }
 
 QColor primary(const QPalette& palette, double opacity) {
