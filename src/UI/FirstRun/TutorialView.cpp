@@ -216,8 +216,8 @@ QString TutorialView::instruction() const {
     switch (current.kind) {
     case Step::Kind::slide: {
         const Slot slot = slotFor(current.edge);
-        return tr("Slide one finger along the %1 (%2). Feel the tick at every step.")
-            .arg(slotName(slot), actionName(slot));
+        const QString slide = tr("Slide one finger along the %1 (%2).").arg(slotName(slot), actionName(slot));
+        return coordinator_.haptics().canTick() ? slide + QLatin1Char(' ') + tr("Feel the tick at every step.") : slide;
     }
     case Step::Kind::corner: {
         const Slot slot = slotFor(current.corner);

@@ -3,6 +3,7 @@
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/IconProvider.h"
 #include "UI/Controls/Style.h"
+#include "UI/Controls/WheelGuard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -185,6 +186,7 @@ void AppVolumeCard::showRows() {
             row->slider = new QSlider(Qt::Horizontal, row->widget);
             row->slider->setRange(0, sliderScale);
             row->slider->setPageStep(sliderScale / 10);
+            ignoreWheelUnlessFocused(row->slider);
             row->percent = new QLabel(row->widget);
             row->percent->setFont(Style::monospacedDigits(Style::bodyPixels));
             row->percent->setFixedWidth(percentWidth);

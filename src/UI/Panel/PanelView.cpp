@@ -10,13 +10,14 @@
 #include "Card.h"
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/IconProvider.h"
-#include "UI/Trackpad/KeyCapture.h"
 #include "UI/Controls/Names.h"
 #include "UI/Controls/NativeMenuButton.h"
 #include "UI/Controls/PublishedBinding.h"
 #include "UI/Controls/SegmentedControl.h"
 #include "UI/Controls/Style.h"
 #include "UI/Controls/ToggleSwitch.h"
+#include "UI/Controls/WheelGuard.h"
+#include "UI/Trackpad/KeyCapture.h"
 #include "UI/Trackpad/TrackpadEditor.h"
 
 #include <QApplication>
@@ -258,11 +259,17 @@ void PanelView::buildCards(const SlotMenuServices& slotMenus) {
             haptics_->addSegment(static_cast<int>(indexOf(level)), title(level));
         }
         haptics_->setAccessibleName(tr("Haptics"));
-        // Linux drives no trackpad actuator: the choice is kept for the settings file and does nothing here.
         connect(haptics_, &SegmentedControl::idClicked, this, [this](int id) {
             write([id](Settings& s) { s.feel.haptics = allCases<HapticLevel>()[static_cast<std::size_t>(id)]; });
         });
         rowWith(QStringLiteral("hand.tap"), tr("Haptics"), haptics_);
+        if (!coordinator_.haptics().canTick()) {
+            // The choice stays in the settings file for a trackpad that can tick; here it would do nothing.
+            haptics_->setEnabled(false);
+            auto* cannotTick = secondary(wrappingLabel(tr("This trackpad cannot tick."), content));
+            cannotTick->setAlignment(Qt::AlignRight);
+            layout->addWidget(cannotTick);
+        }
 
         speed_ = new QSlider(Qt::Horizontal, content);
         speed_->setRange(static_cast<int>(std::lround((sliderSum - Feel::levelStepRange.upper) * sliderScale)),
@@ -270,6 +277,7 @@ void PanelView::buildCards(const SlotMenuServices& slotMenus) {
         speed_->setSingleStep(1);
         speed_->setPageStep(sliderScale);
         speed_->setAccessibleName(tr("Slide speed"));
+        ignoreWheelUnlessFocused(speed_);
         // sliderPosition already holds the new place when an action is reported; the value follows after.
         connect(speed_, &QSlider::actionTriggered, this, [this](int) {
             const double step = (sliderSum * sliderScale - speed_->sliderPosition()) / sliderScale;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "GestureCore/Settings.h"
+#include "UI/FirstRun/TutorialView.h"
 #include "UI/PanelTestSupport.h"
 #include "UI/Trackpad/TrackpadPreview.h"
-#include "UI/FirstRun/TutorialView.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -191,6 +191,13 @@ TEST_F(TutorialViewTest, PractisesOnTheRealCoordinatorWithoutActions) {
     slideRightTwice();
     EXPECT_FALSE(harness.volumeLevel.steps.empty()) << "hiding the view leaves tutorial mode";
     EXPECT_EQ(changes, 1) << "only the test's own settings";
+}
+
+TEST_F(TutorialViewTest, ASlideStepPromisesATickOnlyWhereTheTrackpadCanTick) {
+    change([](Settings& s) { s.global = withGlobal({{Slot::edgeRight, ActionKind::volume}}).global; });
+    harness.haptics.hasActuators = false;
+    auto view = makeView();
+    EXPECT_EQ(view->instructionLabel()->text(), "Slide one finger along the right edge (Volume).");
 }
 
 TEST_F(TutorialViewTest, EscapeSkipsTheStepAndNeverClosesTheWindow) {

@@ -2,19 +2,19 @@
 
 #include "Core/ProblemList.h"
 #include "GestureCore/Presets.h"
-#include "UI/Panel/AppVolumeCard.h"
-#include "UI/Panel/Card.h"
 #include "UI/Controls/ElidedLabel.h"
-#include "UI/Trackpad/KeyCapture.h"
 #include "UI/Controls/ModalDialog.h"
 #include "UI/Controls/Names.h"
 #include "UI/Controls/NativeMenuButton.h"
-#include "UI/Panel/PanelPopup.h"
-#include "UI/Panel/PanelView.h"
 #include "UI/Controls/SegmentedControl.h"
-#include "UI/Trackpad/SlotMenu.h"
 #include "UI/Controls/Style.h"
 #include "UI/Controls/ToggleSwitch.h"
+#include "UI/Panel/AppVolumeCard.h"
+#include "UI/Panel/Card.h"
+#include "UI/Panel/PanelPopup.h"
+#include "UI/Panel/PanelView.h"
+#include "UI/Trackpad/KeyCapture.h"
+#include "UI/Trackpad/SlotMenu.h"
 #include "UI/Trackpad/TrackpadEditor.h"
 #include "UI/Trackpad/TrackpadPreview.h"
 
@@ -68,6 +68,18 @@ protected:
     int prompts = 0;
     std::optional<QString> typedName;
 };
+
+TEST_F(PanelViewTest, HapticsWithoutAnActuatorStayInViewDisabledAndSayWhy) {
+    for (bool actuators : {true, false}) {
+        SCOPED_TRACE(actuators ? "actuator" : "no actuator");
+        harness.haptics.hasActuators = actuators;
+        auto panel = makePanel();
+        panel->show();
+        EXPECT_TRUE(panel->hapticsPicker()->isVisible());
+        EXPECT_EQ(panel->hapticsPicker()->isEnabled(), actuators);
+        EXPECT_EQ(shownLabel(panel.get(), "This trackpad cannot tick.") != nullptr, !actuators);
+    }
+}
 
 TEST_F(PanelViewTest, CardsFollowPermissionTouchTapCallAndVolumeSetting) {
     const QString access = "Ferlune needs access to the trackpad";
