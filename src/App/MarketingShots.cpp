@@ -101,8 +101,8 @@ void render(Coordinator& coordinator, PermissionMonitor& permission, LoginItem& 
         const std::pair<Appearance, QString> appearances[] = {{Appearance::light, QStringLiteral("light")},
                                                               {Appearance::dark, QStringLiteral("dark")}};
         for (const auto& [appearance, name] : appearances) {
-            snap(std::make_unique<PanelView>(PanelView::Services{store, coordinator, permission, main, nullptr, {}}, [] {}, [] {},
-                                             true),
+            snap(std::make_unique<PanelView>(
+                     PanelView::Services{store, coordinator, permission, main, nullptr, {}}, [] {}, [] {}, true),
                  QStringLiteral("panel-") + name, appearance, folder, true);
             for (const QString& page : pages(defaults)) {
                 defaults.setValue(tabKey, page);

@@ -39,15 +39,26 @@ protected:
         store = std::make_unique<SettingsStore>(file, h.mainQueue, h.mainQueue);
         permission = std::make_unique<PermissionMonitor>([this] { return granted; }, h.mainQueue);
         trayHost.here = hostPresent;
-        delegate = std::make_unique<AppDelegate>(AppDelegate::Services{
-            h.mainQueue, *store, *h.coordinator, *permission, login, defaults, h.appVolume, muteWatch, trayHost,
-            [this] {
-                auto item = std::make_unique<SimStatusItem>();
-                tray = item.get();
-                ++traysMade;
-                return item;
-            },
-            [this] { ++quits; }, std::nullopt, true, {}});
+        delegate = std::make_unique<AppDelegate>(AppDelegate::Services{h.mainQueue,
+                                                                       *store,
+                                                                       *h.coordinator,
+                                                                       *permission,
+                                                                       login,
+                                                                       defaults,
+                                                                       h.appVolume,
+                                                                       muteWatch,
+                                                                       trayHost,
+                                                                       [this] {
+                                                                           auto item =
+                                                                               std::make_unique<SimStatusItem>();
+                                                                           tray = item.get();
+                                                                           ++traysMade;
+                                                                           return item;
+                                                                       },
+                                                                       [this] { ++quits; },
+                                                                       std::nullopt,
+                                                                       true,
+                                                                       {}});
         delegate->applicationDidFinishLaunching();
         settle();
     }
@@ -203,14 +214,25 @@ TEST_F(AppDelegateTest, ThePanelIsMadeAfterLaunchOrByAnEarlyClick) {
         store = std::make_unique<SettingsStore>(file, h.mainQueue, h.mainQueue);
         permission = std::make_unique<PermissionMonitor>([] { return true; }, h.mainQueue);
         trayHost.here = true;
-        delegate = std::make_unique<AppDelegate>(AppDelegate::Services{
-            h.mainQueue, *store, *h.coordinator, *permission, login, defaults, h.appVolume, muteWatch, trayHost,
-            [this] {
-                auto item = std::make_unique<SimStatusItem>();
-                tray = item.get();
-                return item;
-            },
-            [] {}, std::nullopt, true, {}});
+        delegate = std::make_unique<AppDelegate>(AppDelegate::Services{h.mainQueue,
+                                                                       *store,
+                                                                       *h.coordinator,
+                                                                       *permission,
+                                                                       login,
+                                                                       defaults,
+                                                                       h.appVolume,
+                                                                       muteWatch,
+                                                                       trayHost,
+                                                                       [this] {
+                                                                           auto item =
+                                                                               std::make_unique<SimStatusItem>();
+                                                                           tray = item.get();
+                                                                           return item;
+                                                                       },
+                                                                       [] {},
+                                                                       std::nullopt,
+                                                                       true,
+                                                                       {}});
         delegate->applicationDidFinishLaunching();
         ASSERT_NE(tray, nullptr) << "the icon is there at launch";
         EXPECT_EQ(h.coordinator->touchStatus.value(), TouchInput::Status::running);

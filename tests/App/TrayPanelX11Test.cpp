@@ -190,9 +190,9 @@ double litShare(QWidget* window) {
     }
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, static_cast<::Window>(window->winId()), &attributes);
-    XImage* image = XGetImage(display, static_cast<::Window>(window->winId()), 0, 0,
-                              static_cast<unsigned>(attributes.width), static_cast<unsigned>(attributes.height),
-                              AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(display, static_cast<::Window>(window->winId()), 0, 0, static_cast<unsigned>(attributes.width),
+                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
     double share = 0;
     if (image != nullptr) {
         int lit = 0;
@@ -222,8 +222,19 @@ TEST(SettingsWindowX11, TheExportAndImportDialogsPaint) {
     ManualScheduler worker;
     OutputMuteWatch muteWatch{output, worker, h.mainQueue};
     SimTrayHostWatch trayHost;
-    AppDelegate delegate(AppDelegate::Services{h.mainQueue, store, *h.coordinator, permission, login, defaults,
-                                               h.appVolume, muteWatch, trayHost, nullptr, [] {}, std::nullopt, true,
+    AppDelegate delegate(AppDelegate::Services{h.mainQueue,
+                                               store,
+                                               *h.coordinator,
+                                               permission,
+                                               login,
+                                               defaults,
+                                               h.appVolume,
+                                               muteWatch,
+                                               trayHost,
+                                               nullptr,
+                                               [] {},
+                                               std::nullopt,
+                                               true,
                                                {}});
     delegate.applicationDidFinishLaunching();
     h.settle();

@@ -122,10 +122,9 @@ struct CoordinatorHarness {
                                       ownPid,
                                       clipboardHistory,
                                       wheelView};
-        coordinator = std::make_unique<Coordinator>(Coordinator::Backends{mainQueue, touchQueue, touchQueue, source,
-                                                                          source.monitor, tap, pointer, haptics,
-                                                                          haptics, runner, input, front, session,
-                                                                          clipboard, ownPid});
+        coordinator = std::make_unique<Coordinator>(
+            Coordinator::Backends{mainQueue, touchQueue, touchQueue, source, source.monitor, tap, pointer, haptics,
+                                  haptics, runner, input, front, session, clipboard, ownPid});
         coordinator->apply(settings);
         coordinator->setPermission(true);
         coordinator->startTouch();

@@ -1,8 +1,8 @@
 #include "ClipWheelWidget.h"
 
 #include "HudWidget.h"
-#include "UI/Controls/IconProvider.h"
 #include "Platform/Desktop/DesktopEntry.h"
+#include "UI/Controls/IconProvider.h"
 
 #include <QEasingCurve>
 #include <QGuiApplication>

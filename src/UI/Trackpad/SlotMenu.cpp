@@ -2,8 +2,8 @@
 
 #include "FavouritesEditor.h"
 #include "KeyCapture.h"
-#include "UI/Controls/Names.h"
 #include "ShortcutsModel.h"
+#include "UI/Controls/Names.h"
 
 namespace ferlune {
 namespace {

@@ -87,12 +87,9 @@ TEST_F(LevelRouteTest, AChangeThatFailsShowsNothingButAnAppVolumeSaysWhy) {
     };
     const Case cases[] = {
         {"no output", controls.volume, [this] { volume.available = false; }, std::nullopt},
-        {"backlight refuses", controls.brightness, [this] { brightness.failWrite = true; },
-         std::nullopt},
-        {"keyboard light unreadable", controls.keyboardLight, [this] { light.failReads = true; },
-         std::nullopt},
-        {"keyboard light refuses", controls.keyboardLight, [this] { light.failWrites = true; },
-         std::nullopt},
+        {"backlight refuses", controls.brightness, [this] { brightness.failWrite = true; }, std::nullopt},
+        {"keyboard light unreadable", controls.keyboardLight, [this] { light.failReads = true; }, std::nullopt},
+        {"keyboard light refuses", controls.keyboardLight, [this] { light.failWrites = true; }, std::nullopt},
         {"app volume refused", controls.appVolume, [this] { appVolume.fail = true; },
          "Could not change this app's volume"},
         {"no sound server", controls.appVolume,
