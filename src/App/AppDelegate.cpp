@@ -19,6 +19,7 @@
 #include "UI/Overlays/MicBadgeController.h"
 #include "UI/Panel/PanelPopup.h"
 #include "UI/Panel/PanelView.h"
+#include "UI/SettingsView/ClipboardTab.h"
 #include "UI/SettingsView/SettingsView.h"
 
 #include <QApplication>
@@ -65,6 +66,19 @@ void bringToFront(QWidget* window) {
 
 AppDelegate::AppDelegate(Services services) : s_(std::move(services)), self_(std::make_shared<AppDelegate*>(this)) {
     problems_.watch(s_.coordinator, s_.permission, s_.store);
+    if (ClipboardHistory* history = s_.clipboardHistory) {
+        // Favourites that are not what the user starred are listed beside the other problems while that lasts.
+        const auto favourites = [this, history] {
+            const auto& problem = history->pinnedProblem.value();
+            problems_.report(
+                ProblemSource::favouritesFile,
+                problem ? std::optional<Problem>(Problem{.symbol = "exclamationmark.triangle.fill",
+                                                         .text = ClipboardTab::problemText(*problem).toStdString()})
+                        : std::nullopt);
+        };
+        subscriptions_.push_back(history->pinnedProblem.subscribe([favourites](const auto&) { favourites(); }));
+        favourites();
+    }
     s_.defaults.writeAfterBursts(&s_.main);
 }
 

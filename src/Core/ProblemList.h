@@ -16,10 +16,11 @@ class SettingsStore;
 
 // Who reports a problem; the panel lists them in this order.
 enum class ProblemSource {
-    permission,   // no access to the trackpad or to input posting
-    touch,        // the touch stream is not running
-    pointerWatch, // the event tap is not installed while the access is there
-    settingsFile, // settings cannot be saved
+    permission,     // no access to the trackpad or to input posting
+    touch,          // the touch stream is not running
+    pointerWatch,   // the event tap is not installed while the access is there
+    settingsFile,   // settings cannot be saved
+    favouritesFile, // the favourite clips cannot be read, saved or deleted
 };
 
 // Something that keeps Ferlune from working as the user set it up, for as long as it lasts.

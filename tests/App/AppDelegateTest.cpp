@@ -9,6 +9,8 @@
 #include "Core/UserDefaults.h"
 #include "GestureCore/SettingsIO.h"
 #include "Platform/Audio/Sim/SimOutputVolume.h"
+#include "Platform/Clipboard/ClipboardHistory.h"
+#include "Platform/Clipboard/Sim/SimClipboard.h"
 #include "Support/TempFolder.h"
 #include "UI/Panel/PanelView.h"
 
@@ -58,7 +60,8 @@ protected:
                                                                        [this] { ++quits; },
                                                                        std::nullopt,
                                                                        true,
-                                                                       {}});
+                                                                       {},
+                                                                       clipboardHistory});
         delegate->applicationDidFinishLaunching();
         settle();
     }
@@ -90,6 +93,7 @@ protected:
     SimStatusItem* tray = nullptr;
     int traysMade = 0;
     int quits = 0;
+    ClipboardHistory* clipboardHistory = nullptr;
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -184,6 +188,28 @@ TEST_F(AppDelegateTest, TheIconWaitsForATrayHostAndTheSettingsOpenOnceMeanwhile)
     EXPECT_FALSE(tray->icon.isNull());
     advance(10);
     EXPECT_FALSE(shown(delegate->settingsWindow())) << "opened once only";
+}
+
+TEST_F(AppDelegateTest, FavouritesThatCannotBeReadAreListedWithTheOtherProblems) {
+    const std::filesystem::path pinned = folder / "Ferlune" / "pinned-clips.json";
+    std::filesystem::create_directories(pinned);
+    SimClipboard clipboard;
+    ClipboardHistory history({clipboard, h.front, h.mainQueue, pinned, {}});
+    clipboardHistory = &history;
+    Settings done;
+    done.general.tutorialDone = true;
+    launch(true, true, done);
+
+    const auto problems = delegate->problems().problems();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems.front().text.find("could not be read from " + pinned.string()), std::string::npos)
+        << problems.front().text;
+
+    std::filesystem::remove(pinned);
+    history.clearPinned();
+    settle();
+    EXPECT_TRUE(delegate->problems().problems().empty()) << "deleting every favourite gives the file up";
+    delegate.reset();
 }
 
 TEST_F(AppDelegateTest, ClicksOnTheIconToggleThePanel) {
