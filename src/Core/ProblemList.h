@@ -25,13 +25,13 @@ enum class ProblemSource {
 
 // Something that keeps Ferlune from working as the user set it up, for as long as it lasts.
 struct Problem {
-    std::string symbol;
-    std::string text;
+    std::string symbol = {};
+    std::string text = {};
     // A second line in the secondary style; empty for none.
-    std::string detail;
+    std::string detail = {};
     // A button under the text when not empty.
-    std::string actionTitle;
-    std::function<void()> action;
+    std::string actionTitle = {};
+    std::function<void()> action = {};
     // Symbol and text in the warning colour; otherwise a semibold title with a plain symbol.
     bool warning = true;
 };

@@ -109,22 +109,22 @@ void DesktopEntries::refresh() {
             state->index = std::move(index);
         }
         state->main.async([weak, folders = std::move(folders)] {
-            auto state = weak.lock();
-            if (!state) {
+            auto current = weak.lock();
+            if (!current) {
                 return;
             }
-            if (state->watcher) {
-                const QStringList old = state->watcher->directories();
+            if (current->watcher) {
+                const QStringList old = current->watcher->directories();
                 if (old != folders) {
                     if (!old.isEmpty()) {
-                        state->watcher->removePaths(old);
+                        current->watcher->removePaths(old);
                     }
                     if (!folders.isEmpty()) {
-                        state->watcher->addPaths(folders);
+                        current->watcher->addPaths(folders);
                     }
                 }
             }
-            for (const auto& changed : state->subscribers) {
+            for (const auto& changed : current->subscribers) {
                 changed();
             }
         });

@@ -17,7 +17,7 @@ public:
         std::string path; // the file
         std::string startupWMClass;
         // File name of the Exec= line's program.
-        std::string program;
+        std::string program = {};
         // NoDisplay=true: the entry exists for opening files or for matching, not for menus.
         bool noDisplay = false;
         // Name= in the user's language, and Icon=, so that nobody reads the file again to show the entry.
@@ -29,14 +29,14 @@ public:
     struct WindowFacts {
         // _GTK_APPLICATION_ID, _KDE_NET_WM_DESKTOP_FILE and the Flatpak application id of the window's process:
         // each names the desktop-file id itself.
-        std::string applicationID;
-        std::string desktopFile;
-        std::string flatpakID;
+        std::string applicationID = {};
+        std::string desktopFile = {};
+        std::string flatpakID = {};
         // WM_CLASS.
-        std::string instance;
-        std::string wmClass;
+        std::string instance = {};
+        std::string wmClass = {};
         // File name of the program the window's process runs.
-        std::string program;
+        std::string program = {};
     };
 
     // The applications folders of $XDG_DATA_HOME and $XDG_DATA_DIRS, most important first.

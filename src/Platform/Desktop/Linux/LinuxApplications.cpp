@@ -116,8 +116,8 @@ bool LinuxApplications::launch(const std::string& entryPath) {
         }
     }
     const auto remember = [](GDesktopAppInfo*, GPid pid, gpointer data) {
-        auto* started = static_cast<Started*>(data);
-        started->entries.launched(pid, started->id);
+        auto* launch = static_cast<Started*>(data);
+        launch->entries.launched(pid, launch->id);
     };
     const bool launched =
         g_desktop_app_info_launch_uris_as_manager(info.get(), nullptr, context.get(), G_SPAWN_SEARCH_PATH, nullptr,

@@ -408,7 +408,9 @@ TEST_P(X11EventTapHandTest, APressClaimedWhileTheButtonIsStillDownNeverReachesTh
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, X11EventTapHandTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "XvfbMouse" : "XTest"; });
+                         [](const ::testing::TestParamInfo<bool>& device) {
+                             return device.param ? "XvfbMouse" : "XTest";
+                         });
 
 TEST_F(X11EventTapTest, ClickWithoutHoldPassesAtOnce) {
     user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask);
