@@ -118,6 +118,8 @@ TEST(X11KeyboardOutput, CombinationsArriveAsTypedAndLeaveNoKeyDown) {
         {"Alt+F1", 122, ModifierFlags::option, {alt, KEY_F1 + 8, -(KEY_F1 + 8), -alt}},
     };
     for (const Case& c : cases) {
+        // The window manager may still move the focus after the previous test's windows went away.
+        user.focus(window);
         user.events.clear();
         ASSERT_TRUE(keyboard.postKey(c.keyCode, c.flags, true)) << c.name;
         ASSERT_TRUE(keyboard.postKey(c.keyCode, c.flags, false)) << c.name;
