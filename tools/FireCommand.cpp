@@ -1,48 +1,18 @@
-// Qt first: Xlib defines macros (Bool, Status) that Qt's headers refuse to follow.
+// The project's own headers first: Qt's keyword macros ("slots") would otherwise rewrite names in them.
+#include "Commands.h"
+
+#include "App/Linux/LinuxDesktop.h"
+#include "GestureCore/ActionConfig.h"
+#include "Platform/Actions/ActionRunner.h"
+#include "Platform/Clipboard/ClipWheelView.h"
+#include "Platform/Overlays/AppStripView.h"
+#include "Platform/Overlays/HudView.h"
+
 #include <QCoreApplication>
 #include <QTimer>
 
-#include "Commands.h"
-
-#include "GestureCore/ActionConfig.h"
-#include "Platform/Actions/ActionRunner.h"
-#include "Platform/Actions/Linux/LinuxShortcutsCatalog.h"
-#include "Platform/Audio/AppVolume.h"
-#include "Platform/Audio/AudioDevices.h"
-#include "Platform/Audio/Linux/LinuxMediaKeys.h"
-#include "Platform/Audio/Linux/PulseOutputVolume.h"
-#include "Platform/Clipboard/ClipWheelView.h"
-#include "Platform/Clipboard/Clipboard.h"
-#include "Platform/Clipboard/ClipboardHistory.h"
-#include "Platform/Audio/Linux/PulseSoundServer.h"
-#include "Platform/Concurrency/Clock.h"
-#include "Platform/Concurrency/MainQueue.h"
-#include "Platform/Concurrency/SerialQueue.h"
-#include "Platform/Defaults/Linux/QSettingsRecordStore.h"
-#include "Platform/Lights/Linux/LinuxDisplayBrightness.h"
-#include "Platform/Lights/Linux/LogindSessionBrightness.h"
-#include "Platform/Lights/Linux/SysfsKeyboardBacklight.h"
-#include "Platform/Media/Linux/LinuxMediaPlayers.h"
-#include "Platform/Overlays/AppStripView.h"
-#include "Platform/Overlays/HudView.h"
-#include "Platform/Pointer/EventMarker.h"
-#include "Platform/Pulse/PulseConnection.h"
-
-// Last: they bring Xlib, whose macros would rewrite names in the headers above.
-#include "Platform/Desktop/Linux/LinuxApplications.h"
-#include "Platform/Desktop/Linux/LinuxDesktopShell.h"
-#include "Platform/Desktop/Linux/X11Desktops.h"
-#include "Platform/Desktop/Linux/X11FrontApplication.h"
-#include "Platform/Desktop/Linux/X11Windows.h"
-#include "Platform/Keys/Linux/X11KeyboardLayout.h"
-#include "Platform/Keys/Linux/X11KeyboardOutput.h"
-#include "Platform/X11/XConnection.h"
-
 #include <nlohmann/json.hpp>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -104,22 +74,6 @@ public:
     void fadeOut(double) override {}
 };
 
-class NoClipboard final : public Clipboard {
-public:
-    std::int64_t changeCount() override { return 0; }
-    std::vector<std::string> types() override { return {}; }
-    std::optional<std::string> text() override { return std::nullopt; }
-    std::optional<std::string> data(const std::string&) override { return std::nullopt; }
-    void writeText(const std::string&) override {}
-    void writePng(const std::string&) override {}
-};
-
-class NoAppVolume final : public AppVolume {
-public:
-    std::optional<Result> step(const std::optional<RunningApp>&, bool, bool) override { return std::nullopt; }
-    void resetAll() override {}
-};
-
 // The action configuration in `path`, or none after a message naming the problem.
 std::optional<ActionConfig> readAction(const std::string& path, int& status) {
     status = 2;
@@ -163,9 +117,8 @@ int fireCommand(const std::vector<std::string>& args) {
     if (!config) {
         return status;
     }
-    auto x = XConnection::open();
-    auto windows = X11Windows::create();
-    if (!x || !windows) {
+    auto desktop = LinuxDesktop::connect();
+    if (!desktop) {
         std::cerr << "ferlune-tool fire: no X11 display (DISPLAY is not set or the X server cannot be reached)\n";
         return 1;
     }
@@ -174,60 +127,23 @@ int fireCommand(const std::vector<std::string>& args) {
     char* argv[] = {name, nullptr};
     QCoreApplication application(argc, argv);
 
-    SystemClock& clock = SystemClock::shared();
-    MainQueue main;
-    SerialQueue audioQueue("ferlune-audio");
-    SerialQueue shortcutsQueue("ferlune-shortcuts");
-    x->watch();
-    EventMarker marker(clock);
-    X11KeyboardOutput keyboard(*x, marker);
-    auto layout = X11KeyboardLayout::open();
-    auto front = X11FrontApplication::create(clock);
-    if (!layout || !front) {
-        std::cerr << "ferlune-tool fire: the X server lacks the keyboard extension Ferlune needs\n";
-        return 1;
-    }
-    auto sessionBrightness = std::make_shared<LogindSessionBrightness>();
-    SysfsKeyboardBacklight keyboardLight(sessionBrightness);
-    LinuxDisplayBrightness displayBrightness(sessionBrightness);
-    PulseConnection pulse;
-    PulseOutputVolume volume(pulse);
-    PulseSoundServer sound(pulse);
-    // The program's own record of a microphone mute, so that a later run opens what this one muted.
-    QSettingsRecordStore records(QSettingsRecordStore::defaultFile());
-    AudioDevices audio(sound, records, nullptr, ::getpid());
-    LinuxMediaPlayers players;
-    HUD* hud = nullptr;
-    LinuxMediaKeys mediaKeys(volume, displayBrightness, players, &keyboardLight, audioQueue, main,
-                             [&hud](const LinuxMediaKeys::Display& display) {
-                                 if (hud != nullptr) {
-                                     hud->show(display.symbol, display.text, display.level);
-                                 }
-                             });
     RecordingHudView hudView;
     NoStripView stripView;
-    X11Desktops desktops(*x, clock);
-    NoAppVolume appVolume;
-    LinuxApplications applications(*x, clock);
-    const char* currentDesktop = std::getenv("XDG_CURRENT_DESKTOP");
-    LinuxDesktopShell shell(keyboard, currentDesktop != nullptr ? currentDesktop : "", ::getpid());
-    LinuxShortcutsCatalog shortcuts(LinuxShortcutsCatalog::defaultFolder(), shortcutsQueue, main);
-    NoClipboard clipboard;
-    // Without a favourites file.
-    ClipboardHistory clipboardHistory({clipboard, *front, main, {}, {}});
     NoWheelView wheelView;
+    // Without a favourites file; the user's microphone record is the program's own, so that a later run opens
+    // what this one muted.
+    if (const auto problem = desktop->open(
+            {.overlays = ActionRunner::Overlays{.hud = hudView, .strip = stripView, .wheel = wheelView}})) {
+        std::cerr << "ferlune-tool fire: " << *problem << "\n";
+        return 1;
+    }
     {
-        ActionRunner runner(ActionRunner::Backends{keyboard, *layout, mediaKeys, keyboardLight, hudView, stripView,
-                                                   nullptr, desktops, appVolume, *windows, applications, shell,
-                                                   shortcuts, *front, audio, audioQueue, main, ::getpid(),
-                                                   clipboardHistory, wheelView});
-        hud = &runner.hud();
+        ActionRunner runner(desktop->runnerBackends());
+        desktop->showLevelsOn(&runner.hud());
         runner.fire(*config, std::nullopt);
         QTimer::singleShot(settleMilliseconds, &application, &QCoreApplication::quit);
         QCoreApplication::exec();
-        audioQueue.sync([] {});
-        shortcutsQueue.sync([] {});
-        hud = nullptr;
+        desktop->finishQueuedWork();
     }
     nlohmann::ordered_json line = nullptr;
     if (hudView.shown) {
@@ -245,9 +161,7 @@ int shortcutsCommand(const std::vector<std::string>& args) {
         std::cerr << "usage: ferlune-tool shortcuts\n";
         return 2;
     }
-    SerialQueue unused("ferlune-shortcuts");
-    LinuxShortcutsCatalog catalog(LinuxShortcutsCatalog::defaultFolder(), unused, unused);
-    for (const std::string& name : catalog.names()) {
+    for (const std::string& name : LinuxDesktop::shortcutNames()) {
         std::cout << name << "\n";
     }
     return 0;

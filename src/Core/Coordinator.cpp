@@ -85,7 +85,7 @@ Coordinator::Coordinator(Backends backends)
     }
 
     micWatch_ = std::make_unique<MicCallWatcher>(
-        backends_.runner.audio, backends_.runner.audioQueue, backends_.main, backends_.clock,
+        backends_.runner.sound.audio, backends_.runner.queues.audio, backends_.main, backends_.clock,
         MicCallWatcher::Hooks{[this] {
                                   std::lock_guard guard(lock_);
                                   return callWatching_;
@@ -172,7 +172,7 @@ void Coordinator::apply(const Settings& settings) {
     const bool clipboardHistory = settings.general.clipboardHistory;
     onMain([clipboardHistory](Coordinator& c) { c.backends_.clipboard.setEnabled(clipboardHistory); });
     if (!settings.usesAppVolume()) {
-        backends_.runner.appVolume.resetAll();
+        backends_.runner.sound.appVolume.resetAll();
     }
     updateCallOverlay();
     // Call detection may have just been switched on: the watcher primes without waiting for a change.

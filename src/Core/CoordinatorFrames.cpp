@@ -104,7 +104,7 @@ Point Coordinator::pointerNow() {
 }
 
 EngineContext& Coordinator::contextFor(const Guarded& inputs, Layer layer, const TouchInput::Device& device) {
-    const bool backlightUsable = backends_.runner.keyboardLight.isUsable();
+    const bool backlightUsable = backends_.runner.sound.keyboardLight.isUsable();
     ContextCache& cache = contexts_[device.deviceID];
     // The settings and the front application are replaced whenever they change, so the same objects mean the same
     // values; the context's settings part is built anew only when one of these differs from the last build.

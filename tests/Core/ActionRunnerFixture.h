@@ -41,9 +41,29 @@ protected:
 
     void makeRunner() {
         runner.reset();
-        runner = std::make_unique<ActionRunner>(ActionRunner::Backends{
-            keyboard, keyboard, media, light, hud, strip, &nowPlaying, desktops, appVolume, windows, applications,
-            shell, shortcuts, front, audio, main, main, ownPid, clipboardHistory, wheelView});
+        runner = std::make_unique<ActionRunner>(backends(main, light));
+    }
+
+    // The simulated desktop; `audioQueue` and `keyboardLight` may stand in for the fixture's main queue and light.
+    ActionRunner::Backends backends(Executor& audioQueue, KeyboardBacklight& keyboardLight) {
+        return {
+            .input = {.keyboard = keyboard, .layout = keyboard},
+            .desktop = {.desktops = desktops,
+                        .windows = windows,
+                        .applications = applications,
+                        .shell = shell,
+                        .shortcuts = shortcuts,
+                        .front = front},
+            .sound = {.media = media,
+                      .keyboardLight = keyboardLight,
+                      .appVolume = appVolume,
+                      .audio = audio,
+                      .nowPlaying = &nowPlaying},
+            .overlays = {.hud = hud, .strip = strip, .wheel = wheelView},
+            .clipboard = clipboardHistory,
+            .queues = {.main = main, .audio = audioQueue},
+            .ownPid = ownPid,
+        };
     }
 
     void step(ActionKind kind, int direction, bool fine = false, std::optional<RunningApp> app = std::nullopt) {

@@ -109,9 +109,7 @@ TEST_F(ActionRunnerTest, KeyboardLightStepsClampAndAlwaysShowTheirLevel) {
 TEST_F(ActionRunnerTest, KeyboardLightShowsTheLevelTheLightReached) {
     // Three hardware levels: off, half, full. A step of a sixteenth moves a whole level.
     SimKeyboardBacklight coarse(2, 0);
-    ActionRunner coarseRunner(
-        {keyboard,     keyboard, media,     coarse, hud,   strip, nullptr, desktops, appVolume,        windows,
-         applications, shell,    shortcuts, front,  audio, main,  main,    ownPid,   clipboardHistory, wheelView});
+    ActionRunner coarseRunner(backends(main, coarse));
     coarseRunner.step(ActionConfig(ActionKind::keyboardLight), 1, false, std::nullopt);
     main.runPending();
     EXPECT_EQ(coarse.level(), 1);
@@ -130,9 +128,7 @@ TEST_F(ActionRunnerTest, KeyboardLightShowsTheLevelTheLightReached) {
 TEST_F(ActionRunnerTest, KeyboardLightIsReadAndWrittenOffTheMainThread) {
     // The light may answer through logind; the main thread must stay free for the tap meanwhile.
     ManualScheduler worker;
-    ActionRunner offMain({keyboard,         keyboard,     media, light,     hud,   strip, nullptr, desktops, appVolume,
-                          windows,          applications, shell, shortcuts, front, audio, worker,  main,     ownPid,
-                          clipboardHistory, wheelView});
+    ActionRunner offMain(backends(worker, light));
     offMain.step(ActionConfig(ActionKind::keyboardLight), 1, false, std::nullopt);
     offMain.step(ActionConfig(ActionKind::keyboardLight), 1, true, std::nullopt);
     main.runPending();
@@ -146,9 +142,7 @@ TEST_F(ActionRunnerTest, KeyboardLightIsReadAndWrittenOffTheMainThread) {
     EXPECT_NEAR(hud.bar.value_or(0), 58.0, 1e-9);
 
     // A step still queued when the runner goes does nothing.
-    auto gone = std::make_unique<ActionRunner>(ActionRunner::Backends{
-        keyboard,     keyboard, media,     light, hud,   strip,  nullptr, desktops, appVolume,        windows,
-        applications, shell,    shortcuts, front, audio, worker, main,    ownPid,   clipboardHistory, wheelView});
+    auto gone = std::make_unique<ActionRunner>(backends(worker, light));
     gone->step(ActionConfig(ActionKind::keyboardLight), 1, false, std::nullopt);
     gone.reset();
     worker.runPending();
@@ -157,9 +151,7 @@ TEST_F(ActionRunnerTest, KeyboardLightIsReadAndWrittenOffTheMainThread) {
 
 TEST_F(ActionRunnerTest, KeyboardLightWithoutBacklightFallsBackToTheIlluminationKeys) {
     SimKeyboardBacklight none(0);
-    ActionRunner bare({keyboard,         keyboard,     media, none,      hud,   strip, nullptr, desktops, appVolume,
-                       windows,          applications, shell, shortcuts, front, audio, main,    main,     ownPid,
-                       clipboardHistory, wheelView});
+    ActionRunner bare(backends(main, none));
     bare.step(ActionConfig(ActionKind::keyboardLight), 1, true, std::nullopt);
     bare.step(ActionConfig(ActionKind::keyboardLight), -1, false, std::nullopt);
     EXPECT_EQ(media.presses,

@@ -1,32 +1,8 @@
 #pragma once
 
+#include "App/Sim/SimDesktop.h"
 #include "Core/Coordinator.h"
-#include "Platform/Actions/Sim/SimShortcutsCatalog.h"
-#include "Platform/Audio/AudioDevices.h"
-#include "Platform/Audio/Sim/SimAppVolume.h"
-#include "Platform/Audio/Sim/SimMediaKeys.h"
-#include "Platform/Clipboard/ClipboardHistory.h"
-#include "Platform/Clipboard/Sim/SimClipWheelView.h"
-#include "Platform/Clipboard/Sim/SimClipboard.h"
-#include "Platform/Audio/Sim/SimSoundServer.h"
-#include "Platform/Clipboard/Sim/SimClipboardSwitch.h"
 #include "Platform/Concurrency/ManualScheduler.h"
-#include "Platform/Defaults/Sim/SimRecordStore.h"
-#include "Platform/Desktop/Sim/SimApplications.h"
-#include "Platform/Desktop/Sim/SimDesktopShell.h"
-#include "Platform/Desktop/Sim/SimDesktops.h"
-#include "Platform/Desktop/Sim/SimFrontApplication.h"
-#include "Platform/Desktop/Sim/SimWindows.h"
-#include "Platform/Haptics/Sim/SimHaptics.h"
-#include "Platform/Keys/Sim/SimInputState.h"
-#include "Platform/Keys/Sim/SimKeyboard.h"
-#include "Platform/Lights/Sim/SimKeyboardBacklight.h"
-#include "Platform/Overlays/Sim/SimAppStripView.h"
-#include "Platform/Overlays/Sim/SimHudView.h"
-#include "Platform/Pointer/Sim/SimEventTap.h"
-#include "Platform/Pointer/Sim/SimPointer.h"
-#include "Platform/Session/Sim/SimSessionEvents.h"
-#include "Platform/Touch/Sim/SimTouchSource.h"
 
 #include <memory>
 #include <utility>
@@ -49,36 +25,45 @@ struct CoordinatorHarness {
     ManualScheduler touchQueue{100};
     ManualScheduler mainQueue{100};
     ManualScheduler audioQueue{100};
-    SimTouchSource source;
-    SimEventTap tap;
-    SimPointer pointer;
-    SimHaptics haptics;
-    SimKeyboard keyboard;
-    SimMediaKeys media;
-    SimKeyboardBacklight keyboardLight{16, 8};
-    SimHudView hudView;
-    SimAppStripView stripView;
-    SimDesktops desktops;
-    SimAppVolume appVolume;
-    SimWindows windows;
-    SimApplications applications;
-    SimDesktopShell shell;
-    SimShortcutsCatalog shortcuts{mainQueue};
-    SimInputState input;
-    SimFrontApplication front;
-    SimSessionEvents session;
-    SimClipboardSwitch clipboard;
-    SimClipboard clipboardContents;
+    static constexpr std::int64_t ownPid = 4242;
+    // The touch queue is the clock; the media players and the shortcuts are asked on the main queue.
+    SimDesktop desktop{{.queues = {.main = mainQueue,
+                                   .touch = touchQueue,
+                                   .audio = audioQueue,
+                                   .nowPlaying = mainQueue,
+                                   .mpris = mainQueue,
+                                   .shortcuts = mainQueue},
+                        .clock = touchQueue,
+                        .ownPid = ownPid}};
+    // The simulated desktop's backends under the names the tests use.
+    SimTouchSource& source = desktop.touchSource;
+    SimEventTap& tap = desktop.tap;
+    SimPointer& pointer = desktop.pointer;
+    SimHaptics& haptics = desktop.haptics;
+    SimKeyboard& keyboard = desktop.keyboard;
+    SimMediaKeys& media = desktop.media;
+    SimKeyboardBacklight& keyboardLight = desktop.keyboardLight;
+    SimHudView& hudView = desktop.hudView;
+    SimAppStripView& stripView = desktop.stripView;
+    SimDesktops& desktops = desktop.desktops;
+    SimAppVolume& appVolume = desktop.appVolume;
+    SimWindows& windows = desktop.windows;
+    SimApplications& applications = desktop.applications;
+    SimDesktopShell& shell = desktop.shell;
+    SimShortcutsCatalog& shortcuts = desktop.shortcuts;
+    SimInputState& input = desktop.input;
+    SimFrontApplication& front = desktop.front;
+    SimSessionEvents& session = desktop.session;
+    SimClipboardSwitch& clipboard = desktop.clipboard;
+    SimClipboard& clipboardContents = desktop.clipboardContents;
     // Without a favourites file.
-    ClipboardHistory clipboardHistory{{clipboardContents, front, mainQueue, {}, {}}};
-    SimClipWheelView wheelView;
-    SimSoundServer sound;
-    SimRecordStore records;
-    AudioDevices audio{sound, records, nullptr, ownPid};
+    ClipboardHistory& clipboardHistory = desktop.clipboardHistory;
+    SimClipWheelView& wheelView = desktop.wheelView;
+    SimSoundServer& sound = desktop.sound;
+    SimRecordStore& records = desktop.records;
+    AudioDevices& audio = desktop.audio;
     TouchDevice device;
     std::unique_ptr<Coordinator> coordinator;
-
-    static constexpr std::int64_t ownPid = 4242;
 
     CoordinatorHarness() : CoordinatorHarness(TouchDevice{"trackpad", width, height, 11, true}) {}
     // On a built-in trackpad of another size (the benchmarks' generated sessions).
@@ -90,35 +75,30 @@ struct CoordinatorHarness {
     // Builds the coordinator, grants the permission and starts touch input, as the application does at launch.
     // `mediaKeys` replaces the recorded media keys (the end-to-end tests pass the Linux backend).
     Coordinator& start(MediaKeys* mediaKeys = nullptr, const Settings& settings = Settings()) {
-        ActionRunner::Backends runner{keyboard,
-                                      keyboard,
-                                      mediaKeys != nullptr ? *mediaKeys : media,
-                                      keyboardLight,
-                                      hudView,
-                                      stripView,
-                                      nullptr,
-                                      desktops,
-                                      appVolume,
-                                      windows,
-                                      applications,
-                                      shell,
-                                      shortcuts,
-                                      front,
-                                      audio,
-                                      audioQueue,
-                                      mainQueue,
-                                      ownPid,
-                                      clipboardHistory,
-                                      wheelView};
-        coordinator = std::make_unique<Coordinator>(Coordinator::Backends{mainQueue, touchQueue, touchQueue, source,
-                                                                          source.monitor, tap, pointer, haptics,
-                                                                          haptics, runner, input, front, session,
-                                                                          clipboard, ownPid});
+        const ActionRunner::Backends simulated = desktop.runnerBackends();
+        coordinator = std::make_unique<Coordinator>(
+            desktop.coordinatorBackends(mediaKeys == nullptr ? simulated : withMedia(simulated, *mediaKeys)));
         coordinator->apply(settings);
         coordinator->setPermission(true);
         coordinator->startTouch();
         settle();
         return *coordinator;
+    }
+
+    static ActionRunner::Backends withMedia(const ActionRunner::Backends& simulated, MediaKeys& mediaKeys) {
+        return {
+            .input = simulated.input,
+            .desktop = simulated.desktop,
+            .sound = {.media = mediaKeys,
+                      .keyboardLight = simulated.sound.keyboardLight,
+                      .appVolume = simulated.sound.appVolume,
+                      .audio = simulated.sound.audio,
+                      .nowPlaying = simulated.sound.nowPlaying},
+            .overlays = simulated.overlays,
+            .clipboard = simulated.clipboard,
+            .queues = simulated.queues,
+            .ownPid = simulated.ownPid,
+        };
     }
 
     // Runs what is due on the queues now: the touch queue's work, the audio work it led to, then the main queue,

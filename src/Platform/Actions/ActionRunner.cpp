@@ -29,13 +29,15 @@ constexpr std::uint16_t rightArrowKey = 124;
 } // namespace
 
 ActionRunner::ActionRunner(Backends backends)
-    : backends_(backends), keys_(backends.keyboard, backends.media), hud_(backends.hudView, backends.main),
-      strip_(backends.stripView, backends.audioQueue, backends.main), wheel_(backends.wheelView, backends.main),
-      clip_({backends.clipboard, wheel_, hud_, keys_, backends.front, backends.main}),
-      history_(backends.front, backends.applications, backends.ownPid),
-      sound_(backends.audio, backends.audioQueue, backends.main, hud_, {onMicChange, onTalkChange}),
-      mover_(backends.windows, backends.front, backends.ownPid), spaces_(backends.windows, backends.desktops),
-      self_(std::make_shared<ActionRunner*>(this)) {}
+    : backends_(backends), keys_(backends.input.keyboard, backends.sound.media),
+      hud_(backends.overlays.hud, backends.queues.main),
+      strip_(backends.overlays.strip, backends.queues.audio, backends.queues.main),
+      wheel_(backends.overlays.wheel, backends.queues.main),
+      clip_({backends.clipboard, wheel_, hud_, keys_, backends.desktop.front, backends.queues.main}),
+      history_(backends.desktop.front, backends.desktop.applications, backends.ownPid),
+      sound_(backends.sound.audio, backends.queues.audio, backends.queues.main, hud_, {onMicChange, onTalkChange}),
+      mover_(backends.desktop.windows, backends.desktop.front, backends.ownPid),
+      spaces_(backends.desktop.windows, backends.desktop.desktops), self_(std::make_shared<ActionRunner*>(this)) {}
 
 ActionRunner::~ActionRunner() {
     nowPlayingWork_.cancel();
@@ -74,7 +76,7 @@ void ActionRunner::step(const ActionConfig& config, int direction, bool fine, co
         other(up ? "plus.magnifyingglass" : "minus.magnifyingglass", up ? "Zoom in" : "Zoom out");
         return;
     case ActionKind::spaces:
-        backends_.desktops.step(up);
+        backends_.desktop.desktops.step(up);
         return;
     case ActionKind::appVolume:
         stepAppVolume(app, up, fine);
@@ -96,18 +98,18 @@ void ActionRunner::stepZoom(bool up) {
     // the "=" key on the same key cap does it.
     std::optional<std::uint16_t> key;
     if (up) {
-        key = KeyLayout::keyCode("+", backends_.layout);
+        key = KeyLayout::keyCode("+", backends_.input.layout);
         if (!key) {
-            key = KeyLayout::keyCode("=", backends_.layout);
+            key = KeyLayout::keyCode("=", backends_.input.layout);
         }
     } else {
-        key = KeyLayout::keyCode("-", backends_.layout);
+        key = KeyLayout::keyCode("-", backends_.input.layout);
     }
     keys_.postKey(key.value_or(up ? zoomInFallbackKey : zoomOutFallbackKey), ModifierFlags::control);
 }
 
 void ActionRunner::stepKeyboardLight(bool up, bool fine) {
-    KeyboardBacklight& light = backends_.keyboardLight;
+    KeyboardBacklight& light = backends_.sound.keyboardLight;
     if (!light.isUsable()) {
         keys_.postMediaKey(up ? MediaKey::illuminationUp : MediaKey::illuminationDown, fine);
         return;
@@ -116,8 +118,8 @@ void ActionRunner::stepKeyboardLight(bool up, bool fine) {
     // The light may be written through logind, which can take its time: on the audio queue, never on the main
     // thread, where a held click waits for the tap's answer. The queue keeps back-to-back steps in order.
     std::weak_ptr<ActionRunner*> weak = self_;
-    Executor& main = backends_.main;
-    backends_.audioQueue.async([&light, &main, weak, change] {
+    Executor& main = backends_.queues.main;
+    backends_.queues.audio.async([&light, &main, weak, change] {
         if (!weak.lock()) {
             return;
         }
@@ -141,13 +143,13 @@ void ActionRunner::stepKeyboardLight(bool up, bool fine) {
 }
 
 void ActionRunner::stepAppVolume(const std::optional<RunningApp>& app, bool up, bool fine) {
-    if (const auto result = backends_.appVolume.step(app, up, fine)) {
+    if (const auto result = backends_.sound.appVolume.step(app, up, fine)) {
         hud_.show(result->level == 0 ? "speaker.slash.fill" : "speaker.wave.2.fill", "Volume of " + result->name,
                   result->level);
     } else {
         hud_.show("speaker.badge.exclamationmark",
-                  backends_.appVolume.needsSoundServer() ? "Needs PulseAudio or PipeWire"
-                                                         : "Could not change this app's volume",
+                  backends_.sound.appVolume.needsSoundServer() ? "Needs PulseAudio or PipeWire"
+                                                               : "Could not change this app's volume",
                   std::nullopt);
     }
 }
@@ -157,7 +159,7 @@ void ActionRunner::other(const std::string& symbol, const std::string& text) {
         return;
     }
     std::weak_ptr<ActionRunner*> weak = self_;
-    backends_.main.async([weak, symbol, text] {
+    backends_.queues.main.async([weak, symbol, text] {
         if (auto self = weak.lock()) {
             (*self)->hud_.show(symbol, text, std::nullopt);
         }
@@ -168,7 +170,7 @@ void ActionRunner::nowPlaying(const std::string& fallbackSymbol, const std::opti
     nowPlayingWork_.cancel();
     const int request = ++nowPlayingRequest_;
     std::weak_ptr<ActionRunner*> weak = self_;
-    nowPlayingWork_ = backends_.main.after(nowPlayingDelay, [weak, request, fallbackSymbol, fallbackText] {
+    nowPlayingWork_ = backends_.queues.main.after(nowPlayingDelay, [weak, request, fallbackSymbol, fallbackText] {
         auto self = weak.lock();
         if (!self) {
             return;
@@ -194,7 +196,7 @@ void ActionRunner::nowPlaying(const std::string& fallbackSymbol, const std::opti
                 me.other(fallbackSymbol, *fallbackText);
             }
         };
-        if (NowPlaying* source = (*self)->backends_.nowPlaying) {
+        if (NowPlaying* source = (*self)->backends_.sound.nowPlaying) {
             source->fetch(answer);
         } else {
             answer(std::nullopt);
@@ -214,35 +216,35 @@ void ActionRunner::fire(const ActionConfig& config, const std::optional<RunningA
         }
         return;
     case ActionKind::missionControl:
-        backends_.shell.run(DesktopShell::Command::overview);
+        backends_.desktop.shell.run(DesktopShell::Command::overview);
         return;
     case ActionKind::appWindows:
-        backends_.shell.run(DesktopShell::Command::applicationWindows);
+        backends_.desktop.shell.run(DesktopShell::Command::applicationWindows);
         return;
     case ActionKind::launchpad:
-        backends_.shell.run(DesktopShell::Command::launcher);
+        backends_.desktop.shell.run(DesktopShell::Command::launcher);
         return;
     case ActionKind::spotlight:
-        backends_.shell.run(DesktopShell::Command::search);
+        backends_.desktop.shell.run(DesktopShell::Command::search);
         return;
     case ActionKind::screenshot:
-        backends_.shell.run(DesktopShell::Command::screenshot);
+        backends_.desktop.shell.run(DesktopShell::Command::screenshot);
         return;
     case ActionKind::showDesktop:
-        backends_.windows.setShowingDesktop(!backends_.windows.showingDesktop().value_or(false));
+        backends_.desktop.windows.setShowingDesktop(!backends_.desktop.windows.showingDesktop().value_or(false));
         return;
     case ActionKind::lockScreen:
-        backends_.shell.lockScreen();
+        backends_.desktop.shell.lockScreen();
         return;
     case ActionKind::shortcut:
         if (config.shortcutName && !config.shortcutName->empty()) {
-            backends_.shortcuts.run(*config.shortcutName);
+            backends_.desktop.shortcuts.run(*config.shortcutName);
         }
         return;
     case ActionKind::openApp:
         if (config.target && QUrl(QString::fromStdString(*config.target), QUrl::StrictMode).isValid()) {
             std::weak_ptr<ActionRunner*> weak = self_;
-            backends_.main.async([weak, url = *config.target] {
+            backends_.queues.main.async([weak, url = *config.target] {
                 if (auto self = weak.lock()) {
                     (*self)->toggleApp(url);
                 }
@@ -293,7 +295,7 @@ void ActionRunner::toggleApp(const std::string& target) {
     const std::string path = url.isLocalFile() ? url.toLocalFile().toStdString() : std::string();
     // Web addresses and documents go to their default handler; only desktop entries are applications.
     if (!url.isLocalFile() || !path.ends_with(".desktop")) {
-        backends_.applications.open(target);
+        backends_.desktop.applications.open(target);
         return;
     }
     const std::string resolved = AppHistory::resolvedPath(path);
@@ -334,7 +336,7 @@ void ActionRunner::bringForward(const std::string& path) {
     }
     const double wait = spaces_.move(moves);
     std::weak_ptr<ActionRunner*> weak = self_;
-    backends_.main.after(wait, [weak, path] {
+    backends_.queues.main.after(wait, [weak, path] {
         if (auto self = weak.lock()) {
             (*self)->open(path);
         }
@@ -346,7 +348,7 @@ void ActionRunner::open(const std::string& path) {
         if (const auto window = spaces_.windowToActivate(app->pid)) {
             // A hidden application comes back whole: its other hidden windows on that desktop first, then the
             // one that ends in front.
-            Windows& windows = backends_.windows;
+            Windows& windows = backends_.desktop.windows;
             const auto desktop = windows.desktop(*window);
             for (const Windows::Id other : windows.list()) {
                 if (other != *window && windows.ownerPid(other) == app->pid && windows.isNormal(other) &&
@@ -358,7 +360,7 @@ void ActionRunner::open(const std::string& path) {
             return;
         }
     }
-    backends_.applications.launch(path);
+    backends_.desktop.applications.launch(path);
 }
 
 bool ActionRunner::isShown(const std::string& path) {
@@ -366,7 +368,7 @@ bool ActionRunner::isShown(const std::string& path) {
     if (!app) {
         return false;
     }
-    Windows& windows = backends_.windows;
+    Windows& windows = backends_.desktop.windows;
     for (const Windows::Id window : windows.list()) {
         if (windows.ownerPid(window) == app->pid && windows.isNormal(window) && !windows.state(window).hidden) {
             return true;
@@ -380,7 +382,7 @@ void ActionRunner::hide(const std::string& path) {
     if (!app) {
         return;
     }
-    Windows& windows = backends_.windows;
+    Windows& windows = backends_.desktop.windows;
     for (const Windows::Id window : windows.list()) {
         if (windows.ownerPid(window) == app->pid && windows.isNormal(window) && !windows.state(window).hidden) {
             windows.iconify(window);

@@ -1,0 +1,24 @@
+#include "ProgramQueues.h"
+
+namespace ferlune {
+
+Queues ProgramQueues::queues() {
+    return {
+        .main = main_,
+        .touch = touch_,
+        .audio = audio_,
+        .nowPlaying = nowPlaying_,
+        .mpris = mpris_,
+        .shortcuts = shortcuts_,
+    };
+}
+
+void ProgramQueues::finish() {
+    audio_.sync([] {});
+    // The media service's answers go on to the now-playing queue: finish those first.
+    mpris_.sync([] {});
+    nowPlaying_.sync([] {});
+    shortcuts_.sync([] {});
+}
+
+} // namespace ferlune
