@@ -25,7 +25,7 @@
 #include "Platform/Desktop/DesktopEntry.h"
 #include "Support/AllocationCounter.h"
 #include "Support/Pactl.h"
-#include "UI/HudWidget.h"
+#include "UI/Overlays/HudWidget.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // the event loop that paints it, on the offscreen platform. "Burst" shows four steps in one turn.
 #include "Platform/Concurrency/ManualScheduler.h"
 #include "Platform/Overlays/HUD.h"
-#include "UI/HudWidget.h"
+#include "UI/Overlays/HudWidget.h"
 
 #include <QApplication>
 

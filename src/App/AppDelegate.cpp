@@ -13,13 +13,13 @@
 #include "SettingsWindow.h"
 #include "StatusIcon.h"
 #include "StatusItem.h"
-#include "UI/MicBadgeController.h"
-#include "UI/OnboardingView.h"
-#include "UI/PanelPopup.h"
-#include "UI/PanelView.h"
+#include "UI/Overlays/MicBadgeController.h"
+#include "UI/FirstRun/OnboardingView.h"
+#include "UI/Panel/PanelPopup.h"
+#include "UI/Panel/PanelView.h"
 #include "UI/SettingsView/SettingsView.h"
-#include "UI/SetupHelpView.h"
-#include "UI/TutorialView.h"
+#include "UI/FirstRun/SetupHelpView.h"
+#include "UI/FirstRun/TutorialView.h"
 
 #include <QApplication>
 #include <QEvent>

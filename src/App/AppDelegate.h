@@ -4,7 +4,7 @@
 #include "Platform/Concurrency/Published.h"
 #include "Platform/Desktop/DesktopEntry.h"
 #include "Platform/Desktop/RunningApp.h"
-#include "UI/SlotMenu.h"
+#include "UI/Trackpad/SlotMenu.h"
 
 #include <QObject>
 #include <QPointer>

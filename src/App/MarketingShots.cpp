@@ -6,8 +6,8 @@
 #include "GestureCore/Uuid.h"
 #include "Platform/Concurrency/Clock.h"
 #include "SettingsWindow.h"
-#include "UI/MicBadgeView.h"
-#include "UI/PanelView.h"
+#include "UI/Overlays/MicBadgeView.h"
+#include "UI/Panel/PanelView.h"
 #include "UI/SettingsView/SettingsView.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "StatusIcon.h"
 
-#include "UI/IconProvider.h"
+#include "UI/Controls/IconProvider.h"
 
 #include <QCoreApplication>
 #include <QPainter>

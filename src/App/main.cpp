@@ -17,7 +17,7 @@
 #include "Platform/Clipboard/ClipWheelDemo.h"
 #include "Platform/Clipboard/ClipWheelHUD.h"
 #include "Platform/Concurrency/Clock.h"
-#include "UI/ClipWheelWidget.h"
+#include "UI/Overlays/ClipWheelWidget.h"
 
 #include <QApplication>
 #include <QDir>

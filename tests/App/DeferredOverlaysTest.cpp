@@ -1,8 +1,8 @@
 #include "App/DeferredOverlays.h"
-#include "UI/AppStripWidget.h"
-#include "UI/ClipWheelWidget.h"
-#include "UI/HudLevelBar.h"
-#include "UI/HudWidget.h"
+#include "UI/Overlays/AppStripWidget.h"
+#include "UI/Overlays/ClipWheelWidget.h"
+#include "UI/Overlays/HudLevelBar.h"
+#include "UI/Overlays/HudWidget.h"
 
 #include <QLabel>
 #include <QProgressBar>

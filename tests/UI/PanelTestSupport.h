@@ -7,7 +7,7 @@
 #include "Platform/Audio/AppVolume.h"
 #include "Platform/Concurrency/ManualScheduler.h"
 #include "Support/TempFolder.h"
-#include "ViewTestSupport.h"
+#include "UI/ViewTestSupport.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UiTestApp.h"
+#include "UI/UiTestApp.h"
 
 #include <QAction>
 #include <QColor>

@@ -16,7 +16,7 @@
 #include "Platform/Concurrency/SerialQueue.h"
 #include "Platform/Media/NowPlaying.h"
 #include "Platform/Pointer/EventMarker.h"
-#include "UI/ShortcutsModel.h"
+#include "UI/Trackpad/ShortcutsModel.h"
 
 #include "Platform/Actions/Linux/LinuxShortcutsCatalog.h"
 #include "Platform/Audio/Linux/LinuxMediaKeys.h"

@@ -2,8 +2,8 @@
 
 #include "GestureCore/Slot.h"
 #include "GroupedForm.h"
-#include "UI/Names.h"
-#include "UI/Style.h"
+#include "UI/Controls/Names.h"
+#include "UI/Controls/Style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,13 +4,13 @@
 #include "GroupedForm.h"
 #include "RunningApps.h"
 #include "SettingsEdit.h"
-#include "UI/IconProvider.h"
-#include "UI/MenuEntry.h"
-#include "UI/Names.h"
-#include "UI/NativeMenuButton.h"
-#include "UI/SlotMenu.h"
-#include "UI/Style.h"
-#include "UI/ToggleSwitch.h"
+#include "UI/Controls/IconProvider.h"
+#include "UI/Controls/MenuEntry.h"
+#include "UI/Controls/Names.h"
+#include "UI/Controls/NativeMenuButton.h"
+#include "UI/Trackpad/SlotMenu.h"
+#include "UI/Controls/Style.h"
+#include "UI/Controls/ToggleSwitch.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>

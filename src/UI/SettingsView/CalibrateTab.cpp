@@ -4,11 +4,11 @@
 #include "Core/SettingsStore.h"
 #include "GroupedForm.h"
 #include "SettingsEdit.h"
-#include "UI/IconProvider.h"
-#include "UI/MMSlider.h"
-#include "UI/Names.h"
-#include "UI/Style.h"
-#include "UI/TrackpadPreview.h"
+#include "UI/Controls/IconProvider.h"
+#include "UI/Controls/MMSlider.h"
+#include "UI/Controls/Names.h"
+#include "UI/Controls/Style.h"
+#include "UI/Trackpad/TrackpadPreview.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,10 +4,10 @@
 #include "Core/SettingsStore.h"
 #include "GroupedForm.h"
 #include "SettingsEdit.h"
-#include "UI/IconProvider.h"
-#include "UI/Names.h"
-#include "UI/Style.h"
-#include "UI/ToggleSwitch.h"
+#include "UI/Controls/IconProvider.h"
+#include "UI/Controls/Names.h"
+#include "UI/Controls/Style.h"
+#include "UI/Controls/ToggleSwitch.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -5,11 +5,11 @@
 #include "Platform/Clipboard/ClipboardHistory.h"
 #include "Platform/Desktop/DesktopEntry.h"
 #include "SettingsEdit.h"
-#include "UI/ElidedLabel.h"
-#include "UI/IconProvider.h"
-#include "UI/ModalDialog.h"
-#include "UI/Style.h"
-#include "UI/ToggleSwitch.h"
+#include "UI/Controls/ElidedLabel.h"
+#include "UI/Controls/IconProvider.h"
+#include "UI/Controls/ModalDialog.h"
+#include "UI/Controls/Style.h"
+#include "UI/Controls/ToggleSwitch.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -217,27 +217,6 @@ void ClipFavourites::listReordered() {
     // The moved rows lose their widgets; rebuilding them follows from the new order.
     listed_.clear();
     history_.pinned.set(std::move(reordered));
-    history_.savePinned();
-}
-
-void ClipFavourites::moveFavourites(const std::vector<int>& rows, int destination) {
-    std::vector<Clip> pinned = history_.pinned.value();
-    std::vector<Clip> moved;
-    std::vector<Clip> kept;
-    int before = 0;
-    for (int i = 0; i < static_cast<int>(pinned.size()); ++i) {
-        if (std::find(rows.begin(), rows.end(), i) != rows.end()) {
-            moved.push_back(pinned[static_cast<std::size_t>(i)]);
-            if (i < destination) {
-                ++before;
-            }
-        } else {
-            kept.push_back(pinned[static_cast<std::size_t>(i)]);
-        }
-    }
-    const int at = std::clamp(destination - before, 0, static_cast<int>(kept.size()));
-    kept.insert(kept.begin() + at, moved.begin(), moved.end());
-    history_.pinned.set(std::move(kept));
     history_.savePinned();
 }
 

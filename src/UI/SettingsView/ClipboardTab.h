@@ -48,9 +48,6 @@ public:
     static QToolButton* star(QWidget* row);
     static QLabel* rowLabel(QWidget* row);
     QWidget* favouriteRow(int index) const;
-    // Moves the favourites at `rows` before the favourite at `destination` (the end when it equals the count),
-    // keeping their order, and saves the new order.
-    void moveFavourites(const std::vector<int>& rows, int destination);
 
 private:
     QWidget* row(const Clip& clip);

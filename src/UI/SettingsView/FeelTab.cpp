@@ -5,10 +5,10 @@
 #include "Core/SettingsStore.h"
 #include "GroupedForm.h"
 #include "SettingsEdit.h"
-#include "UI/MMSlider.h"
-#include "UI/Names.h"
-#include "UI/SegmentedControl.h"
-#include "UI/ToggleSwitch.h"
+#include "UI/Controls/MMSlider.h"
+#include "UI/Controls/Names.h"
+#include "UI/Controls/SegmentedControl.h"
+#include "UI/Controls/ToggleSwitch.h"
 
 #include <QLabel>
 #include <QSignalBlocker>

@@ -9,12 +9,12 @@
 #include "GroupedForm.h"
 #include "RunningApps.h"
 #include "SettingsEdit.h"
-#include "UI/IconProvider.h"
-#include "UI/MenuEntry.h"
-#include "UI/ModalDialog.h"
-#include "UI/NativeMenuButton.h"
-#include "UI/Style.h"
-#include "UI/ToggleSwitch.h"
+#include "UI/Controls/IconProvider.h"
+#include "UI/Controls/MenuEntry.h"
+#include "UI/Controls/ModalDialog.h"
+#include "UI/Controls/NativeMenuButton.h"
+#include "UI/Controls/Style.h"
+#include "UI/Controls/ToggleSwitch.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

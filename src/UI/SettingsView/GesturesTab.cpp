@@ -4,11 +4,11 @@
 #include "Core/SettingsStore.h"
 #include "GroupedForm.h"
 #include "SettingsEdit.h"
-#include "UI/Names.h"
-#include "UI/SlotMenu.h"
-#include "UI/Style.h"
-#include "UI/ToggleSwitch.h"
-#include "UI/TrackpadEditor.h"
+#include "UI/Controls/Names.h"
+#include "UI/Trackpad/SlotMenu.h"
+#include "UI/Controls/Style.h"
+#include "UI/Controls/ToggleSwitch.h"
+#include "UI/Trackpad/TrackpadEditor.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "GroupedForm.h"
 
-#include "UI/Style.h"
-#include "UI/ToggleSwitch.h"
+#include "UI/Controls/Style.h"
+#include "UI/Controls/ToggleSwitch.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

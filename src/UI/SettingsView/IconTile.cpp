@@ -1,6 +1,6 @@
 #include "IconTile.h"
 
-#include "UI/IconProvider.h"
+#include "UI/Controls/IconProvider.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "PresetCard.h"
 
 #include "GroupedForm.h"
-#include "UI/IconProvider.h"
-#include "UI/PresetThumbnail.h"
-#include "UI/Style.h"
+#include "UI/Controls/IconProvider.h"
+#include "UI/Trackpad/PresetThumbnail.h"
+#include "UI/Controls/Style.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "RunningApps.h"
 
 #include "Core/AppIdentity.h"
-#include "UI/IconProvider.h"
-#include "UI/Style.h"
+#include "UI/Controls/IconProvider.h"
+#include "UI/Controls/Style.h"
 
 #include <QLabel>
 #include <QString>

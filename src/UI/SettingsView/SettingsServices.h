@@ -2,7 +2,7 @@
 
 #include "Platform/Desktop/DesktopEntry.h"
 #include "Platform/Desktop/RunningApp.h"
-#include "UI/SlotMenu.h"
+#include "UI/Trackpad/SlotMenu.h"
 
 #include <filesystem>
 #include <functional>

@@ -11,7 +11,7 @@
 #include "GroupedForm.h"
 #include "IconTile.h"
 #include "PresetsTab.h"
-#include "UI/Style.h"
+#include "UI/Controls/Style.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

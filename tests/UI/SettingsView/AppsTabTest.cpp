@@ -1,9 +1,9 @@
 #include "UI/SettingsView/AppsTab.h"
 
 #include "SettingsWorld.h"
-#include "UI/MenuEntry.h"
-#include "UI/SlotMenu.h"
-#include "UI/ToggleSwitch.h"
+#include "UI/Controls/MenuEntry.h"
+#include "UI/Trackpad/SlotMenu.h"
+#include "UI/Controls/ToggleSwitch.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -1,7 +1,7 @@
 #include "UI/SettingsView/CalibrateTab.h"
 
 #include "SettingsWorld.h"
-#include "UI/MMSlider.h"
+#include "UI/Controls/MMSlider.h"
 
 #include <QLabel>
 #include <QSlider>

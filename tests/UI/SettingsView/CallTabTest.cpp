@@ -1,7 +1,7 @@
 #include "UI/SettingsView/CallTab.h"
 
 #include "SettingsWorld.h"
-#include "UI/ToggleSwitch.h"
+#include "UI/Controls/ToggleSwitch.h"
 
 #include <QComboBox>
 #include <QLabel>

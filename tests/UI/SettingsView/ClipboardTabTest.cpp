@@ -1,7 +1,7 @@
 #include "UI/SettingsView/ClipboardTab.h"
 
 #include "SettingsWorld.h"
-#include "UI/ToggleSwitch.h"
+#include "UI/Controls/ToggleSwitch.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -109,7 +109,9 @@ TEST_F(ClipboardTabTest, MovedFavouritesKeepTheirNewOrderInTheFile) {
         world.history.togglePin(text(s));
     }
     auto tab = page();
-    tab->favourites()->moveFavourites({2, 3}, 0);
+    // As a drag in the list moves them: "c" and "d" to the top.
+    QAbstractItemModel* model = tab->favourites()->favouritesList()->model();
+    ASSERT_TRUE(model->moveRows(QModelIndex(), 2, 2, QModelIndex(), 0));
     QStringList order;
     for (const Clip& clip : world.history.pinned.value()) {
         order << QString::fromStdString(clip.item.bytes());

@@ -1,10 +1,10 @@
 #include "UI/SettingsView/FeelTab.h"
 
 #include "SettingsWorld.h"
-#include "UI/MMSlider.h"
-#include "UI/SegmentedControl.h"
+#include "UI/Controls/MMSlider.h"
+#include "UI/Controls/SegmentedControl.h"
 #include "UI/SettingsView/ActiveAreaRow.h"
-#include "UI/ToggleSwitch.h"
+#include "UI/Controls/ToggleSwitch.h"
 
 #include <QLabel>
 #include <QSlider>

@@ -9,7 +9,7 @@
 #include "SettingsWorld.h"
 #include "Support/Pactl.h"
 #include "Support/RequireService.h"
-#include "UI/ToggleSwitch.h"
+#include "UI/Controls/ToggleSwitch.h"
 
 #include <unistd.h>
 

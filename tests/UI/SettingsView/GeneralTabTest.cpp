@@ -3,9 +3,9 @@
 #include "GestureCore/SettingsIO.h"
 #include "SettingsWorld.h"
 #include "Support/ToolRun.h"
-#include "UI/MenuEntry.h"
-#include "UI/NativeMenuButton.h"
-#include "UI/ToggleSwitch.h"
+#include "UI/Controls/MenuEntry.h"
+#include "UI/Controls/NativeMenuButton.h"
+#include "UI/Controls/ToggleSwitch.h"
 
 #include <QLabel>
 #include <QMenu>

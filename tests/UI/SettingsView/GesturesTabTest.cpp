@@ -1,7 +1,7 @@
 #include "UI/SettingsView/GesturesTab.h"
 
 #include "SettingsWorld.h"
-#include "UI/ToggleSwitch.h"
+#include "UI/Controls/ToggleSwitch.h"
 
 #include <QComboBox>
 #include <QLabel>

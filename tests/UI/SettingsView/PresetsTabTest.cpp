@@ -2,8 +2,8 @@
 
 #include "GestureCore/Presets.h"
 #include "SettingsWorld.h"
-#include "UI/MenuEntry.h"
-#include "UI/NativeMenuButton.h"
+#include "UI/Controls/MenuEntry.h"
+#include "UI/Controls/NativeMenuButton.h"
 #include "UI/SettingsView/PresetCard.h"
 
 #include <QLabel>

@@ -11,10 +11,10 @@
 #include "Platform/Concurrency/ManualScheduler.h"
 #include "Platform/Desktop/Sim/SimFrontApplication.h"
 #include "Support/TempFolder.h"
-#include "UI/ModalDialog.h"
+#include "UI/Controls/ModalDialog.h"
 #include "UI/SettingsView/SettingsServices.h"
-#include "UI/ShortcutsModel.h"
-#include "ViewTestSupport.h"
+#include "UI/Trackpad/ShortcutsModel.h"
+#include "UI/ViewTestSupport.h"
 
 #include <QDialog>
 

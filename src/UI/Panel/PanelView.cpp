@@ -1,0 +1,544 @@
+#include "Core/Coordinator.h"
+#include "Core/PermissionMonitor.h"
+#include "Core/SettingsStore.h"
+#include "GestureCore/Presets.h"
+
+#include "PanelView.h"
+
+#include "AppVolumeCard.h"
+#include "Card.h"
+#include "UI/Controls/ElidedLabel.h"
+#include "UI/Controls/IconProvider.h"
+#include "UI/Trackpad/KeyCapture.h"
+#include "UI/Controls/Names.h"
+#include "UI/Controls/NativeMenuButton.h"
+#include "UI/Controls/PublishedBinding.h"
+#include "UI/Controls/SegmentedControl.h"
+#include "UI/Controls/Style.h"
+#include "UI/Controls/ToggleSwitch.h"
+#include "UI/Trackpad/TrackpadEditor.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace ferlune {
+
+namespace {
+
+const QColor warningOrange{230, 126, 34};
+const QColor callGreen{40, 167, 69};
+
+// A symbol beside a text that wraps, both in `color`, or in the text colour of the palette when none is given.
+QWidget* symbolText(const QString& symbol, QLabel*& text, std::optional<QColor> color, const QFont& font,
+                    QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* image = new QLabel(row);
+    image->setFixedSize(font.pixelSize(), QFontMetrics(font).height());
+    image->setAlignment(Qt::AlignCenter);
+    text = new QLabel(row);
+    text->setFont(font);
+    text->setWordWrap(true);
+    if (color) {
+        image->setPixmap(IconProvider::symbol(symbol, font.pixelSize(), *color));
+        Style::setTextColor(text, *color);
+    } else {
+        Style::setSymbol(image, symbol, font.pixelSize());
+    }
+    layout->addWidget(image, 0, Qt::AlignTop);
+    layout->addWidget(text, 1);
+    return row;
+}
+
+QLabel* wrappingLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+QPixmap desaturated(const QPixmap& pixmap) {
+    QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = qGray(line[x]);
+            line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) * 6 / 10);
+        }
+    }
+    return QPixmap::fromImage(image);
+}
+
+// Cards scroll inside the panel; the area asks for the whole height of its cards and gives way only when the
+// panel is capped to the screen.
+class CardsArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        const QSize inner = widget() != nullptr ? widget()->sizeHint() : QSize();
+        return {inner.width(), inner.height()};
+    }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+};
+
+} // namespace
+
+PanelView::PanelView(Services services, std::function<void()> openSettings, std::function<void()> quit, bool marketing,
+                     QWidget* parent)
+    : QWidget(parent), store_(services.store), coordinator_(services.coordinator), permission_(services.permission),
+      appVolume_(services.appVolume), main_(services.main), runningName_(std::move(services.runningName)),
+      openSettings_(std::move(openSettings)), quit_(std::move(quit)), marketing_(marketing) {
+    // The shared prompt runs modally; the panel's window closes itself before it opens.
+    askPresetName = [] { return PresetNamePrompt::ask(nullptr); };
+    setFixedWidth(width);
+    setFont(Style::font(Style::bodyPixels));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(padding, padding, padding, padding);
+    outer->setSpacing(spacing);
+    buildHeader(outer);
+    buildCards(services.slotMenus);
+    outer->addWidget(cards_, 1);
+    buildFooter(outer);
+
+    const auto changed = [this](const auto&) { refresh(); };
+    subscriptions_.push_back(store_.subscribe(changed));
+    subscriptions_.push_back(coordinator_.touchStatus.subscribe(changed));
+    subscriptions_.push_back(coordinator_.tapInstalled.subscribe(changed));
+    subscriptions_.push_back(coordinator_.frontmostBundleID.subscribe(changed));
+    subscriptions_.push_back(coordinator_.frontmostName.subscribe(changed));
+    subscriptions_.push_back(coordinator_.callPresetActive.subscribe(changed));
+    subscriptions_.push_back(permission_.trusted.subscribe(changed));
+    refresh();
+}
+
+PanelView::~PanelView() = default;
+
+void PanelView::write(const std::function<void(Settings&)>& change) {
+    Settings next = store_.settings();
+    change(next);
+    store_.setSettings(std::move(next));
+}
+
+void PanelView::buildHeader(QVBoxLayout* outer) {
+    auto* header = new QHBoxLayout;
+    header->setSpacing(10);
+    appIcon_ = new QLabel(this);
+    appIcon_->setFixedSize(iconSize, iconSize);
+    // The drawn stand-in for a missing icon is in the accent colour.
+    Style::followPalette(appIcon_, [this] { showAppIcon(); });
+    header->addWidget(appIcon_);
+
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(1);
+    auto* name = new QLabel(tr("Ferlune"), this);
+    name->setFont(Style::font(Style::bodyPixels, QFont::DemiBold));
+    status_ = new ElidedLabel(this);
+    status_->setFont(Style::font(Style::bodyPixels));
+    secondary(status_);
+    titles->addWidget(name);
+    titles->addWidget(status_);
+    header->addLayout(titles, 1);
+
+    pause_ = new ToggleSwitch(this);
+    pause_->setToolTip(tr("Pause every edge: the whole trackpad behaves normally."));
+    pause_->setAccessibleName(tr("Edges active"));
+    connect(pause_, &ToggleSwitch::clicked, this,
+            [this](bool active) { write([active](Settings& s) { s.general.paused = !active; }); });
+    header->addWidget(pause_);
+    outer->addLayout(header);
+}
+
+void PanelView::buildCards(const SlotMenuServices& slotMenus) {
+    auto* column = new QWidget;
+    column->setFont(font());
+    cardsColumn_ = new QVBoxLayout(column);
+    cardsColumn_->setContentsMargins(0, 0, 0, 0);
+    cardsColumn_->setSpacing(spacing);
+    const QFont semibold = Style::font(Style::bodyPixels, QFont::DemiBold);
+    const QFont body = Style::font(Style::bodyPixels);
+
+    {
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(6);
+        QLabel* title = nullptr;
+        layout->addWidget(symbolText(QStringLiteral("hand.raised.fill"), title, std::nullopt, semibold, content));
+        title->setText(tr("Ferlune needs access to the trackpad"));
+        layout->addWidget(
+            secondary(wrappingLabel(tr("It is used to press the volume and brightness keys for you and to keep "
+                                       "the pointer still while you slide."),
+                                    content)));
+        openSetup_ = new QPushButton(tr("Open Setup Help"), content);
+        openSetup_->setAutoDefault(false);
+        // Linux has no trust prompt to raise: the help window explains what to do; the card goes away by itself
+        // when the permission poll sees the access.
+        connect(openSetup_, &QPushButton::clicked, this, [this] { permission_.openSettings(); });
+        layout->addWidget(openSetup_, 0, Qt::AlignLeft);
+        permissionCard_ = new Card(content, column);
+        cardsColumn_->addWidget(permissionCard_);
+    }
+    {
+        auto* content = symbolText(QStringLiteral("exclamationmark.triangle.fill"), touchProblemText_, warningOrange,
+                                   body, nullptr);
+        touchCard_ = new Card(content, column);
+        cardsColumn_->addWidget(touchCard_);
+    }
+    {
+        QLabel* text = nullptr;
+        auto* content = symbolText(QStringLiteral("hourglass"), text, warningOrange, body, nullptr);
+        text->setText(tr("Ferlune is waiting for the X server to let it watch the pointer. Edges stay off until "
+                         "then."));
+        waitingCard_ = new Card(content, column);
+        cardsColumn_->addWidget(waitingCard_);
+    }
+    {
+        auto* content = new QWidget;
+        auto* row = new QHBoxLayout(content);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(3);
+        texts->addWidget(symbolText(QStringLiteral("phone.fill"), callTitle_, callGreen, semibold, content));
+        texts->addWidget(secondary(wrappingLabel(
+            tr("It goes away by itself when the call ends. The edges below are your usual setup."), content)));
+        row->addLayout(texts, 1);
+        notNow_ = new QPushButton(tr("Not now"), content);
+        notNow_->setAutoDefault(false);
+        notNow_->setToolTip(tr("Use your usual setup for the rest of this call."));
+        connect(notNow_, &QPushButton::clicked, this, [this] { coordinator_.dismissCallPreset(); });
+        row->addWidget(notNow_, 0, Qt::AlignTop);
+        callCard_ = new Card(content, column);
+        cardsColumn_->addWidget(callCard_);
+    }
+    {
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(spacing);
+        // The editor follows the front application: each refresh hands it the application and its profile.
+        editor_ =
+            new TrackpadEditor(store_, coordinator_.live, std::nullopt, std::nullopt, Layer::base, slotMenus, content);
+        layout->addWidget(editor_);
+        auto* divider = new QFrame(content);
+        divider->setFrameShape(QFrame::HLine);
+        divider->setFrameShadow(QFrame::Plain);
+        Style::setFaintText(divider, Style::tertiaryOpacity);
+        layout->addWidget(divider);
+        auto* presetRow = new QHBoxLayout;
+        presetRow->addWidget(secondary(wrappingLabel(tr("Preset"), content)));
+        presetButton_ = new NativeMenuButton(content);
+        presetButton_->setTinted(true);
+        presetButton_->setCompact(true);
+        presetButton_->setIconAbove(false);
+        presetButton_->setTrailingSymbol(std::nullopt);
+        presetButton_->setHelp(std::nullopt);
+        presetButton_->setEntries([this] { return presetEntries(); });
+        presetRow->addWidget(presetButton_);
+        presetRow->addStretch(1);
+        profileEdges_ = secondary(wrappingLabel({}, content));
+        profileEdges_->setWordWrap(false);
+        presetRow->addWidget(profileEdges_);
+        layout->addLayout(presetRow);
+        trackpadCard_ = new Card(content, column);
+        cardsColumn_->addWidget(trackpadCard_);
+    }
+    // The volume card, when shown, goes here (index of the feel card).
+    {
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(10);
+
+        const auto rowWith = [&](const QString& symbol, const QString& label, QWidget* control) {
+            auto* row = new QHBoxLayout;
+            QLabel* text = nullptr;
+            row->addWidget(symbolText(symbol, text, std::nullopt, body, content));
+            text->setText(label);
+            text->setWordWrap(false);
+            row->addStretch(1);
+            control->setFixedWidth(feelControlWidth);
+            row->addWidget(control);
+            layout->addLayout(row);
+        };
+
+        haptics_ = new SegmentedControl(content);
+        for (HapticLevel level : allCases<HapticLevel>()) {
+            haptics_->addSegment(static_cast<int>(indexOf(level)), title(level));
+        }
+        haptics_->setAccessibleName(tr("Haptics"));
+        // Linux drives no trackpad actuator: the choice is kept for the settings file and does nothing here.
+        connect(haptics_, &SegmentedControl::idClicked, this, [this](int id) {
+            write([id](Settings& s) { s.feel.haptics = allCases<HapticLevel>()[static_cast<std::size_t>(id)]; });
+        });
+        rowWith(QStringLiteral("hand.tap"), tr("Haptics"), haptics_);
+
+        speed_ = new QSlider(Qt::Horizontal, content);
+        speed_->setRange(static_cast<int>(std::lround((sliderSum - Feel::levelStepRange.upper) * sliderScale)),
+                         static_cast<int>(std::lround((sliderSum - Feel::levelStepRange.lower) * sliderScale)));
+        speed_->setSingleStep(1);
+        speed_->setPageStep(sliderScale);
+        speed_->setAccessibleName(tr("Slide speed"));
+        // sliderPosition already holds the new place when an action is reported; the value follows after.
+        connect(speed_, &QSlider::actionTriggered, this, [this](int) {
+            const double step = (sliderSum * sliderScale - speed_->sliderPosition()) / sliderScale;
+            write([step](Settings& s) { s.feel.levelStepMM = std::round(step * sliderScale) / sliderScale; });
+        });
+        rowWith(QStringLiteral("speedometer"), tr("Slide speed"), speed_);
+
+        feelCard_ = new Card(content, column);
+        cardsColumn_->addWidget(feelCard_);
+    }
+    cardsColumn_->addStretch(1);
+
+    cards_ = new CardsArea(this);
+    cards_->setWidget(column);
+    // A scroll area does not pass on that its content changed size; the panel asks again and tells its window.
+    column->installEventFilter(this);
+    cards_->setWidgetResizable(true);
+    cards_->setFrameShape(QFrame::NoFrame);
+    cards_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    cards_->viewport()->setAutoFillBackground(false);
+    column->setAutoFillBackground(false);
+}
+
+void PanelView::buildFooter(QVBoxLayout* outer) {
+    auto* footer = new QHBoxLayout;
+    settingsButton_ = new QPushButton(tr("Settings…"), this);
+    settingsButton_->setFlat(true);
+    settingsButton_->setAutoDefault(false);
+    connect(settingsButton_, &QPushButton::clicked, this, [this] {
+        if (openSettings_) {
+            openSettings_();
+        }
+    });
+    fineHint_ = new QLabel(tr("Hold %1 for fine steps").arg(modifierName(ModifierKey::option)), this);
+    secondary(fineHint_);
+    quitButton_ = new QPushButton(tr("Quit"), this);
+    quitButton_->setFlat(true);
+    quitButton_->setAutoDefault(false);
+    connect(quitButton_, &QPushButton::clicked, this, [this] {
+        if (quit_) {
+            quit_();
+        }
+    });
+    footer->addWidget(settingsButton_);
+    footer->addStretch(1);
+    footer->addWidget(fineHint_);
+    footer->addStretch(1);
+    footer->addWidget(quitButton_);
+    outer->addLayout(footer);
+}
+
+QString PanelView::statusLine() const {
+    const Settings& settings = store_.settings();
+    const std::optional<std::string>& front = coordinator_.frontmostBundleID.value();
+    if (settings.general.paused) {
+        return tr("Paused: the trackpad behaves normally");
+    }
+    if (front && std::find(settings.general.pausedApps.begin(), settings.general.pausedApps.end(), *front) !=
+                     settings.general.pausedApps.end()) {
+        const std::optional<std::string>& name = coordinator_.frontmostName.value();
+        return tr("Paused in %1").arg(QString::fromStdString(name ? *name : *front));
+    }
+    if (const std::optional<AppProfile> profile = settings.profile(front)) {
+        return tr("Using the edges for %1").arg(QString::fromStdString(profile->name));
+    }
+    return tr("Global edges");
+}
+
+QString PanelView::touchProblem() const {
+    switch (coordinator_.touchStatus.value()) {
+    case TouchInput::Status::unavailable:
+    case TouchInput::Status::invalidData:
+        return tr("Ferlune cannot read the trackpad on this system. The trackpad works normally.");
+    case TouchInput::Status::noTrackpad:
+        return tr("No built-in trackpad found (lid closed?).");
+    case TouchInput::Status::notStarted:
+    case TouchInput::Status::running:
+        break;
+    }
+    return tr("Starting…");
+}
+
+QString PanelView::callPresetName() const {
+    const Settings& settings = store_.settings();
+    const std::string& id = settings.call.presetID;
+    for (Presets::BuiltIn preset : allCases<Presets::BuiltIn>()) {
+        if (rawValue(preset) == id) {
+            return title(preset);
+        }
+    }
+    for (const NamedPreset& preset : settings.customPresets) {
+        if (preset.id.string() == id) {
+            return QString::fromStdString(preset.name);
+        }
+    }
+    return QString::fromStdString(id);
+}
+
+QString PanelView::presetTitle() const {
+    const Settings& settings = store_.settings();
+    if (const auto builtIn = Presets::matchingBuiltIn(settings.global)) {
+        return title(*builtIn);
+    }
+    for (const NamedPreset& preset : settings.customPresets) {
+        if (preset.matches(settings.global)) {
+            return QString::fromStdString(preset.name);
+        }
+    }
+    return tr("Custom");
+}
+
+QString PanelView::presetSymbol() const {
+    const Settings& settings = store_.settings();
+    if (const auto builtIn = Presets::matchingBuiltIn(settings.global)) {
+        return QString::fromUtf8(Presets::symbol(*builtIn).data(),
+                                 static_cast<qsizetype>(Presets::symbol(*builtIn).size()));
+    }
+    for (const NamedPreset& preset : settings.customPresets) {
+        if (preset.matches(settings.global)) {
+            return QString::fromStdString(preset.symbol);
+        }
+    }
+    return QStringLiteral("slider.horizontal.3");
+}
+
+std::vector<MenuEntry> PanelView::presetEntries() {
+    const Settings& settings = store_.settings();
+    const std::optional<Presets::BuiltIn> matching = Presets::matchingBuiltIn(settings.global);
+    std::vector<MenuEntry> entries;
+    for (Presets::BuiltIn preset : allCases<Presets::BuiltIn>()) {
+        const std::string_view symbol = Presets::symbol(preset);
+        entries.push_back(
+            MenuEntry::item(title(preset), QString::fromUtf8(symbol.data(), static_cast<qsizetype>(symbol.size())),
+                            matching == preset, true, [this, preset] { store_.applyPreset(Presets::slots(preset)); }));
+    }
+    if (!settings.customPresets.empty()) {
+        entries.push_back(MenuEntry::separator());
+        entries.push_back(MenuEntry::header(tr("My presets")));
+        for (const NamedPreset& preset : settings.customPresets) {
+            entries.push_back(MenuEntry::item(QString::fromStdString(preset.name),
+                                              QString::fromStdString(preset.symbol), preset.matches(settings.global),
+                                              true, [this, preset] { store_.apply(preset); }));
+        }
+    }
+    entries.push_back(MenuEntry::separator());
+    entries.push_back(
+        MenuEntry::item(tr("Save current as preset…"), QStringLiteral("square.and.arrow.down"), false, true, [this] {
+            const std::optional<QString> name = askPresetName();
+            if (name) {
+                store_.saveCurrentPreset(name->toStdString(), std::string(NamedPreset::defaultSymbol));
+            }
+        }));
+    entries.push_back(MenuEntry::item(tr("All presets…"), QStringLiteral("square.grid.3x2"), false, true, [this] {
+        if (openSettings_) {
+            openSettings_();
+        }
+    }));
+    return entries;
+}
+
+void PanelView::showVolumeCard(bool shown) {
+    if (shown == (volumeCard_ != nullptr)) {
+        return;
+    }
+    if (!shown) {
+        delete volumeCard_;
+        volumeCard_ = nullptr;
+        return;
+    }
+    // A new card each time it is shown: it starts empty and fills itself.
+    volumeCard_ = new AppVolumeCard(*appVolume_, main_, runningName_);
+    cardsColumn_->insertWidget(cardsColumn_->indexOf(feelCard_), volumeCard_);
+}
+
+void PanelView::refresh() {
+    const Settings& settings = store_.settings();
+    const bool trusted = permission_.trusted.value();
+    const TouchInput::Status touch = coordinator_.touchStatus.value();
+    const std::optional<std::string>& front = coordinator_.frontmostBundleID.value();
+
+    showAppIcon();
+    status_->setText(statusLine());
+    {
+        const QSignalBlocker blocker(pause_);
+        pause_->setChecked(!settings.general.paused);
+    }
+
+    permissionCard_->setVisible(!marketing_ && !trusted);
+    touchCard_->setVisible(!marketing_ && touch != TouchInput::Status::running);
+    touchProblemText_->setText(touchProblem());
+    waitingCard_->setVisible(!marketing_ && trusted && !coordinator_.tapInstalled.value());
+    callCard_->setVisible(coordinator_.callPresetActive.value());
+    callTitle_->setText(tr("In a call: preset %1 is on").arg(callPresetName()));
+
+    const std::optional<AppProfile> profile = settings.profile(front);
+    editor_->setApplication(profile ? std::optional<Uuid>(profile->id) : std::nullopt, front);
+    presetButton_->setTitle(presetTitle());
+    presetButton_->setSymbol(presetSymbol());
+    presetButton_->setAccessibilityLabel(tr("Preset") + QStringLiteral(": ") + presetTitle());
+    profileEdges_->setVisible(profile.has_value());
+    profileEdges_->setText(profile ? tr("%1 edges").arg(QString::fromStdString(profile->name)) : QString());
+
+    showVolumeCard(settings.general.appVolumePanel && appVolume_ != nullptr);
+
+    {
+        const QSignalBlocker blocker(haptics_);
+        haptics_->setCurrentId(static_cast<int>(indexOf(settings.feel.haptics)));
+    }
+    {
+        const QSignalBlocker blocker(speed_);
+        speed_->setValue(static_cast<int>(std::lround((sliderSum - settings.feel.levelStepMM) * sliderScale)));
+    }
+    fineHint_->setVisible(settings.general.optionForFineSteps());
+    cards_->widget()->layout()->activate();
+    cards_->updateGeometry();
+    Q_EMIT contentChanged();
+}
+
+void PanelView::showAppIcon() {
+    const QIcon own = QApplication::windowIcon();
+    const QPixmap icon =
+        !own.isNull() ? own.pixmap(iconSize, iconSize)
+                      : IconProvider::symbol(QStringLiteral("rectangle.dashed"), iconSize, Style::accent(palette()));
+    appIcon_->setPixmap(store_.settings().general.paused ? desaturated(icon) : icon);
+}
+
+template <typename W> W* PanelView::secondary(W* widget) {
+    Style::setFaintText(widget, Style::secondaryOpacity);
+    return widget;
+}
+
+void PanelView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // The panel opened anew starts on the actions without a key, as a new editor would.
+    editor_->showLayer(Layer::base);
+}
+
+bool PanelView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest && watched == cards_->widget()) {
+        cards_->updateGeometry();
+        Q_EMIT contentChanged();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QSize PanelView::sizeHint() const {
+    return {width, QWidget::sizeHint().height()};
+}
+
+} // namespace ferlune

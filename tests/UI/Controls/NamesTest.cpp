@@ -1,0 +1,122 @@
+#include "UI/Controls/Names.h"
+
+#include "UI/ViewTestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace ferlune {
+namespace {
+
+using NamesTest = ViewTest;
+
+TEST_F(NamesTest, KindsHaveTitleShortTitleAndSymbol) {
+    struct Row {
+        ActionKind kind;
+        const char* title;
+        const char* shortTitle;
+        const char* symbol;
+    };
+    const Row rows[] = {
+        {ActionKind::none, "Off", "Off", "circle.slash"},
+        {ActionKind::volume, "Volume", "Volume", "speaker.wave.2.fill"},
+        {ActionKind::videoScrub, "Arrows ← → (video, slides)", "Arrows ← →", "film"},
+        {ActionKind::micMute, "Mute microphone", "Microphone", "mic.slash.fill"},
+        {ActionKind::openApp, "Open app…", "Open app", "app.badge"},
+        {ActionKind::appVolume, "Volume of the app in front (experimental)", "App volume", "speaker.wave.2.bubble"},
+        {ActionKind::clipboard, "Clipboard history", "Clipboard", "doc.on.clipboard"},
+        {ActionKind::missionControl, "Overview", "Overview", "rectangle.3.group"},
+        {ActionKind::spotlight, "Search", "Search", "magnifyingglass"},
+        {ActionKind::launchpad, "Apps", "Apps", "square.grid.3x3.fill"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(rawValue(row.kind)));
+        EXPECT_EQ(title(row.kind), QString::fromUtf8(row.title));
+        EXPECT_EQ(shortTitle(row.kind), QString::fromUtf8(row.shortTitle));
+        EXPECT_EQ(symbol(row.kind), QString::fromUtf8(row.symbol));
+    }
+    int ownShortTitles = 0;
+    for (ActionKind kind : allCases<ActionKind>()) {
+        ownShortTitles += shortTitle(kind) != title(kind) ? 1 : 0;
+    }
+    EXPECT_EQ(ownShortTitles, 15);
+}
+
+TEST_F(NamesTest, SlotsNotesLevelsAndPresets) {
+    EXPECT_EQ(title(Slot::cornerBottomRight), "Bottom-right corner");
+    EXPECT_EQ(gestureHint(Slot::edgeTop), "Slide along the edge");
+    EXPECT_EQ(gestureHint(Slot::cornerTopLeft), "Double-tap");
+    EXPECT_EQ(explanation(EngineNote::edgeSliding), "Sliding along the edge.");
+    EXPECT_EQ(explanation(EngineNote::secondFinger), "A second finger arrived: handed back to the desktop.");
+    EXPECT_EQ(title(HapticLevel::strong), "Strong");
+    EXPECT_EQ(title(Presets::BuiltIn::night), "Evening");
+    EXPECT_EQ(subtitle(Presets::BuiltIn::minimal), "Only volume and brightness. Everything else stays normal.");
+}
+
+TEST_F(NamesTest, CustomPresetSymbolsHaveNamesOthersPassThrough) {
+    EXPECT_EQ(symbolName("airplane"), "Travel");
+    EXPECT_EQ(symbolName("cup.and.saucer.fill"), "Coffee");
+    EXPECT_EQ(symbolName("star.fill"), "star.fill");
+    for (std::string_view custom : Presets::customSymbols()) {
+        EXPECT_NE(symbolName(QString::fromUtf8(custom.data(), static_cast<qsizetype>(custom.size()))),
+                  QString::fromUtf8(custom.data(), static_cast<qsizetype>(custom.size())));
+    }
+}
+
+class ConfigTitleTest : public ViewTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        writeFile("org.example.Notes.desktop", "[Desktop Entry]\nType=Application\nName=Notebook\nExec=notes\n");
+        writeFile("org.example.Nameless.desktop", "[Desktop Entry]\nType=Application\nExec=x\n");
+    }
+    void writeFile(const QString& name, const QByteArray& text) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    std::string urlOf(const QString& name) const {
+        return QUrl::fromLocalFile(dir.filePath(name)).toString().toStdString();
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(ConfigTitleTest, OpenAppReadsTheApplicationTheHostOrTheKind) {
+    auto openApp = [](std::string target) { return ActionConfig(ActionKind::openApp, false, {}, target); };
+    EXPECT_EQ(title(openApp(urlOf("org.example.Notes.desktop"))), "Notebook");
+    // Without Name= the desktop-file id, never the file name with its extension.
+    EXPECT_EQ(title(openApp(urlOf("org.example.Nameless.desktop"))), "org.example.Nameless");
+    EXPECT_EQ(title(openApp("https://example.org/docs/page.html")), "example.org");
+    EXPECT_EQ(title(openApp("not a url")), "Open app…");
+    EXPECT_EQ(title(ActionConfig(ActionKind::openApp)), "Open app…");
+}
+
+TEST_F(ConfigTitleTest, FavouritesJoinNamesInOrder) {
+    ActionConfig favourites(ActionKind::appSwitcher);
+    EXPECT_EQ(title(favourites), "Favourite apps…");
+    favourites.targets = std::vector<std::string>{urlOf("org.example.Nameless.desktop"), "not a url",
+                                                  urlOf("org.example.Notes.desktop")};
+    EXPECT_EQ(title(favourites), "org.example.Nameless, Notebook");
+}
+
+TEST_F(NamesTest, ParameterTitles) {
+    EXPECT_EQ(title(ActionConfig(ActionKind::shortcut, false, std::string("Backup"))), "Shortcut: Backup");
+    EXPECT_EQ(title(ActionConfig(ActionKind::shortcut)), "Run a Shortcut…");
+    KeyCombo key{124, KeyCombo::optionMask | KeyCombo::commandMask, "Alt+Super+→"};
+    EXPECT_EQ(title(ActionConfig(ActionKind::customKey, false, {}, {}, key)), "Alt+Super+→");
+    EXPECT_EQ(title(ActionConfig(ActionKind::customKey)), "Keyboard shortcut…");
+}
+
+TEST_F(NamesTest, KeyCombinationsUseLinuxNamesInFixedOrder) {
+    const std::uint64_t all =
+        KeyCombo::shiftMask | KeyCombo::controlMask | KeyCombo::optionMask | KeyCombo::commandMask;
+    EXPECT_EQ(keyCombinationText(all, "K"), "Ctrl+Alt+Shift+Super+K");
+    EXPECT_EQ(keyCombinationText(KeyCombo::commandMask | KeyCombo::optionMask, "←"), "Alt+Super+←");
+    EXPECT_EQ(keyCombinationText(0, "F5"), "F5");
+    EXPECT_EQ(modifierName(ModifierKey::command), "Super");
+    EXPECT_EQ(modifierName(ModifierKey::function), "Fn");
+}
+
+} // namespace
+} // namespace ferlune

@@ -1,0 +1,139 @@
+#include "UI/Overlays/ClipWheelWidget.h"
+#include "Platform/Clipboard/ClipWheelHUD.h"
+#include "Platform/Concurrency/ManualScheduler.h"
+#include "UI/UiTestApp.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace ferlune {
+namespace {
+
+class ClipWheelWidgetTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { uiTestApp(); }
+
+    static std::vector<Clip> texts(int count) {
+        std::vector<Clip> clips;
+        for (int i = 0; i < count; ++i) {
+            clips.push_back(Clip{Uuid::random(), ClipItem::text("clip " + std::to_string(i)), std::nullopt, 0});
+        }
+        return clips;
+    }
+    std::vector<std::size_t> shownIndices() const {
+        std::vector<std::size_t> indices;
+        for (const auto& card : wheel.cards()) {
+            indices.push_back(card.index);
+        }
+        return indices;
+    }
+
+    ClipWheelWidget wheel;
+};
+
+TEST_F(ClipWheelWidgetTest, CardsSitOnADrum) {
+    using P = ClipWheelWidget::Placement;
+    struct Row {
+        double distance;
+        P expected;
+    };
+    const Row rows[] = {
+        {-2, P{78, 0.82, 48, -218, 0.22, 8}}, {-1, P{78, 0.86, 24, -126, 0.55, 9}}, {0, P{150, 1, 0, 0, 1, 10}},
+        {1, P{78, 0.86, -24, 126, 0.55, 9}},  {2, P{78, 0.82, -48, 218, 0.22, 8}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.distance);
+        const P place = ClipWheelWidget::placement(row.distance);
+        EXPECT_DOUBLE_EQ(place.height, row.expected.height);
+        EXPECT_DOUBLE_EQ(place.scale, row.expected.scale);
+        EXPECT_DOUBLE_EQ(place.tiltDegrees, row.expected.tiltDegrees);
+        EXPECT_DOUBLE_EQ(place.offset, row.expected.offset);
+        EXPECT_DOUBLE_EQ(place.opacity, row.expected.opacity);
+        EXPECT_EQ(place.stacking, row.expected.stacking);
+    }
+    // Half-way between places a card is between the two looks.
+    const P between = ClipWheelWidget::placement(0.5);
+    EXPECT_GT(between.offset, 0);
+    EXPECT_LT(between.offset, 126);
+}
+
+TEST_F(ClipWheelWidgetTest, ShowsAtMostTwoNeighboursEachSideWithTheFocusedCardOnTop) {
+    const auto clips = texts(7);
+    struct Case {
+        std::size_t selected;
+        std::vector<std::size_t> shown; // back to front
+        const char* counter;
+    };
+    const Case cases[] = {
+        {0, {2, 1, 0}, "1 / 7"},
+        {3, {1, 5, 2, 4, 3}, "4 / 7"},
+        {6, {4, 5, 6}, "7 / 7"},
+    };
+    for (const Case& c : cases) {
+        wheel.setModel(ClipWheelModel{clips, 2, c.selected, false});
+        wheel.settle();
+        EXPECT_EQ(shownIndices(), c.shown);
+        EXPECT_EQ(wheel.counterText(), c.counter);
+        for (const auto& card : wheel.cards()) {
+            EXPECT_EQ(card.pinned, card.index < 2);
+            EXPECT_EQ(card.focused, card.index == c.selected);
+        }
+    }
+    wheel.setModel(ClipWheelModel{texts(1), 0, 0, false});
+    EXPECT_EQ(shownIndices(), std::vector<std::size_t>{0});
+    EXPECT_EQ(wheel.counterText(), "1 / 1");
+}
+
+TEST_F(ClipWheelWidgetTest, FooterAndCardTextsSayWhatHappens) {
+    const Clip spaced{Uuid::random(), ClipItem::text("  word\n \n"), std::nullopt, 0};
+    const Clip accented{Uuid::random(), ClipItem::text("cafe\u0301"), std::nullopt, 0};
+    const Clip garbage{Uuid::random(), ClipItem::image("\x89PNG not really"), std::nullopt, 0};
+    wheel.setModel(ClipWheelModel{{spaced, accented, garbage}, 0, 0, false});
+    EXPECT_EQ(wheel.footerText(), "Lift your finger to paste");
+    EXPECT_EQ(ClipWheelWidget::shownText(spaced), "word");
+    EXPECT_EQ(ClipWheelWidget::characterCount(spaced), "9 characters");
+    EXPECT_EQ(ClipWheelWidget::characterCount(accented), "4 characters");
+    EXPECT_EQ(wheel.imageFallback(garbage), "Image");
+
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const Clip image{Uuid::random(), ClipItem::image(png.toStdString()), std::nullopt, 0};
+    EXPECT_EQ(wheel.imageFallback(image), "");
+
+    wheel.setModel(ClipWheelModel{{spaced}, 0, 0, true});
+    EXPECT_EQ(wheel.footerText(), "Pasted");
+}
+
+bool isAccent(QRgb pixel) {
+    return qBlue(pixel) > qRed(pixel) + 40;
+}
+
+TEST_F(ClipWheelWidgetTest, TheFocusedCardIsDrawnInTheMiddleWithItsNeighboursApart) {
+    ManualScheduler main;
+    ClipWheelHUD hud(wheel, main);
+    hud.show(texts(5), 1, 2);
+    wheel.settle();
+    const QImage image = wheel.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(image.size() / image.devicePixelRatio(), QSize(460, 430));
+    const double ratio = image.devicePixelRatio();
+    auto at = [&](double x, double y) { return image.pixel(static_cast<int>(x * ratio), static_cast<int>(y * ratio)); };
+    const double cx = 230;
+    // The cards' area lies between the header and the footer; its centre holds the focused card.
+    const double cy = (14 + 34 + (430 - 14 - 32)) / 2.0;
+    EXPECT_TRUE(isAccent(at(cx, cy - 75 + 0.5))) << "focused card's top border";
+    EXPECT_TRUE(isAccent(at(cx, cy + 75 - 0.5))) << "focused card's bottom border";
+    EXPECT_FALSE(isAccent(at(cx, cy - 84))) << "gap above the focused card";
+    EXPECT_FALSE(isAccent(at(cx, cy + 84))) << "gap below the focused card";
+    // Offscreen there is alpha: the corners outside the rounded panel stay clear.
+    EXPECT_TRUE(wheel.isTranslucent());
+    EXPECT_EQ(qAlpha(at(1, 1)), 0);
+}
+
+} // namespace
+} // namespace ferlune

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Concurrency/ManualScheduler.h"
+#include "Platform/Overlays/AppStripHUD.h"
+#include "Platform/Overlays/HUD.h"
+#include "Support/RequireService.h"
+#include "UI/Overlays/AppStripWidget.h"
+#include "UI/Overlays/HudWidget.h"
+#include "UI/UiTestApp.h"
+
+#include <QCoreApplication>
+
+#include <X11/Xlib.h>
+// Xlib headers last: their None, Bool and Status macros break Qt's.
+#include "Support/PhysicalMouse.h"
+
+#include <chrono>
+#include <memory>
+
+namespace ferlune {
+namespace {
+
+// The display's window on a real X server: it appears, and the focused window keeps the focus.
+TEST(OverlayX11, DisplayAppearsWithoutTakingFocus) {
+    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr, "X server");
+    uiTestApp();
+
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    Window focused = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 100, 100, 0, CopyFromParent, InputOutput,
+                                   CopyFromParent, CWOverrideRedirect, &attributes);
+    XMapRaised(display, focused);
+    XSync(display, False);
+    XSetInputFocus(display, focused, RevertToParent, CurrentTime);
+    XSync(display, False);
+
+    HudWidget view;
+    ManualScheduler main;
+    HUD hud(view, main);
+    hud.show("mic.fill", "Microphone on", std::nullopt);
+
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    bool viewable = false;
+    while (!viewable && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents();
+        XWindowAttributes state{};
+        if (XGetWindowAttributes(display, static_cast<Window>(view.winId()), &state)) {
+            viewable = state.map_state == IsViewable;
+        }
+    }
+    EXPECT_TRUE(viewable);
+    QCoreApplication::processEvents();
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    EXPECT_EQ(focus, focused);
+
+    main.advance(HUD::hideDelay + HUD::fadeDuration);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.isVisible());
+    XDestroyWindow(display, focused);
+    XCloseDisplay(display);
+}
+
+// Waits, reading Qt's events too, until the X window of `widget` is viewable.
+bool viewable(Display* display, QWidget& widget) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents();
+        XWindowAttributes state{};
+        if (XGetWindowAttributes(display, static_cast<Window>(widget.winId()), &state) &&
+            state.map_state == IsViewable) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Waits for a button press on `window`, reading Qt's events meanwhile.
+bool pressReaches(Display* display, Window window) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents();
+        XSync(display, False);
+        XEvent event;
+        while (XCheckWindowEvent(display, window, ButtonPressMask | ButtonReleaseMask, &event)) {
+            if (event.type == ButtonPress) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A click on a display or on the strip reaches the window under it, as if neither were there.
+TEST(OverlayX11, ClicksPassThroughTheDisplaysToTheWindowBelow) {
+    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr, "X server");
+    uiTestApp();
+    // Closed after the mouse's device, which belongs to the connection.
+    const std::unique_ptr<Display, decltype(&XCloseDisplay)> connection(XOpenDisplay(nullptr), &XCloseDisplay);
+    Display* display = connection.get();
+    ASSERT_NE(display, nullptr);
+    PhysicalMouse mouse(display);
+    ASSERT_TRUE(mouse) << "the X server has no \"" << PhysicalMouse::deviceName << "\" device";
+
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.event_mask = ButtonPressMask | ButtonReleaseMask;
+    const Window below =
+        XCreateWindow(display, DefaultRootWindow(display), 0, 0, DisplayWidth(display, DefaultScreen(display)),
+                      DisplayHeight(display, DefaultScreen(display)), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWOverrideRedirect | CWEventMask, &attributes);
+    XMapRaised(display, below);
+    XSync(display, False);
+
+    ManualScheduler main;
+    HudWidget hudView;
+    HUD hud(hudView, main);
+    hud.show("speaker.wave.2.fill", "Volume", 0.5);
+    AppStripWidget stripView;
+    AppStripHUD strip(stripView, main, main);
+    strip.show({"/nonexistent/a.desktop", "/nonexistent/b.desktop"}, 0);
+    main.runPending();
+
+    for (QWidget* overlay : {static_cast<QWidget*>(&hudView), static_cast<QWidget*>(&stripView)}) {
+        ASSERT_TRUE(viewable(display, *overlay));
+        const QPoint centre = overlay->geometry().center();
+        mouse.click(centre.x(), centre.y());
+        EXPECT_TRUE(pressReaches(display, below)) << "a click at " << centre.x() << "," << centre.y();
+    }
+    XDestroyWindow(display, below);
+}
+
+} // namespace
+} // namespace ferlune

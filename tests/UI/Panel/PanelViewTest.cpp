@@ -1,0 +1,614 @@
+#include "UI/PanelTestSupport.h"
+
+#include "GestureCore/Presets.h"
+#include "UI/Panel/AppVolumeCard.h"
+#include "UI/Panel/Card.h"
+#include "UI/Controls/ElidedLabel.h"
+#include "UI/Trackpad/KeyCapture.h"
+#include "UI/Controls/ModalDialog.h"
+#include "UI/Controls/Names.h"
+#include "UI/Controls/NativeMenuButton.h"
+#include "UI/Panel/PanelPopup.h"
+#include "UI/Panel/PanelView.h"
+#include "UI/Controls/SegmentedControl.h"
+#include "UI/Trackpad/SlotMenu.h"
+#include "UI/Controls/Style.h"
+#include "UI/Controls/ToggleSwitch.h"
+#include "UI/Trackpad/TrackpadEditor.h"
+#include "UI/Trackpad/TrackpadPreview.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+namespace ferlune {
+namespace {
+
+using TouchStatus = TouchInput::Status;
+
+class PanelViewTest : public AppViewTest {
+protected:
+    std::unique_ptr<PanelView> makePanel(bool marketing = false) {
+        auto panel = std::make_unique<PanelView>(
+            PanelView::Services{store, coordinator(), permission, main, &harness.appVolume, nullptr},
+            [this] { ++settingsOpened; }, [this] { ++quits; }, marketing);
+        panel->askPresetName = [this]() -> std::optional<QString> {
+            ++prompts;
+            return typedName;
+        };
+        return panel;
+    }
+
+    static bool shown(QWidget* widget, QWidget* panel) { return widget != nullptr && widget->isVisibleTo(panel); }
+
+    static void choose(SlotMenu* chooser, const QString& text) {
+        chooser->openMenu();
+        QMenu* menu = chooser->currentMenu();
+        ASSERT_NE(menu, nullptr);
+        QAction* action = findAction(*menu, text);
+        ASSERT_NE(action, nullptr) << text.toStdString();
+        action->trigger();
+        menu->close();
+        drainEvents();
+    }
+
+    int settingsOpened = 0;
+    int quits = 0;
+    int prompts = 0;
+    std::optional<QString> typedName;
+};
+
+TEST_F(PanelViewTest, CardsFollowPermissionTouchTapCallAndVolumeSetting) {
+    struct Case {
+        const char* what;
+        bool marketing;
+        bool trusted;
+        TouchStatus touch;
+        bool tap;
+        bool callPreset;
+        bool volumePanel;
+        // permission, touch, waiting, call, volume
+        bool expected[5];
+    };
+    const Case cases[] = {
+        {"all well", false, true, TouchStatus::running, true, false, false, {false, false, false, false, false}},
+        {"no permission: its card, never the waiting one",
+         false,
+         false,
+         TouchStatus::running,
+         false,
+         false,
+         false,
+         {true, false, false, false, false}},
+        {"permission but no tap: waiting card",
+         false,
+         true,
+         TouchStatus::running,
+         false,
+         false,
+         false,
+         {false, false, true, false, false}},
+        {"touch not running",
+         false,
+         true,
+         TouchStatus::noTrackpad,
+         true,
+         false,
+         false,
+         {false, true, false, false, false}},
+        {"touch not started",
+         false,
+         true,
+         TouchStatus::notStarted,
+         true,
+         false,
+         false,
+         {false, true, false, false, false}},
+        {"call preset on", false, true, TouchStatus::running, true, true, false, {false, false, false, true, false}},
+        {"volume card on", false, true, TouchStatus::running, true, false, true, {false, false, false, false, true}},
+        {"screenshots hide every problem card",
+         true,
+         false,
+         TouchStatus::unavailable,
+         false,
+         false,
+         false,
+         {false, false, false, false, false}},
+        {"screenshots still show the call card",
+         true,
+         false,
+         TouchStatus::unavailable,
+         false,
+         true,
+         false,
+         {false, false, false, true, false}},
+    };
+    for (const Case& c : cases) {
+        permission.trusted.set(c.trusted);
+        coordinator().touchStatus.set(c.touch);
+        coordinator().tapInstalled.set(c.tap);
+        coordinator().callPresetActive.set(c.callPreset);
+        change([&](Settings& s) { s.general.appVolumePanel = c.volumePanel; });
+        auto panel = makePanel(c.marketing);
+        const bool seen[5] = {shown(panel->permissionCard(), panel.get()), shown(panel->touchCard(), panel.get()),
+                              shown(panel->waitingCard(), panel.get()), shown(panel->callCard(), panel.get()),
+                              shown(panel->volumeCard(), panel.get())};
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(seen[i], c.expected[i]) << c.what << ", card " << i;
+        }
+        EXPECT_TRUE(shown(panel->trackpadCard(), panel.get())) << c.what;
+        EXPECT_TRUE(shown(panel->feelCard(), panel.get())) << c.what;
+    }
+}
+
+TEST_F(PanelViewTest, CardsComeAndGoWithPublishedChanges) {
+    coordinator().touchStatus.set(TouchStatus::running);
+    coordinator().tapInstalled.set(true);
+    auto panel = makePanel();
+    EXPECT_FALSE(shown(panel->permissionCard(), panel.get()));
+    permission.trusted.set(false);
+    EXPECT_TRUE(shown(panel->permissionCard(), panel.get()));
+    coordinator().touchStatus.set(TouchStatus::unavailable);
+    EXPECT_TRUE(shown(panel->touchCard(), panel.get()));
+    EXPECT_EQ(panel->touchProblemLabel()->text(), panel->touchProblem());
+    EXPECT_EQ(panel->touchProblem(), "Ferlune cannot read the trackpad on this system. The trackpad works normally.");
+    coordinator().touchStatus.set(TouchStatus::invalidData);
+    EXPECT_EQ(panel->touchProblem(), "Ferlune cannot read the trackpad on this system. The trackpad works normally.");
+    coordinator().touchStatus.set(TouchStatus::noTrackpad);
+    EXPECT_EQ(panel->touchProblemLabel()->text(), "No built-in trackpad found (lid closed?).");
+    change([](Settings& s) { s.general.appVolumePanel = true; });
+    ASSERT_NE(panel->volumeCard(), nullptr);
+    change([](Settings& s) { s.general.appVolumePanel = false; });
+    EXPECT_EQ(panel->volumeCard(), nullptr);
+}
+
+TEST_F(PanelViewTest, StatusLineSaysWhatTheEdgesDo) {
+    const std::string appID = store.settings().apps.front().bundleID;
+    const std::string appName = store.settings().apps.front().name;
+    struct Case {
+        const char* what;
+        bool paused;
+        bool appPaused;
+        bool profileEnabled;
+        std::optional<std::string> frontName;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"paused while the front app is paused too", true, true, true, "Player",
+         "Paused: the trackpad behaves normally"},
+        {"paused app with its name", false, true, true, "Player", "Paused in Player"},
+        {"paused app without a name: its identifier", false, true, true, std::nullopt,
+         QString::fromStdString("Paused in " + appID)},
+        {"enabled profile", false, false, true, "Player", QString::fromStdString("Using the edges for " + appName)},
+        {"disabled profile", false, false, false, "Player", "Global edges"},
+    };
+    auto panel = makePanel();
+    for (const Case& c : cases) {
+        change([&](Settings& s) {
+            s.general.paused = c.paused;
+            s.general.pausedApps = c.appPaused ? std::vector<std::string>{appID} : std::vector<std::string>{};
+            s.apps.front().enabled = c.profileEnabled;
+        });
+        coordinator().frontmostName.set(c.frontName);
+        coordinator().frontmostBundleID.set(appID);
+        EXPECT_EQ(panel->statusLine(), c.expected) << c.what;
+        EXPECT_EQ(panel->statusLabel()->text(), c.expected) << c.what;
+        EXPECT_EQ(panel->profileEdgesLabel()->isVisibleTo(panel.get()), c.profileEnabled) << c.what;
+    }
+}
+
+TEST_F(PanelViewTest, PresetMenuListsBuiltInsThenOwnPresets) {
+    auto panel = makePanel();
+    change([](Settings& s) { s.global = Presets::classic(); });
+    std::vector<MenuEntry> entries = panel->presetEntries();
+    ASSERT_EQ(entries.size(), 11u + 3u) << "built-ins, separator, save, all presets; no header";
+    EXPECT_EQ(entries[11].kind, MenuEntry::Kind::separator);
+    EXPECT_EQ(entries[12].title, "Save current as preset…");
+    EXPECT_EQ(entries[13].title, "All presets…");
+    EXPECT_TRUE(entries[0].checked);
+    EXPECT_EQ(panel->presetTitle(), entries[0].title);
+
+    store.saveCurrentPreset("Mine", std::string(NamedPreset::defaultSymbol));
+    entries = panel->presetEntries();
+    ASSERT_EQ(entries.size(), 11u + 2u + 1u + 3u);
+    EXPECT_EQ(entries[12].kind, MenuEntry::Kind::header);
+    EXPECT_EQ(entries[12].title, "My presets");
+    EXPECT_EQ(entries[13].title, "Mine");
+    EXPECT_TRUE(entries[13].checked) << "the own preset equal to the built-in one is checked too";
+    EXPECT_TRUE(entries[0].checked);
+    EXPECT_EQ(panel->presetTitle(), entries[0].title) << "the built-in name wins";
+
+    // Slots of the own preset alone: its name and symbol.
+    change([](Settings& s) { s.global.set(Slot::cornerTopLeft, ActionConfig(ActionKind::lockScreen)); });
+    store.saveCurrentPreset("Locking", "star.fill");
+    EXPECT_EQ(panel->presetTitle(), "Locking");
+    EXPECT_EQ(panel->presetSymbol(), "star.fill");
+    EXPECT_EQ(panel->presetButton()->title(), "Locking");
+
+    change([](Settings& s) { s.global.set(Slot::cornerTopLeft, ActionConfig(ActionKind::showDesktop)); });
+    EXPECT_EQ(panel->presetTitle(), "Custom");
+    EXPECT_EQ(panel->presetSymbol(), "slider.horizontal.3");
+}
+
+TEST_F(PanelViewTest, PresetMenuActions) {
+    auto panel = makePanel();
+    change([](Settings& s) { s.global = Presets::classic(); });
+    std::vector<MenuEntry> entries = panel->presetEntries();
+    entries[1].action();
+    EXPECT_EQ(Presets::matchingBuiltIn(store.settings().global), Presets::BuiltIn::media);
+
+    const std::size_t before = store.settings().customPresets.size();
+    typedName.reset();
+    panel->presetEntries()[12].action();
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(store.settings().customPresets.size(), before) << "a cancelled prompt saves nothing";
+    typedName = QStringLiteral("Evening");
+    panel->presetEntries()[12].action();
+    ASSERT_EQ(store.settings().customPresets.size(), before + 1);
+    EXPECT_EQ(store.settings().customPresets.back().name, "Evening");
+    EXPECT_EQ(store.settings().customPresets.back().symbol, NamedPreset::defaultSymbol);
+
+    entries = panel->presetEntries();
+    entries.back().action();
+    EXPECT_EQ(settingsOpened, 1);
+}
+
+TEST_F(PanelViewTest, NamePromptClosesThePopupFirstAndTheNameIsStillStored) {
+    auto* view = new PanelView(
+        PanelView::Services{store, coordinator(), permission, main, nullptr, {}}, [] {}, [] {}, false);
+    PanelPopup popup(view);
+    popup.openAt(std::nullopt);
+    ASSERT_TRUE(popup.isVisible());
+    bool popupShownDuringPrompt = true;
+    ModalDialog::setRunnerForTesting([&](QDialog& dialog) {
+        popupShownDuringPrompt = popup.isVisible();
+        static_cast<PresetNamePrompt&>(dialog).field()->setText(QStringLiteral("\tLate night "));
+        return static_cast<int>(QDialog::Accepted);
+    });
+    const std::vector<MenuEntry> entries = view->presetEntries();
+    entries[entries.size() - 2].action();
+    ModalDialog::setRunnerForTesting({});
+    EXPECT_FALSE(popupShownDuringPrompt);
+    ASSERT_FALSE(store.settings().customPresets.empty());
+    EXPECT_EQ(store.settings().customPresets.back().name, "Late night");
+}
+
+TEST_F(PanelViewTest, NotNowEndsTheCallPresetForThisCall) {
+    change([](Settings& s) {
+        s.call.autoPreset = true;
+        s.call.presetID = "calls";
+    });
+    coordinator().apply(store.settings());
+    coordinator().inCall.set(true);
+    coordinator().callPresetActive.set(true);
+    auto panel = makePanel();
+    ASSERT_TRUE(shown(panel->callCard(), panel.get()));
+    QTest::mouseClick(panel->notNowButton(), Qt::LeftButton);
+    EXPECT_FALSE(coordinator().callPresetActive.value());
+    EXPECT_FALSE(shown(panel->callCard(), panel.get()));
+    EXPECT_EQ(changes, 1) << "only the test's own change";
+}
+
+TEST_F(PanelViewTest, CallCardNamesThePreset) {
+    coordinator().callPresetActive.set(true);
+    auto panel = makePanel();
+    change([](Settings& s) { s.call.presetID = "calls"; });
+    EXPECT_EQ(panel->callPresetName(), title(Presets::BuiltIn::calls));
+    store.saveCurrentPreset("Meeting", std::string(NamedPreset::defaultSymbol));
+    const std::string id = store.settings().customPresets.back().id.string();
+    change([&](Settings& s) { s.call.presetID = id; });
+    EXPECT_EQ(panel->callPresetName(), "Meeting");
+    EXPECT_EQ(panel->callTitleLabel()->text(), "In a call: preset Meeting is on");
+    change([](Settings& s) { s.call.presetID = "gone-preset"; });
+    EXPECT_EQ(panel->callPresetName(), "gone-preset");
+}
+
+TEST_F(PanelViewTest, ControlsWriteTheirOneField) {
+    auto panel = makePanel();
+    panel->show();
+    const Settings before = store.settings();
+
+    QTest::mouseClick(panel->pauseSwitch(), Qt::LeftButton);
+    Settings expected = before;
+    expected.general.paused = true;
+    EXPECT_EQ(store.settings(), expected);
+    EXPECT_FALSE(panel->pauseSwitch()->isChecked());
+
+    panel->pauseSwitch()->setFocus();
+    QTest::keyClick(panel->pauseSwitch(), Qt::Key_Space);
+    expected.general.paused = false;
+    EXPECT_EQ(store.settings(), expected);
+
+    panel->hapticsPicker()->segment(static_cast<int>(indexOf(HapticLevel::strong)))->click();
+    expected.feel.haptics = HapticLevel::strong;
+    EXPECT_EQ(store.settings(), expected);
+
+    // Right end: a 2 mm step; left end: 10 mm; keys move by a tenth.
+    QSlider* slider = panel->speedSlider();
+    slider->triggerAction(QAbstractSlider::SliderToMaximum);
+    expected.feel.levelStepMM = 2;
+    EXPECT_EQ(store.settings(), expected);
+    slider->triggerAction(QAbstractSlider::SliderToMinimum);
+    expected.feel.levelStepMM = 10;
+    EXPECT_EQ(store.settings(), expected);
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Right);
+    expected.feel.levelStepMM = 9.9;
+    EXPECT_EQ(store.settings(), expected);
+    EXPECT_EQ(changes, 6);
+}
+
+TEST_F(PanelViewTest, SliderDragIsOneUndoStep) {
+    auto panel = makePanel();
+    panel->show();
+    const Settings before = store.settings();
+    main.advance(5);
+    QSlider* slider = panel->speedSlider();
+    slider->setSliderDown(true);
+    for (int position = slider->value() + 1; position <= slider->value() + 20; ++position) {
+        slider->setSliderPosition(position);
+        main.advance(0.05);
+    }
+    slider->setSliderDown(false);
+    EXPECT_NE(store.settings().feel.levelStepMM, before.feel.levelStepMM);
+    const double step = store.settings().feel.levelStepMM;
+    EXPECT_DOUBLE_EQ(step, std::round(step * 10) / 10) << "written rounded to a tenth";
+    store.undo();
+    EXPECT_EQ(store.settings(), before);
+}
+
+TEST_F(PanelViewTest, FooterButtonsAndFineStepHint) {
+    auto panel = makePanel();
+    QTest::mouseClick(panel->settingsButton(), Qt::LeftButton);
+    QTest::mouseClick(panel->quitButton(), Qt::LeftButton);
+    EXPECT_EQ(settingsOpened, 1);
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(panel->fineStepsHint()->isVisibleTo(panel.get()));
+    EXPECT_EQ(panel->fineStepsHint()->text(), "Hold Alt for fine steps");
+    change([](Settings& s) { s.general.layerKey2 = ModifierKey::option; });
+    EXPECT_FALSE(panel->fineStepsHint()->isVisibleTo(panel.get()));
+}
+
+TEST_F(PanelViewTest, RendersWithTheVolumeCardOverPlayers) {
+    FakeAppVolume players;
+    players.playing = {{"org.example.Player", "Music Player"}, {"org.example.Browser", "Web Browser"}};
+    players.lower("org.example.Browser", 0.4);
+    change([](Settings& s) { s.general.appVolumePanel = true; });
+    coordinator().touchStatus.set(TouchStatus::running);
+    coordinator().tapInstalled.set(true);
+    coordinator().callPresetActive.set(true);
+    PanelView panel(
+        PanelView::Services{store, coordinator(), permission, main, &players, {}}, [] {}, [] {}, false);
+    panel.show();
+    drainEvents();
+    panel.resize(panel.sizeHint());
+    drainEvents();
+    ASSERT_NE(panel.volumeCard(), nullptr);
+    EXPECT_EQ(panel.volumeCard()->players().size(), 2u);
+    const QImage image = renderToPng(panel, QStringLiteral("panel-volume-card"));
+    EXPECT_EQ(image.width(), PanelView::width * 2);
+    EXPECT_GT(inkShare(image), 0.05);
+
+    permission.trusted.set(false);
+    coordinator().touchStatus.set(TouchStatus::noTrackpad);
+    coordinator().callPresetActive.set(false);
+    change([](Settings& s) { s.general.appVolumePanel = false; });
+    drainEvents();
+    panel.resize(panel.sizeHint());
+    drainEvents();
+    renderToPng(panel, QStringLiteral("panel-problems"));
+}
+
+TEST_F(PanelViewTest, OpeningAndRepublishingWritesNothing) {
+    change([](Settings& s) {
+        s.general.appVolumePanel = true;
+        AppProfile notes;
+        notes.bundleID = "org.example.Notes";
+        notes.name = "Notes";
+        notes.enabled = true;
+        s.apps.push_back(notes);
+    });
+    coordinator().callPresetActive.set(true);
+    // The editor then shows the front application's profile.
+    coordinator().frontmostBundleID.set("org.example.Notes");
+    changes = 0;
+    auto panel = makePanel();
+    panel->show();
+    main.advance(5);
+    republishEverything();
+    main.advance(5);
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(PanelViewTest, EditorEditsTheFrontApplicationsProfileElseTheGlobalActions) {
+    AppProfile notes;
+    notes.bundleID = "org.example.Notes";
+    notes.name = "Notes";
+    notes.enabled = true;
+    notes.overrides.set(Slot::edgeBottom, ActionConfig(ActionKind::tabs));
+    notes.overrides.set(Slot::cornerTopLeft, ActionConfig::none());
+    AppProfile idle;
+    idle.bundleID = "org.example.Idle";
+    idle.name = "Idle";
+    idle.enabled = false;
+    change([&](Settings& s) {
+        s.global.set(Slot::cornerTopLeft, ActionConfig(ActionKind::lockScreen));
+        s.apps = {notes, idle};
+    });
+    auto panel = makePanel();
+    panel->show();
+    TrackpadEditor* editor = panel->editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisibleTo(panel.get()));
+
+    struct Case {
+        const char* what;
+        std::optional<std::string> front;
+        std::optional<Uuid> profile;
+    };
+    const Case cases[] = {
+        {"no front application", std::nullopt, std::nullopt},
+        {"an enabled profile", "org.example.Notes", notes.id},
+        {"a disabled profile counts as none", "org.example.Idle", std::nullopt},
+        {"an application without a profile", "org.example.Other", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        coordinator().frontmostBundleID.set(c.front);
+        EXPECT_EQ(editor->profile(), c.profile) << c.what;
+        EXPECT_EQ(editor->bundleID(), c.front) << c.what << ": its active slots are lit";
+        EXPECT_EQ(editor->preview()->activeSlots().contains(Slot::cornerTopLeft), c.profile != notes.id) << c.what;
+        EXPECT_EQ(editor->chooser(Slot::edgeBottom)->config(),
+                  c.profile ? ActionConfig(ActionKind::tabs)
+                            : store.settings().global.get(Slot::edgeBottom).value_or(ActionConfig::none()))
+            << c.what;
+    }
+
+    // A choice goes to the profile of the application in front, else to the global actions.
+    const Settings before = store.settings();
+    coordinator().frontmostBundleID.set("org.example.Notes");
+    choose(editor->chooser(Slot::edgeRight), "Zoom");
+    EXPECT_EQ(store.settings().apps.front().overrides.find(Slot::edgeRight)->kind, ActionKind::zoom);
+    EXPECT_EQ(store.settings().global, before.global);
+    coordinator().frontmostBundleID.set("org.example.Other");
+    choose(editor->chooser(Slot::edgeRight), "Zoom");
+    EXPECT_EQ(store.settings().global.find(Slot::edgeRight)->kind, ActionKind::zoom);
+
+    // Disabling the profile in front hands the editor the global actions at once.
+    coordinator().frontmostBundleID.set("org.example.Notes");
+    change([](Settings& s) { s.apps.front().enabled = false; });
+    EXPECT_EQ(editor->profile(), std::nullopt);
+    EXPECT_FALSE(shown(panel->profileEdgesLabel(), panel.get()));
+}
+
+TEST_F(PanelViewTest, AChoosersDialogClosesThePopupFirstAndTheChoiceKeepsItsLayer) {
+    const std::vector<std::string> favourites{"file:///usr/share/applications/org.example.Notes.desktop"};
+    SlotMenuServices menus;
+    menus.editFavourites = [&](const std::vector<std::string>&) -> std::optional<std::vector<std::string>> {
+        QDialog dialog;
+        if (ModalDialog::run(dialog) != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        return favourites;
+    };
+    auto* view = new PanelView(
+        PanelView::Services{store, coordinator(), permission, main, nullptr, {}, menus}, [] {}, [] {}, false);
+    PanelPopup popup(view);
+    popup.openAt(std::nullopt);
+    view->editor()->layerPicker()->segment(static_cast<int>(Layer::control))->click();
+    const Settings before = store.settings();
+    bool popupShownDuringDialog = true;
+    ModalDialog::setRunnerForTesting([&](QDialog&) {
+        popupShownDuringDialog = popup.isVisible();
+        return static_cast<int>(QDialog::Accepted);
+    });
+    choose(view->editor()->chooser(Slot::edgeLeft), "Favourite apps…");
+    ModalDialog::setRunnerForTesting({});
+    EXPECT_FALSE(popupShownDuringDialog);
+    EXPECT_EQ(view->editor()->layer(), Layer::base) << "closed, so it opens again on Normal";
+    // The popup closed under the open menu; the choice still goes to the layer it was made on.
+    const ActionConfig* stored = store.settings().controlLayer.find(Slot::edgeLeft);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->kind, ActionKind::appSwitcher);
+    EXPECT_EQ(stored->targets, favourites);
+    EXPECT_EQ(store.settings().global, before.global);
+    EXPECT_EQ(store.settings().commandLayer, before.commandLayer);
+}
+
+TEST_F(PanelViewTest, EditorKeepsItsLayerWhileOpenAndStartsOnNormalWhenOpenedAgain) {
+    auto panel = makePanel();
+    panel->show();
+    TrackpadEditor* editor = panel->editor();
+    editor->layerPicker()->segment(static_cast<int>(Layer::command))->click();
+    coordinator().frontmostBundleID.set("org.example.Other");
+    change([](Settings& s) { s.feel.levelStepMM = 5; });
+    EXPECT_EQ(editor->layer(), Layer::command) << "refreshes keep the layer";
+    panel->hide();
+    panel->show();
+    EXPECT_EQ(editor->layer(), Layer::base);
+    EXPECT_EQ(editor->layerPicker()->currentId(), static_cast<int>(Layer::base));
+}
+
+// The symbols of a card: its labels that show a picture at the size of the text (applications' icons are larger).
+std::vector<QImage> symbolsIn(QWidget* card) {
+    std::vector<QImage> symbols;
+    for (QLabel* label : card->findChildren<QLabel*>()) {
+        const QPixmap pixmap = label->pixmap();
+        if (!pixmap.isNull() && pixmap.deviceIndependentSize().width() <= Style::bodyPixels) {
+            symbols.push_back(label->pixmap().toImage());
+        }
+    }
+    return symbols;
+}
+
+TEST_F(PanelViewTest, ColoursFollowASwitchToDark) {
+    FakeAppVolume players;
+    players.playing = {{"org.example.Player", "Music Player"}};
+    players.lower("org.example.Player", 0.6);
+    change([](Settings& s) { s.general.appVolumePanel = true; });
+    coordinator().touchStatus.set(TouchStatus::running);
+    coordinator().tapInstalled.set(true);
+
+    // The panel's own palette (the screenshot launch) and the application's (a desktop theme switched live).
+    const QPalette light = QApplication::palette();
+    for (const bool application : {false, true}) {
+        SCOPED_TRACE(application ? "application palette" : "panel palette");
+        PanelView panel(
+            PanelView::Services{store, coordinator(), permission, main, &players, {}}, [] {}, [] {}, false);
+        panel.show();
+        panel.editor()->layerPicker()->segment(static_cast<int>(Layer::command))->click();
+        drainEvents();
+        panel.resize(panel.sizeHint());
+        drainEvents();
+        for (QWidget* card : {static_cast<QWidget*>(panel.feelCard()), static_cast<QWidget*>(panel.volumeCard())}) {
+            for (const QImage& symbol : symbolsIn(card)) {
+                EXPECT_LT(inkLightness(symbol), 100) << "dark symbols on a light panel";
+            }
+        }
+        const QImage before = renderToPng(panel, QStringLiteral("panel-light"));
+
+        if (application) {
+            QApplication::setPalette(darkPalette());
+        } else {
+            panel.setPalette(darkPalette());
+        }
+        drainEvents();
+        for (QWidget* card : {static_cast<QWidget*>(panel.feelCard()), static_cast<QWidget*>(panel.volumeCard())}) {
+            const std::vector<QImage> symbols = symbolsIn(card);
+            EXPECT_FALSE(symbols.empty());
+            for (const QImage& symbol : symbols) {
+                EXPECT_GT(inkLightness(symbol), 180) << "light symbols on a dark panel";
+            }
+        }
+        // Faint texts: the status line, the editor's hint and corner notes, the volume card's caption.
+        for (QWidget* faint :
+             {static_cast<QWidget*>(panel.statusLabel()), static_cast<QWidget*>(panel.editor()->hintLabel()),
+              static_cast<QWidget*>(panel.editor()->cornerNote(Slot::cornerTopLeft)),
+              static_cast<QWidget*>(panel.volumeCard()->notice())}) {
+            const QColor color = faint->palette().color(QPalette::WindowText);
+            EXPECT_GT(color.lightness(), 200) << faint->metaObject()->className();
+            EXPECT_LT(color.alphaF(), 0.6) << "still faint";
+        }
+        // The chosen haptics segment stands out in the accent colour, also where the theme's pressed button
+        // hardly differs from a raised one.
+        const QImage chosen =
+            panel.hapticsPicker()->segment(static_cast<int>(indexOf(store.settings().feel.haptics)))->grab().toImage();
+        const QColor wash = chosen.pixelColor(4, chosen.height() / 2);
+        EXPECT_GT(wash.blue(), wash.red() + 20);
+        const QImage after = renderToPng(panel, QStringLiteral("panel-dark"));
+        // The cards' fill is the text colour at a low opacity: lighter than the dark window around them.
+        const QPoint inCard = panel.feelCard()->mapTo(&panel, QPoint(Card::padding / 2, Card::cornerRadius * 2));
+        EXPECT_GT(after.pixelColor(inCard * 2).lightness(), darkPalette().color(QPalette::Window).lightness());
+        EXPECT_LT(before.pixelColor(inCard * 2).lightness(), light.color(QPalette::Window).lightness());
+        QApplication::setPalette(light);
+    }
+}
+
+} // namespace
+} // namespace ferlune

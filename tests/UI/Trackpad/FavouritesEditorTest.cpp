@@ -1,0 +1,212 @@
+#include "UI/Trackpad/FavouritesEditor.h"
+
+#include "Platform/Desktop/Sim/SimApplications.h"
+#include "Support/TempFolder.h"
+#include "UI/Controls/ModalDialog.h"
+#include "UI/ViewTestSupport.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+namespace ferlune {
+namespace {
+
+class FavouritesEditorTest : public ViewTest {
+protected:
+    FavouritesEditorTest() {
+        for (const char* name : {"Zebra", "notes", "Browser", "Mail", "Music", "Photos", "Terminal", "Files"}) {
+            add(name);
+        }
+    }
+    Applications::Installed add(const std::string& name, const std::string& folder = "apps") {
+        const std::string id = "org.example." + name;
+        const auto path = folder_ / folder / (id + ".desktop");
+        TempFolder::write(path, "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + name + "\n");
+        Applications::Installed app{id, path.string(), name, ""};
+        apps.installedApps.push_back(app);
+        return app;
+    }
+    QString url(const std::string& name) const {
+        return QUrl::fromLocalFile(QString::fromStdString((folder_ / "apps" / ("org.example." + name + ".desktop"))
+                                                              .string()))
+            .toString();
+    }
+    static QStringList names(const std::vector<AppGrid::App>& list) {
+        QStringList out;
+        for (const auto& app : list) {
+            out << app.name;
+        }
+        return out;
+    }
+    static QStringList rowNumbers(const FavouritesEditor& editor) {
+        QStringList out;
+        for (int i = 0; i < editor.list()->count(); ++i) {
+            if (QWidget* row = editor.list()->itemWidget(editor.list()->item(i))) {
+                out << row->findChildren<QLabel*>().front()->text() + " " + row->findChildren<QLabel*>().back()->text();
+            }
+        }
+        return out;
+    }
+
+    TempFolder folder_;
+    SimApplications apps;
+};
+
+TEST_F(FavouritesEditorTest, EmptyStartInvitesAndCannotSave) {
+    FavouritesEditor editor({}, apps);
+    EXPECT_EQ(editor.windowTitle(), "Favourite apps");
+    EXPECT_EQ(editor.size(), QSize(560, 620));
+    EXPECT_EQ(editor.titleLabel()->text(), "Your apps (0 of 6)");
+    ASSERT_EQ(editor.list()->count(), 1);
+    EXPECT_EQ(editor.list()->item(0)->text(), "Click the apps below to add them.");
+    EXPECT_FALSE(editor.saveButton()->isEnabled());
+    EXPECT_TRUE(editor.hintLabel()->wordWrap());
+
+    ModalDialog::setRunnerForTesting([](QDialog& dialog) {
+        dynamic_cast<FavouritesEditor&>(dialog).cancelButton()->click();
+        return dialog.result();
+    });
+    EXPECT_FALSE(FavouritesEditor::run({}, apps));
+    ModalDialog::setRunnerForTesting({});
+}
+
+TEST_F(FavouritesEditorTest, TheSixthDisablesEveryOtherCellUntilOneIsRemoved) {
+    FavouritesEditor editor({}, apps);
+    for (const char* name : {"Browser", "Mail", "Music", "Photos", "Terminal", "Zebra"}) {
+        editor.press(url(name));
+    }
+    EXPECT_EQ(editor.titleLabel()->text(), "Your apps (6 of 6)");
+    EXPECT_FALSE(editor.grid()->cell(url("notes"))->flags() & Qt::ItemIsEnabled);
+    EXPECT_TRUE(editor.grid()->cell(url("Mail"))->flags() & Qt::ItemIsEnabled);
+    editor.press(url("notes"));
+    EXPECT_EQ(editor.chosen().size(), 6U) << "nothing is added beyond six";
+    editor.press(url("Mail"));
+    EXPECT_EQ(editor.chosen().size(), 5U);
+    EXPECT_TRUE(editor.grid()->cell(url("notes"))->flags() & Qt::ItemIsEnabled);
+}
+
+TEST_F(FavouritesEditorTest, LongerStartingListIsShownWholeAndSavedUnchanged) {
+    std::vector<std::string> eight;
+    for (const char* name : {"Zebra", "notes", "Browser", "Mail", "Music", "Photos", "Terminal", "Files"}) {
+        eight.push_back(url(name).toStdString());
+    }
+    eight.insert(eight.begin() + 2, "not a url");
+    FavouritesEditor editor(eight, apps);
+    eight.erase(eight.begin() + 2);
+    EXPECT_EQ(editor.titleLabel()->text(), "Your apps (8 of 6)");
+    EXPECT_EQ(editor.list()->count(), 8);
+    editor.press(url("Nothing"));
+    EXPECT_EQ(editor.result(), eight);
+}
+
+TEST_F(FavouritesEditorTest, RowNumbersFollowMovesAndRemovalGoesByUrl) {
+    FavouritesEditor editor({url("Mail").toStdString(), url("Music").toStdString(), url("Photos").toStdString()},
+                            apps);
+    EXPECT_EQ(rowNumbers(editor), (QStringList{"1 Mail", "2 Music", "3 Photos"}));
+    editor.move(2, 0);
+    EXPECT_EQ(rowNumbers(editor), (QStringList{"1 Photos", "2 Mail", "3 Music"}));
+    // The first row's button removes Photos, wherever it stands by then.
+    QToolButton* removePhotos = editor.list()->itemWidget(editor.list()->item(0))->findChild<QToolButton*>();
+    EXPECT_EQ(removePhotos->accessibleName(), "Remove app");
+    removePhotos->click();
+    EXPECT_EQ(rowNumbers(editor), (QStringList{"1 Mail", "2 Music"}));
+    EXPECT_EQ(editor.result(), (std::vector<std::string>{url("Mail").toStdString(), url("Music").toStdString()}));
+}
+
+TEST_F(FavouritesEditorTest, DroppedRowsGiveTheNewOrder) {
+    FavouritesEditor editor({url("Mail").toStdString(), url("Music").toStdString()}, apps);
+    editor.list()->model()->moveRow(QModelIndex(), 1, QModelIndex(), 0);
+    drainEvents();
+    EXPECT_EQ(editor.result(), (std::vector<std::string>{url("Music").toStdString(), url("Mail").toStdString()}));
+    EXPECT_EQ(rowNumbers(editor), (QStringList{"1 Music", "2 Mail"}));
+}
+
+TEST_F(FavouritesEditorTest, SaveReturnsTheUrlsAndClosingReturnsNothing) {
+    ModalDialog::setRunnerForTesting([this](QDialog& dialog) {
+        auto& editor = dynamic_cast<FavouritesEditor&>(dialog);
+        editor.press(url("Terminal"));
+        editor.press(url("Browser"));
+        editor.saveButton()->click();
+        return dialog.result();
+    });
+    EXPECT_EQ(FavouritesEditor::run({}, apps),
+              (std::vector<std::string>{url("Terminal").toStdString(), url("Browser").toStdString()}));
+    ModalDialog::setRunnerForTesting([this](QDialog& dialog) {
+        dynamic_cast<FavouritesEditor&>(dialog).press(url("Terminal"));
+        dialog.show();
+        dialog.close();
+        return dialog.result();
+    });
+    EXPECT_FALSE(FavouritesEditor::run({}, apps)) << "the window's close button ends it with nothing";
+    ModalDialog::setRunnerForTesting({});
+}
+
+TEST_F(FavouritesEditorTest, SearchTrimsBlanksAndIgnoresCase) {
+    const auto all = AppGrid::displayOrder(apps);
+    EXPECT_EQ(AppGrid::filtered(all, " \t ").size(), all.size());
+    EXPECT_EQ(names(AppGrid::filtered(all, "NOTES")), QStringList{"notes"});
+    FavouritesEditor editor({}, apps);
+    QTest::keyClicks(editor.grid()->searchField(), "MU");
+    EXPECT_EQ(editor.grid()->cells()->count(), 1);
+    EXPECT_EQ(editor.grid()->cells()->item(0)->text(), "Music");
+    EXPECT_EQ(editor.grid()->cells()->textElideMode(), Qt::ElideMiddle);
+}
+
+TEST_F(FavouritesEditorTest, RunningFirstThenByNameWithTheFileManagerOnce) {
+    apps.runningApps = {RunningApp{42, std::string("org.example.Terminal"), std::string("Terminal"), std::nullopt},
+                        RunningApp{43, std::string("org.example.Mail"), std::string("Mail"), std::nullopt}};
+    EXPECT_EQ(names(AppGrid::displayOrder(apps, "org.example.Files")),
+              (QStringList{"Mail", "Terminal", "Browser", "Files", "Music", "notes", "Photos", "Zebra"}));
+    apps.runningApps.clear();
+    EXPECT_EQ(names(AppGrid::displayOrder(apps)).first(), "Browser");
+}
+
+TEST_F(FavouritesEditorTest, LinkedApplicationIsListedOnceAndChosenThroughEitherPath) {
+    const auto linked = folder_ / "more" / "org.example.Mail.desktop";
+    std::filesystem::create_directories(linked.parent_path());
+    std::filesystem::create_symlink(folder_ / "apps" / "org.example.Mail.desktop", linked);
+    apps.installedApps.push_back(Applications::Installed{"org.example.Mail", linked.string(), "Mail", ""});
+    EXPECT_EQ(names(AppGrid::displayOrder(apps)).count("Mail"), 1);
+
+    const QString viaLink = QUrl::fromLocalFile(QString::fromStdString(linked.string())).toString();
+    FavouritesEditor editor({viaLink.toStdString()}, apps);
+    EXPECT_NE(editor.grid()->cell(url("Mail"))->background().color().alpha(), 0);
+    editor.press(url("Mail"));
+    EXPECT_TRUE(editor.chosen().empty()) << "pressing the chosen cell removes it, whichever path named it";
+}
+
+TEST_F(FavouritesEditorTest, AppChooserReturnsOneApplication) {
+    ModalDialog::setRunnerForTesting([this](QDialog& dialog) {
+        auto& chooser = dynamic_cast<AppChooser&>(dialog);
+        EXPECT_FALSE(chooser.openButton()->isEnabled());
+        chooser.press(url("Photos"));
+        chooser.openButton()->click();
+        return dialog.result();
+    });
+    EXPECT_EQ(AppChooser::run(apps), url("Photos").toStdString());
+    ModalDialog::setRunnerForTesting([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+    EXPECT_FALSE(AppChooser::run(apps));
+    ModalDialog::setRunnerForTesting({});
+}
+
+TEST_F(FavouritesEditorTest, RendersTheEditorAndTheChooser) {
+    FavouritesEditor editor({url("Mail").toStdString(), url("Terminal").toStdString()}, apps);
+    editor.show();
+    const QImage image = renderToPng(editor, "favourites-editor");
+    EXPECT_EQ(image.size(), QSize(1120, 1240));
+    EXPECT_GT(inkShare(image), 0.02);
+    EXPECT_GT(editor.hintLabel()->height(), editor.hintLabel()->fontMetrics().height() * 3 / 2)
+        << "the hint wraps onto a second line";
+    AppChooser chooser(apps);
+    chooser.press(url("Music"));
+    chooser.show();
+    EXPECT_GT(inkShare(renderToPng(chooser, "app-chooser")), 0.02);
+}
+
+} // namespace
+} // namespace ferlune

@@ -1,0 +1,123 @@
+#include "UI/Trackpad/TrackpadPreview.h"
+
+#include "UI/Controls/Names.h"
+#include "UI/Controls/Style.h"
+#include "UI/ViewTestSupport.h"
+
+#include <QPainter>
+
+namespace ferlune {
+namespace {
+
+// A 100 × 50 mm pad drawn 200 × 100 px: 2 px per millimetre, y growing downward on the image.
+class TrackpadPreviewTest : public ViewTest {
+protected:
+    TrackpadPreviewTest() {
+        live.width = 100;
+        live.height = 50;
+    }
+    QImage draw(bool zones = true) const {
+        QImage image(200, 100, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        TrackpadPreview::draw(p, QRectF(0, 0, 200, 100), live, feel, active, zones);
+        return image;
+    }
+    static QColor at(const QImage& image, int x, int y) { return QColor::fromRgba(image.pixel(x, y)); }
+    static bool near(const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+               std::abs(a.blue() - b.blue()) <= 3 && std::abs(a.alpha() - b.alpha()) <= 3;
+    }
+
+    LiveSnapshot live;
+    Feel feel;
+    EnumSet<Slot> active;
+};
+
+TEST_F(TrackpadPreviewTest, ActiveAreaBoundsTheBottomCapsule) {
+    feel.activeAreas.set(Edge::bottom, ActiveArea{0.25, 0.75});
+    active.insert(Slot::edgeBottom);
+    const QImage image = draw();
+    const QColor pad = at(image, 100, 50);
+    // The capsule spans 12 + 0.25 × 76 = 31 mm to 69 mm, 62 … 138 px before its 1.5 px inset; its band is the
+    // bottom 8 mm, 84 … 100 px.
+    EXPECT_FALSE(near(at(image, 70, 92), pad));
+    EXPECT_FALSE(near(at(image, 130, 92), pad));
+    EXPECT_TRUE(near(at(image, 58, 92), pad));
+    EXPECT_TRUE(near(at(image, 142, 92), pad));
+    EXPECT_TRUE(near(at(image, 100, 80), pad)) << "above the edge band";
+}
+
+TEST_F(TrackpadPreviewTest, ZonesAreLitByActionAndSlide) {
+    active.insert(Slot::edgeLeft);
+    live.activeEdge = Edge::right;
+    const QImage image = draw();
+    const QColor pad = at(image, 100, 50);
+    const QColor left = at(image, 8, 50);
+    const QColor right = at(image, 192, 50);
+    const QColor top = at(image, 100, 8);
+    EXPECT_TRUE(near(right, Style::accent())) << "the slid edge is full accent although it has no action";
+    EXPECT_FALSE(near(left, pad));
+    EXPECT_FALSE(near(left, right));
+    EXPECT_FALSE(near(top, left)) << "an edge without an action is not lit";
+
+    const QImage bare = draw(false);
+    EXPECT_TRUE(near(at(bare, 192, 50), at(bare, 100, 50))) << "without zones only the pad is drawn";
+}
+
+TEST_F(TrackpadPreviewTest, PalmsAreOrangeOnlyAboveTheThreshold) {
+    feel.palmThreshold = 22;
+    live.touches = {TouchPoint{1, 25, 25, 22}, TouchPoint{2, 75, 25, 22.5}};
+    const QImage image = draw(false);
+    EXPECT_TRUE(near(at(image, 50, 50), Style::accent()));
+    EXPECT_TRUE(near(at(image, 150, 50), QColor(255, 149, 0)));
+}
+
+TEST_F(TrackpadPreviewTest, TouchHeightsMapUpsideDown) {
+    live.touches = {TouchPoint{1, 25, 0, 0}, TouchPoint{2, 75, 50, 0}};
+    const QImage image = draw(false);
+    EXPECT_TRUE(near(at(image, 50, 97), Style::accent())) << "y = 0 is the bottom line";
+    EXPECT_TRUE(near(at(image, 150, 2), Style::accent())) << "y = height is the top line";
+    EXPECT_FALSE(near(at(image, 50, 2), Style::accent()));
+}
+
+TEST_F(TrackpadPreviewTest, PadWithoutSizeDrawsNothing) {
+    live.width = 0;
+    live.touches = {TouchPoint{1, 10, 10, 0}};
+    EXPECT_EQ(inkShare(draw()), 0);
+    EXPECT_EQ(qAlpha(draw().pixel(100, 50)), 0);
+    EXPECT_TRUE(TrackpadPreview::fitted(QRectF(0, 0, 240, 148), 0, 50).isEmpty());
+}
+
+TEST_F(TrackpadPreviewTest, ZoneEmptyAfterItsInsetIsSkipped) {
+    feel.activeAreas.set(Edge::right, ActiveArea{0.5, 0.5});
+    active.insert(Slot::edgeRight);
+    live.activeEdge = Edge::right;
+    const QImage image = draw();
+    for (int y = 40; y <= 60; ++y) {
+        EXPECT_FALSE(near(at(image, 192, y), Style::accent())) << y;
+    }
+}
+
+TEST_F(TrackpadPreviewTest, WidgetKeepsAspectAndReadsTheNote) {
+    TrackpadPreview preview;
+    live.note = EngineNote::edgeSliding;
+    preview.setState(live, feel, active, true);
+    EXPECT_EQ(preview.accessibleName(), "Trackpad preview");
+    EXPECT_EQ(preview.accessibleDescription(), "Sliding along the edge.");
+    const QRectF r = TrackpadPreview::fitted(QRectF(0, 0, 300, 100), 100, 50);
+    EXPECT_EQ(r, QRectF(50, 0, 200, 100));
+}
+
+TEST_F(TrackpadPreviewTest, RendersLiveDrawing) {
+    TrackpadPreview preview;
+    LiveSnapshot snapshot;
+    snapshot.touches = {TouchPoint{1, 62, 5, 4}, TouchPoint{2, 20, 40, 30}};
+    snapshot.activeEdge = Edge::bottom;
+    preview.setState(snapshot, feel, {Slot::edgeLeft, Slot::edgeRight, Slot::cornerTopLeft}, true);
+    preview.resize(240, 148);
+    EXPECT_GT(inkShare(renderToPng(preview, "trackpad-preview")), 0.1);
+}
+
+} // namespace
+} // namespace ferlune
