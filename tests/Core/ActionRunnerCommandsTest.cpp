@@ -102,9 +102,40 @@ TEST_F(ActionRunnerCommandsTest, ShowDesktopToggles) {
     EXPECT_EQ(windows.showing, true);
     fire(ActionConfig(ActionKind::showDesktop));
     EXPECT_EQ(windows.showing, false);
-    windows.showing.reset();
-    fire(ActionConfig(ActionKind::showDesktop));
-    EXPECT_EQ(windows.showing, true) << "a window manager that does not say counts as not showing it";
+    EXPECT_EQ(hud.frontCount, 0);
+}
+
+TEST_F(ActionRunnerCommandsTest, WhatTheDesktopCannotDoSaysSo) {
+    struct Case {
+        ActionKind kind;
+        std::function<void(SimWindows&, SimDesktopShell&)> arrange;
+        const char* symbol;
+        const char* text;
+    };
+    const char* unavailable = "Not available on this desktop";
+    const Case cases[] = {
+        {ActionKind::showDesktop, [](auto& w, auto&) { w.showing.reset(); }, "menubar.dock.rectangle", unavailable},
+        {ActionKind::appWindows, [](auto&, auto& s) { s.unavailable.insert(Command::applicationWindows); },
+         "macwindow.on.rectangle", unavailable},
+        {ActionKind::screenshot, [](auto&, auto& s) { s.unavailable.insert(Command::screenshot); }, "camera.viewfinder",
+         unavailable},
+        {ActionKind::missionControl, [](auto&, auto& s) { s.unavailable.insert(Command::overview); },
+         "rectangle.3.group", unavailable},
+        {ActionKind::lockScreen, [](auto&, auto& s) { s.canLock = false; }, "lock.fill", "Could not lock the screen"},
+    };
+    for (const Case& c : cases) {
+        hud.text.clear();
+        hud.symbol.reset();
+        windows.showing = false;
+        shell.unavailable.clear();
+        shell.canLock = true;
+        c.arrange(windows, shell);
+        fire(ActionConfig(c.kind));
+        EXPECT_EQ(hud.text, c.text) << rawValue(c.kind);
+        EXPECT_EQ(hud.symbol, c.symbol) << rawValue(c.kind);
+        EXPECT_TRUE(shell.commands.empty()) << rawValue(c.kind);
+    }
+    EXPECT_EQ(windows.showing, false) << "nothing asked of a window manager that does not show the desktop";
 }
 
 TEST_F(ActionRunnerCommandsTest, WindowCommandsSpeakOnlyWhenNothingMoved) {
@@ -114,6 +145,7 @@ TEST_F(ActionRunnerCommandsTest, WindowCommandsSpeakOnlyWhenNothingMoved) {
 
     front.app = app(alphaPid, alpha);
     windows.add({.id = 1, .pid = alphaPid, .frame = {0, 0, 800, 600}});
+    windows.activeWindow = 1;
     windows.find(1)->state.fullScreen = true;
     fire(ActionConfig(ActionKind::windowFill));
     EXPECT_EQ(hud.text, "This window cannot be moved");

@@ -76,11 +76,13 @@ TEST(FireCommand, FileThatIsNoActionConfigurationExitsTwoNamingTheProblem) {
 TEST(FireCommand, PrintsTheMessageItShowsAsOneJsonLine) {
     FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr, "X server");
     const fs::path dir = testScratchDir();
-    // No application window is in front on the test command's fresh desktop.
-    const auto file = writeFileBytes(dir / "left.json", R"({"kind": "windowLeft", "inverted": false})");
+    // A window manager without a desktop has no view of one application's windows.
+    ::unsetenv("XDG_CURRENT_DESKTOP");
+    const auto file = writeFileBytes(dir / "windows.json", R"({"kind": "appWindows", "inverted": false})");
     const ToolRun run = runTool({"fire", file.string()}, dir);
     EXPECT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(run.lines, (std::vector<std::string>{R"({"text":"No window to move","symbol":"macwindow"})"}));
+    EXPECT_EQ(run.lines, (std::vector<std::string>{
+                             R"({"text":"Not available on this desktop","symbol":"macwindow.on.rectangle"})"}));
 }
 
 TEST(FireCommand, FullScreenWindowCannotBeMovedAndAMovedOneShowsNothing) {

@@ -14,6 +14,7 @@
 #include "Platform/Clipboard/ClipboardHistory.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/SerialQueue.h"
+#include "Platform/Desktop/DesktopAbilities.h"
 #include "Platform/Media/NowPlaying.h"
 #include "Platform/Pointer/EventMarker.h"
 #include "UI/Trackpad/ShortcutsModel.h"
@@ -318,6 +319,9 @@ AppDelegate::Desktop LinuxDesktop::delegateDesktop() {
                     ids.push_back(entry.id);
                 }
                 return MimeDefaults::fileManager(ids);
+            },
+            [&shell = p.shell, &windows = *p.windows](ActionKind kind) {
+                return DesktopAbilities::canDo(kind, shell, windows);
             }),
         .runningApps = [&applications] { return applications.running(); },
         .installedApp = [&applications](const std::string& bundleID) -> std::optional<DesktopEntry> {

@@ -25,6 +25,7 @@ namespace {
 constexpr std::uint16_t tabKey = 48;
 constexpr std::uint16_t leftArrowKey = 123;
 constexpr std::uint16_t rightArrowKey = 124;
+constexpr const char* notAvailable = "Not available on this desktop";
 
 } // namespace
 
@@ -36,8 +37,8 @@ ActionRunner::ActionRunner(Backends backends)
       clip_({backends.clipboard, wheel_, hud_, keys_, backends.desktop.front, backends.queues.main}),
       history_(backends.desktop.front, backends.desktop.applications, backends.ownPid),
       sound_(backends.sound.audio, backends.queues.audio, backends.queues.main, hud_, {onMicChange, onTalkChange}),
-      mover_(backends.desktop.windows, backends.desktop.front, backends.ownPid),
-      spaces_(backends.desktop.windows, backends.desktop.desktops), self_(std::make_shared<ActionRunner*>(this)) {}
+      mover_(backends.desktop.windows, backends.ownPid), spaces_(backends.desktop.windows, backends.desktop.desktops),
+      self_(std::make_shared<ActionRunner*>(this)) {}
 
 ActionRunner::~ActionRunner() {
     nowPlayingWork_.cancel();
@@ -149,7 +150,7 @@ void ActionRunner::stepAppVolume(const std::optional<RunningApp>& app, bool up, 
     } else {
         hud_.show("speaker.badge.exclamationmark",
                   backends_.sound.appVolume.needsSoundServer() ? "Needs PulseAudio or PipeWire"
-                                                               : "Could not change this app's volume",
+                                                         : "Could not change this app's volume",
                   std::nullopt);
     }
 }
@@ -216,25 +217,29 @@ void ActionRunner::fire(const ActionConfig& config, const std::optional<RunningA
         }
         return;
     case ActionKind::missionControl:
-        backends_.desktop.shell.run(DesktopShell::Command::overview);
+        runShell(DesktopShell::Command::overview, "rectangle.3.group");
         return;
     case ActionKind::appWindows:
-        backends_.desktop.shell.run(DesktopShell::Command::applicationWindows);
+        runShell(DesktopShell::Command::applicationWindows, "macwindow.on.rectangle");
         return;
     case ActionKind::launchpad:
-        backends_.desktop.shell.run(DesktopShell::Command::launcher);
+        runShell(DesktopShell::Command::launcher, "square.grid.3x3.fill");
         return;
     case ActionKind::spotlight:
-        backends_.desktop.shell.run(DesktopShell::Command::search);
+        runShell(DesktopShell::Command::search, "magnifyingglass");
         return;
     case ActionKind::screenshot:
-        backends_.desktop.shell.run(DesktopShell::Command::screenshot);
+        runShell(DesktopShell::Command::screenshot, "camera.viewfinder");
         return;
     case ActionKind::showDesktop:
-        backends_.desktop.windows.setShowingDesktop(!backends_.desktop.windows.showingDesktop().value_or(false));
+        if (const auto showing = backends_.desktop.windows.showingDesktop()) {
+            backends_.desktop.windows.setShowingDesktop(!*showing);
+        } else {
+            hud_.show("menubar.dock.rectangle", notAvailable, std::nullopt);
+        }
         return;
     case ActionKind::lockScreen:
-        backends_.desktop.shell.lockScreen();
+        lockScreen();
         return;
     case ActionKind::shortcut:
         if (config.shortcutName && !config.shortcutName->empty()) {
@@ -273,6 +278,28 @@ void ActionRunner::fire(const ActionConfig& config, const std::optional<RunningA
         // Slide kinds.
         return;
     }
+}
+
+void ActionRunner::runShell(DesktopShell::Command command, const std::string& symbol) {
+    if (!backends_.desktop.shell.run(command)) {
+        hud_.show(symbol, notAvailable, std::nullopt);
+    }
+}
+
+void ActionRunner::lockScreen() {
+    // The shell locks on a thread of its own and answers from there.
+    std::weak_ptr<ActionRunner*> weak = self_;
+    Executor& main = backends_.queues.main;
+    backends_.desktop.shell.lockScreen([weak, &main](bool locked) {
+        if (locked) {
+            return;
+        }
+        main.async([weak] {
+            if (auto self = weak.lock()) {
+                (*self)->hud_.show("lock.fill", "Could not lock the screen", std::nullopt);
+            }
+        });
+    });
 }
 
 void ActionRunner::moveWindow(ActionKind kind, const std::optional<RunningApp>& app) {

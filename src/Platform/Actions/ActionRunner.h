@@ -6,6 +6,7 @@
 #include "Platform/Clipboard/ClipSlide.h"
 #include "Platform/Clipboard/ClipWheelHUD.h"
 #include "Platform/Concurrency/Executor.h"
+#include "Platform/Desktop/DesktopShell.h"
 #include "Platform/Desktop/RunningApp.h"
 #include "Platform/Desktop/SpaceSwitcher.h"
 #include "Platform/Desktop/WindowMover.h"
@@ -29,7 +30,6 @@ class ClipWheelView;
 class ClipboardHistory;
 class Applications;
 class AudioDevices;
-class DesktopShell;
 class Desktops;
 class FrontApplication;
 class HudView;
@@ -155,6 +155,9 @@ private:
     void nowPlaying(const std::string& fallbackSymbol, const std::optional<std::string>& fallbackText);
     void other(const std::string& symbol, const std::string& text);
     void moveWindow(ActionKind kind, const std::optional<RunningApp>& app);
+    // A view of the desktop's own; "Not available on this desktop" with `symbol` when it has no way to it.
+    void runShell(DesktopShell::Command command, const std::string& symbol);
+    void lockScreen();
     void toggleApp(const std::string& url);
     void open(const std::string& path);
     void hide(const std::string& path);

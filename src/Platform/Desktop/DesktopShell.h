@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace ferlune {
 
 // The desktop's own views that commands open, and locking the session. Each desktop reaches them its own way;
-// what it lacks does nothing. Main thread.
+// some have no way to a view at all. Main thread.
 class DesktopShell {
 public:
     enum class Command : std::uint8_t {
@@ -21,9 +22,14 @@ public:
 
     virtual ~DesktopShell() = default;
 
-    virtual void run(Command command) = 0;
-    // Locks the screen now. False when no service of the session could be asked to.
-    virtual bool lockScreen() = 0;
+    // Whether the current desktop has a way to the command: a shortcut it binds by default, or its program
+    // installed. The action chooser greys out what it cannot do.
+    virtual bool canRun(Command command) = 0;
+    // False when the desktop has no way to it, and nothing was done.
+    virtual bool run(Command command) = 0;
+    // Locks the screen without blocking the caller. `done` is called once, on any thread, with whether a locker
+    // was seen to take the screen.
+    virtual void lockScreen(std::function<void(bool locked)> done) = 0;
 };
 
 } // namespace ferlune

@@ -1,6 +1,5 @@
 #include "WindowMover.h"
 
-#include "FrontApplication.h"
 #include "GestureCore/WindowLayout.h"
 
 #include <algorithm>
@@ -17,8 +16,7 @@ double overlapArea(Rect a, Rect b) {
 
 } // namespace
 
-WindowMover::WindowMover(Windows& windows, FrontApplication& front, std::int64_t ownPid)
-    : windows_(windows), front_(front), ownPid_(ownPid) {}
+WindowMover::WindowMover(Windows& windows, std::int64_t ownPid) : windows_(windows), ownPid_(ownPid) {}
 
 std::optional<Windows::Id> WindowMover::windowOf(std::int64_t pid) {
     if (const auto active = windows_.active(); active && windows_.ownerPid(*active) == pid) {
@@ -33,22 +31,32 @@ std::optional<Windows::Id> WindowMover::windowOf(std::int64_t pid) {
     return std::nullopt;
 }
 
+std::optional<Windows::Id> WindowMover::target(const std::optional<RunningApp>& app) {
+    // The program's own windows (settings, tutorial) are known by the process, not by a desktop entry that two
+    // unrelated applications may both lack.
+    if (app && app->pid >= 1) {
+        return app->pid == ownPid_ ? std::nullopt : windowOf(app->pid);
+    }
+    // A window that does not say whose it is (an Xt program, a client over ssh) is still the user's window to
+    // move; only a window of our own process is left alone.
+    const auto active = windows_.active();
+    if (!active || windows_.ownerPid(*active) == ownPid_) {
+        return std::nullopt;
+    }
+    return active;
+}
+
 WindowMover::Result WindowMover::apply(ActionKind kind, const std::optional<RunningApp>& app) {
     const auto placement = WindowLayout::placement(kind);
     if (!placement) {
         return Result::noWindow;
     }
-    const auto owner = app ? app : front_.current();
-    // The program's own windows (settings, tutorial) are known by the process, not by a desktop entry that two
-    // unrelated applications may both lack.
-    if (!owner || owner->pid < 1 || owner->pid == ownPid_) {
-        return Result::noWindow;
-    }
-    const auto window = windowOf(owner->pid);
+    const auto window = target(app);
     if (!window) {
         return Result::noWindow;
     }
-    if (windows_.state(*window).fullScreen) {
+    const Windows::State state = windows_.state(*window);
+    if (state.fullScreen) {
         return Result::cannotMove;
     }
     const auto current = windows_.frame(*window);
@@ -79,8 +87,10 @@ WindowMover::Result WindowMover::apply(ActionKind kind, const std::optional<Runn
     }
     std::optional<Rect> original;
     std::optional<WindowLayout::LastPlacement> last;
+    bool wasMaximized = false;
     if (auto entry = entryOf(*window); entry != saved_.end()) {
         original = entry->original;
+        wasMaximized = entry->maximized;
         last = WindowLayout::LastPlacement{entry->goal, entry->result};
     }
 
@@ -92,24 +102,28 @@ WindowMover::Result WindowMover::apply(ActionKind kind, const std::optional<Runn
         if (!after) {
             return Result::cannotMove;
         }
-        remember(*window, *current, decision.frame, *after);
+        remember(*window, *current, state.maximized, decision.frame, *after);
         if (std::abs(after->x - decision.frame.x) <= arrivalTolerance &&
             std::abs(after->y - decision.frame.y) <= arrivalTolerance) {
             return Result::moved;
         }
         return WindowLayout::roughlyEqual(*after, *current, stuckTolerance) ? Result::cannotMove : Result::moved;
     }
-    case WindowLayout::Decision::Kind::restore:
+    case WindowLayout::Decision::Kind::restore: {
         windows_.moveResize(*window, decision.frame);
+        if (wasMaximized) {
+            windows_.maximize(*window);
+        }
         forget(*window);
         return Result::restored;
+    }
     case WindowLayout::Decision::Kind::nothing:
         return Result::unchanged;
     }
     return Result::unchanged;
 }
 
-void WindowMover::remember(Windows::Id window, Rect before, Rect goal, Rect result) {
+void WindowMover::remember(Windows::Id window, Rect before, bool wasMaximized, Rect goal, Rect result) {
     for (Entry& entry : saved_) {
         if (entry.window == window) {
             entry.goal = goal;
@@ -117,7 +131,7 @@ void WindowMover::remember(Windows::Id window, Rect before, Rect goal, Rect resu
             return;
         }
     }
-    saved_.push_back(Entry{window, before, goal, result});
+    saved_.push_back(Entry{window, before, wasMaximized, goal, result});
     if (saved_.size() > maxEntries) {
         saved_.erase(saved_.begin(), saved_.begin() + static_cast<std::ptrdiff_t>(saved_.size() - maxEntries));
     }

@@ -12,8 +12,6 @@
 
 namespace ferlune {
 
-class FrontApplication;
-
 // The window commands of corners and flicks: the front application's window to the left or right half of its
 // screen, or filling it, and back to where it was before the first move. Main thread.
 class WindowMover {
@@ -22,7 +20,7 @@ public:
         moved,
         restored,
         unchanged,
-        // No application, the program's own, no window, its frame unreadable, or no screen.
+        // No window in front, the program's own, no window of the application, its frame unreadable, or no screen.
         noWindow,
         // Full screen, its frame unreadable after the move, or it did not move at all.
         cannotMove,
@@ -32,6 +30,8 @@ public:
     struct Entry {
         Windows::Id window = 0;
         Rect original;
+        // The window was maximized before the first move: the restore maximizes it again.
+        bool maximized = false;
         Rect goal;
         Rect result;
     };
@@ -45,21 +45,22 @@ public:
     static constexpr double stuckTolerance = 2;
 
     // `ownPid` is the program's own process: its windows are never moved.
-    WindowMover(Windows& windows, FrontApplication& front, std::int64_t ownPid);
+    WindowMover(Windows& windows, std::int64_t ownPid);
 
     // `kind` windowLeft, windowRight or windowFill; `app` the application in front when the gesture began (none:
-    // the one in front now).
+    // the active window now, which need not say whose it is).
     Result apply(ActionKind kind, const std::optional<RunningApp>& app);
 
     const std::vector<Entry>& saved() const { return saved_; }
 
 private:
     std::optional<Windows::Id> windowOf(std::int64_t pid);
-    void remember(Windows::Id window, Rect before, Rect goal, Rect result);
+    // The window to act on: the application's, or without one the active window, unless it is the program's own.
+    std::optional<Windows::Id> target(const std::optional<RunningApp>& app);
+    void remember(Windows::Id window, Rect before, bool wasMaximized, Rect goal, Rect result);
     void forget(Windows::Id window);
 
     Windows& windows_;
-    FrontApplication& front_;
     std::int64_t ownPid_;
     // Oldest first.
     std::vector<Entry> saved_;

@@ -52,6 +52,8 @@ public:
     // Asks for the outer frame to become `frame`, leaving the maximized states first, and returns once the window
     // manager answered or after a short wait. False when the request could not be made.
     virtual bool moveResize(Id window, Rect frame) = 0;
+    // Asks for the window to be maximized in both directions.
+    virtual bool maximize(Id window) = 0;
     // Raises and focuses the window, restoring it when iconified; the window manager may switch desktops to it.
     virtual bool activate(Id window) = 0;
     virtual bool iconify(Id window) = 0;

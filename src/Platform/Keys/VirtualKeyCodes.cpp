@@ -137,6 +137,7 @@ constexpr std::array rows{
     Row{124, KEY_RIGHT},
     Row{125, KEY_DOWN},
     Row{126, KEY_UP},
+    Row{printKey, KEY_SYSRQ},
 };
 
 const Row* find(std::uint16_t keyCode) {
@@ -159,7 +160,7 @@ std::optional<int> toEvdev(std::uint16_t keyCode) {
 
 std::optional<std::uint16_t> fromEvdev(int evdevCode) {
     for (const Row& row : rows) {
-        if (row.evdev == evdevCode) {
+        if (row.evdev == evdevCode && row.keyCode <= maxKeyCode) {
             return row.keyCode;
         }
     }

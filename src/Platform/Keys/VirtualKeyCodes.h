@@ -12,6 +12,9 @@ namespace VirtualKeyCodes {
 
 // Highest key code a key combination may hold.
 inline constexpr std::uint16_t maxKeyCode = 127;
+// A key no combination can hold, which the program posts itself: the PC keyboard's Print key, on which desktops
+// put their screenshot tools.
+inline constexpr std::uint16_t printKey = 0x100;
 
 std::optional<int> toEvdev(std::uint16_t keyCode);
 std::optional<std::uint16_t> fromEvdev(int evdevCode);

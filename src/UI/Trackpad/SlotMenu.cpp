@@ -25,13 +25,15 @@ bool available(const std::function<bool()>& check) {
 } // namespace
 
 SlotMenuServices SlotMenuServices::standard(ShortcutsModel& shortcuts, Applications& applications,
-                                           std::function<bool()> appVolumeAvailable,
-                                           std::function<bool()> keyboardLightAvailable,
-                                           std::function<std::optional<std::string>()> fileManager) {
+                                            std::function<bool()> appVolumeAvailable,
+                                            std::function<bool()> keyboardLightAvailable,
+                                            std::function<std::optional<std::string>()> fileManager,
+                                            std::function<bool(ActionKind)> kindAvailable) {
     SlotMenuServices services;
     services.shortcuts = &shortcuts;
     services.appVolumeAvailable = std::move(appVolumeAvailable);
     services.keyboardLightAvailable = std::move(keyboardLightAvailable);
+    services.kindAvailable = std::move(kindAvailable);
     auto manager = [fileManager] { return fileManager ? fileManager() : std::nullopt; };
     services.chooseApp = [&applications, manager] { return AppChooser::run(applications, manager()); };
     services.recordKey = [] { return KeyCapture::capture(); };
@@ -171,10 +173,9 @@ std::vector<MenuEntry> SlotMenu::entries() const {
             const std::vector<std::string> names = model ? model->names.value() : std::vector<std::string>{};
             for (const std::string& name : names) {
                 const bool checked = isCurrent && config_.shortcutName == name;
-                sub.push_back(MenuEntry::item(QString::fromStdString(name), QStringLiteral("square.2.layers.3d"),
-                                              checked, true, [change, name] {
-                                                  change(ActionConfig(ActionKind::shortcut, false, name));
-                                              }));
+                sub.push_back(
+                    MenuEntry::item(QString::fromStdString(name), QStringLiteral("square.2.layers.3d"), checked, true,
+                                    [change, name] { change(ActionConfig(ActionKind::shortcut, false, name)); }));
             }
             if (names.empty()) {
                 const bool loaded = model != nullptr && model->loaded.value();
@@ -187,8 +188,9 @@ std::vector<MenuEntry> SlotMenu::entries() const {
                     model->reload();
                 }
             }));
-            menu.push_back(MenuEntry::submenu(isCurrent ? ferlune::title(config_) : ferlune::title(ActionKind::shortcut),
-                                              symbol(ActionKind::shortcut), isCurrent, std::move(sub)));
+            menu.push_back(
+                MenuEntry::submenu(isCurrent ? ferlune::title(config_) : ferlune::title(ActionKind::shortcut),
+                                   symbol(ActionKind::shortcut), isCurrent, std::move(sub)));
             break;
         }
         case ActionKind::openApp:
@@ -199,12 +201,13 @@ std::vector<MenuEntry> SlotMenu::entries() const {
             if (isCurrent) {
                 menu.push_back(MenuEntry::item(ferlune::title(config_), kindSymbol, true, true, open));
             }
-            menu.push_back(MenuEntry::item(ferlune::title(kind), isCurrent ? QString() : kindSymbol, false, true, open));
+            menu.push_back(
+                MenuEntry::item(ferlune::title(kind), isCurrent ? QString() : kindSymbol, false, true, open));
             break;
         }
         case ActionKind::customKey:
-            menu.push_back(MenuEntry::item(isCurrent ? ferlune::title(config_) : ferlune::title(kind), symbol(kind), isCurrent, true,
-                                           [this, change] { recordKey(change); }));
+            menu.push_back(MenuEntry::item(isCurrent ? ferlune::title(config_) : ferlune::title(kind), symbol(kind),
+                                           isCurrent, true, [this, change] { recordKey(change); }));
             break;
         default: {
             bool enabled = true;
@@ -212,12 +215,13 @@ std::vector<MenuEntry> SlotMenu::entries() const {
                 enabled = available(services_.appVolumeAvailable);
             } else if (kind == ActionKind::keyboardLight) {
                 enabled = available(services_.keyboardLightAvailable);
+            } else if (services_.kindAvailable) {
+                enabled = services_.kindAvailable(kind);
             }
             const QString text = kind == ActionKind::none && noneTitle_ ? *noneTitle_ : ferlune::title(kind);
             const bool inverted = config_.inverted;
-            menu.push_back(MenuEntry::item(text, symbol(kind), isCurrent, enabled, [change, kind, inverted] {
-                change(ActionConfig(kind, inverted));
-            }));
+            menu.push_back(MenuEntry::item(text, symbol(kind), isCurrent, enabled,
+                                           [change, kind, inverted] { change(ActionConfig(kind, inverted)); }));
             break;
         }
         }

@@ -23,6 +23,8 @@ struct SlotMenuServices {
     // Empty functions count as available.
     std::function<bool()> appVolumeAvailable;
     std::function<bool()> keyboardLightAvailable;
+    // Whether the current desktop can do a kind (its views, show desktop); what it cannot is greyed out.
+    std::function<bool(ActionKind)> kindAvailable;
     // The URL string of the chosen application, or none when cancelled.
     std::function<std::optional<std::string>()> chooseApp;
     std::function<std::optional<KeyCombo>()> recordKey;
@@ -35,7 +37,8 @@ struct SlotMenuServices {
     static SlotMenuServices standard(ShortcutsModel& shortcuts, Applications& applications,
                                      std::function<bool()> appVolumeAvailable,
                                      std::function<bool()> keyboardLightAvailable,
-                                     std::function<std::optional<std::string>()> fileManager = {});
+                                     std::function<std::optional<std::string>()> fileManager = {},
+                                     std::function<bool(ActionKind)> kindAvailable = {});
 };
 
 // The chooser of one slot's action: a menu button showing the current action and offering the kinds the slot

@@ -29,7 +29,7 @@ protected:
 
     SimWindows windows;
     SimFrontApplication front;
-    WindowMover mover{windows, front, ownPid};
+    WindowMover mover{windows, ownPid};
 };
 
 TEST_F(WindowMoverTest, HalvesThenFillTwiceRestoresTheFrameFromBeforeTheFirstMove) {
@@ -79,7 +79,7 @@ TEST_F(WindowMoverTest, HowFarTheWindowGotDecidesTheResult) {
         SimWindows sim;
         sim.add({.id = 1, .pid = editorPid, .frame = {500, 300, 600, 400}, .answer = c.answer});
         sim.activeWindow = 1;
-        WindowMover m{sim, front, ownPid};
+        WindowMover m{sim, ownPid};
         EXPECT_EQ(m.apply(ActionKind::windowLeft, std::nullopt), c.expected) << c.name;
         ASSERT_EQ(m.saved().size(), 1u) << c.name << ": the attempt is recorded either way";
         EXPECT_EQ(m.saved()[0].original, (Rect{500, 300, 600, 400})) << c.name;
@@ -108,11 +108,15 @@ TEST_F(WindowMoverTest, WhatCannotBeMovedOrFound) {
     const RunningApp editor{editorPid, "org.example.Editor", "Editor", std::nullopt};
     const Case cases[] = {
         {"not a window command", [](auto&, auto&) {}, std::nullopt, ActionKind::mute, Result::noWindow},
-        {"no application in front", [](auto&, auto& f) { f.app.reset(); }, std::nullopt, ActionKind::windowLeft,
-         Result::noWindow},
-        {"the program's own window", [](auto&, auto&) {}, RunningApp{ownPid, std::nullopt, "Ferlune", std::nullopt},
+        {"no active window",
+         [](auto& w, auto& f) {
+             f.app.reset();
+             w.activeWindow.reset();
+         },
+         std::nullopt, ActionKind::windowLeft, Result::noWindow},
+        {"the program's own window, active", [](auto& w, auto&) { w.find(1)->pid = ownPid; }, std::nullopt,
          ActionKind::windowLeft, Result::noWindow},
-        {"no process", [](auto&, auto&) {}, RunningApp{0, "org.example.Editor", "Editor", std::nullopt},
+        {"the program's own window", [](auto&, auto&) {}, RunningApp{ownPid, std::nullopt, "Ferlune", std::nullopt},
          ActionKind::windowLeft, Result::noWindow},
         {"no window of the application", [](auto& w, auto&) { w.windows.clear(); }, editor, ActionKind::windowLeft,
          Result::noWindow},
@@ -129,7 +133,7 @@ TEST_F(WindowMoverTest, WhatCannotBeMovedOrFound) {
         sim.add({.id = 1, .pid = editorPid, .frame = {100, 100, 600, 400}});
         sim.activeWindow = 1;
         c.arrange(sim, f);
-        WindowMover m{sim, f, ownPid};
+        WindowMover m{sim, ownPid};
         EXPECT_EQ(m.apply(c.kind, c.app), c.expected) << c.name;
         EXPECT_TRUE(sim.moveRequests.empty()) << c.name;
     }
@@ -138,6 +142,36 @@ TEST_F(WindowMoverTest, WhatCannotBeMovedOrFound) {
 TEST_F(WindowMoverTest, AppWithoutDesktopEntryIsNotMistakenForTheProgram) {
     front.app = RunningApp{editorPid, std::nullopt, "xterm", std::nullopt};
     EXPECT_EQ(apply(ActionKind::windowLeft), Result::moved);
+}
+
+TEST_F(WindowMoverTest, ActiveWindowThatDoesNotSayWhoseItIsMoves) {
+    // An Xt program or a client over ssh: no process, so no application in front.
+    windows.find(1)->pid.reset();
+    EXPECT_EQ(mover.apply(ActionKind::windowLeft, std::nullopt), Result::moved);
+    EXPECT_EQ(frameOf(1), leftHalf);
+    // An application without a process stands for the active window too.
+    EXPECT_EQ(mover.apply(ActionKind::windowRight, RunningApp{0, std::nullopt, "xmessage", std::nullopt}),
+              Result::moved);
+    EXPECT_EQ(frameOf(1), rightHalf);
+}
+
+TEST_F(WindowMoverTest, FillAgainMaximizesAWindowThatWasMaximized) {
+    windows.find(1)->state.maximized = true;
+    windows.find(1)->frame = screen;
+    EXPECT_EQ(apply(ActionKind::windowLeft), Result::moved);
+    EXPECT_FALSE(windows.find(1)->state.maximized);
+    EXPECT_EQ(apply(ActionKind::windowFill), Result::moved);
+    EXPECT_EQ(apply(ActionKind::windowFill), Result::restored);
+    EXPECT_TRUE(windows.find(1)->state.maximized);
+    EXPECT_EQ(windows.maximizeRequests, std::vector<Windows::Id>{1});
+
+    // One that was not maximized comes back unmaximized.
+    windows.find(1)->state.maximized = false;
+    windows.find(1)->frame = {100, 100, 600, 400};
+    apply(ActionKind::windowFill);
+    EXPECT_EQ(apply(ActionKind::windowFill), Result::restored);
+    EXPECT_FALSE(windows.find(1)->state.maximized);
+    EXPECT_EQ(windows.maximizeRequests.size(), 1u);
 }
 
 TEST_F(WindowMoverTest, TakesTheActiveWindowElseTheTopMostNormalOne) {
@@ -149,7 +183,7 @@ TEST_F(WindowMoverTest, TakesTheActiveWindowElseTheTopMostNormalOne) {
     EXPECT_EQ(windows.moveRequests.back().first, 1u) << "the active window belongs to the application";
 
     windows.activeWindow = 4;
-    apply(ActionKind::windowRight);
+    mover.apply(ActionKind::windowRight, front.app);
     EXPECT_EQ(windows.moveRequests.back().first, 2u) << "the top-most normal window of the application";
 }
 

@@ -9,6 +9,8 @@
 #include "UI/Trackpad/ShortcutsModel.h"
 
 #include <QUrl>
+
+#include <set>
 #include "UI/ViewTestSupport.h"
 
 namespace ferlune {
@@ -29,6 +31,7 @@ protected:
         s.shortcuts = &model;
         s.appVolumeAvailable = [this] { return appVolume; };
         s.keyboardLightAvailable = [this] { return keyboardLight; };
+        s.kindAvailable = [this](ActionKind kind) { return !desktopLacks.contains(kind); };
         s.chooseApp = [this] {
             ++dialogs;
             return chosenApp;
@@ -70,6 +73,7 @@ protected:
     ShortcutsModel model{catalog.lister()};
     bool appVolume = true;
     bool keyboardLight = true;
+    std::set<ActionKind> desktopLacks;
     int dialogs = 0;
     std::optional<std::string> chosenApp;
     std::optional<KeyCombo> recordedKey;
@@ -108,8 +112,8 @@ TEST_F(SlotMenuTest, ProfileCornerOffersAsUsualFirst) {
     auto menu = menuFor(Slot::cornerTopLeft, ActionConfig::asUsual(), true);
     const QStringList lines = menuLines(open(*menu));
     EXPECT_EQ(lines.mid(0, 3), (QStringList{"As usual ✓", "----", "Mute"}));
-    EXPECT_EQ(lines.mid(lines.size() - 5), (QStringList{"Window fills screen", "Run a Shortcut… >", "Open app…",
-                                                        "Keyboard shortcut…", "Off"}));
+    EXPECT_EQ(lines.mid(lines.size() - 5),
+              (QStringList{"Window fills screen", "Run a Shortcut… >", "Open app…", "Keyboard shortcut…", "Off"}));
     EXPECT_FALSE(lines.contains("Invert direction"));
     EXPECT_FALSE(menu->isTinted());
 }
@@ -205,6 +209,15 @@ TEST_F(SlotMenuTest, UnavailableFacilitiesStayVisibleButDisabled) {
     const QStringList lines = menuLines(open(*menu));
     EXPECT_TRUE(lines.contains("Volume of the app in front (experimental) (off)"));
     EXPECT_TRUE(lines.contains("Keyboard light (off)"));
+}
+
+TEST_F(SlotMenuTest, KindsTheDesktopCannotDoStayVisibleButDisabled) {
+    desktopLacks = {ActionKind::appWindows, ActionKind::showDesktop};
+    auto menu = menuFor(Slot::cornerTopLeft, ActionConfig(ActionKind::appWindows));
+    const QStringList lines = menuLines(open(*menu));
+    EXPECT_TRUE(lines.contains("App windows ✓ (off)")) << lines.join(" | ").toStdString();
+    EXPECT_TRUE(lines.contains("Show Desktop (off)"));
+    EXPECT_TRUE(lines.contains("Overview"));
 }
 
 TEST_F(SlotMenuTest, OpenAppShowsTheApplicationAndBothEntriesOpenTheChooser) {

@@ -1,6 +1,7 @@
 #include "DesktopShellTable.h"
 
 #include "Platform/Keys/ModifierFlags.h"
+#include "Platform/Keys/VirtualKeyCodes.h"
 
 namespace ferlune::DesktopShellTable {
 namespace {
@@ -53,21 +54,25 @@ Way wayFor(Desktop desktop, DesktopShell::Command command) {
     switch (desktop) {
     case Desktop::gnome:
         switch (command) {
+        // GNOME's help, "Useful keyboard shortcuts": Super alone opens the overview, Super+A the list of
+        // applications, Print the screenshot tool of the Shell (GNOME 42 and later).
         case Command::overview:
             return key(keySuper);
         case Command::applicationWindows:
-            // GNOME has no view of one application's windows; the overview shows them with the others.
-            return key(keySuper);
+            // GNOME has no view of one application's windows.
+            return nothing();
         case Command::launcher:
             return key(keyA, ModifierFlags::command);
         case Command::search:
             // The overview searches as soon as one types.
             return key(keySuper);
         case Command::screenshot:
-            return program({"gnome-screenshot", "--interactive"});
+            return key(VirtualKeyCodes::printKey);
         }
         break;
     case Desktop::kde:
+        // Plasma's default global shortcuts: Meta+W the Overview effect, Ctrl+F7 Present Windows of the current
+        // application, Alt+F1 the launcher, Alt+F2 KRunner, Print Spectacle.
         switch (command) {
         case Command::overview:
             return key(keyW, ModifierFlags::command);
@@ -78,10 +83,12 @@ Way wayFor(Desktop desktop, DesktopShell::Command command) {
         case Command::search:
             return key(keyF2, ModifierFlags::option);
         case Command::screenshot:
-            return program({"spectacle"});
+            return key(VirtualKeyCodes::printKey);
         }
         break;
     case Desktop::xfce:
+        // Xfce has no overview; its launcher, finder and screenshot tool are programs of their own (its default
+        // shortcuts Alt+F1, Alt+F3 and Print run them).
         switch (command) {
         case Command::overview:
         case Command::applicationWindows:
@@ -95,18 +102,9 @@ Way wayFor(Desktop desktop, DesktopShell::Command command) {
         }
         break;
     case Desktop::generic:
-        switch (command) {
-        case Command::overview:
-            return key(keySuper);
-        case Command::applicationWindows:
-        case Command::screenshot:
-            return nothing();
-        case Command::launcher:
-            return key(keyF1, ModifierFlags::option);
-        case Command::search:
-            return key(keyF2, ModifierFlags::option);
-        }
-        break;
+        // Window managers without a desktop (openbox, fluxbox, IceWM) bind none of these keys by default, and
+        // a key that nothing takes would reach the window in front.
+        return nothing();
     }
     return nothing();
 }

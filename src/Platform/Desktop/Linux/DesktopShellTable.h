@@ -10,7 +10,7 @@
 namespace ferlune {
 
 // How each desktop opens its own views: a key press its default shortcuts bind, or one of its programs. The
-// desktop is chosen by $XDG_CURRENT_DESKTOP; an unknown one gets the keys most desktops share.
+// desktop is chosen by $XDG_CURRENT_DESKTOP; an unknown one has no way to any of them.
 namespace DesktopShellTable {
 
 struct Way {

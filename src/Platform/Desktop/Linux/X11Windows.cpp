@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace ferlune {
 
@@ -29,7 +30,10 @@ struct X11Windows::Atoms {
           hidden(XInternAtom(d, "_NET_WM_STATE_HIDDEN", False)), wmState(XInternAtom(d, "WM_STATE", False)),
           moveResize(XInternAtom(d, "_NET_MOVERESIZE_WINDOW", False)),
           showingDesktop(XInternAtom(d, "_NET_SHOWING_DESKTOP", False)),
-          strutPartial(XInternAtom(d, "_NET_WM_STRUT_PARTIAL", False)), strut(XInternAtom(d, "_NET_WM_STRUT", False)) {}
+          strutPartial(XInternAtom(d, "_NET_WM_STRUT_PARTIAL", False)), strut(XInternAtom(d, "_NET_WM_STRUT", False)),
+          workArea(XInternAtom(d, "_NET_WORKAREA", False)),
+          currentDesktop(XInternAtom(d, "_NET_CURRENT_DESKTOP", False)),
+          supported(XInternAtom(d, "_NET_SUPPORTED", False)) {}
 
     Atom clientList;
     Atom clientListStacking;
@@ -49,6 +53,9 @@ struct X11Windows::Atoms {
     Atom showingDesktop;
     Atom strutPartial;
     Atom strut;
+    Atom workArea;
+    Atom currentDesktop;
+    Atom supported;
 };
 
 namespace {
@@ -58,6 +65,29 @@ namespace {
 constexpr long sourceIndication = 2;
 constexpr long stateRemove = 0;
 constexpr unsigned long allDesktopsValue = 0xFFFFFFFF;
+
+// The part of `a` inside `b`; none when they do not overlap.
+std::optional<Rect> intersection(Rect a, Rect b) {
+    const double left = std::max(a.minX(), b.minX());
+    const double top = std::max(a.minY(), b.minY());
+    const double right = std::min(a.maxX(), b.maxX());
+    const double bottom = std::min(a.maxY(), b.maxY());
+    if (right <= left || bottom <= top) {
+        return std::nullopt;
+    }
+    return Rect{left, top, right - left, bottom - top};
+}
+
+// The rectangles of a property holding x, y, width, height after one another.
+std::vector<Rect> rectangles(const std::vector<unsigned long>& values) {
+    std::vector<Rect> found;
+    for (std::size_t i = 0; i + 3 < values.size(); i += 4) {
+        found.push_back(Rect{static_cast<double>(static_cast<long>(values[i])),
+                             static_cast<double>(static_cast<long>(values[i + 1])), static_cast<double>(values[i + 2]),
+                             static_cast<double>(values[i + 3])});
+    }
+    return found;
+}
 
 } // namespace
 
@@ -262,6 +292,12 @@ bool X11Windows::moveResize(Id id, Rect frame) {
     return sent;
 }
 
+bool X11Windows::maximize(Id id) {
+    constexpr long stateAdd = 1;
+    return sendToRoot(static_cast<Window>(id), atoms_->state, stateAdd, static_cast<long>(atoms_->maximizedVert),
+                      static_cast<long>(atoms_->maximizedHorz), sourceIndication);
+}
+
 bool X11Windows::activate(Id id) {
     const auto current = active();
     return sendToRoot(static_cast<Window>(id), atoms_->activeWindow, sourceIndication, CurrentTime,
@@ -276,11 +312,15 @@ bool X11Windows::iconify(Id id) {
 }
 
 std::optional<bool> X11Windows::showingDesktop() {
-    const auto value = x_->cardinalProperty(x_->root(), atoms_->showingDesktop, XA_CARDINAL);
-    if (!value) {
-        return std::nullopt;
+    if (const auto value = x_->cardinalProperty(x_->root(), atoms_->showingDesktop, XA_CARDINAL)) {
+        return *value != 0;
     }
-    return *value != 0;
+    // Some window managers set the state only once it was first asked for; they list it among what they support.
+    const auto supported = x_->listProperty(x_->root(), atoms_->supported, XA_ATOM);
+    if (std::find(supported.begin(), supported.end(), atoms_->showingDesktop) != supported.end()) {
+        return false;
+    }
+    return std::nullopt;
 }
 
 bool X11Windows::setShowingDesktop(bool showing) {
@@ -354,7 +394,42 @@ std::vector<Windows::Screen> X11Windows::screens() {
             }
         }
     }
+    clampByWorkArea(screens);
     return screens;
+}
+
+void X11Windows::clampByWorkArea(std::vector<Screen>& screens) {
+    // Window managers that draw their own panels (fluxbox, IceWM) set no struts for them: only the work area says
+    // where they are. It is one rectangle per desktop over the whole root; mutter adds one per monitor.
+    Display* display = x_->display();
+    const unsigned long desktop = x_->cardinalProperty(x_->root(), atoms_->currentDesktop, XA_CARDINAL).value_or(0);
+    const auto areas = rectangles(x_->listProperty(x_->root(), atoms_->workArea, XA_CARDINAL));
+    std::optional<Rect> whole;
+    if (desktop < areas.size()) {
+        whole = areas[desktop];
+    } else if (!areas.empty()) {
+        whole = areas.front();
+    }
+    const std::string perMonitorName = "_GTK_WORKAREAS_D" + std::to_string(desktop);
+    const Atom perMonitor = XInternAtom(display, perMonitorName.c_str(), True);
+    const auto monitorAreas =
+        perMonitor != None ? rectangles(x_->listProperty(x_->root(), perMonitor, XA_CARDINAL)) : std::vector<Rect>{};
+    for (Screen& screen : screens) {
+        // A work area that misses the monitor altogether is stale or wrong: the monitor keeps what it has.
+        if (whole) {
+            if (const auto inside = intersection(screen.visible, *whole)) {
+                screen.visible = *inside;
+            }
+        }
+        // mutter's per-monitor areas come in its own monitor order: each belongs to the monitor it lies on.
+        for (const Rect& area : monitorAreas) {
+            if (intersection(area, screen.frame) == area) {
+                if (const auto inside = intersection(screen.visible, area)) {
+                    screen.visible = *inside;
+                }
+            }
+        }
+    }
 }
 
 } // namespace ferlune

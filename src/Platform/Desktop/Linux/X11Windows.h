@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace ferlune {
 
@@ -34,6 +35,7 @@ public:
     std::optional<Rect> frame(Id window) override;
     State state(Id window) override;
     bool moveResize(Id window, Rect frame) override;
+    bool maximize(Id window) override;
     bool activate(Id window) override;
     bool iconify(Id window) override;
     std::optional<bool> showingDesktop() override;
@@ -57,6 +59,8 @@ private:
     // structure events must be selected.
     void waitForConfigure(Window window, std::optional<std::pair<long, long>> size);
     void dropEvents(Window window);
+    // Narrows each screen's usable area to the window manager's work area.
+    void clampByWorkArea(std::vector<Screen>& screens);
 
     std::unique_ptr<XConnection> x_;
     std::unique_ptr<Atoms> atoms_;

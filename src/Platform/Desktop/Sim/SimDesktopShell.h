@@ -2,20 +2,29 @@
 
 #include "Platform/Desktop/DesktopShell.h"
 
+#include <set>
 #include <vector>
 
 namespace ferlune {
 
-// Records the shell commands and screen locks it is asked for.
+// Records the shell commands and screen locks it is asked for; locks answer at once.
 class SimDesktopShell final : public DesktopShell {
 public:
-    void run(Command command) override { commands.push_back(command); }
-    bool lockScreen() override {
+    bool canRun(Command command) override { return !unavailable.contains(command); }
+    bool run(Command command) override {
+        if (!canRun(command)) {
+            return false;
+        }
+        commands.push_back(command);
+        return true;
+    }
+    void lockScreen(std::function<void(bool locked)> done) override {
         ++locks;
-        return canLock;
+        done(canLock);
     }
 
     std::vector<Command> commands;
+    std::set<Command> unavailable;
     int locks = 0;
     bool canLock = true;
 };

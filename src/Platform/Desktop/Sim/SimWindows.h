@@ -33,6 +33,7 @@ public:
     std::optional<bool> showing = false;
 
     std::vector<std::pair<Id, Rect>> moveRequests;
+    std::vector<Id> maximizeRequests;
     std::vector<Id> activations;
     std::vector<Id> iconified;
     // Activating a window on another desktop switches there, as window managers do.
@@ -87,6 +88,18 @@ public:
         }
         w->state.maximized = false;
         w->frame = w->answer ? w->answer(requested, w->frame) : requested;
+        return true;
+    }
+    bool maximize(Id id) override {
+        maximizeRequests.push_back(id);
+        Window* w = find(id);
+        if (w == nullptr) {
+            return false;
+        }
+        w->state.maximized = true;
+        if (!screenList.empty()) {
+            w->frame = screenList.front().visible;
+        }
         return true;
     }
     bool activate(Id id) override {

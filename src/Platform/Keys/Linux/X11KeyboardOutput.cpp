@@ -8,6 +8,7 @@
 #include <X11/extensions/XTest.h>
 #include <linux/input-event-codes.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -50,6 +51,43 @@ void X11KeyboardOutput::fake(int keycode, bool press) {
     XTestFakeKeyEvent(x_.display(), static_cast<unsigned>(keycode), press ? True : False, CurrentTime);
 }
 
+X11KeyboardOutput::Around X11KeyboardOutput::adjust(int keycode, std::uint64_t flags) {
+    char keys[32] = {};
+    XQueryKeymap(x_.display(), keys);
+    Around around;
+    for (const Modifier& m : modifiers) {
+        const bool isTheKey = keycode == m.left || keycode == m.right;
+        // The key itself is that modifier: its own press carries the flag.
+        const bool wanted = (flags & m.flag) != 0 && !isTheKey;
+        for (int held : {m.left, m.right}) {
+            // A held key that is the one posted goes up first, so that its press is a press.
+            if (isDown(keys, held) && (!wanted || held == keycode)) {
+                fake(held, false);
+                around.released.push_back(held);
+            }
+        }
+        if (wanted && !isDown(keys, m.left) && !isDown(keys, m.right)) {
+            fake(m.left, true);
+            around.pressed.push_back(m.left);
+        }
+    }
+    if (isDown(keys, keycode) &&
+        std::find(around.released.begin(), around.released.end(), keycode) == around.released.end()) {
+        fake(keycode, false);
+        around.released.push_back(keycode);
+    }
+    return around;
+}
+
+void X11KeyboardOutput::undo(const Around& around) {
+    for (auto it = around.pressed.rbegin(); it != around.pressed.rend(); ++it) {
+        fake(*it, false);
+    }
+    for (int held : around.released) {
+        fake(held, true);
+    }
+}
+
 bool X11KeyboardOutput::postKey(std::uint16_t keyCode, std::uint64_t flags, bool down) {
     auto evdev = VirtualKeyCodes::toEvdev(keyCode);
     if (!evdev || !x_.hasXTest()) {
@@ -59,38 +97,25 @@ bool X11KeyboardOutput::postKey(std::uint16_t keyCode, std::uint64_t flags, bool
     int minKeycode = 0;
     int maxKeycode = 0;
     XDisplayKeycodes(display, &minKeycode, &maxKeycode);
-    int keycode = xKeycode(*evdev);
+    const int keycode = xKeycode(*evdev);
     if (keycode < minKeycode || keycode > maxKeycode) {
         return false;
     }
-    char keys[32] = {};
-    XQueryKeymap(display, keys);
-
-    std::vector<int> released;
-    std::vector<int> pressed;
-    for (const Modifier& m : modifiers) {
-        bool wanted = (flags & m.flag) != 0;
-        bool leftDown = isDown(keys, m.left);
-        bool rightDown = isDown(keys, m.right);
-        if (!wanted) {
-            for (int held : {m.left, m.right}) {
-                if (isDown(keys, held)) {
-                    fake(held, false);
-                    released.push_back(held);
-                }
-            }
-        } else if (!leftDown && !rightDown) {
-            fake(m.left, true);
-            pressed.push_back(m.left);
+    if (down) {
+        if (const auto earlier = down_.find(keycode); earlier != down_.end()) {
+            // A press without its release: finish that one first.
+            fake(keycode, false);
+            undo(earlier->second);
+            down_.erase(earlier);
         }
+        down_[keycode] = adjust(keycode, flags);
+        fake(keycode, true);
+    } else if (const auto press = down_.find(keycode); press != down_.end()) {
+        fake(keycode, false);
+        undo(press->second);
+        down_.erase(press);
     }
-    fake(keycode, down);
-    for (auto it = pressed.rbegin(); it != pressed.rend(); ++it) {
-        fake(*it, false);
-    }
-    for (int held : released) {
-        fake(held, true);
-    }
+    // A release whose press was never posted has nothing to release: the key is up, or the user holds it.
     XFlush(display);
     return true;
 }

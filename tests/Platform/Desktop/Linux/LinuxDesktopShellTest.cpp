@@ -2,6 +2,7 @@
 
 #include "Platform/Keys/ModifierFlags.h"
 #include "Platform/Keys/Sim/SimKeyboard.h"
+#include "Platform/Keys/VirtualKeyCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -35,23 +36,28 @@ TEST(LinuxDesktopShell, KeysOfTheDesktopArePostedAsOnePress) {
         Command command;
         std::vector<Posted> expected;
     };
+    const auto print = VirtualKeyCodes::printKey;
     const auto press = [](std::uint16_t key, std::uint64_t flags) {
         return std::vector<Posted>{{key, flags, true}, {key, flags, false}};
     };
     const Case cases[] = {
         {"GNOME", Command::overview, press(55, 0)},
         {"GNOME", Command::launcher, press(0, ModifierFlags::command)},
+        {"GNOME", Command::screenshot, press(print, 0)},
+        {"GNOME", Command::applicationWindows, {}},
         {"KDE", Command::overview, press(13, ModifierFlags::command)},
         {"KDE", Command::applicationWindows, press(98, ModifierFlags::control)},
         {"KDE", Command::search, press(120, ModifierFlags::option)},
-        {"", Command::launcher, press(122, ModifierFlags::option)},
-        {"", Command::applicationWindows, {}},
+        {"KDE", Command::screenshot, press(print, 0)},
+        {"", Command::launcher, {}},
+        {"", Command::overview, {}},
         {"XFCE", Command::overview, {}},
     };
     for (const Case& c : cases) {
         SimKeyboard keyboard;
         LinuxDesktopShell shell(keyboard, c.desktop, 1);
-        shell.run(c.command);
+        EXPECT_EQ(shell.canRun(c.command), !c.expected.empty()) << c.desktop << " " << static_cast<int>(c.command);
+        EXPECT_EQ(shell.run(c.command), !c.expected.empty()) << c.desktop << " " << static_cast<int>(c.command);
         EXPECT_EQ(keyboard.posted, c.expected) << c.desktop << " " << static_cast<int>(c.command);
     }
 }
@@ -62,8 +68,9 @@ TEST(LinuxDesktopShell, MissingProgramDoesNothing) {
     ::setenv("PATH", "/nonexistent", 1);
     SimKeyboard keyboard;
     LinuxDesktopShell shell(keyboard, "XFCE", 1);
-    shell.run(Command::screenshot);
-    shell.run(Command::launcher);
+    EXPECT_FALSE(shell.canRun(Command::screenshot));
+    EXPECT_FALSE(shell.run(Command::screenshot));
+    EXPECT_FALSE(shell.run(Command::launcher));
     ::setenv("PATH", path.c_str(), 1);
     EXPECT_TRUE(keyboard.posted.empty());
 }

@@ -203,7 +203,7 @@ TEST(X11TwoMonitors, WindowGoesToTheMonitorShowingMoreOfIt) {
         return window.has_value();
     }));
     SimFrontApplication front;
-    WindowMover mover(*windows, front, ::getpid());
+    WindowMover mover(*windows, ::getpid());
     const RunningApp app{pid, std::nullopt, "Straddler", std::nullopt};
 
     ASSERT_TRUE(windows->moveResize(*window, Rect{1000, 100, 600, 400})); // 280 px left, 320 px right

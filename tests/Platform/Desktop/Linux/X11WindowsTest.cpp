@@ -109,7 +109,7 @@ TEST_F(X11WindowsTest, HalvesFillAndFillAgainRestore) {
     ASSERT_EQ(ids.size(), 1u);
     const auto original = windows->frame(ids[0]);
     ASSERT_TRUE(original);
-    WindowMover mover(*windows, front, ::getpid());
+    WindowMover mover(*windows, ::getpid());
     const auto app = appOf(pid);
 
     EXPECT_EQ(mover.apply(ActionKind::windowLeft, app), Result::moved);
@@ -127,7 +127,7 @@ TEST_F(X11WindowsTest, MaximizedWindowMovesAndFullScreenOneCannot) {
     const pid_t pid = apps.start({"Beta", "Gamma"});
     const auto ids = windowsOf(pid, 2);
     ASSERT_EQ(ids.size(), 2u);
-    WindowMover mover(*windows, front, ::getpid());
+    WindowMover mover(*windows, ::getpid());
 
     addState(ids[0], "_NET_WM_STATE_MAXIMIZED_VERT");
     addState(ids[0], "_NET_WM_STATE_MAXIMIZED_HORZ");

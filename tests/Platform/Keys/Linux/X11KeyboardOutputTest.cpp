@@ -6,6 +6,7 @@
 #include "Platform/Keys/Linux/X11KeyboardLayout.h"
 #include "Platform/Keys/Linux/X11KeyboardOutput.h"
 #include "Platform/Keys/ModifierFlags.h"
+#include "Platform/Keys/VirtualKeyCodes.h"
 #include "Platform/Pointer/EventMarker.h"
 #include "Platform/X11/X11TestSession.h"
 #include "Platform/X11/XConnection.h"
@@ -13,6 +14,8 @@
 
 #include <X11/extensions/XTest.h>
 #include <linux/input-event-codes.h>
+
+#include <vector>
 
 namespace ferlune {
 namespace {
@@ -68,6 +71,96 @@ TEST(X11KeyboardOutput, KeyCarriesExactlyItsFlagsWhileTheUserHoldsControl) {
     }
     XTestFakeKeyEvent(user.display(), leftCtrl, False, CurrentTime);
     XSync(user.display(), False);
+}
+
+// Every key the server has down, as X keycodes.
+std::vector<unsigned> keysDown(Display* display) {
+    std::vector<unsigned> down;
+    for (unsigned keycode = 8; keycode < 256; ++keycode) {
+        if (keyIsDown(display, keycode)) {
+            down.push_back(keycode);
+        }
+    }
+    return down;
+}
+
+TEST(X11KeyboardOutput, CombinationsArriveAsTypedAndLeaveNoKeyDown) {
+    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr, "X server");
+    X11TestSession user;
+    auto x = XConnection::open();
+    ASSERT_TRUE(user && x);
+    ASSERT_TRUE(x->hasXTest());
+    EventMarker marker(SystemClock::shared());
+    X11KeyboardOutput keyboard(*x, marker);
+    Window window = user.createWindow(50, 50, 200, 200, KeyPressMask | KeyReleaseMask);
+    user.focus(window);
+
+    constexpr int super = KEY_LEFTMETA + 8;
+    constexpr int ctrl = KEY_LEFTCTRL + 8;
+    constexpr int shift = KEY_LEFTSHIFT + 8;
+    constexpr int alt = KEY_LEFTALT + 8;
+    // Key presses (+) and releases (-) the window sees, by X keycode.
+    struct Case {
+        const char* name;
+        std::uint16_t keyCode;
+        std::uint64_t flags;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"Super alone", 55, 0, {super, -super}},
+        {"Super recorded with its own flag", 55, ModifierFlags::command, {super, -super}},
+        {"Ctrl recorded with Shift", 59, ModifierFlags::control | ModifierFlags::shift, {shift, ctrl, -ctrl, -shift}},
+        {"Super+A", 0, ModifierFlags::command, {super, KEY_A + 8, -(KEY_A + 8), -super}},
+        {"Ctrl+Shift+Tab",
+         48,
+         ModifierFlags::control | ModifierFlags::shift,
+         {shift, ctrl, KEY_TAB + 8, -(KEY_TAB + 8), -ctrl, -shift}},
+        {"Alt+F1", 122, ModifierFlags::option, {alt, KEY_F1 + 8, -(KEY_F1 + 8), -alt}},
+    };
+    for (const Case& c : cases) {
+        user.events.clear();
+        ASSERT_TRUE(keyboard.postKey(c.keyCode, c.flags, true)) << c.name;
+        ASSERT_TRUE(keyboard.postKey(c.keyCode, c.flags, false)) << c.name;
+        XSync(x->display(), False);
+        const auto count = static_cast<int>(c.expected.size());
+        ASSERT_TRUE(user.waitFor(x.get(), [&] { return user.countOf(KeyPress) + user.countOf(KeyRelease) >= count; }))
+            << c.name;
+        user.waitFor(
+            x.get(), [] { return false; }, 0.05);
+        std::vector<int> seen;
+        for (const XEvent& e : user.events) {
+            if (e.type == KeyPress || e.type == KeyRelease) {
+                seen.push_back(e.type == KeyPress ? static_cast<int>(e.xkey.keycode)
+                                                  : -static_cast<int>(e.xkey.keycode));
+            }
+        }
+        EXPECT_EQ(seen, c.expected) << c.name;
+        EXPECT_EQ(keysDown(user.display()), std::vector<unsigned>{}) << c.name;
+    }
+    // Print, which no combination can hold, posts too (the window manager may take it for its screenshot tool).
+    ASSERT_TRUE(keyboard.postKey(VirtualKeyCodes::printKey, 0, true));
+    ASSERT_TRUE(keyboard.postKey(VirtualKeyCodes::printKey, 0, false));
+    XSync(x->display(), False);
+    EXPECT_EQ(keysDown(user.display()), std::vector<unsigned>{});
+}
+
+TEST(X11KeyboardOutput, ABareModifierTheUserHoldsIsHeldAgainAfterwards) {
+    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr, "X server");
+    X11TestSession user;
+    auto x = XConnection::open();
+    ASSERT_TRUE(user && x);
+    EventMarker marker(SystemClock::shared());
+    X11KeyboardOutput keyboard(*x, marker);
+    constexpr unsigned super = KEY_LEFTMETA + 8;
+    XTestFakeKeyEvent(user.display(), super, True, CurrentTime);
+    XSync(user.display(), False);
+    ASSERT_TRUE(keyboard.postKey(55, 0, true));
+    ASSERT_TRUE(keyboard.postKey(55, 0, false));
+    XSync(x->display(), False);
+    EXPECT_EQ(keysDown(user.display()), std::vector<unsigned>{super});
+    XTestFakeKeyEvent(user.display(), super, False, CurrentTime);
+    XSync(user.display(), False);
+    EXPECT_EQ(keysDown(user.display()), std::vector<unsigned>{});
 }
 
 TEST(X11KeyboardOutput, UnknownKeyCodeIsRefused) {

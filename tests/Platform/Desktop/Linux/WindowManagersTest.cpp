@@ -1,0 +1,314 @@
+// gtest first: Xlib's None and Bool macros break its headers.
+#include <gtest/gtest.h>
+
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Desktop/Linux/LinuxDesktopShell.h"
+#include "Platform/Desktop/Linux/X11Windows.h"
+#include "Platform/Desktop/WindowMover.h"
+#include "Platform/Keys/Linux/X11KeyboardOutput.h"
+#include "Platform/Keys/ModifierFlags.h"
+#include "Platform/Pointer/EventMarker.h"
+#include "Platform/X11/XConnection.h"
+#include "Support/ChildProcess.h"
+#include "Support/Processes.h"
+#include "Support/RequireService.h"
+
+#include <X11/Xatom.h>
+#include <X11/extensions/Xrandr.h>
+#include <poll.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace ferlune {
+namespace {
+
+using Result = WindowMover::Result;
+
+// An Xvfb of its own with one window manager; this process's DISPLAY while it lives, so that it disturbs no
+// other test.
+class PrivateDesktop {
+public:
+    explicit PrivateDesktop(const std::vector<std::string>& manager) {
+        if (const char* display = std::getenv("DISPLAY")) {
+            savedDisplay_ = display;
+        }
+        int ready[2];
+        if (::pipe(ready) != 0) {
+            return;
+        }
+        server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
+                                                 "1440x900x24", "-nolisten", "tcp", "-noreset"});
+        ::close(ready[1]);
+        pollfd fd{ready[0], POLLIN, 0};
+        char number[16] = {};
+        if (::poll(&fd, 1, 10000) == 1 && ::read(ready[0], number, sizeof number - 1) > 0) {
+            name_ = ":" + std::string(number, std::strcspn(number, "\n"));
+        }
+        ::close(ready[0]);
+        if (name_.empty()) {
+            return;
+        }
+        ::setenv("DISPLAY", name_.c_str(), 1);
+        x_ = XConnection::open();
+        manager_.emplace(manager);
+    }
+    ~PrivateDesktop() {
+        x_.reset();
+        manager_.reset();
+        server_.reset();
+        if (savedDisplay_) {
+            ::setenv("DISPLAY", savedDisplay_->c_str(), 1);
+        } else {
+            ::unsetenv("DISPLAY");
+        }
+    }
+    PrivateDesktop(const PrivateDesktop&) = delete;
+    PrivateDesktop& operator=(const PrivateDesktop&) = delete;
+
+    XConnection* x() const { return x_.get(); }
+
+    // The manager took over the screen and published its work area.
+    bool managed() const {
+        if (!x_) {
+            return false;
+        }
+        Display* d = x_->display();
+        const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+        const Atom workArea = XInternAtom(d, "_NET_WORKAREA", False);
+        return eventually([&] {
+            return x_->cardinalProperty(x_->root(), check, XA_WINDOW).has_value() &&
+                   !x_->listProperty(x_->root(), workArea, XA_CARDINAL).empty();
+        });
+    }
+
+    Rect workArea() const {
+        const Atom atom = XInternAtom(x_->display(), "_NET_WORKAREA", False);
+        const auto values = x_->listProperty(x_->root(), atom, XA_CARDINAL);
+        if (values.size() < 4) {
+            return {};
+        }
+        return Rect{static_cast<double>(values[0]), static_cast<double>(values[1]), static_cast<double>(values[2]),
+                    static_cast<double>(values[3])};
+    }
+
+private:
+    std::optional<std::string> savedDisplay_;
+    std::string name_;
+    std::optional<ChildProcess> server_;
+    std::optional<ChildProcess> manager_;
+    std::unique_ptr<XConnection> x_;
+};
+
+// A dock along the left edge that keeps its strip with struts, as panels of desktops do.
+Window openDock(Display* d, int width) {
+    const Window root = DefaultRootWindow(d);
+    const Window dock = XCreateSimpleWindow(d, root, 0, 0, static_cast<unsigned>(width), 900, 0, 0, 0);
+    const Atom dockType = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False);
+    XChangeProperty(d, dock, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&dockType), 1);
+    const long strut[12] = {width, 0, 0, 0, 0, 899, 0, 0, 0, 0, 0, 0};
+    XChangeProperty(d, dock, XInternAtom(d, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(strut), 12);
+    XChangeProperty(d, dock, XInternAtom(d, "_NET_WM_STRUT", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(strut), 4);
+    XMapWindow(d, dock);
+    XFlush(d);
+    return dock;
+}
+
+// Two monitors side by side, as `xrandr --setmonitor` makes them: the output's on the left, a second on the right.
+void splitIntoTwoMonitors(Display* d) {
+    const Window root = DefaultRootWindow(d);
+    XRRScreenResources* resources = XRRGetScreenResources(d, root);
+    ASSERT_NE(resources, nullptr);
+    ASSERT_GE(resources->noutput, 1);
+    XRRMonitorInfo* left = XRRAllocateMonitor(d, 1);
+    left->name = XInternAtom(d, "LEFT", False);
+    left->primary = True;
+    left->x = 0;
+    left->width = 720;
+    left->height = 900;
+    left->mwidth = 190;
+    left->mheight = 254;
+    left->outputs[0] = resources->outputs[0];
+    XRRSetMonitor(d, root, left);
+    XRRMonitorInfo* right = XRRAllocateMonitor(d, 0);
+    right->name = XInternAtom(d, "RIGHT", False);
+    right->x = 720;
+    right->width = 720;
+    right->height = 900;
+    right->mwidth = 190;
+    right->mheight = 254;
+    XRRSetMonitor(d, root, right);
+    XSync(d, False);
+    XFree(left);
+    XFree(right);
+    XRRFreeScreenResources(resources);
+}
+
+bool inside(Rect inner, Rect outer) {
+    return inner.minX() >= outer.minX() && inner.minY() >= outer.minY() && inner.maxX() <= outer.maxX() &&
+           inner.maxY() <= outer.maxY();
+}
+
+std::string describe(Rect r) {
+    return std::to_string(static_cast<int>(r.x)) + "," + std::to_string(static_cast<int>(r.y)) + " " +
+           std::to_string(static_cast<int>(r.width)) + "x" + std::to_string(static_cast<int>(r.height));
+}
+
+struct Manager {
+    const char* name;
+    std::vector<std::string> command;
+    // It draws a panel of its own along the bottom, which sets no struts.
+    bool ownPanel;
+    bool showsDesktop;
+};
+
+class WindowManagersTest : public ::testing::TestWithParam<Manager> {};
+
+// One manager's row of the table: the window commands on a window that says whose it is and on one that does not,
+// with a dock and the manager's own panel; show desktop; two monitors; the keyboard after every posted key.
+TEST_P(WindowManagersTest, CommandsLandInsideTheWorkAreaAndLeaveNoKeyDown) {
+    const Manager& m = GetParam();
+    FERLUNE_REQUIRE_SERVICE(std::filesystem::exists("/usr/bin/Xvfb"), "Xvfb");
+    FERLUNE_REQUIRE_SERVICE(std::filesystem::exists("/usr/bin/" + m.command.front()), m.name);
+    PrivateDesktop desktop(m.command);
+    ASSERT_TRUE(desktop.managed()) << m.name << " manages the screen";
+    Display* d = desktop.x()->display();
+    openDock(d, 40);
+
+    auto windows = X11Windows::create();
+    ASSERT_TRUE(windows);
+    ChildProcess withPid({FERLUNE_TEST_WINDOW, "Alpha"});
+    ChildProcess withoutPid({"xmessage", "-geometry", "300x120+300+300", "no process id"});
+    const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+    std::optional<Windows::Id> alpha;
+    std::optional<Windows::Id> message;
+    ASSERT_TRUE(eventually([&] {
+        for (const auto id : windows->list()) {
+            if (!windows->isNormal(id) || !windows->frame(id)) {
+                continue;
+            }
+            if (windows->ownerPid(id) == withPid.pid()) {
+                alpha = id;
+            } else if (!desktop.x()->cardinalProperty(static_cast<Window>(id), pidAtom, XA_CARDINAL)) {
+                message = id;
+            }
+        }
+        return alpha && message;
+    })) << m.name
+        << ": both windows are managed";
+
+    // The usable area: right of the dock, above the manager's own panel, never outside its work area.
+    Rect visible;
+    ASSERT_TRUE(eventually([&] {
+        const auto screens = windows->screens();
+        visible = screens.empty() ? Rect{} : screens.front().visible;
+        return visible.x == 40;
+    })) << m.name
+        << ": the dock's strut, got " << describe(visible);
+    EXPECT_TRUE(inside(visible, desktop.workArea()))
+        << m.name << ": " << describe(visible) << " in " << describe(desktop.workArea());
+    if (m.ownPanel) {
+        EXPECT_LT(visible.maxY(), 900) << m.name << ": its panel stays uncovered";
+    }
+
+    WindowMover mover(*windows, ::getpid());
+    const Rect leftHalf{visible.x, visible.y, std::floor(visible.width / 2), visible.height};
+    for (const auto& [what, id, app] :
+         {std::tuple{"a window with a process id", *alpha, std::optional(RunningApp{withPid.pid(), {}, {}, {}})},
+          std::tuple{"a window without one", *message, std::optional<RunningApp>()}}) {
+        ASSERT_TRUE(windows->activate(id));
+        ASSERT_TRUE(eventually([&] { return windows->active() == id; })) << m.name << ": " << what;
+        const auto before = windows->frame(id);
+        ASSERT_TRUE(before);
+        EXPECT_EQ(mover.apply(ActionKind::windowLeft, app), Result::moved) << m.name << ": " << what;
+        const auto left = windows->frame(id);
+        ASSERT_TRUE(left);
+        EXPECT_TRUE(inside(*left, visible) && left->x == leftHalf.x && left->y == leftHalf.y)
+            << m.name << ": " << what << " on the left half " << describe(leftHalf) << ", got " << describe(*left);
+        EXPECT_EQ(mover.apply(ActionKind::windowFill, app), Result::moved) << m.name << ": " << what;
+        const auto filled = windows->frame(id);
+        ASSERT_TRUE(filled);
+        EXPECT_TRUE(inside(*filled, visible) && filled->x == visible.x && filled->y == visible.y)
+            << m.name << ": " << what << " fills " << describe(visible) << ", got " << describe(*filled);
+        EXPECT_EQ(mover.apply(ActionKind::windowFill, app), Result::restored) << m.name << ": " << what;
+        EXPECT_TRUE(eventually([&] { return windows->frame(id) == before; }, 2.0))
+            << m.name << ": " << what << " back at " << describe(*before);
+    }
+
+    // Show desktop where the manager offers it, and only there.
+    EXPECT_EQ(windows->showingDesktop().has_value(), m.showsDesktop) << m.name;
+    if (m.showsDesktop) {
+        ASSERT_TRUE(windows->setShowingDesktop(true));
+        EXPECT_TRUE(eventually([&] { return windows->showingDesktop() == true; })) << m.name;
+        ASSERT_TRUE(windows->setShowingDesktop(false));
+        EXPECT_TRUE(eventually([&] { return windows->showingDesktop() == false; })) << m.name;
+    }
+
+    // Two monitors: the right one's left half, within the work area.
+    splitIntoTwoMonitors(d);
+    ASSERT_TRUE(eventually([&] { return windows->screens().size() == 2; })) << m.name;
+    ASSERT_TRUE(windows->activate(*alpha));
+    ASSERT_TRUE(eventually([&] { return windows->active() == alpha; }));
+    ASSERT_TRUE(windows->moveResize(*alpha, Rect{900, 200, 300, 200}));
+    const auto right = windows->screens()[1];
+    EXPECT_EQ(right.frame, (Rect{720, 0, 720, 900})) << m.name;
+    EXPECT_EQ(mover.apply(ActionKind::windowLeft, std::nullopt), Result::moved) << m.name;
+    const auto onRight = windows->frame(*alpha);
+    ASSERT_TRUE(onRight);
+    EXPECT_TRUE(inside(*onRight, right.visible) && onRight->x == 720)
+        << m.name << ": " << describe(*onRight) << " in " << describe(right.visible);
+
+    // Whatever a command posts, the keyboard holds no key afterwards: each desktop's keys, a bare modifier.
+    EventMarker marker(SystemClock::shared());
+    X11KeyboardOutput keyboard(*desktop.x(), marker);
+    // The keys the server has down, as X keycodes: none is the answer wanted.
+    auto keysDown = [&] {
+        XSync(d, False);
+        char keys[32] = {};
+        XQueryKeymap(d, keys);
+        std::vector<int> down;
+        for (int keycode = 0; keycode < 256; ++keycode) {
+            if ((static_cast<unsigned char>(keys[keycode / 8]) >> (keycode % 8)) & 1) {
+                down.push_back(keycode);
+            }
+        }
+        return down;
+    };
+    for (const char* currentDesktop : {"GNOME", "KDE"}) {
+        LinuxDesktopShell shell(keyboard, currentDesktop, ::getpid());
+        for (const auto command :
+             {DesktopShell::Command::overview, DesktopShell::Command::applicationWindows,
+              DesktopShell::Command::launcher, DesktopShell::Command::search, DesktopShell::Command::screenshot}) {
+            shell.run(command);
+            EXPECT_TRUE(eventually([&] { return keysDown().empty(); }, 1.0))
+                << m.name << ": " << currentDesktop << " " << static_cast<int>(command) << " left "
+                << ::testing::PrintToString(keysDown());
+        }
+    }
+    for (const auto flags : {std::uint64_t{0}, ModifierFlags::command}) {
+        ASSERT_TRUE(keyboard.postKey(55, flags, true));
+        ASSERT_TRUE(keyboard.postKey(55, flags, false));
+        EXPECT_TRUE(eventually([&] { return keysDown().empty(); }, 1.0))
+            << m.name << ": a bare Super left " << ::testing::PrintToString(keysDown());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FiveManagers, WindowManagersTest,
+                         ::testing::Values(Manager{"openbox", {"openbox", "--sm-disable"}, false, true},
+                                           Manager{"xfwm4", {"xfwm4", "--compositor=off"}, false, true},
+                                           Manager{"metacity", {"metacity"}, false, true},
+                                           Manager{"icewm", {"icewm"}, true, true},
+                                           Manager{"fluxbox", {"fluxbox"}, true, false}),
+                         [](const ::testing::TestParamInfo<Manager>& row) { return std::string(row.param.name); });
+
+} // namespace
+} // namespace ferlune
