@@ -107,14 +107,16 @@ protected:
 // A benchmark's instruments sit between every service and the desktop: what the bags hand out, and what the
 // backends made inside the root (the desktop shell's keys, the media keys' queues) use.
 TEST_F(LinuxDesktopTest, InstrumentsStandBetweenEveryServiceAndTheDesktop) {
-    // The generic desktop's overview is a key, which the test can count.
+    // GNOME's overview is a key, which the test can count.
     const char* const current = std::getenv("XDG_CURRENT_DESKTOP");
     const std::optional<std::string> saved = current != nullptr ? std::optional<std::string>(current) : std::nullopt;
-    ::unsetenv("XDG_CURRENT_DESKTOP");
+    ::setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
     Instruments instruments;
     const auto problem = desktop->open({.instruments = &instruments});
     if (saved) {
         ::setenv("XDG_CURRENT_DESKTOP", saved->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CURRENT_DESKTOP");
     }
     ASSERT_EQ(problem, std::nullopt);
     EXPECT_TRUE(instruments.volumeSeen);
