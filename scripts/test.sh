@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
+# Formatting first: it takes seconds and says at once what the build would not.
+scripts/check-format.sh
 scripts/build.sh
 scripts/with-services.sh ctest --test-dir build --output-on-failure --timeout 300 "$@"
 # The sound tests once more against PipeWire's PulseAudio layer.

@@ -137,6 +137,8 @@ int fireCommand(const std::vector<std::string>& args) {
         std::cerr << "ferlune-tool fire: " << *problem << "\n";
         return 1;
     }
+    // One command is fired: the desktop entries it may need are read before it.
+    desktop->queues().entries.sync([] {});
     {
         ActionRunner runner(desktop->runnerBackends());
         desktop->showLevelsOn(&runner.hud());

@@ -282,7 +282,11 @@ public:
                 .audio = *audio,
                 .nowPlaying = real.nowPlaying,
                 .mpris = real.mpris,
-                .shortcuts = real.shortcuts};
+                .shortcuts = real.shortcuts,
+                .appVolume = real.appVolume,
+                .media = real.media,
+                .clipboard = real.clipboard,
+                .entries = real.entries};
     }
     KeyboardOutput& keyboard(KeyboardOutput& real) override { return keyboard_.emplace(real, log_); }
     OutputVolume& outputVolume(OutputVolume& real) override { return volume_.emplace(real, log_); }
@@ -387,6 +391,10 @@ int run(int argc, char** argv, const Options& options) {
                     .shortcuts = sim.desktop.shortcuts,
                     .front = sim.desktop.front},
         .sound = {.media = real.sound.media,
+                  .levels = {.volume = real.sound.levels.volume,
+                             .brightness = real.sound.levels.brightness,
+                             .keyboardLight = real.sound.levels.keyboardLight,
+                             .appVolume = sim.sound.levels.appVolume},
                   .keyboardLight = real.sound.keyboardLight,
                   .appVolume = sim.sound.appVolume,
                   .audio = sim.sound.audio,

@@ -46,7 +46,9 @@ void BM_CoordinatorOnSimulatedDesktop(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
         state.PauseTiming();
-        effects = desktop->media.presses.size() + desktop->keyboard.posted.size() + desktop->shell.commands.size() +
+        desktop->audioQueue.runPending();
+        effects = desktop->volumeLevel.steps.size() + desktop->brightnessLevel.steps.size() +
+                  desktop->media.presses.size() + desktop->keyboard.posted.size() + desktop->shell.commands.size() +
                   desktop->windows.moveRequests.size();
         desktop.reset();
         state.ResumeTiming();

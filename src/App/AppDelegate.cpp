@@ -13,19 +13,21 @@
 #include "SettingsWindow.h"
 #include "StatusIcon.h"
 #include "StatusItem.h"
-#include "UI/Overlays/MicBadgeController.h"
+#include "UI/Controls/IconProvider.h"
 #include "UI/FirstRun/OnboardingView.h"
+#include "UI/FirstRun/SetupHelpView.h"
+#include "UI/FirstRun/TutorialView.h"
+#include "UI/Overlays/MicBadgeController.h"
 #include "UI/Panel/PanelPopup.h"
 #include "UI/Panel/PanelView.h"
 #include "UI/SettingsView/SettingsView.h"
-#include "UI/FirstRun/SetupHelpView.h"
-#include "UI/FirstRun/TutorialView.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -62,17 +64,24 @@ void bringToFront(QWidget* window) {
 
 } // namespace
 
-AppDelegate::AppDelegate(Services services) : s_(std::move(services)), self_(std::make_shared<AppDelegate*>(this)) {}
+AppDelegate::AppDelegate(Services services) : s_(std::move(services)), self_(std::make_shared<AppDelegate*>(this)) {
+    problems_.watch(s_.coordinator, s_.permission, s_.store);
+    s_.defaults.writeAfterBursts(&s_.main);
+}
 
 AppDelegate::~AppDelegate() {
     trayDeadline_.cancel();
     shots_.cancel();
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        application->removeEventFilter(this);
+    }
     *self_ = nullptr;
     s_.store.onChange = nullptr;
     s_.permission.onChange = nullptr;
     s_.permission.showHelp = nullptr;
     s_.desktop.muteWatch.onChange = nullptr;
     s_.desktop.trayHost.onAppeared = nullptr;
+    s_.defaults.writeAfterBursts(nullptr);
     subscriptions_.clear();
     for (QWidget* window : {popover_.data(), settingsWindow_.data(), onboardingWindow_.data(), tutorialWindow_.data(),
                             helpWindow_.data()}) {
@@ -93,6 +102,11 @@ void AppDelegate::applicationDidFinishLaunching() {
             }
         };
     };
+
+    // Every window, the panel's header and the window manager's switcher show the program's own icon.
+    QApplication::setWindowIcon(IconProvider::programIcon());
+    // Qt closes every window before the run loop ends; the quit event comes first and tells those closes apart.
+    QCoreApplication::instance()->installEventFilter(this);
 
     s_.desktop.trayHost.onAppeared = [this] { createStatusItem(); };
     s_.desktop.trayHost.start();
@@ -148,7 +162,9 @@ void AppDelegate::applicationDidFinishLaunching() {
         return;
     }
     if (s_.permission.trusted.value()) {
-        if (!s_.store.settings().general.tutorialDone) {
+        // Without a trackpad the permission holds trivially, but there is nothing to practise on: the tutorial waits
+        // for the first launch that finds one.
+        if (!s_.store.settings().general.tutorialDone && s_.coordinator.trackpadCount.value() > 0) {
             openTutorial();
         }
     } else {
@@ -195,7 +211,8 @@ void AppDelegate::setupPopover() {
                             .main = s_.main,
                             .appVolume = &s_.desktop.appVolume,
                             .runningName = s_.desktop.runningName,
-                            .slotMenus = s_.desktop.slotMenus},
+                            .slotMenus = s_.desktop.slotMenus,
+                            .problems = &problems_},
         [weak] {
             if (auto self = weak.lock(); self && *self != nullptr) {
                 (*self)->popover_->close();
@@ -311,7 +328,18 @@ void AppDelegate::openSetupHelp() {
 }
 
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Close) {
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
+        // Quitting is not closing a window: the tutorial is not finished by it and the settings window's close does
+        // not save over the file (the quit writes what is unsaved). A window that refused to close would cancel
+        // the quit and leave the program running: the next turn of the loop ends the quitting.
+        quitting_ = true;
+        std::weak_ptr<AppDelegate*> weak = self_;
+        QTimer::singleShot(0, this, [weak] {
+            if (auto self = weak.lock(); self && *self != nullptr) {
+                (*self)->quitting_ = false;
+            }
+        });
+    } else if (event->type() == QEvent::Close && !quitting_) {
         if (auto* window = qobject_cast<QWidget*>(watched);
             window != nullptr && (window == settingsWindow_ || window == tutorialWindow_)) {
             windowWillClose(window);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/ProblemList.h"
 #include "Platform/Concurrency/Executor.h"
 #include "Platform/Concurrency/Published.h"
 #include "Platform/Desktop/DesktopEntry.h"
@@ -101,6 +102,8 @@ public:
     QWidget* settingsWindow() const { return settingsWindow_; }
     QWidget* onboardingWindow() const { return onboardingWindow_; }
     QWidget* tutorialWindow() const { return tutorialWindow_; }
+    // The panel's problem list; other sources report into it.
+    ProblemList& problems() { return problems_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -113,6 +116,7 @@ private:
     void updateLivePublishing(QWidget* closing);
 
     Services s_;
+    ProblemList problems_;
     std::unique_ptr<StatusItem> statusItem_;
     QPointer<QWidget> popover_;
     QPointer<QWidget> settingsWindow_;
@@ -122,6 +126,8 @@ private:
     std::unique_ptr<MicBadgeController> micBadge_;
     std::vector<Subscription> subscriptions_;
     std::optional<bool> lastTrusted_;
+    // Set when the application starts quitting: Qt then closes every window, and those closes are not the user's.
+    bool quitting_ = false;
     bool openedForMissingTray_ = false;
     DelayedTask trayDeadline_;
     DelayedTask shots_;

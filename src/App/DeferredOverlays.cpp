@@ -88,9 +88,9 @@ private:
     DeferredOverlays& owner_;
 };
 
-DeferredOverlays::DeferredOverlays()
-    : hudView_(std::make_unique<Hud>(*this)), stripView_(std::make_unique<Strip>(*this)),
-      wheelView_(std::make_unique<Wheel>(*this)) {}
+DeferredOverlays::DeferredOverlays(Executor* previews, Executor* main)
+    : previews_(previews), main_(main), hudView_(std::make_unique<Hud>(*this)),
+      stripView_(std::make_unique<Strip>(*this)), wheelView_(std::make_unique<Wheel>(*this)) {}
 
 DeferredOverlays::~DeferredOverlays() = default;
 
@@ -122,7 +122,7 @@ AppStripWidget& DeferredOverlays::stripWidget() {
 
 ClipWheelWidget& DeferredOverlays::wheelWidget() {
     if (!wheelWidget_) {
-        wheelWidget_ = std::make_unique<ClipWheelWidget>();
+        wheelWidget_ = std::make_unique<ClipWheelWidget>(nullptr, previews_, main_);
     }
     return *wheelWidget_;
 }

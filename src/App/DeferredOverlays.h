@@ -9,6 +9,7 @@
 namespace ferlune {
 
 class AppStripWidget;
+class Executor;
 class ClipWheelWidget;
 class HudWidget;
 
@@ -18,7 +19,9 @@ class HudWidget;
 // for the windows from the start. Main thread.
 class DeferredOverlays {
 public:
-    DeferredOverlays();
+    // The clip wheel makes its cards' texts and pictures on `previews` and hands them to `main`; without them, as
+    // it draws.
+    explicit DeferredOverlays(Executor* previews = nullptr, Executor* main = nullptr);
     ~DeferredOverlays();
 
     DeferredOverlays(const DeferredOverlays&) = delete;
@@ -44,6 +47,8 @@ private:
     class Strip;
     class Wheel;
 
+    Executor* previews_;
+    Executor* main_;
     std::unique_ptr<HudWidget> hudWidget_;
     std::unique_ptr<AppStripWidget> stripWidget_;
     std::unique_ptr<ClipWheelWidget> wheelWidget_;

@@ -1,18 +1,17 @@
 #include "LegacyMigration.h"
 
 #include "Core/ConfigPaths.h"
-#include "Core/RegularFile.h"
-#include "Core/SettingsStore.h"
 #include "Core/UserDefaults.h"
-#include "GestureCore/FileDescriptor.h"
+#include "GestureCore/RegularFile.h"
+#include "GestureCore/SettingsIO.h"
+#include "Platform/Defaults/DefaultsFile.h"
 
 #include <QSettings>
 
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
+#include <cstdio>
 #include <system_error>
-#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace ferlune::LegacyMigration {
 
@@ -24,32 +23,24 @@ void copyDefaults(const std::filesystem::path& neskDefaults, UserDefaults& defau
     if (defaults.boolValue(migratedKey)) {
         return;
     }
+    // The predecessor's file is not ours to move: one that cannot be read safely is passed over and left where
+    // it is.
+    const std::optional<std::string> problem = DefaultsFile::problem(neskDefaults);
     std::error_code ec;
-    if (std::filesystem::is_regular_file(neskDefaults, ec)) {
+    std::vector<std::pair<QString, QVariant>> taken;
+    if (problem) {
+        std::fprintf(stderr, "Ferlune: %s passed over: %s\n", neskDefaults.c_str(), problem->c_str());
+    } else if (std::filesystem::exists(neskDefaults, ec)) {
         const QSettings nesk(QString::fromStdString(neskDefaults.string()), QSettings::IniFormat);
         for (const QString& key : nesk.allKeys()) {
             // What Ferlune already set itself stays.
             if (!defaults.contains(key)) {
-                defaults.setValue(key, nesk.value(key));
+                taken.emplace_back(key, nesk.value(key));
             }
         }
     }
-    defaults.setValue(migratedKey, true);
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    taken.emplace_back(migratedKey, true);
+    defaults.setValues(taken);
 }
 
 } // namespace
@@ -60,22 +51,9 @@ Paths defaultPaths() {
 }
 
 bool copyIfAbsent(const std::filesystem::path& from, const std::filesystem::path& to) {
-    const std::optional<std::string> bytes = readRegularFile(from, SettingsStore::maxImportBytes);
-    if (!bytes) {
-        return false;
-    }
-    std::error_code ec;
-    std::filesystem::create_directories(to.parent_path(), ec);
-    std::string pattern = (to.parent_path() / ("." + to.filename().string() + ".XXXXXX")).string();
-    FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
-    if (!fd) {
-        return false;
-    }
-    const bool written = writeAll(fd.get(), *bytes) && ::fsync(fd.get()) == 0 && fd.close();
-    // A hard link never replaces: a file that appeared meanwhile stays, and the copy appears complete or not at all.
-    const bool linked = written && ::link(pattern.c_str(), to.c_str()) == 0;
-    ::unlink(pattern.c_str());
-    return linked;
+    const RegularFile::ReadResult bytes = RegularFile::read(from, SettingsIO::maxFileBytes, RegularFile::Links::follow);
+    // A file that appeared meanwhile stays, and the copy appears complete or not at all.
+    return bytes && RegularFile::create(to, *bytes);
 }
 
 void run(const Paths& paths, UserDefaults& defaults) {

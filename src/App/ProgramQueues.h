@@ -30,6 +30,10 @@ private:
     SerialQueue nowPlaying_{"ferlune-playing"};
     SerialQueue mpris_{"ferlune-mpris"};
     SerialQueue shortcuts_{"ferlune-shortcuts"};
+    SerialQueue appVolume_{"ferlune-app-volume"};
+    SerialQueue media_{"ferlune-media"};
+    SerialQueue clipboard_{"ferlune-clipboard"};
+    SerialQueue entries_{"ferlune-entries"};
 };
 
 } // namespace ferlune

@@ -1,32 +1,30 @@
 #include "RunMarker.h"
 
-#include <cstdlib>
-#include <fstream>
+#include "GestureCore/RegularFile.h"
+#include "RuntimeFolder.h"
+
 #include <string>
-#include <system_error>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ferlune {
 
 RunMarker::RunMarker(std::filesystem::path file) : file_(std::move(file)) {
-    std::error_code error;
-    previousEndedCleanly_ = !std::filesystem::exists(file_, error);
-    std::filesystem::create_directories(file_.parent_path(), error);
-    // A marker that cannot be written only costs the next start its check.
-    std::ofstream(file_) << ::getpid() << '\n';
+    struct stat info {};
+    previousEndedCleanly_ = ::lstat(file_.c_str(), &info) != 0;
+    // A marker that cannot be written only costs the next start its check. Whatever holds its name is replaced,
+    // never written through.
+    if (!RuntimeFolder::prepare(file_.parent_path())) {
+        RegularFile::write(file_, std::to_string(::getpid()) + "\n", RegularFile::Links::refuse, 0600);
+    }
 }
 
 void RunMarker::markCleanQuit() {
-    std::error_code error;
-    std::filesystem::remove(file_, error);
+    ::unlink(file_.c_str());
 }
 
 std::filesystem::path RunMarker::defaultPath() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && *runtime == '/') {
-        return std::filesystem::path(runtime) / "ferlune" / "running";
-    }
-    return std::filesystem::temp_directory_path() / ("ferlune-" + std::to_string(::getuid())) / "running";
+    return RuntimeFolder::path() / "running";
 }
 
 } // namespace ferlune

@@ -15,7 +15,7 @@ public:
     // Removes the file.
     void markCleanQuit();
 
-    // In the runtime folder, which the session empties at logout, as the X server forgets what was held.
+    // In the program's runtime folder, which the session empties at logout, as the X server forgets what was held.
     static std::filesystem::path defaultPath();
 
 private:

@@ -1,6 +1,6 @@
 #include "SingleInstance.h"
 
-#include "Core/AppIdentity.h"
+#include "RuntimeFolder.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -26,25 +26,12 @@ SingleInstance::SingleInstance(std::filesystem::path folder, double answerTimeou
 SingleInstance::~SingleInstance() = default;
 
 std::filesystem::path SingleInstance::defaultFolder() {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
-        return std::filesystem::path(runtime) / appID;
-    }
-    return std::filesystem::path("/tmp") / (std::string(appID) + "-" + std::to_string(::getuid()));
+    return RuntimeFolder::path();
 }
 
 bool SingleInstance::prepareFolder() {
-    if (::mkdir(folder_.c_str(), 0700) != 0 && errno != EEXIST) {
-        problem_ = "cannot create " + folder_.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    // Another user's folder, or a link planted where ours goes, is never used.
-    struct stat info {};
-    if (::lstat(folder_.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
-        problem_ = folder_.string() + " is not a folder of this user";
-        return false;
-    }
-    if ((info.st_mode & 077) != 0 && ::chmod(folder_.c_str(), 0700) != 0) {
-        problem_ = "cannot make " + folder_.string() + " private";
+    if (auto problem = RuntimeFolder::prepare(folder_)) {
+        problem_ = std::move(*problem);
         return false;
     }
     return true;

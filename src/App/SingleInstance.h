@@ -32,14 +32,14 @@ public:
     static constexpr const char* openSettingsRequest = "open-settings\n";
     static constexpr const char* acknowledgement = "ok\n";
 
-    // `folder` holds the lock and the socket; it is made private to the user (0700) when it does not exist.
+    // `folder` holds the lock and the socket; RuntimeFolder::prepare makes it ready.
     explicit SingleInstance(std::filesystem::path folder, double answerTimeout = 1.0);
     ~SingleInstance();
 
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // `$XDG_RUNTIME_DIR/org.ferlune.Ferlune`, or a folder of the user's own in /tmp without a runtime folder.
+    // The program's runtime folder.
     static std::filesystem::path defaultFolder();
 
     // Before any Qt object exists. `pause` waits the given seconds (a test passes its own).

@@ -25,11 +25,9 @@ QPointF flipped(qreal x, qreal y) {
 
 } // namespace
 
-QImage make(bool paused, bool problem, bool muted, const QColor& color, qreal scale) {
-    QImage image(QSize(qRound(width * scale), qRound(height * scale)), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    image.setDevicePixelRatio(scale);
-    QPainter painter(&image);
+namespace {
+
+void draw(QPainter& painter, bool paused, bool problem, bool muted, const QColor& color) {
     painter.setRenderHint(QPainter::Antialiasing);
 
     QPen outline(color, 1.3);
@@ -55,15 +53,40 @@ QImage make(bool paused, bool problem, bool muted, const QColor& color, qreal sc
         painter.setBrush(color);
         painter.drawEllipse(flipped(15, 11, 5, 5));
     }
+}
+
+} // namespace
+
+QImage make(bool paused, bool problem, bool muted, const QColor& color, qreal scale) {
+    QImage image(QSize(qRound(width * scale), qRound(height * scale)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(scale);
+    QPainter painter(&image);
+    draw(painter, paused, problem, muted, color);
+    return image;
+}
+
+QImage square(bool paused, bool problem, bool muted, const QColor& color, int side) {
+    QImage image(QSize(side, side), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const qreal scale = static_cast<qreal>(side) / width;
+    painter.translate(0, (side - height * scale) / 2);
+    painter.scale(scale, scale);
+    draw(painter, paused, problem, muted, color);
     return image;
 }
 
 QIcon icon(const Inputs& inputs, const QColor& color) {
     const char* symbol = inputs.talking ? "mic.fill" : inputs.micMuted ? "mic.slash.fill" : nullptr;
-    if (symbol != nullptr && IconProvider::hasOwnSymbol(symbol)) {
-        return QIcon(IconProvider::symbol(symbol, 64, color));
+    const bool ownSymbol = symbol != nullptr && IconProvider::hasOwnSymbol(symbol);
+    QIcon result;
+    for (const int side : sizes) {
+        result.addPixmap(
+            ownSymbol ? IconProvider::symbol(symbol, side, color)
+                      : QPixmap::fromImage(square(inputs.paused, inputs.problem, inputs.outputMuted, color, side)));
     }
-    return QIcon(QPixmap::fromImage(make(inputs.paused, inputs.problem, inputs.outputMuted, color)));
+    return result;
 }
 
 QString tooltip(const Inputs& inputs) {

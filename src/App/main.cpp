@@ -88,6 +88,11 @@ void pauseBeforeTheApplication(double seconds) {
 
 // The screenshot launch: every service simulated, nothing listened on, the user's settings read but never written.
 int renderShots(int argc, char** argv, UserDefaults& defaults, const std::filesystem::path& folder) {
+    // Nothing is shown on screen: without a display to reach, and unless told otherwise, the pictures are drawn
+    // offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !LinuxDesktop::connect()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName("Ferlune");
     QApplication::setQuitOnLastWindowClosed(false);
@@ -262,6 +267,10 @@ int main(int argc, char** argv) {
     ferlune::LegacyMigration::run(ferlune::LegacyMigration::defaultPaths(), defaults);
 
     if (const auto folder = ferlune::MarketingShots::outputDir(arguments)) {
+        if (folder->empty()) {
+            std::fprintf(stderr, "ferlune: -FLRenderShots needs the folder to write the pictures into.\n");
+            return 2;
+        }
         return renderShots(argc, argv, defaults, *folder);
     }
     // "-FLRenderShots" without a folder is an ordinary launch, still outside the single-instance rule.

@@ -1,44 +1,42 @@
-// The coordinator's life: its services and timers, settings, permission, the touch input and trackpad checks,
-// and the front application.
 #include "Coordinator.h"
 
-#include "GestureCore/SettingsIO.h"
+#include "DebugFile.h"
 #include "Platform/Actions/AppHistory.h"
 #include "Platform/Audio/AppVolume.h"
 #include "Platform/Clipboard/ClipboardSwitch.h"
 #include "Platform/Desktop/FrontApplication.h"
 #include "Platform/Session/SessionEvents.h"
-#include "Platform/Touch/InputDeviceMonitor.h"
 
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <set>
 
 namespace ferlune {
-
-namespace {
-
-// Two gestures belong to the same application when both have none or both have the same process.
-bool sameApp(const RunningApp* a, const std::optional<RunningApp>& b) {
-    if ((a != nullptr) != b.has_value()) {
-        return false;
-    }
-    return a == nullptr || a->pid == b->pid;
-}
-
-} // namespace
-
-struct Coordinator::Timer {
-    double every;
-    std::function<void(Coordinator&)> action;
-    DelayedTask task;
-};
 
 Coordinator::Coordinator(Backends backends)
     : backends_(backends), touch_(backends.touchSource, backends.touchQueue, backends.main, backends.clock),
       arbiter_(backends.tap, backends.pointer, backends.main, backends.clock),
       haptics_(backends.actuators, backends.systemHaptics, backends.main), runner_(backends.runner),
-      settings_(std::make_shared<const Settings>()), gestureSettings_(settings_),
+      settings_(std::make_shared<const Settings>()),
+      gestures_(
+          GestureSession::Backends{.main = backends.main,
+                                   .touchQueue = backends.touchQueue,
+                                   .clock = backends.clock,
+                                   .input = backends.input,
+                                   .keyboardLight = backends.runner.sound.keyboardLight,
+                                   .haptics = haptics_,
+                                   .arbiter = arbiter_,
+                                   .runner = runner_,
+                                   .tutorialEvents = tutorialEvents},
+          GestureSession::Reads{.inputs = [this] { return frameInputs(); },
+                                .tutorialMode = [this] { return inTutorial(); },
+                                .doubleTapWindow = [this] { return appliedSettings()->feel.doubleTapMS / 1000; }}),
+      livePublisher_(live, backends.main),
+      trackpads_(
+          touch_, backends.touchMonitor, backends.main,
+          TrackpadWatch::Hooks{.includeExternal = [this] { return appliedSettings()->general.externalTrackpads; },
+                               .restart = [this] { startTouch(); }}),
       self_(std::make_shared<Coordinator*>(this)) {
     std::weak_ptr<Coordinator*> weak = self_;
     touch_.onFrame = [weak](const std::vector<TouchPoint>& touches, double time, const TouchInput::Device& device) {
@@ -77,12 +75,7 @@ Coordinator::Coordinator(Backends backends)
     backends_.session.onSessionInactive = [this] { cancelGesture(); };
 
     frontmostChanged(backends_.front.current());
-    // Trackpads coming and going are announced; looking for them every few seconds is the fallback.
-    const bool announced =
-        backends_.touchMonitor.start([this] { onMain([](Coordinator& c) { c.checkForNewTrackpads(); }); });
-    if (!announced) {
-        schedule(trackpadCheckInterval, [](Coordinator& c) { c.checkForNewTrackpads(); });
-    }
+    trackpads_.start();
 
     micWatch_ = std::make_unique<MicCallWatcher>(
         backends_.runner.sound.audio, backends_.runner.queues.audio, backends_.main, backends_.clock,
@@ -100,24 +93,19 @@ Coordinator::Coordinator(Backends backends)
 }
 
 Coordinator::~Coordinator() {
-    // First: its thread posts to the main queue through this coordinator.
-    backends_.touchMonitor.stop();
+    // First: the monitor's thread queues work for the main thread.
+    trackpads_.stop();
     frontSubscription_.reset();
     backends_.session.onWillSleep = nullptr;
     backends_.session.onDidWake = nullptr;
     backends_.session.onSessionInactive = nullptr;
-    for (const auto& timer : timers_) {
-        timer->task.cancel();
-    }
     micWatch_.reset();
     wakeRestart_.cancel();
     tapRetry_.cancel();
     touch_.stop();
-    // On the touch queue, so that no frame or watchdog firing is half-way through while the token goes.
-    backends_.touchQueue.sync([this] {
-        watchdog_.cancel();
-        self_.reset();
-    });
+    // On the touch queue, so that no frame is half-way through while the token goes; the gesture session then
+    // stops its watchdog there too.
+    backends_.touchQueue.sync([this] { self_.reset(); });
 }
 
 void Coordinator::onMain(std::function<void(Coordinator&)> work) {
@@ -137,26 +125,6 @@ void Coordinator::onTouch(std::function<void(Coordinator&)> work) {
         }
     });
 }
-
-void Coordinator::schedule(double every, std::function<void(Coordinator&)> action) {
-    timers_.push_back(std::make_unique<Timer>(Timer{every, std::move(action), {}}));
-    arm(*timers_.back());
-}
-
-void Coordinator::arm(Timer& timer) {
-    std::weak_ptr<Coordinator*> weak = self_;
-    timer.task = backends_.main.after(timer.every, [weak, &timer] {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        Coordinator& c = **self;
-        c.arm(timer);
-        timer.action(c);
-    });
-}
-
-// MARK: settings and life cycle
 
 void Coordinator::apply(const Settings& settings) {
     auto fresh = std::make_shared<const Settings>(settings);
@@ -188,13 +156,9 @@ void Coordinator::apply(const Settings& settings) {
 }
 
 void Coordinator::startTouch() {
-    bool external = true;
-    {
-        std::lock_guard guard(lock_);
-        external = settings_->general.externalTrackpads;
-    }
+    const bool external = appliedSettings()->general.externalTrackpads;
     touch_.stop();
-    backends_.touchQueue.sync([this] { resetAllEngines(true, Ending::cancelled); });
+    backends_.touchQueue.sync([this] { gestures_.resetAll(true, GestureSession::Ending::cancelled); });
     touch_.start(external);
     touchStatus.set(touch_.status());
 
@@ -208,32 +172,12 @@ void Coordinator::startTouch() {
     if (!devices.empty()) {
         const auto builtIn = std::find_if(devices.begin(), devices.end(), [](const auto& d) { return d.builtIn; });
         const TouchInput::Device& first = builtIn != devices.end() ? *builtIn : devices.front();
-        LiveSnapshot snapshot = live.value();
-        snapshot.width = first.widthMM;
-        snapshot.height = first.heightMM;
-        live.set(std::move(snapshot));
+        livePublisher_.showSurface(first.widthMM, first.heightMM);
     }
     onTouch([ids](Coordinator& c) {
-        std::erase_if(c.engines_, [&](const auto& e) { return !ids.contains(e.first); });
-        std::erase_if(c.contexts_, [&](const auto& e) { return !ids.contains(e.first); });
-        c.lastLiveSent_.reset();
+        c.gestures_.keepOnly(ids);
+        c.livePublisher_.forgetSent();
     });
-}
-
-void Coordinator::checkForNewTrackpads() {
-    bool external = true;
-    {
-        std::lock_guard guard(lock_);
-        external = settings_->general.externalTrackpads;
-    }
-    const std::set<TouchInput::DeviceKey> connected = touch_.connectedKeys(external);
-    // Only a real change of the connected set restarts input: a trackpad that cannot be opened, or that was
-    // stopped for sending nonsense, stays connected without running, and restarting for it would repeat forever.
-    const bool changed = connected != lastConnected_;
-    lastConnected_ = connected;
-    if (changed && connected != touch_.runningKeys()) {
-        startTouch();
-    }
 }
 
 void Coordinator::ensureTap() {
@@ -276,15 +220,8 @@ void Coordinator::debugBringForward(const std::string& path) {
     const auto app = runner.history().running(AppHistory::resolvedPath(path));
     const std::int64_t pid = app ? app->pid : 0;
     const int moves = runner.spaceSwitcher().movesToReach(pid);
-    const std::string line =
-        "bring forward " + path + " pid " + std::to_string(pid) + " moves " + std::to_string(moves) + "\n";
-    try {
-        // Through a private temporary file and a rename: the shared temporary folder may hold anything under
-        // the file's name, a link elsewhere included.
-        SettingsIO::writeAtomically(std::filesystem::temp_directory_path() / debugFileName, line);
-    } catch (const std::exception&) {
-        // A debug aid never disturbs the program.
-    }
+    // A debug aid that cannot be written never disturbs the program.
+    DebugFile::write("bring forward " + path + " pid " + std::to_string(pid) + " moves " + std::to_string(moves));
     runner.bringForward(path);
 }
 
@@ -307,7 +244,7 @@ void Coordinator::setTutorialMode(bool on) {
 }
 
 void Coordinator::dismissCallPreset() {
-    callPresetDismissed_ = true;
+    callOverlay_.dismiss();
     updateCallOverlay();
 }
 
@@ -321,14 +258,8 @@ void Coordinator::micReport(const MicCallWatcher::Report& report) {
     }
     if (report.transition) {
         inCall.set(*report.transition);
-        // A dismissal lasts for one call.
-        callPresetDismissed_ = false;
-        bool muteOnStart = false;
-        {
-            std::lock_guard guard(lock_);
-            muteOnStart = settings_->call.muteOnStart;
-        }
-        if (*report.transition && muteOnStart) {
+        callOverlay_.callChanged();
+        if (*report.transition && appliedSettings()->call.muteOnStart) {
             runner_.muteForCall();
         }
         updateCallOverlay();
@@ -336,27 +267,25 @@ void Coordinator::micReport(const MicCallWatcher::Report& report) {
 }
 
 void Coordinator::updateCallOverlay() {
-    bool overlay = false;
+    // Decided outside the lock: only this thread replaces the settings, so they cannot change meanwhile.
+    CallOverlay::Decision decision = callOverlay_.decide(*appliedSettings(), inCall.value());
+    const bool active = decision.active();
     {
         std::lock_guard guard(lock_);
-        const CallSettings& call = settings_->call;
-        overlay = inCall.value() && call.autoPreset && !callPresetDismissed_ &&
-                  settings_->presetSlots(call.presetID).has_value();
-        callOverlay_ = overlay;
-        callOverlaySettings_ = overlay ? std::make_shared<const Settings>(settings_->overlayingCallPreset()) : nullptr;
-        callWatching_ = call.autoPreset || call.muteOnStart || call.badge == MicBadgeMode::inCalls;
+        callOverlaySettings_ = std::move(decision.settings);
+        callWatching_ = decision.watching;
     }
-    if (callPresetActive.value() != overlay) {
-        callPresetActive.set(overlay);
+    if (callPresetActive.value() != active) {
+        callPresetActive.set(active);
     }
 }
 
 void Coordinator::setLivePublishing(bool on) {
-    onTouch([on](Coordinator& c) { c.livePublishingEnabled_ = on; });
+    onTouch([on](Coordinator& c) { c.livePublisher_.setEnabled(on); });
 }
 
 void Coordinator::cancelGesture() {
-    onTouch([](Coordinator& c) { c.resetAllEngines(false, Ending::cancelled); });
+    onTouch([](Coordinator& c) { c.gestures_.resetAll(false, GestureSession::Ending::cancelled); });
 }
 
 void Coordinator::frontmostChanged(const std::optional<RunningApp>& app) {
@@ -369,11 +298,32 @@ void Coordinator::frontmostChanged(const std::optional<RunningApp>& app) {
     }
     frontmostName.set(app ? app->localizedName : std::nullopt);
     frontmostBundleID.set(app ? app->bundleIdentifier : std::nullopt);
-    onTouch([app](Coordinator& c) {
-        if (c.anyEngineBusy() && !sameApp(c.gestureApp_.get(), app)) {
-            c.resetAllEngines(false, Ending::cancelled);
-        }
-    });
+    onTouch([app](Coordinator& c) { c.gestures_.frontApplicationChanged(app); });
+}
+
+std::shared_ptr<const Settings> Coordinator::appliedSettings() {
+    std::lock_guard guard(lock_);
+    return settings_;
+}
+
+bool Coordinator::inTutorial() {
+    std::lock_guard guard(lock_);
+    return tutorialMode_;
+}
+
+GestureSession::Inputs Coordinator::frameInputs() {
+    std::lock_guard guard(lock_);
+    return GestureSession::Inputs{callOverlaySettings_ ? callOverlaySettings_ : settings_, permissionOK_ && tapOK_,
+                                  frontApp_, tutorialMode_};
+}
+
+Layer Coordinator::currentLayer(std::uint64_t flags) {
+    return GestureSession::layerFor(*appliedSettings(), flags);
+}
+
+void Coordinator::process(const std::vector<TouchPoint>& touches, double time, const TouchInput::Device& device) {
+    const GestureEngine& engine = gestures_.process(touches, time, device);
+    livePublisher_.frame(touches, time, engine, device);
 }
 
 } // namespace ferlune

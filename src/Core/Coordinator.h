@@ -1,10 +1,10 @@
 #pragma once
 
-#include "GestureCore/EngineContext.h"
-#include "GestureCore/EngineEvents.h"
-#include "GestureCore/GestureEngine.h"
+#include "CallOverlay.h"
 #include "GestureCore/Layer.h"
 #include "GestureCore/Settings.h"
+#include "GestureSession.h"
+#include "LivePublisher.h"
 #include "LiveSnapshot.h"
 #include "MicCallWatcher.h"
 #include "Platform/Actions/ActionRunner.h"
@@ -14,15 +14,14 @@
 #include "Platform/Pointer/EventArbiter.h"
 #include "Platform/Pointer/Point.h"
 #include "Platform/Touch/TouchInput.h"
+#include "TrackpadWatch.h"
 #include "TutorialEvent.h"
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -42,17 +41,23 @@ class SystemHaptics;
 class TouchDeviceSource;
 
 // The hub between the trackpads and the actions. It owns the touch input, the event arbiter, the haptics and the
-// action runner; runs every frame through its device's gesture engine with the settings in force; turns the
-// engines' events into haptic ticks (on the touch queue) and effects (on the main queue); ends gestures whose
-// trackpad went quiet; and publishes what the views show.
+// action runner, keeps the applied settings and the state the queues share, publishes what the views show, and
+// hands the rest to its parts, one concern each:
+//   GestureSession   frames through the gesture engines, what their events do, the watchdog (touch queue);
+//   LivePublisher    the live monitor's snapshots (touch queue, shown on the main queue);
+//   CallOverlay      the call preset laid over the settings during a call (main thread);
+//   TrackpadWatch    trackpads plugged in and unplugged (main thread);
+// and MicCallWatcher, the microphone and call checks (audio queue, reported on the main queue).
 //
-// Threads: the public operations run on the main thread unless noted; frames, engines and the watchdog live on
-// the touch queue. The lock guards only the settings copy, the permission, tap and tutorial flags, the front
-// application and the call overlay; nothing is called while it is held.
+// Threads: the public operations run on the main thread unless noted. The coordinator makes the hops between queues:
+// each part is called only on the queue its header names, and nothing on the touch or audio queue waits for the
+// main thread.
 //
-// Its definition reads in three parts: Coordinator.cpp (services, timers, settings, permission, touch input and the
-// trackpad checks, the front application), CoordinatorFrames.cpp (the frame pipeline) and CoordinatorDispatch.cpp
-// (what the engines' events do, resets and the watchdog).
+// The lock: `lock_` is the only lock of the coordinator and its parts, and only the coordinator takes it. It guards
+// the fields listed under it below, which the main thread, the touch queue (GestureSession's reads) and the audio
+// queue (MicCallWatcher's watching hook) share. Whoever holds it copies what it needs and lets go before doing
+// anything else: no other lock is taken, no service and no part is called while it is held. Shared objects
+// (the settings, the front application) are replaced, never changed in place, so a copy is a pointer.
 class Coordinator {
 public:
     struct Backends {
@@ -76,28 +81,12 @@ public:
         std::int64_t ownPid;
     };
 
-    // How often the watchdog looks for trackpads that went quiet during a gesture; it runs only while an engine
-    // follows a finger (or a first corner tap waits for its second).
-    static constexpr double watchdogInterval = 0.2;
-    static constexpr double watchdogMinimumTimeout = 0.4;
-    // Added to the double-tap time for the watchdog's time-out.
-    static constexpr double watchdogGrace = 0.15;
     static constexpr double tapRetryInterval = 2.0;
     // How often trackpads are looked for when nothing announces them coming and going.
-    static constexpr double trackpadCheckInterval = 3.0;
+    static constexpr double trackpadCheckInterval = TrackpadWatch::checkInterval;
     // How often the microphone and calls are looked at.
     static constexpr double micCheckInterval = 1.5;
     static constexpr double wakeRestartDelay = 1.0;
-    // The live monitor gets at most this many snapshots a second (lift frames always).
-    static constexpr double livePublishInterval = 1.0 / 30;
-    // The debug aids' file in the temporary folder.
-    static constexpr const char* debugFileName = "ferlune-debug.txt";
-    // A key pressed less than this long ago keeps a new gesture from starting while the typing guard is on.
-    static constexpr double typingGuardSeconds = 0.5;
-    // A layer key pressed this long after a gesture began still switches it to that layer.
-    static constexpr double lateLayerWindow = 0.6;
-    // Without a layer, every this-many-th fine step of a non-level slide is performed.
-    static constexpr int fineStepDivisor = 4;
 
     explicit Coordinator(Backends backends);
     ~Coordinator();
@@ -133,7 +122,7 @@ public:
     void process(const std::vector<TouchPoint>& touches, double time, const TouchInput::Device& device);
     // How many engine contexts the frames have built so far: one per change of what a context is made from, not
     // one per frame. Touch queue only.
-    std::uint64_t contextBuilds() const { return contextBuilds_; }
+    std::uint64_t contextBuilds() const { return gestures_.contextBuilds(); }
 
     Published<LiveSnapshot> live{LiveSnapshot{}};
     Published<TouchInput::Status> touchStatus{TouchInput::Status::notStarted};
@@ -154,55 +143,16 @@ public:
     ActionRunner& runner() { return runner_; }
 
 private:
-    // Inputs of one frame copied out under the lock.
-    struct Guarded {
-        std::shared_ptr<const Settings> settings;
-        bool permitted = false;
-        std::shared_ptr<const RunningApp> frontApp;
-        bool tutorialMode = false;
-    };
-    // A trackpad's engine context as last built, and what it was built from. A frame whose inputs are the same
-    // objects reuses it and only sets `blocked`.
-    struct ContextCache {
-        std::shared_ptr<const Settings> settings;
-        std::shared_ptr<const RunningApp> frontApp;
-        Layer layer = Layer::base;
-        double width = 0;
-        double height = 0;
-        bool keyboardBacklightUsable = false;
-        bool tutorialMode = false;
-        EngineContext context;
-    };
-    // Why engines are reset: a cancellation ends a slide without taking what it chose.
-    enum class Ending : std::uint8_t { natural, cancelled };
-
-    Guarded copyGuarded();
-    Layer currentLayer(const Settings& settings);
-    bool isBlocked(const std::vector<TouchPoint>& touches, const Settings& settings, const RunningApp* frontApp,
-                   bool permitted, bool tutorialMode, std::uint64_t deviceID);
-    // The context for this frame's engine, rebuilt only when its inputs changed; `blocked` is left to the caller.
-    EngineContext& contextFor(const Guarded& inputs, Layer layer, const TouchInput::Device& device);
-    void publishLive(const std::vector<TouchPoint>& touches, const GestureEngine& engine,
-                     const TouchInput::Device& device);
-    void finish(const EngineEvents& events, Ending ending);
-    void finishStep(const EngineEvent& event, bool tutorialMode);
-    void publishHold(std::optional<double> deadline);
-    void resetAllEngines(bool fingersLifted, Ending ending);
-    void watchdogFired();
-    // Arms the watchdog unless it is armed already. Touch queue; called while an engine follows a finger.
-    void followWithWatchdog();
-    bool anyEngineBusy() const;
+    // The inputs of one frame, copied under the lock.
+    // Each copies under the lock.
+    GestureSession::Inputs frameInputs();
+    std::shared_ptr<const Settings> appliedSettings();
+    bool inTutorial();
     void frontmostChanged(const std::optional<RunningApp>& app);
-    void checkForNewTrackpads();
     // The main-queue part of a microphone check.
     void micReport(const MicCallWatcher::Report& report);
     // Lays the call preset over the settings, or takes it away, from the call state and the settings.
     void updateCallOverlay();
-    struct Timer;
-    // A repeating timer on the main queue, stopped with the coordinator.
-    void schedule(double every, std::function<void(Coordinator&)> action);
-    void arm(Timer& timer);
-    Point pointerNow();
     void onMain(std::function<void(Coordinator&)> work);
     void onTouch(std::function<void(Coordinator&)> work);
 
@@ -212,43 +162,24 @@ private:
     Haptics haptics_;
     ActionRunner runner_;
 
-    // Guarded by lock_.
+    // The lock and the state it guards (the class comment says how it is used).
     std::mutex lock_;
     std::shared_ptr<const Settings> settings_;
     bool permissionOK_ = false;
     bool tapOK_ = false;
-    // Replaced, never changed in place, so that a frame holds it without copying.
     std::shared_ptr<const RunningApp> frontApp_;
     bool tutorialMode_ = false;
-    bool callOverlay_ = false;
+    // The settings with the call preset laid over them, present exactly while the overlay holds.
     std::shared_ptr<const Settings> callOverlaySettings_;
     // A call setting needs call detection.
     bool callWatching_ = false;
 
-    // Touch queue only.
-    std::map<std::uint64_t, GestureEngine> engines_;
-    std::map<std::uint64_t, double> lastFrameTime_;
-    std::shared_ptr<const RunningApp> gestureApp_;
-    std::shared_ptr<const Settings> gestureSettings_;
-    Layer gestureLayer_ = Layer::base;
-    double gestureStart_ = 0;
-    std::uint64_t gestureDevice_ = 0;
-    Point anchor_;
-    std::map<std::uint64_t, ContextCache> contexts_;
-    std::uint64_t contextBuilds_ = 0;
-    double lastLivePublish_ = 0;
-    // The snapshot last sent to the main queue: an equal one is not sent again. Cleared when the main thread
-    // changes `live` itself.
-    std::optional<LiveSnapshot> lastLiveSent_;
-    bool livePublishingEnabled_ = false;
-    int fineCounter_ = 0;
-    std::optional<double> lastHoldDeadline_;
-    DelayedTask watchdog_;
-
+    // The parts. Touch queue only.
+    GestureSession gestures_;
+    LivePublisher livePublisher_;
     // Main thread only.
-    std::set<TouchInput::DeviceKey> lastConnected_;
-    std::vector<std::unique_ptr<Timer>> timers_;
-    bool callPresetDismissed_ = false;
+    CallOverlay callOverlay_;
+    TrackpadWatch trackpads_;
     std::unique_ptr<MicCallWatcher> micWatch_;
     DelayedTask wakeRestart_;
     // The next try of a refused event tap; pending only while the permission is there and the tap is not.

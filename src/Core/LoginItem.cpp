@@ -2,11 +2,12 @@
 
 #include "AppIdentity.h"
 #include "ConfigPaths.h"
+#include "GestureCore/RegularFile.h"
+#include "Platform/Desktop/DesktopFile.h"
 
 #include <QString>
 
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 #include <unistd.h>
@@ -80,12 +81,9 @@ std::optional<std::string> LoginItem::execValue(const std::filesystem::path& exe
 }
 
 void LoginItem::refresh() {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(file_, ec)) {
-        std::ifstream in(file_);
-        std::stringstream contents;
-        contents << in.rdbuf();
-        state.set(entryIsOff(contents.str()) ? State::disabled : State::enabled);
+    if (const RegularFile::ReadResult bytes =
+            RegularFile::read(file_, DesktopFile::maxFileBytes, RegularFile::Links::follow)) {
+        state.set(entryIsOff(*bytes) ? State::disabled : State::enabled);
         return;
     }
     state.set(execValue(executable_) ? State::disabled : State::unavailable);
@@ -100,29 +98,21 @@ void LoginItem::set(bool enabled) {
             refresh();
             return;
         }
-        std::filesystem::create_directories(file_.parent_path(), ec);
-        const std::filesystem::path temporary = file_.parent_path() / ("." + file_.filename().string() + ".new");
-        {
-            std::ofstream out(temporary, std::ios::trunc);
-            out << "[Desktop Entry]\n"
-                << "Type=Application\n"
-                << "Name=Ferlune\n"
-                << "Comment=Trackpad edges as controls\n"
-                << "Exec=" << *exec << "\n"
-                << "Icon=" << appID << "\n"
-                << "Terminal=false\n"
-                << "X-GNOME-Autostart-enabled=true\n";
-            out.close();
-            if (!out) {
-                ec = std::make_error_code(std::errc::io_error);
-            }
-        }
-        if (!ec) {
-            std::filesystem::rename(temporary, file_, ec);
-        }
-        if (ec) {
-            std::filesystem::remove(temporary);
-            log_("Ferlune: login item change failed: " + ec.message());
+        const std::string entry = "[Desktop Entry]\n"
+                                  "Type=Application\n"
+                                  "Name=Ferlune\n"
+                                  "Comment=Trackpad edges as controls\n"
+                                  "Exec=" +
+                                  *exec +
+                                  "\n"
+                                  "Icon=" +
+                                  std::string(appID) +
+                                  "\n"
+                                  "Terminal=false\n"
+                                  "X-GNOME-Autostart-enabled=true\n";
+        if (const RegularFile::WriteResult written = RegularFile::write(file_, entry, RegularFile::Links::follow, 0644);
+            !written) {
+            log_("Ferlune: login item change failed: " + written.problem);
         }
     } else if (!std::filesystem::remove(file_, ec) && ec) {
         log_("Ferlune: login item change failed: " + ec.message());

@@ -1,47 +1,52 @@
 #include "SettingsBackup.h"
 
+#include "GestureCore/RegularFile.h"
 #include "GestureCore/SettingsIO.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace ferlune::SettingsBackup {
 
 namespace {
 
-enum class Written { yes, exists, failed };
-
-// Creates `file` with `bytes`; an existing file is never touched, a half-written one is removed.
-Written writeNew(const std::filesystem::path& file, const std::string& bytes) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return errno == EEXIST ? Written::exists : Written::failed;
+// The time and the try of a backup of `settingsFile` from its name; none for any other file.
+std::optional<std::pair<long long, int>> backupOrder(const std::filesystem::path& settingsFile,
+                                                     const std::string& name) {
+    const std::string prefix = settingsFile.stem().string() + ".previous-";
+    const std::string suffix = ".json";
+    if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix)) {
+        return std::nullopt;
     }
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
+    const std::string_view middle =
+        std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    // "<seconds>" or "<seconds>-<try>", digits only.
+    long long seconds = 0;
+    int attempt = 1;
+    const char* end = middle.data() + middle.size();
+    auto [rest, error] = std::from_chars(middle.data(), end, seconds);
+    if (error != std::errc() || rest == middle.data() || !std::isdigit(static_cast<unsigned char>(middle.front()))) {
+        return std::nullopt;
+    }
+    if (rest != end) {
+        if (*rest != '-' || rest + 1 == end || !std::isdigit(static_cast<unsigned char>(rest[1]))) {
+            return std::nullopt;
         }
-        if (n <= 0) {
-            ok = false;
-            break;
+        auto [last, attemptError] = std::from_chars(rest + 1, end, attempt);
+        if (attemptError != std::errc() || last != end) {
+            return std::nullopt;
         }
-        done += static_cast<std::size_t>(n);
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok) {
-        std::error_code ignored;
-        std::filesystem::remove(file, ignored);
-        return Written::failed;
-    }
-    return Written::yes;
+    return std::pair{seconds, attempt};
 }
 
 } // namespace
@@ -65,21 +70,39 @@ std::optional<std::filesystem::path> save(const Settings& settings, const std::f
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    std::error_code error;
-    std::filesystem::create_directories(settingsFile.parent_path(), error);
     const std::time_t seconds = now ? now() : std::time(nullptr);
     for (int attempt = 1; attempt <= maxTries; ++attempt) {
         const std::filesystem::path copy = path(settingsFile, seconds, attempt);
-        switch (writeNew(copy, bytes)) {
-        case Written::yes:
+        const RegularFile::WriteResult written = RegularFile::create(copy, bytes);
+        if (written) {
+            removeOld(settingsFile);
             return copy;
-        case Written::exists:
-            continue;
-        case Written::failed:
+        }
+        if (written.error != EEXIST) {
             return std::nullopt;
         }
     }
     return std::nullopt;
+}
+
+void removeOld(const std::filesystem::path& settingsFile) {
+    std::vector<std::pair<std::pair<long long, int>, std::filesystem::path>> backups;
+    std::error_code ec;
+    const std::filesystem::path folder =
+        settingsFile.has_parent_path() ? settingsFile.parent_path() : std::filesystem::path(".");
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (auto order = backupOrder(settingsFile, it->path().filename().string())) {
+            backups.emplace_back(*order, it->path());
+        }
+    }
+    if (backups.size() <= kept) {
+        return;
+    }
+    std::sort(backups.begin(), backups.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (std::size_t i = kept; i < backups.size(); ++i) {
+        // Best effort: a copy that stays is tried again after the next backup.
+        ::unlink(backups[i].second.c_str());
+    }
 }
 
 } // namespace ferlune::SettingsBackup

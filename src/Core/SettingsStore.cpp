@@ -1,23 +1,29 @@
 #include "SettingsStore.h"
 
 #include "GestureCore/ActionKind.h"
+#include "GestureCore/RegularFile.h"
 #include "GestureCore/SettingsIO.h"
 #include "Platform/Concurrency/Clock.h"
-#include "RegularFile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
 
 namespace ferlune {
 
 SettingsStore::SettingsStore(std::filesystem::path file, Executor& main, const Clock& clock)
     : file_(std::move(file)), main_(main), clock_(clock), self_(std::make_shared<SettingsStore*>(this)) {
+    log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     SettingsIO::LoadResult loaded = SettingsIO::load(file_);
     maySave_ = loaded.mayOverwrite();
+    loadProblem_ = loaded.problem;
     settings_.set(std::move(loaded.settings));
 }
 
 SettingsStore::~SettingsStore() {
     saveWork_.cancel();
+    retryWork_.cancel();
     *self_ = nullptr;
 }
 
@@ -85,15 +91,49 @@ void SettingsStore::scheduleSave() {
 }
 
 void SettingsStore::write() {
-    if (!maySave_ || readOnly_) {
+    if (readOnly_) {
         return;
     }
-    try {
-        SettingsIO::save(settings_.value(), file_);
-        unsaved_ = false;
-    } catch (const std::exception&) {
-        // Left unsaved: the next change, or the quit, tries again.
+    retryWork_.cancel();
+    if (!maySave_) {
+        if (!unsaved_) {
+            return;
+        }
+        // The file that could not be read is never saved over; once it is gone, nothing is lost by saving.
+        struct stat info {};
+        if (::lstat(file_.c_str(), &info) == 0 || errno != ENOENT) {
+            saveFailed(file_.filename().string() + " could not be read (" + loadProblem_ + ") and is left as it is");
+            return;
+        }
+        maySave_ = true;
     }
+    if (const RegularFile::WriteResult written = SettingsIO::write(settings_.value(), file_); !written) {
+        saveFailed(written.problem);
+        return;
+    }
+    unsaved_ = false;
+    if (saveProblem_.value()) {
+        saveProblem_.set(std::nullopt);
+        if (log) {
+            log("Ferlune: settings saved again to " + file_.string());
+        }
+    }
+}
+
+void SettingsStore::saveFailed(std::string why) {
+    if (saveProblem_.value() != why) {
+        // Said once for as long as the same cause lasts; the retries stay quiet.
+        if (log) {
+            log("Ferlune: settings cannot be saved: " + why + "; changes are kept and saved once that works");
+        }
+        saveProblem_.set(std::move(why));
+    }
+    std::weak_ptr<SettingsStore*> weak = self_;
+    retryWork_ = main_.after(saveRetrySeconds, [weak] {
+        if (auto self = weak.lock(); self && *self != nullptr && (*self)->unsaved_) {
+            (*self)->write();
+        }
+    });
 }
 
 void SettingsStore::saveNow() {
@@ -205,7 +245,7 @@ bool SettingsStore::exportSettings(const std::filesystem::path& file) const {
 }
 
 SettingsStore::ImportResult SettingsStore::importSettings(const std::filesystem::path& file) {
-    const std::optional<std::string> bytes = readRegularFile(file, maxImportBytes);
+    const RegularFile::ReadResult bytes = RegularFile::read(file, maxImportBytes, RegularFile::Links::follow);
     if (!bytes) {
         return ImportResult::unreadable;
     }

@@ -28,6 +28,8 @@ public:
     static constexpr double undoBurstSeconds = 1.0;
     // The file is written this long after the last change.
     static constexpr double saveDelay = 0.4;
+    // While saving fails, it is tried again this often.
+    static constexpr double saveRetrySeconds = 5.0;
     // Larger files are not taken by an import: a settings file is a few kilobytes.
     static constexpr std::uintmax_t maxImportBytes = 4 * 1024 * 1024;
 
@@ -75,8 +77,15 @@ public:
     void saveIfUnsaved();
     bool hasUnsavedChanges() const { return unsaved_; }
     // False when the file existed but could not be read (and could not be copied aside): the store then never
-    // writes over it, so that the user's settings are not lost to the defaults.
+    // writes over it, so that the user's settings are not lost to the defaults, until that file is gone.
     bool maySave() const { return maySave_; }
+    // Why the last save failed, while changes wait to be saved: a full or read-only folder, a folder or FIFO
+    // where the file goes. The changes stay in memory and saving is tried again every saveRetrySeconds until it
+    // works; then this is none again.
+    Published<std::optional<std::string>>& saveProblem() { return saveProblem_; }
+    const Published<std::optional<std::string>>& saveProblem() const { return saveProblem_; }
+    // Where a failed save and its end are said, once each; stderr unless replaced.
+    std::function<void(const std::string&)> log;
     // The screenshot launch reads the user's settings but must never write them.
     void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
 
@@ -89,6 +98,7 @@ private:
     void change(Settings next);
     void scheduleSave();
     void write();
+    void saveFailed(std::string why);
 
     std::filesystem::path file_;
     Executor& main_;
@@ -96,6 +106,10 @@ private:
     Published<Settings> settings_;
     Published<std::optional<Settings>> undoValue_;
     DelayedTask saveWork_;
+    DelayedTask retryWork_;
+    Published<std::optional<std::string>> saveProblem_;
+    // Why the file read at start could not be used, when it could not.
+    std::string loadProblem_;
     bool isUndoing_ = false;
     // None stands for "long ago": the first change always records an undo step.
     std::optional<double> lastChange_;

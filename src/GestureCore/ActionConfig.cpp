@@ -30,9 +30,34 @@ bool ActionConfig::isActive() const {
         return key.has_value();
     case ActionKind::appSwitcher:
         return targets && !targets->empty();
-    default:
+    case ActionKind::volume:
+    case ActionKind::brightness:
+    case ActionKind::keyboardLight:
+    case ActionKind::tracks:
+    case ActionKind::tabs:
+    case ActionKind::videoScrub:
+    case ActionKind::zoom:
+    case ActionKind::spaces:
+    case ActionKind::mute:
+    case ActionKind::playPause:
+    case ActionKind::micMute:
+    case ActionKind::nextOutput:
+    case ActionKind::missionControl:
+    case ActionKind::appWindows:
+    case ActionKind::showDesktop:
+    case ActionKind::screenshot:
+    case ActionKind::lockScreen:
+    case ActionKind::launchpad:
+    case ActionKind::windowLeft:
+    case ActionKind::windowRight:
+    case ActionKind::windowFill:
+    case ActionKind::pushToTalk:
+    case ActionKind::spotlight:
+    case ActionKind::appVolume:
+    case ActionKind::clipboard:
         return true;
     }
+    return true;
 }
 
 std::optional<ActionConfig> ActionConfig::fromJson(const nlohmann::json& value) {

@@ -4,27 +4,30 @@
 
 namespace ferlune {
 
+std::vector<ActionKind> kindsFor(ActionPlace place) {
+    std::vector<ActionKind> kinds;
+    for (const ActionKindFacts& row : kindTable::rows) {
+        if (row.places.contains(place)) {
+            kinds.push_back(row.kind);
+        }
+    }
+    std::stable_sort(kinds.begin(), kinds.end(),
+                     [](ActionKind a, ActionKind b) { return facts(a).menuOrder < facts(b).menuOrder; });
+    return kinds;
+}
+
 const std::vector<ActionKind>& edgeKinds() {
-    using enum ActionKind;
-    static const std::vector<ActionKind> kinds{volume, brightness, keyboardLight, tracks,      tabs,      videoScrub,
-                                               zoom,   spaces,     appVolume,     appSwitcher, clipboard, none};
+    static const std::vector<ActionKind> kinds = kindsFor(ActionPlace::edge);
     return kinds;
 }
 
 const std::vector<ActionKind>& cornerKinds() {
-    using enum ActionKind;
-    static const std::vector<ActionKind> kinds{
-        mute,        playPause,  micMute,    pushToTalk, nextOutput, missionControl, appWindows,
-        showDesktop, screenshot, lockScreen, launchpad,  spotlight,  windowLeft,     windowRight,
-        windowFill,  shortcut,   openApp,    customKey,  none,
-    };
+    static const std::vector<ActionKind> kinds = kindsFor(ActionPlace::corner);
     return kinds;
 }
 
 std::vector<ActionKind> flickKinds() {
-    std::vector<ActionKind> kinds = cornerKinds();
-    std::erase(kinds, ActionKind::pushToTalk);
-    return kinds;
+    return kindsFor(ActionPlace::flick);
 }
 
 } // namespace ferlune

@@ -10,7 +10,12 @@ namespace ferlune {
 enum class Edge : std::uint8_t { left, right, top, bottom };
 
 template <> struct EnumNames<Edge> {
-    static constexpr std::array<std::string_view, 4> names{"left", "right", "top", "bottom"};
+    static constexpr std::array<EnumRow<Edge>, 4> rows{{
+        {Edge::left, "left"},
+        {Edge::right, "right"},
+        {Edge::top, "top"},
+        {Edge::bottom, "bottom"},
+    }};
 };
 
 // The two side edges are vertical lines: a slide along them moves in y.

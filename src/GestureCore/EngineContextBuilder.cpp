@@ -31,7 +31,7 @@ EngineContext buildEngineContext(const Settings& settings, const EngineContextIn
     context.activeSlots = settings.activeSlots(bundleID, layer);
     if (!inputs.keyboardBacklightUsable) {
         for (Slot slot : allCases<Slot>()) {
-            if (settings.action(slot, bundleID, layer).kind == ActionKind::keyboardLight) {
+            if (needs(settings.action(slot, bundleID, layer).kind, DesktopFacility::keyboardLight)) {
                 context.activeSlots.erase(slot);
             }
         }
@@ -40,7 +40,7 @@ EngineContext buildEngineContext(const Settings& settings, const EngineContextIn
     if (!inputs.tutorialMode) {
         for (Corner corner : allCases<Corner>()) {
             ActionConfig config = settings.action(slotFor(corner), bundleID);
-            if (config.isActive() && config.kind == ActionKind::pushToTalk) {
+            if (config.isActive() && usesHold(config.kind)) {
                 context.holdCorners.insert(corner);
             }
         }

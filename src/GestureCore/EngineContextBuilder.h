@@ -15,7 +15,7 @@ struct EngineContextInputs {
     Layer layer = Layer::base;           // picked from the held modifier keys; ignored in tutorial mode
     double width = 0;                    // the trackpad's surface, mm
     double height = 0;
-    bool keyboardBacklightUsable = true; // without one, keyboardLight slots are inactive
+    bool keyboardBacklightUsable = true; // without one, slots whose kind needs it are inactive
     bool tutorialMode = false;           // no application, base layer, no holds and no flicks
     bool blocked = false;                // no new gesture may start
 };

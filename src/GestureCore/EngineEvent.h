@@ -68,10 +68,18 @@ private:
 };
 
 template <> struct EnumNames<EngineEvent::Kind> {
-    static constexpr std::array<std::string_view, 10> names{
-        "edgeCandidate", "edgeBegan",       "edgeStep",        "edgeEnded",       "edgeCancelled",
-        "cornerTouch",   "cornerDoubleTap", "cornerHoldBegan", "cornerHoldEnded", "edgeFlick",
-    };
+    static constexpr std::array<EnumRow<EngineEvent::Kind>, 10> rows{{
+        {EngineEvent::Kind::edgeCandidate, "edgeCandidate"},
+        {EngineEvent::Kind::edgeBegan, "edgeBegan"},
+        {EngineEvent::Kind::edgeStep, "edgeStep"},
+        {EngineEvent::Kind::edgeEnded, "edgeEnded"},
+        {EngineEvent::Kind::edgeCancelled, "edgeCancelled"},
+        {EngineEvent::Kind::cornerTouch, "cornerTouch"},
+        {EngineEvent::Kind::cornerDoubleTap, "cornerDoubleTap"},
+        {EngineEvent::Kind::cornerHoldBegan, "cornerHoldBegan"},
+        {EngineEvent::Kind::cornerHoldEnded, "cornerHoldEnded"},
+        {EngineEvent::Kind::edgeFlick, "edgeFlick"},
+    }};
 };
 
 // Readable form for test failures and logs, e.g. "edgeStep(left, +1)".

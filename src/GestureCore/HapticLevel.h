@@ -10,7 +10,12 @@ namespace ferlune {
 enum class HapticLevel : std::uint8_t { off, light, medium, strong };
 
 template <> struct EnumNames<HapticLevel> {
-    static constexpr std::array<std::string_view, 4> names{"off", "light", "medium", "strong"};
+    static constexpr std::array<EnumRow<HapticLevel>, 4> rows{{
+        {HapticLevel::off, "off"},
+        {HapticLevel::light, "light"},
+        {HapticLevel::medium, "medium"},
+        {HapticLevel::strong, "strong"},
+    }};
 };
 
 } // namespace ferlune

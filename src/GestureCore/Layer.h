@@ -11,7 +11,11 @@ namespace ferlune {
 enum class Layer : std::uint8_t { base, command, control };
 
 template <> struct EnumNames<Layer> {
-    static constexpr std::array<std::string_view, 3> names{"base", "command", "control"};
+    static constexpr std::array<EnumRow<Layer>, 3> rows{{
+        {Layer::base, "base"},
+        {Layer::command, "command"},
+        {Layer::control, "control"},
+    }};
 };
 
 } // namespace ferlune

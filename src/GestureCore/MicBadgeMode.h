@@ -11,7 +11,11 @@ namespace ferlune {
 enum class MicBadgeMode : std::uint8_t { off, whenMuted, inCalls };
 
 template <> struct EnumNames<MicBadgeMode> {
-    static constexpr std::array<std::string_view, 3> names{"off", "whenMuted", "inCalls"};
+    static constexpr std::array<EnumRow<MicBadgeMode>, 3> rows{{
+        {MicBadgeMode::off, "off"},
+        {MicBadgeMode::whenMuted, "whenMuted"},
+        {MicBadgeMode::inCalls, "inCalls"},
+    }};
 };
 
 } // namespace ferlune

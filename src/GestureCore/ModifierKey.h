@@ -12,13 +12,26 @@ namespace ferlune {
 enum class ModifierKey : std::uint8_t { command, control, option, shift, function };
 
 template <> struct EnumNames<ModifierKey> {
-    static constexpr std::array<std::string_view, 5> names{"command", "control", "option", "shift", "function"};
+    static constexpr std::array<EnumRow<ModifierKey>, 5> rows{{
+        {ModifierKey::command, "command"},
+        {ModifierKey::control, "control"},
+        {ModifierKey::option, "option"},
+        {ModifierKey::shift, "shift"},
+        {ModifierKey::function, "function"},
+    }};
 };
 
 // The key's display text, not localised.
 constexpr std::string_view symbol(ModifierKey key) {
-    constexpr std::array<std::string_view, 5> symbols{"⌘", "⌃", "⌥", "⇧", "fn"};
-    return symbols[indexOf(key)];
+    constexpr std::array<EnumRow<ModifierKey>, 5> symbols{{
+        {ModifierKey::command, "⌘"},
+        {ModifierKey::control, "⌃"},
+        {ModifierKey::option, "⌥"},
+        {ModifierKey::shift, "⇧"},
+        {ModifierKey::function, "fn"},
+    }};
+    static_assert(holdsEveryCaseInOrder(symbols, &EnumRow<ModifierKey>::value));
+    return symbols[indexOf(key)].name;
 }
 
 } // namespace ferlune

@@ -6,8 +6,44 @@ namespace ferlune::Presets {
 
 namespace {
 
-// The eight kinds of a table in Slot order: four edges (left, right, top, bottom), then four corners (top left,
-// top right, bottom left, bottom right).
+// A preset's symbol and its eight kinds in Slot order: four edges (left, right, top, bottom), then four corners
+// (top left, top right, bottom left, bottom right).
+struct PresetRow {
+    BuiltIn preset;
+    std::string_view symbol;
+    std::array<ActionKind, 8> kinds;
+};
+
+constexpr std::array<PresetRow, 11> presetRows = [] {
+    using enum ActionKind;
+    return std::array<PresetRow, 11>{{
+        {BuiltIn::classic, "star.fill", {brightness, volume, keyboardLight, tracks, none, mute, playPause, playPause}},
+        {BuiltIn::media, "music.note", {brightness, volume, none, tracks, nextOutput, mute, playPause, playPause}},
+        {BuiltIn::calls, "video.fill", {brightness, volume, none, none, micMute, mute, nextOutput, playPause}},
+        {BuiltIn::browsing, "globe", {brightness, volume, zoom, tabs, missionControl, mute, appWindows, playPause}},
+        {BuiltIn::productivity,
+         "briefcase.fill",
+         {brightness, volume, keyboardLight, tracks, missionControl, mute, appWindows, showDesktop}},
+        {BuiltIn::desktops,
+         "rectangle.split.3x1.fill",
+         {brightness, volume, tabs, spaces, missionControl, showDesktop, appWindows, launchpad}},
+        {BuiltIn::presenting,
+         "play.rectangle.fill",
+         {brightness, volume, none, videoScrub, none, mute, playPause, showDesktop}},
+        {BuiltIn::night,
+         "moon.stars.fill",
+         {brightness, volume, keyboardLight, zoom, none, mute, playPause, lockScreen}},
+        {BuiltIn::minimal, "circle.dashed", {brightness, volume, none, none, none, none, none, none}},
+        {BuiltIn::leftHanded,
+         "hand.raised.fill",
+         {volume, brightness, keyboardLight, tracks, mute, none, playPause, playPause}},
+        {BuiltIn::windows,
+         "uiwindow.split.2x1",
+         {brightness, volume, keyboardLight, spaces, windowLeft, windowRight, windowFill, missionControl}},
+    }};
+}();
+static_assert(holdsEveryCaseInOrder(presetRows, &PresetRow::preset));
+
 SlotMap table(const std::array<ActionKind, 8>& kinds) {
     SlotMap map;
     for (Slot slot : allCases<Slot>()) {
@@ -17,20 +53,13 @@ SlotMap table(const std::array<ActionKind, 8>& kinds) {
 }
 
 const std::array<SlotMap, 11>& tables() {
-    using enum ActionKind;
-    static const std::array<SlotMap, 11> all{
-        table({brightness, volume, keyboardLight, tracks, none, mute, playPause, playPause}),
-        table({brightness, volume, none, tracks, nextOutput, mute, playPause, playPause}),
-        table({brightness, volume, none, none, micMute, mute, nextOutput, playPause}),
-        table({brightness, volume, zoom, tabs, missionControl, mute, appWindows, playPause}),
-        table({brightness, volume, keyboardLight, tracks, missionControl, mute, appWindows, showDesktop}),
-        table({brightness, volume, tabs, spaces, missionControl, showDesktop, appWindows, launchpad}),
-        table({brightness, volume, none, videoScrub, none, mute, playPause, showDesktop}),
-        table({brightness, volume, keyboardLight, zoom, none, mute, playPause, lockScreen}),
-        table({brightness, volume, none, none, none, none, none, none}),
-        table({volume, brightness, keyboardLight, tracks, mute, none, playPause, playPause}),
-        table({brightness, volume, keyboardLight, spaces, windowLeft, windowRight, windowFill, missionControl}),
-    };
+    static const std::array<SlotMap, 11> all = [] {
+        std::array<SlotMap, 11> maps;
+        for (const PresetRow& row : presetRows) {
+            maps[indexOf(row.preset)] = table(row.kinds);
+        }
+        return maps;
+    }();
     return all;
 }
 
@@ -50,15 +79,7 @@ const SlotMap& slots(BuiltIn preset) {
 }
 
 std::string_view symbol(BuiltIn preset) {
-    constexpr std::array<std::string_view, 11> symbols{
-        "star.fill",           "music.note",
-        "video.fill",          "globe",
-        "briefcase.fill",      "rectangle.split.3x1.fill",
-        "play.rectangle.fill", "moon.stars.fill",
-        "circle.dashed",       "hand.raised.fill",
-        "uiwindow.split.2x1",
-    };
-    return symbols[indexOf(preset)];
+    return presetRows[indexOf(preset)].symbol;
 }
 
 const SlotMap& classic() {

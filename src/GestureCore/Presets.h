@@ -59,10 +59,19 @@ std::optional<BuiltIn> matchingBuiltIn(const SlotMap& map);
 } // namespace Presets
 
 template <> struct EnumNames<Presets::BuiltIn> {
-    static constexpr std::array<std::string_view, 11> names{
-        "classic",    "media", "calls",   "browsing",   "productivity", "desktops",
-        "presenting", "night", "minimal", "leftHanded", "windows",
-    };
+    static constexpr std::array<EnumRow<Presets::BuiltIn>, 11> rows{{
+        {Presets::BuiltIn::classic, "classic"},
+        {Presets::BuiltIn::media, "media"},
+        {Presets::BuiltIn::calls, "calls"},
+        {Presets::BuiltIn::browsing, "browsing"},
+        {Presets::BuiltIn::productivity, "productivity"},
+        {Presets::BuiltIn::desktops, "desktops"},
+        {Presets::BuiltIn::presenting, "presenting"},
+        {Presets::BuiltIn::night, "night"},
+        {Presets::BuiltIn::minimal, "minimal"},
+        {Presets::BuiltIn::leftHanded, "leftHanded"},
+        {Presets::BuiltIn::windows, "windows"},
+    }};
 };
 
 } // namespace ferlune

@@ -14,8 +14,7 @@ namespace ferlune {
 namespace {
 
 bool allowed(ActionKind kind, Slot slot) {
-    const auto& kinds = isEdge(slot) ? edgeKinds() : cornerKinds();
-    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+    return facts(kind).places.contains(isEdge(slot) ? ActionPlace::edge : ActionPlace::corner);
 }
 
 SlotMap edgeLayer(ActionKind bottom) {
@@ -119,11 +118,18 @@ EnumSet<Slot> Settings::activeSlots(std::optional<std::string_view> bundleID, La
 }
 
 double Settings::stepMM(Edge edge, std::optional<std::string_view> bundleID, Layer layer) const {
-    ActionKind kind = action(slotFor(edge), bundleID, layer).kind;
-    if (kind == ActionKind::appSwitcher || kind == ActionKind::clipboard) {
+    switch (facts(action(slotFor(edge), bundleID, layer).kind).role) {
+    case ActionRole::level:
+        return feel.levelStepMM;
+    case ActionRole::overlayStep:
         return overlayStepMM;
+    case ActionRole::none:
+    case ActionRole::step:
+    case ActionRole::command:
+    case ActionRole::hold:
+        return feel.discreteStepMM;
     }
-    return isLevel(kind) ? feel.levelStepMM : feel.discreteStepMM;
+    return feel.discreteStepMM;
 }
 
 bool Settings::usesAppVolume() const {

@@ -1,7 +1,5 @@
 #include "SettingsIO.h"
 
-#include "FileDescriptor.h"
-
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
@@ -21,98 +19,9 @@ namespace ferlune::SettingsIO {
 
 namespace {
 
-// Removes a file that this code created unless the operation that created it completed.
-class RemoveUnlessKept {
-public:
-    explicit RemoveUnlessKept(std::filesystem::path path) : path_(std::move(path)) {}
-    RemoveUnlessKept(const RemoveUnlessKept&) = delete;
-    RemoveUnlessKept& operator=(const RemoveUnlessKept&) = delete;
-    ~RemoveUnlessKept() {
-        if (!kept_) {
-            ::unlink(path_.c_str());
-        }
-    }
-    void keep() { kept_ = true; }
-
-private:
-    std::filesystem::path path_;
-    bool kept_ = false;
-};
-
-std::system_error lastError(const std::string& what) {
-    return std::system_error(errno, std::generic_category(), what);
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Reads a whole regular file of at most maxFileBytes. Sets errno and returns none on failure; a path that names
-// something other than a regular file (a folder, a pipe) fails with EISDIR or EINVAL instead of blocking or reading
-// forever, and a larger file with EFBIG before anything is read.
-std::optional<std::string> readRegularFile(const std::filesystem::path& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid()) {
-        return std::nullopt;
-    }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
-        return std::nullopt;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-        return std::nullopt;
-    }
-    if (info.st_size < 0 || static_cast<std::uintmax_t>(info.st_size) > maxFileBytes) {
-        errno = EFBIG;
-        return std::nullopt;
-    }
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[16384];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::nullopt;
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-        // The file may grow while it is read.
-        if (bytes.size() > maxFileBytes) {
-            errno = EFBIG;
-            return std::nullopt;
-        }
-    }
-    return bytes;
-}
-
-// Writes `bytes` to a new file at `path`; never replaces an existing file. A half-written copy is removed.
-bool writeNewFile(const std::filesystem::path& path, std::string_view bytes) {
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!fd.valid()) {
-        return false;
-    }
-    RemoveUnlessKept cleanup(path);
-    if (!writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 || !fd.close()) {
-        return false;
-    }
-    cleanup.keep();
-    return true;
+// A settings file is read by this one rule everywhere: a regular file, the link at its name followed.
+RegularFile::ReadResult readFile(const std::filesystem::path& path) {
+    return RegularFile::read(path, maxFileBytes, RegularFile::Links::follow);
 }
 
 std::time_t secondsNow(const std::function<std::time_t()>& now) {
@@ -158,20 +67,11 @@ std::optional<std::filesystem::path> identicalCopy(const std::filesystem::path& 
         if (it->file_size(sizeError) != bytes.size() || sizeError) {
             continue;
         }
-        if (auto copy = readRegularFile(it->path()); copy && *copy == bytes) {
+        if (auto copy = readFile(it->path()); copy && *copy == bytes) {
             return it->path();
         }
     }
     return std::nullopt;
-}
-
-// Moves a file too large to read aside under a name of its own, never replacing a file already there.
-bool moveAside(const std::filesystem::path& file, const std::filesystem::path& copy) {
-    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, copy.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
-    }
-    // File systems that cannot rename without replacing: a second link fails as well when the name is taken.
-    return errno == EINVAL && ::link(file.c_str(), copy.c_str()) == 0 && ::unlink(file.c_str()) == 0;
 }
 
 // nlohmann rejects a whole document for one number beyond the range of a double (1e400, or an integer of 400
@@ -290,28 +190,26 @@ std::filesystem::path copyAsidePath(const std::filesystem::path& file, std::time
 LoadResult load(const std::filesystem::path& file, const std::function<std::time_t()>& now) {
     LoadResult result;
     removeStaleTemporaries(file);
-    auto bytes = readRegularFile(file);
+    const RegularFile::ReadResult bytes = readFile(file);
     if (!bytes) {
-        int error = errno;
-        if (error == ENOENT) {
+        if (bytes.missing()) {
             result.status = LoadStatus::missing;
             return result;
         }
         result.status = LoadStatus::unreadable;
-        if (error == EFBIG) {
+        result.problem = bytes.problem();
+        if (bytes.error == EFBIG) {
             // Copying would take as much room again, and reading it whole could exhaust memory.
-            result.problem = "larger than " + std::to_string(maxFileBytes >> 20) + " MiB";
             std::filesystem::path moved = copyAsidePath(file, secondsNow(now));
-            if (moveAside(file, moved)) {
+            if (RegularFile::moveAside(file, moved)) {
                 result.copiedTo = moved;
             }
             return result;
         }
-        result.problem = std::generic_category().message(error);
         // Whatever can still be read is kept beside the file; usually nothing can, and then the caller must not
         // save over the file (mayOverwrite).
         std::filesystem::path copy = copyAsidePath(file, secondsNow(now));
-        if (auto again = readRegularFile(file); again && writeNewFile(copy, *again)) {
+        if (auto again = readFile(file); again && RegularFile::create(copy, *again)) {
             result.copiedTo = copy;
         }
         return result;
@@ -329,60 +227,20 @@ LoadResult load(const std::filesystem::path& file, const std::function<std::time
         }
         // A copy of that name already exists when two loads fail within one second: the earlier copy is kept.
         std::filesystem::path copy = copyAsidePath(file, secondsNow(now));
-        if (writeNewFile(copy, *bytes)) {
+        if (RegularFile::create(copy, *bytes)) {
             result.copiedTo = copy;
         }
     }
     return result;
 }
 
-void save(const Settings& settings, const std::filesystem::path& file) {
-    writeAtomically(file, encode(settings));
+RegularFile::WriteResult write(const Settings& settings, const std::filesystem::path& file) {
+    return RegularFile::write(file, encode(settings), RegularFile::Links::follow);
 }
 
-void writeAtomically(const std::filesystem::path& file, std::string_view bytes) {
-    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-        throw std::system_error(ec, "cannot create the folder " + folder.string());
-    }
-
-    std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-    FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
-    if (!fd.valid()) {
-        throw lastError("cannot create a temporary file in " + folder.string());
-    }
-    const std::filesystem::path temporary = pattern;
-    RemoveUnlessKept cleanup(temporary);
-
-    // mkostemp makes the file private (0600); a file being replaced keeps its own permissions.
-    struct stat old {};
-    if (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode) && ::fchmod(fd.get(), old.st_mode & 07777) != 0) {
-        throw lastError("cannot set the permissions of " + temporary.string());
-    }
-    if (!writeAll(fd.get(), bytes)) {
-        throw lastError("cannot write " + temporary.string());
-    }
-    if (::fsync(fd.get()) != 0) {
-        throw lastError("cannot flush " + temporary.string());
-    }
-    if (!fd.close()) {
-        throw lastError("cannot close " + temporary.string());
-    }
-    if (::rename(temporary.c_str(), file.c_str()) != 0) {
-        throw lastError("cannot replace " + file.string());
-    }
-    cleanup.keep();
-
-    // The rename itself is durable only once the folder is flushed. Some file systems cannot flush a folder
-    // (EINVAL); the file is in place either way.
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.valid()) {
-        throw lastError("cannot open the folder " + folder.string());
-    }
-    if (::fsync(dir.get()) != 0 && errno != EINVAL) {
-        throw lastError("cannot flush the folder " + folder.string());
+void save(const Settings& settings, const std::filesystem::path& file) {
+    if (RegularFile::WriteResult written = write(settings, file); !written) {
+        throw std::system_error(written.error, std::generic_category(), written.problem);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RegularFile.h"
 #include "Settings.h"
 
 #include <cstddef>
@@ -62,13 +63,11 @@ Settings decode(std::string_view bytes);
 // bytes, so that the same damage is not copied again at every start.
 LoadResult load(const std::filesystem::path& file, const std::function<std::time_t()>& now = {});
 
-// Creates the folder, then writes the file atomically and durably: a temporary file in the same folder, flushed
-// to disk, renamed over the old one. On failure the old file is untouched, no temporary file is left behind and
-// std::system_error is thrown.
+// Writes the file whole or not at all (RegularFile::write): a link at its name, into a dotfiles repository say,
+// is written through; a folder or FIFO there is left alone and the write fails.
+RegularFile::WriteResult write(const Settings& settings, const std::filesystem::path& file);
+// The same, throwing std::system_error on failure.
 void save(const Settings& settings, const std::filesystem::path& file);
-// The same for any bytes: `file` is replaced whole or not at all, and a link or file an attacker placed under
-// its name is replaced, never written through.
-void writeAtomically(const std::filesystem::path& file, std::string_view bytes);
 
 // Where a copy aside of `file` goes: "settings.json" becomes "settings.corrupt-<seconds>.json".
 std::filesystem::path copyAsidePath(const std::filesystem::path& file, std::time_t seconds);

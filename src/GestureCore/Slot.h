@@ -22,10 +22,16 @@ enum class Slot : std::uint8_t {
 };
 
 template <> struct EnumNames<Slot> {
-    static constexpr std::array<std::string_view, 8> names{
-        "edgeLeft",      "edgeRight",      "edgeTop",          "edgeBottom",
-        "cornerTopLeft", "cornerTopRight", "cornerBottomLeft", "cornerBottomRight",
-    };
+    static constexpr std::array<EnumRow<Slot>, 8> rows{{
+        {Slot::edgeLeft, "edgeLeft"},
+        {Slot::edgeRight, "edgeRight"},
+        {Slot::edgeTop, "edgeTop"},
+        {Slot::edgeBottom, "edgeBottom"},
+        {Slot::cornerTopLeft, "cornerTopLeft"},
+        {Slot::cornerTopRight, "cornerTopRight"},
+        {Slot::cornerBottomLeft, "cornerBottomLeft"},
+        {Slot::cornerBottomRight, "cornerBottomRight"},
+    }};
 };
 
 constexpr Slot slotFor(Edge edge) {

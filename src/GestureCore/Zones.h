@@ -60,7 +60,12 @@ public:
 };
 
 template <> struct EnumNames<Zones::Region::Kind> {
-    static constexpr std::array<std::string_view, 4> names{"edge", "corner", "middle", "outsideActiveArea"};
+    static constexpr std::array<EnumRow<Zones::Region::Kind>, 4> rows{{
+        {Zones::Region::Kind::edge, "edge"},
+        {Zones::Region::Kind::corner, "corner"},
+        {Zones::Region::Kind::middle, "middle"},
+        {Zones::Region::Kind::outsideActiveArea, "outsideActiveArea"},
+    }};
 };
 
 } // namespace ferlune

@@ -10,9 +10,12 @@
 #include "GestureCore/SettingsIO.h"
 #include "Platform/Audio/Sim/SimOutputVolume.h"
 #include "Support/TempFolder.h"
+#include "UI/Panel/PanelView.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -258,6 +261,88 @@ TEST_F(AppDelegateTest, QuittingResetsVolumesAndWritesOnlyUnsavedChanges) {
     delegate->applicationWillTerminate();
     EXPECT_GT(h.appVolume.resets, resets);
     EXPECT_EQ(SettingsIO::decode(TempFolder::read(file)).feel.doubleTapMS, 510);
+}
+
+// Qt closes every window when the application quits; those closes are not the user's.
+TEST_F(AppDelegateTest, QuittingWithWindowsOpenNeitherFinishesTheTutorialNorSavesOverAHandEdit) {
+    const auto quitFromTheLoop = [this] {
+        QTimer::singleShot(0, [] { QApplication::quit(); });
+        QApplication::exec();
+        delegate->applicationWillTerminate();
+    };
+
+    Settings fresh;
+    fresh.feel.doubleTapMS = 390;
+    launch(true, true, fresh);
+    ASSERT_TRUE(shown(delegate->tutorialWindow()));
+    quitFromTheLoop();
+    EXPECT_FALSE(store->settings().general.tutorialDone);
+    EXPECT_FALSE(SettingsIO::decode(TempFolder::read(file)).general.tutorialDone);
+
+    delegate.reset();
+    Settings done;
+    done.general.tutorialDone = true;
+    launch(true, true, done);
+    delegate->openSettings();
+    ASSERT_TRUE(shown(delegate->settingsWindow()));
+    Settings edited = done;
+    edited.feel.doubleTapMS = 510;
+    SettingsIO::save(edited, file);
+    quitFromTheLoop();
+    EXPECT_EQ(SettingsIO::decode(TempFolder::read(file)).feel.doubleTapMS, 510);
+
+    // After the quit, a close is the user's again.
+    delegate->openSettings();
+    Settings changed = store->settings();
+    changed.feel.doubleTapMS = 420;
+    store->setSettings(changed);
+    settle();
+    delegate->settingsWindow()->close();
+    EXPECT_EQ(SettingsIO::decode(TempFolder::read(file)).feel.doubleTapMS, 420);
+}
+
+// Opaque pixels in the picture, as a share of all.
+double coverage(const QImage& image) {
+    int opaque = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            opaque += qAlpha(image.pixel(x, y)) > 200 ? 1 : 0;
+        }
+    }
+    return image.isNull() ? 0 : static_cast<double>(opaque) / (image.width() * image.height());
+}
+
+TEST_F(AppDelegateTest, TheProgramsIconIsOnItsWindowsAndInThePanelsHeader) {
+    launch(true);
+    ASSERT_TRUE(shown(delegate->tutorialWindow()));
+    const QIcon icon = delegate->tutorialWindow()->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    for (const int side : {16, 32, 48, 256}) {
+        SCOPED_TRACE(side);
+        const QImage image = icon.pixmap(side, side).toImage();
+        EXPECT_EQ(image.size(), QSize(side, side));
+        // The tile fills most of the square.
+        EXPECT_GT(coverage(image), 0.6);
+    }
+    delegate->togglePopover();
+    settle();
+    auto* view = delegate->panel()->findChild<PanelView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_GT(coverage(view->appIcon()->pixmap().toImage()), 0.6) << "not an outline placeholder";
+}
+
+TEST_F(AppDelegateTest, WithoutATrackpadTheTutorialWaitsForTheFirstLaunchThatFindsOne) {
+    h.source.unplug(h.device.ref);
+    settle();
+    launch(true);
+    EXPECT_EQ(delegate->tutorialWindow(), nullptr);
+    EXPECT_EQ(delegate->onboardingWindow(), nullptr) << "no trackpad is no missing permission";
+    delegate.reset();
+
+    h.source.plug({h.device, std::nullopt});
+    settle();
+    launch(true);
+    EXPECT_TRUE(shown(delegate->tutorialWindow()));
 }
 
 } // namespace

@@ -7,20 +7,27 @@
 #include "Support/TestStatusNotifierWatcher.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QImage>
 #include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include <X11/Xlib.h>
 
@@ -62,24 +69,6 @@ QString output(const QString& program, const QStringList& arguments) {
 // Mapped windows whose title is exactly `title`.
 QStringList windows(const QString& title) {
     return output("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"}).split('\n', Qt::SkipEmptyParts);
-}
-
-// Asks the window manager to close the window, as its close button does.
-void closeWindow(const QString& id) {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        return;
-    }
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = id.toULong();
-    event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = CurrentTime;
-    event.xclient.data.l[1] = 2; // from a pager or taskbar: always honoured
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XFlush(display);
-    XCloseDisplay(display);
 }
 
 class FerluneLaunchTest : public ::testing::Test {
@@ -170,6 +159,60 @@ TEST_F(FerluneLaunchTest, ASecondLaunchOpensTheSettingsOfTheFirstAndEndsAtOnce) 
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
+TEST_F(FerluneLaunchTest, UserDefaultsFilesThatWouldHangOrFloodTheStartAreNotRead) {
+    FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
+    FERLUNE_REQUIRE_SERVICE(hasTool("xdotool") && hasTool("trayer"), "xdotool and trayer");
+    startTrayer();
+    const std::filesystem::path own = root / "config" / "Ferlune" / "Ferlune.conf";
+    const std::filesystem::path nesk = root / "config" / "Nesk" / "Nesk.conf";
+    std::filesystem::create_directories(nesk.parent_path());
+    const auto fifo = [](const std::filesystem::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); };
+    // Sparse: huge to QSettings, which would read it whole, yet no room on disk.
+    const auto huge = [](const std::filesystem::path& file) {
+        TempFolder::write(file, "[General]\nsettingsTab=calls\n");
+        std::filesystem::resize_file(file, std::uintmax_t{300} << 20);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+        bool fifo;
+    };
+    const Case cases[] = {{"FIFOs", fifo, true}, {"huge files", huge, false}};
+    for (const Case& c : cases) {
+        for (const auto& file : {own, nesk}) {
+            std::filesystem::remove(file);
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(own.parent_path())) {
+            if (entry.path().filename().string().starts_with("Ferlune.corrupt-")) {
+                std::filesystem::remove(entry.path());
+            }
+        }
+        c.make(own);
+        c.make(nesk);
+
+        QProcess& first = startRunning();
+        // The main queue turns: a second launch is answered and the settings window opens.
+        QProcess& second = start();
+        EXPECT_TRUE(exitsWithin(second, 3)) << c.what;
+        EXPECT_TRUE(waitFor([] { return windows("Ferlune Settings").size() == 1; }, 5)) << c.what;
+
+        std::vector<std::filesystem::path> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(own.parent_path())) {
+            if (entry.path().filename().string().starts_with("Ferlune.corrupt-")) {
+                aside.push_back(entry.path());
+            }
+        }
+        ASSERT_EQ(aside.size(), 1u) << c.what;
+        EXPECT_EQ(std::filesystem::is_fifo(aside.front()), c.fifo) << c.what;
+        EXPECT_EQ(std::filesystem::is_fifo(nesk), c.fifo) << c.what << ": the predecessor's file stays";
+        EXPECT_TRUE(std::filesystem::exists(nesk)) << c.what;
+
+        first.terminate();
+        EXPECT_TRUE(exitsWithin(first, 10)) << c.what;
+        EXPECT_TRUE(waitFor([] { return windows("Ferlune Settings").isEmpty(); }, 5));
+    }
+}
+
 TEST_F(FerluneLaunchTest, ALockLeftByAKilledCopyIsTakenOver) {
     FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
     QProcess& first = startRunning();
@@ -243,6 +286,64 @@ TEST_F(StatusNotifierTest, AnItemRegistersWithAWatcherAlsoALateOneAndActivatingI
     EXPECT_TRUE(windows("Ferlune Settings").isEmpty()) << "a host came within 5 s";
 }
 
+// What a StatusNotifier host draws: the item's IconName and IconPixmap, read over the bus as a host reads them.
+TEST_F(StatusNotifierTest, TheHostReceivesADrawnSquarePixmapInEverySize) {
+    FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
+    FERLUNE_REQUIRE_SERVICE(hasSessionBus(), "A session bus");
+    TestStatusNotifierWatcher watcher;
+    startRunning();
+    ASSERT_TRUE(waitFor([&] { return !watcher.items().isEmpty(); }, 5));
+    QDBusMessage call = QDBusMessage::createMethodCall(watcher.items().first(), "/StatusNotifierItem",
+                                                       "org.freedesktop.DBus.Properties", "GetAll");
+    call << QStringLiteral("org.kde.StatusNotifierItem");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    const QVariantMap properties = qdbus_cast<QVariantMap>(reply.arguments().value(0));
+    EXPECT_EQ(properties.value("IconName").toString(), QString()) << "a name would hide the state pictures";
+
+    struct Pixmap {
+        int width = 0;
+        int height = 0;
+        QByteArray argb;
+    };
+    std::vector<Pixmap> pixmaps;
+    const QDBusArgument array = properties.value("IconPixmap").value<QDBusArgument>();
+    array.beginArray();
+    while (!array.atEnd()) {
+        Pixmap pixmap;
+        array.beginStructure();
+        array >> pixmap.width >> pixmap.height >> pixmap.argb;
+        array.endStructure();
+        pixmaps.push_back(pixmap);
+    }
+    array.endArray();
+
+    std::set<int> sides;
+    for (const Pixmap& pixmap : pixmaps) {
+        SCOPED_TRACE(pixmap.width);
+        EXPECT_EQ(pixmap.width, pixmap.height);
+        ASSERT_EQ(pixmap.argb.size(), qsizetype(pixmap.width) * pixmap.height * 4);
+        sides.insert(pixmap.width);
+        // ARGB in network byte order: the alpha is each pixel's first byte. The trackpad's outline and bars cover
+        // a good share of the square and reach across it, at every size.
+        int drawn = 0;
+        int left = pixmap.width;
+        int right = -1;
+        for (int i = 0; i < pixmap.width * pixmap.height; ++i) {
+            if (static_cast<unsigned char>(pixmap.argb[i * 4]) > 64) {
+                ++drawn;
+                left = std::min(left, i % pixmap.width);
+                right = std::max(right, i % pixmap.width);
+            }
+        }
+        EXPECT_GT(drawn, pixmap.width * pixmap.height / 8);
+        EXPECT_GT(right - left, pixmap.width * 3 / 4) << "not shrunk into a corner";
+    }
+    for (const int side : {16, 22, 24, 32, 48, 64}) {
+        EXPECT_TRUE(sides.count(side) == 1) << side;
+    }
+}
+
 TEST_F(StatusNotifierTest, MutingTheOutputReachesTheTooltip) {
     FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
     FERLUNE_REQUIRE_SERVICE(hasSessionBus() && hasTool("dbus-send"), "A session bus");
@@ -310,25 +411,26 @@ TEST_F(FerluneLaunchTest, WithoutATrayHostTheSettingsWindowOpensAfterFiveSeconds
     EXPECT_TRUE(waitFor([] { return windows("Ferlune Settings").size() == 1; }, 5));
 }
 
-TEST_F(FerluneLaunchTest, TermSavesAChangeNotYetWritten) {
+// The test's X server has no trackpad: the unfinished tutorial waits for a launch that finds one, and a stop by
+// TERM neither finishes it nor writes the file.
+TEST_F(FerluneLaunchTest, WithoutATrackpadTheTutorialWaitsAndTermLeavesTheFileAlone) {
     FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
     FERLUNE_REQUIRE_SERVICE(hasTool("xdotool"), "xdotool");
-    Settings fresh; // the tutorial not done: it opens at launch
+    Settings fresh;
     SettingsIO::save(fresh, settingsFile());
+    const std::string before = TempFolder::read(settingsFile());
     QProcess& ferlune = startRunning();
-    ASSERT_TRUE(waitFor([] { return windows("Ferlune tutorial").size() == 1; }, 5));
-    // Closing the tutorial marks it done; the save would follow 0.4 s later, but the program is told to stop first.
-    closeWindow(windows("Ferlune tutorial").first());
-    ASSERT_TRUE(waitFor([] { return windows("Ferlune tutorial").isEmpty(); }, 5));
+    QThread::msleep(1000);
+    EXPECT_TRUE(windows("Ferlune tutorial").isEmpty());
     ::kill(static_cast<pid_t>(ferlune.processId()), SIGTERM);
     ASSERT_TRUE(exitsWithin(ferlune, 10));
     EXPECT_EQ(ferlune.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(ferlune.exitCode(), 0);
     EXPECT_TRUE(ferlune.readAllStandardOutput().contains("Ferlune stopped."));
-    EXPECT_TRUE(SettingsIO::decode(TempFolder::read(settingsFile())).general.tutorialDone);
+    EXPECT_EQ(TempFolder::read(settingsFile()), before);
 }
 
-// MARK: the screenshot launch, offscreen
+// The screenshot launch, offscreen
 
 bool picturedSomething(const QImage& image) {
     const QRgb first = image.pixel(0, 0);
@@ -345,9 +447,10 @@ bool picturedSomething(const QImage& image) {
 TEST_F(FerluneLaunchTest, TheScreenshotLaunchRendersOffscreenAndLeavesTheUsersSettingsAlone) {
     const std::string before = TempFolder::read(settingsFile());
     const std::filesystem::path shots = root / "shots";
+    // No display and no platform named: the launch draws offscreen by itself.
     QProcessEnvironment env = environment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
     env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
     QProcess& ferlune = start({"-FLRenderShots", QString::fromStdString(shots.string())}, env);
     ASSERT_TRUE(exitsWithin(ferlune, 30));
     EXPECT_EQ(ferlune.exitCode(), 0);
@@ -391,6 +494,21 @@ TEST_F(FerluneLaunchTest, TheScreenshotLaunchRendersOffscreenAndLeavesTheUsersSe
     EXPECT_EQ(TempFolder::read(settingsFile()), before) << "the user's settings are never written";
     const std::string defaults = TempFolder::read(root / "config" / "Ferlune" / "Ferlune.conf");
     EXPECT_EQ(defaults.find("settingsTab"), std::string::npos) << "the remembered page is put back (none)";
+}
+
+TEST_F(FerluneLaunchTest, AnEmptyScreenshotFolderIsRefused) {
+    QProcessEnvironment env = environment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const std::filesystem::path here = root / "here";
+    std::filesystem::create_directories(here);
+    QProcess refused;
+    refused.setProcessEnvironment(env);
+    refused.setWorkingDirectory(QString::fromStdString(here.string()));
+    refused.start(FERLUNE_BINARY, {"-FLRenderShots", ""});
+    ASSERT_TRUE(refused.waitForFinished(10000));
+    EXPECT_NE(refused.exitCode(), 0);
+    EXPECT_TRUE(refused.readAllStandardError().contains("-FLRenderShots needs the folder"));
+    EXPECT_TRUE(std::filesystem::is_empty(here)) << "nothing written into the current folder";
 }
 
 TEST_F(FerluneLaunchTest, AllPagesAreRenderedWhenAsked) {

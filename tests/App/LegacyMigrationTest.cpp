@@ -73,6 +73,17 @@ TEST_F(LegacyMigrationTest, OnlyRegularPredecessorFilesAreTakenAndAFifoReturnsAt
     std::filesystem::create_directories(paths.neskSettings);
     LegacyMigration::run(paths, defaults);
     EXPECT_FALSE(std::filesystem::exists(paths.settings));
+    EXPECT_TRUE(std::filesystem::is_fifo(paths.neskDefaults)) << "the predecessor's file is left where it is";
+}
+
+TEST_F(LegacyMigrationTest, AHugePredecessorDefaultsFileIsPassedOverAndLeftInPlace) {
+    // Sparse, so that only reading it would cost: QSettings would read it whole.
+    TempFolder::write(paths.neskDefaults, "[General]\nsettingsTab=calls\n");
+    std::filesystem::resize_file(paths.neskDefaults, std::uintmax_t{300} << 20);
+    LegacyMigration::run(paths, defaults);
+    EXPECT_FALSE(defaults.contains("settingsTab"));
+    EXPECT_TRUE(defaults.boolValue("migratedFromNesk"));
+    EXPECT_EQ(std::filesystem::file_size(paths.neskDefaults), std::uintmax_t{300} << 20);
 }
 
 TEST_F(LegacyMigrationTest, ADanglingLinkAtFerlunesFileCountsAsAFile) {

@@ -113,13 +113,13 @@ TEST_F(SingleInstanceTest, ALockLeftByAKilledCopyIsTakenOver) {
     EXPECT_EQ(pauses, 0);
 }
 
-TEST_F(SingleInstanceTest, AFolderThatIsALinkIsNotUsed) {
+TEST_F(SingleInstanceTest, AFolderThatIsALinkIsMovedAsideNotFollowed) {
     std::filesystem::create_directories(root / "elsewhere");
     std::filesystem::create_directory_symlink(root / "elsewhere", folder);
     SingleInstance copy(folder);
     EXPECT_EQ(copy.claim(countPauses), SingleInstance::Outcome::first);
-    EXPECT_FALSE(copy.holdsLock());
-    EXPECT_FALSE(copy.problem().empty());
+    EXPECT_TRUE(copy.holdsLock()) << copy.problem();
+    EXPECT_FALSE(std::filesystem::is_symlink(folder));
     EXPECT_FALSE(std::filesystem::exists(root / "elsewhere" / "lock"));
 }
 

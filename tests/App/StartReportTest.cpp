@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -117,9 +119,11 @@ TEST(StartReport, AfterACrashTheButtonsLeftHeldAreReleased) {
     FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr, "X server");
     const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "ferlune-crashed-run";
     std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder / "runtime" / "ferlune");
+    std::filesystem::create_directories(folder / "runtime" / "org.ferlune.Ferlune");
+    ::chmod((folder / "runtime").c_str(), 0700);
+    ::chmod((folder / "runtime" / "org.ferlune.Ferlune").c_str(), 0700);
     // The marker of a run that never quit, and the left button it pressed through XTest before it died.
-    std::ofstream(folder / "runtime" / "ferlune" / "running") << "1\n";
+    std::ofstream(folder / "runtime" / "org.ferlune.Ferlune" / "running") << "1\n";
     Display* crashed = XOpenDisplay(nullptr);
     ASSERT_NE(crashed, nullptr);
     XTestFakeButtonEvent(crashed, 1, True, CurrentTime);

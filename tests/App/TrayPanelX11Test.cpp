@@ -3,25 +3,27 @@
 #include "App/Linux/LinuxTrayHostWatch.h"
 
 #include "App/Linux/TrayStatusItem.h"
-#include "App/OutputMuteWatch.h"
 #include "App/Sim/SimStatusItem.h"
 #include "Core/CoordinatorHarness.h"
 #include "Core/LoginItem.h"
 #include "Core/PermissionMonitor.h"
 #include "Core/SettingsStore.h"
 #include "Core/UserDefaults.h"
-#include "Platform/Audio/Sim/SimOutputVolume.h"
 #include "Support/RequireService.h"
 #include "Support/TempFolder.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QFileDialog>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWidget>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,93 @@ TEST(TrayHostWatchX11, ATrayThatComesLaterIsHeardWithoutPolling) {
     trayer.waitForFinished(3000);
     QApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(appeared, 1) << "it says so once";
+}
+
+// The share of pixels in the X server's picture of `window`'s client area that are not black: what the user sees,
+// not what the widget believes it drew.
+double litShare(QWidget* window) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return 0;
+    }
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, static_cast<::Window>(window->winId()), &attributes);
+    XImage* image =
+        XGetImage(display, static_cast<::Window>(window->winId()), 0, 0, static_cast<unsigned>(attributes.width),
+                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    double share = 0;
+    if (image != nullptr) {
+        int lit = 0;
+        for (int y = 0; y < image->height; ++y) {
+            for (int x = 0; x < image->width; ++x) {
+                lit += (XGetPixel(image, x, y) & 0xffffff) != 0 ? 1 : 0;
+            }
+        }
+        share = static_cast<double>(lit) / (image->width * image->height);
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return share;
+}
+
+// Export and Import open the desktop's file dialog from the settings window; it must paint.
+TEST(SettingsWindowX11, TheExportAndImportDialogsPaint) {
+    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr && QCoreApplication::instance() != nullptr, "X server");
+    CoordinatorHarness h;
+    h.start();
+    TempFolder folder;
+    SettingsStore store(folder / "settings.json", h.mainQueue, h.mainQueue);
+    PermissionMonitor permission([] { return true; }, h.mainQueue);
+    LoginItem login{folder / "autostart" / "org.ferlune.Ferlune.desktop", "/usr/bin/ferlune"};
+    MemoryUserDefaults defaults;
+    AppDelegate delegate({.main = h.mainQueue,
+                          .store = store,
+                          .coordinator = *h.coordinator,
+                          .permission = permission,
+                          .login = login,
+                          .defaults = defaults,
+                          .desktop = h.desktop.delegateDesktop(),
+                          .quit = [] {}});
+    delegate.applicationDidFinishLaunching();
+    h.settle();
+    defaults.setValue(QStringLiteral("settingsTab"), QStringLiteral("general"));
+    delegate.openSettings();
+    ASSERT_TRUE(waitFor([&] { return delegate.settingsWindow()->isVisible(); }));
+
+    for (const QString& name : {QStringLiteral("Export…"), QStringLiteral("Import…")}) {
+        SCOPED_TRACE(name.toStdString());
+        QPushButton* button = nullptr;
+        for (QPushButton* candidate : delegate.settingsWindow()->findChildren<QPushButton*>()) {
+            if (candidate->text() == name) {
+                button = candidate;
+            }
+        }
+        ASSERT_NE(button, nullptr);
+        // The dialog runs its own loop inside the click: it is looked at, then dismissed, from a timer.
+        double lit = -1;
+        QTimer look;
+        look.setInterval(50);
+        const auto started = std::chrono::steady_clock::now();
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr && std::chrono::steady_clock::now() - started > std::chrono::seconds(10)) {
+                if (QWidget* other = QApplication::activeModalWidget()) {
+                    other->close();
+                }
+                return;
+            }
+            if (dialog == nullptr || !dialog->isVisible() ||
+                std::chrono::steady_clock::now() - started < std::chrono::milliseconds(1500)) {
+                return;
+            }
+            lit = litShare(dialog);
+            dialog->reject();
+        });
+        look.start();
+        button->click();
+        look.stop();
+        EXPECT_GT(lit, 0.5) << "the dialog's client area stays black";
+    }
 }
 
 } // namespace

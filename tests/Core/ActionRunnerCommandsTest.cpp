@@ -8,7 +8,6 @@ namespace {
 
 using Command = DesktopShell::Command;
 using Posted = SimKeyboard::Posted;
-using Press = SimMediaKeys::Press;
 
 constexpr std::int64_t alphaPid = 10;
 constexpr std::int64_t betaPid = 20;
@@ -49,7 +48,7 @@ protected:
 TEST_F(ActionRunnerCommandsTest, CommandsReachTheirService) {
     struct Case {
         ActionConfig config;
-        std::vector<Press> media;
+        std::vector<MediaKey> media;
         std::vector<Command> shell;
         std::vector<Posted> keys;
         std::vector<std::string> shortcuts;
@@ -57,8 +56,8 @@ TEST_F(ActionRunnerCommandsTest, CommandsReachTheirService) {
     };
     const KeyCombo combo{12, ModifierFlags::control | ModifierFlags::command, "⌃⌘Q"};
     const Case cases[] = {
-        {ActionConfig(ActionKind::mute), {{MediaKey::mute, false}}, {}, {}, {}},
-        {ActionConfig(ActionKind::playPause), {{MediaKey::play, false}}, {}, {}, {}},
+        {ActionConfig(ActionKind::mute), {MediaKey::mute}, {}, {}, {}},
+        {ActionConfig(ActionKind::playPause), {MediaKey::play}, {}, {}, {}},
         {ActionConfig(ActionKind::missionControl), {}, {Command::overview}, {}, {}},
         {ActionConfig(ActionKind::appWindows), {}, {Command::applicationWindows}, {}, {}},
         {ActionConfig(ActionKind::launchpad), {}, {Command::launcher}, {}, {}},

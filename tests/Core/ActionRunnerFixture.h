@@ -1,14 +1,17 @@
 #pragma once
 
 #include "Platform/Actions/ActionRunner.h"
+#include "Platform/Actions/AppVolumeLevel.h"
+#include "Platform/Actions/KeyboardLightLevel.h"
+#include "Platform/Actions/Sim/SimLevelControl.h"
 #include "Platform/Actions/Sim/SimShortcutsCatalog.h"
 #include "Platform/Audio/AudioDevices.h"
 #include "Platform/Audio/Sim/SimAppVolume.h"
 #include "Platform/Audio/Sim/SimMediaKeys.h"
+#include "Platform/Audio/Sim/SimSoundServer.h"
 #include "Platform/Clipboard/ClipboardHistory.h"
 #include "Platform/Clipboard/Sim/SimClipWheelView.h"
 #include "Platform/Clipboard/Sim/SimClipboard.h"
-#include "Platform/Audio/Sim/SimSoundServer.h"
 #include "Platform/Concurrency/ManualScheduler.h"
 #include "Platform/Defaults/Sim/SimRecordStore.h"
 #include "Platform/Desktop/Sim/SimApplications.h"
@@ -41,11 +44,11 @@ protected:
 
     void makeRunner() {
         runner.reset();
-        runner = std::make_unique<ActionRunner>(backends(main, light));
+        runner = std::make_unique<ActionRunner>(backends(main, light, levels()));
     }
 
-    // The simulated desktop; `audioQueue` and `keyboardLight` may stand in for the fixture's main queue and light.
-    ActionRunner::Backends backends(Executor& audioQueue, KeyboardBacklight& keyboardLight) {
+    // The simulated desktop; `audioQueue`, `keyboardLight` and `levels` may stand in for the fixture's own.
+    ActionRunner::Backends backends(Executor& audioQueue, KeyboardBacklight& keyboardLight, LevelControls levels) {
         return {
             .input = {.keyboard = keyboard, .layout = keyboard},
             .desktop = {.desktops = desktops,
@@ -55,6 +58,7 @@ protected:
                         .shortcuts = shortcuts,
                         .front = front},
             .sound = {.media = media,
+                      .levels = levels,
                       .keyboardLight = keyboardLight,
                       .appVolume = appVolume,
                       .audio = audio,
@@ -65,6 +69,8 @@ protected:
             .ownPid = ownPid,
         };
     }
+
+    LevelControls levels() { return {volumeLevel, brightnessLevel, lightLevel, appVolumeLevel}; }
 
     void step(ActionKind kind, int direction, bool fine = false, std::optional<RunningApp> app = std::nullopt) {
         runner->step(ActionConfig(kind), direction, fine, app);
@@ -99,6 +105,12 @@ protected:
     SimRecordStore records;
     // The audio queue is the main queue here: a command's device work and its display run in one turn.
     AudioDevices audio{sound, records, nullptr, ownPid};
+    // Volume and brightness record their steps; the keyboard light and the application volume step the simulated
+    // services.
+    SimLevelControl volumeLevel{main};
+    SimLevelControl brightnessLevel{main};
+    KeyboardLightLevel lightLevel{light, main};
+    AppVolumeLevel appVolumeLevel{appVolume, main};
     std::unique_ptr<ActionRunner> runner;
 };
 

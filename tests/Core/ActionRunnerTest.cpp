@@ -15,7 +15,6 @@ namespace ferlune {
 namespace {
 
 using Posted = SimKeyboard::Posted;
-using Press = SimMediaKeys::Press;
 
 std::vector<Posted> press(std::uint16_t key, std::uint64_t flags) {
     return {{key, flags, true}, {key, flags, false}};
@@ -23,25 +22,41 @@ std::vector<Posted> press(std::uint16_t key, std::uint64_t flags) {
 
 using ActionRunnerTest = ActionRunnerFixture;
 
-TEST_F(ActionRunnerTest, LevelAndTrackStepsPressMediaKeysAndOnlyLevelsTakeFine) {
+TEST_F(ActionRunnerTest, EachLevelKindStepsItsOwnControlAndShowsWhatItReturns) {
+    SimLevelControl volumeSteps{main}, brightnessSteps{main}, lightSteps{main}, appSteps{main};
+    ActionRunner levelRunner(backends(main, light, {volumeSteps, brightnessSteps, lightSteps, appSteps}));
+    const RunningApp player{31, "org.example.Player", "Player", std::nullopt};
     struct Case {
         ActionKind kind;
+        SimLevelControl& control;
         int direction;
-        Press expected;
+        bool fine;
     };
     const Case cases[] = {
-        {ActionKind::volume, 1, {MediaKey::soundUp, true}},
-        {ActionKind::volume, -1, {MediaKey::soundDown, true}},
-        {ActionKind::brightness, 1, {MediaKey::brightnessUp, true}},
-        {ActionKind::brightness, 0, {MediaKey::brightnessDown, true}},
-        {ActionKind::tracks, 1, {MediaKey::next, false}},
-        {ActionKind::tracks, -1, {MediaKey::previous, false}},
+        {ActionKind::volume, volumeSteps, 1, true},         {ActionKind::volume, volumeSteps, -1, false},
+        {ActionKind::brightness, brightnessSteps, 0, true}, {ActionKind::keyboardLight, lightSteps, 1, false},
+        {ActionKind::appVolume, appSteps, -1, true},
     };
     for (const Case& c : cases) {
-        media.presses.clear();
-        step(c.kind, c.direction, true);
-        EXPECT_EQ(media.presses, std::vector<Press>{c.expected}) << indexOf(c.kind) << " " << c.direction;
+        const std::size_t before = c.control.steps.size();
+        c.control.display = LevelDisplay{"symbol", std::string(rawValue(c.kind)), 0.25};
+        levelRunner.step(ActionConfig(c.kind), c.direction, c.fine, player);
+        main.runPending();
+        ASSERT_EQ(c.control.steps.size(), before + 1) << rawValue(c.kind);
+        EXPECT_EQ(c.control.steps.back(), (LevelStep{c.direction > 0, c.fine, player})) << rawValue(c.kind);
+        EXPECT_EQ(hud.text, rawValue(c.kind));
+        EXPECT_EQ(hud.bar, 25.0) << "a level display shows without the other displays' switch";
     }
+    EXPECT_EQ(volumeSteps.steps.size() + brightnessSteps.steps.size() + lightSteps.steps.size() + appSteps.steps.size(),
+              std::size(cases));
+    EXPECT_TRUE(media.presses.empty());
+    EXPECT_TRUE(keyboard.posted.empty());
+}
+
+TEST_F(ActionRunnerTest, TrackStepsPressTheMediaKeys) {
+    step(ActionKind::tracks, 1, true);
+    step(ActionKind::tracks, -1);
+    EXPECT_EQ(media.presses, (std::vector{MediaKey::next, MediaKey::previous}));
     EXPECT_TRUE(keyboard.posted.empty());
 }
 
@@ -109,7 +124,8 @@ TEST_F(ActionRunnerTest, KeyboardLightStepsClampAndAlwaysShowTheirLevel) {
 TEST_F(ActionRunnerTest, KeyboardLightShowsTheLevelTheLightReached) {
     // Three hardware levels: off, half, full. A step of a sixteenth moves a whole level.
     SimKeyboardBacklight coarse(2, 0);
-    ActionRunner coarseRunner(backends(main, coarse));
+    KeyboardLightLevel coarseLevel(coarse, main);
+    ActionRunner coarseRunner(backends(main, coarse, {volumeLevel, brightnessLevel, coarseLevel, appVolumeLevel}));
     coarseRunner.step(ActionConfig(ActionKind::keyboardLight), 1, false, std::nullopt);
     main.runPending();
     EXPECT_EQ(coarse.level(), 1);
@@ -128,7 +144,9 @@ TEST_F(ActionRunnerTest, KeyboardLightShowsTheLevelTheLightReached) {
 TEST_F(ActionRunnerTest, KeyboardLightIsReadAndWrittenOffTheMainThread) {
     // The light may answer through logind; the main thread must stay free for the tap meanwhile.
     ManualScheduler worker;
-    ActionRunner offMain(backends(worker, light));
+    KeyboardLightLevel workerLevel(light, worker);
+    const LevelControls levels{volumeLevel, brightnessLevel, workerLevel, appVolumeLevel};
+    ActionRunner offMain(backends(worker, light, levels));
     offMain.step(ActionConfig(ActionKind::keyboardLight), 1, false, std::nullopt);
     offMain.step(ActionConfig(ActionKind::keyboardLight), 1, true, std::nullopt);
     main.runPending();
@@ -142,20 +160,22 @@ TEST_F(ActionRunnerTest, KeyboardLightIsReadAndWrittenOffTheMainThread) {
     EXPECT_NEAR(hud.bar.value_or(0), 58.0, 1e-9);
 
     // A step still queued when the runner goes does nothing.
-    auto gone = std::make_unique<ActionRunner>(backends(worker, light));
+    auto gone = std::make_unique<ActionRunner>(backends(worker, light, levels));
     gone->step(ActionConfig(ActionKind::keyboardLight), 1, false, std::nullopt);
     gone.reset();
     worker.runPending();
     EXPECT_EQ(light.level(), 58);
 }
 
-TEST_F(ActionRunnerTest, KeyboardLightWithoutBacklightFallsBackToTheIlluminationKeys) {
+TEST_F(ActionRunnerTest, KeyboardLightWithoutBacklightChangesAndShowsNothing) {
     SimKeyboardBacklight none(0);
-    ActionRunner bare(backends(main, none));
+    KeyboardLightLevel noneLevel(none, main);
+    ActionRunner bare(backends(main, none, {volumeLevel, brightnessLevel, noneLevel, appVolumeLevel}));
     bare.step(ActionConfig(ActionKind::keyboardLight), 1, true, std::nullopt);
     bare.step(ActionConfig(ActionKind::keyboardLight), -1, false, std::nullopt);
-    EXPECT_EQ(media.presses,
-              (std::vector<Press>{{MediaKey::illuminationUp, true}, {MediaKey::illuminationDown, false}}));
+    main.runPending();
+    EXPECT_EQ(none.calls, 0);
+    EXPECT_TRUE(media.presses.empty());
     EXPECT_FALSE(hud.visible);
 }
 
@@ -193,7 +213,8 @@ TEST_F(ActionRunnerTest, AppVolumeShowsTheNewLevelOrTheFailure) {
 
 TEST_F(ActionRunnerTest, MicrophoneAndOutputCommandsActOnTheSoundServer) {
     sound.sourceList = {{1, "mic", "Microphone", {{"device.class", "sound"}}, false, false, {1}}};
-    sound.sinkList = {{1, "speakers", "Speakers", {}, false, ""}, {2, "tv", "Television", {}, false, "hdmi-output-0"}};
+    sound.sinkList = {{1, "speakers", "Speakers", {{"device.class", "sound"}}, false, ""},
+                      {2, "tv", "Television", {{"device.class", "sound"}}, false, "hdmi-output-0"}};
     sound.defaultName = "speakers";
     std::vector<bool> micChanges;
     runner->onMicChange = [&](bool muted) { micChanges.push_back(muted); };

@@ -1,5 +1,7 @@
 #include "CoordinatorHarness.h"
 
+#include "Platform/Actions/DisplayBrightnessLevel.h"
+#include "Platform/Actions/OutputVolumeLevel.h"
 #include "Platform/Audio/Linux/LinuxMediaKeys.h"
 #include "Platform/Audio/Linux/PulseOutputVolume.h"
 #include "Platform/Keys/ModifierFlags.h"
@@ -22,15 +24,15 @@ class CoordinatorEndToEndTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ensureTestCoreApplication(); }
 
-    // The media keys as the program has them, working on `audio` (a manual queue the test runs) and showing
-    // their display on the runner's on-screen display.
+    // The media keys and the levels as the program has them, working on `audio` (a manual queue the test runs) and
+    // showing their display on the runner's on-screen display.
     void start(const Settings& settings = Settings()) {
-        mediaKeys = std::make_unique<LinuxMediaKeys>(volume, brightness, players, &h.keyboardLight, audio, h.mainQueue,
-                                                     [this](const LinuxMediaKeys::Display& display) {
-                                                         h.coordinator->runner().hud().show(
-                                                             display.symbol, display.text, display.level);
-                                                     });
-        h.start(mediaKeys.get(), settings);
+        mediaKeys = std::make_unique<LinuxMediaKeys>(
+            volume, players, audio, audio, h.mainQueue, [this](const LevelDisplay& display) {
+                h.coordinator->runner().hud().show(display.symbol, display.text, display.level);
+            });
+        const LevelControls levels{volumeLevel, brightnessLevel, h.keyboardLightLevel, h.appVolumeLevel};
+        h.start(mediaKeys.get(), settings, &levels);
     }
 
     // Runs the main queue, then the sound and player work it queued, then the displays that work queued.
@@ -46,6 +48,8 @@ protected:
     PulseOutputVolume volume{pulse};
     SimDisplayBrightness brightness;
     LinuxMediaPlayers players;
+    OutputVolumeLevel volumeLevel{volume, audio};
+    DisplayBrightnessLevel brightnessLevel{brightness, audio};
     std::unique_ptr<LinuxMediaKeys> mediaKeys;
 };
 

@@ -26,13 +26,18 @@ struct CoordinatorHarness {
     ManualScheduler mainQueue{100};
     ManualScheduler audioQueue{100};
     static constexpr std::int64_t ownPid = 4242;
-    // The touch queue is the clock; the media players and the shortcuts are asked on the main queue.
+    // The touch queue is the clock; the media players, the shortcuts, the application volumes, the clipboard and the
+    // desktop entries are asked on the main queue.
     SimDesktop desktop{{.queues = {.main = mainQueue,
                                    .touch = touchQueue,
                                    .audio = audioQueue,
                                    .nowPlaying = mainQueue,
                                    .mpris = mainQueue,
-                                   .shortcuts = mainQueue},
+                                   .shortcuts = mainQueue,
+                                   .appVolume = mainQueue,
+                                   .media = mainQueue,
+                                   .clipboard = mainQueue,
+                                   .entries = mainQueue},
                         .clock = touchQueue,
                         .ownPid = ownPid}};
     // The simulated desktop's backends under the names the tests use.
@@ -62,6 +67,10 @@ struct CoordinatorHarness {
     SimSoundServer& sound = desktop.sound;
     SimRecordStore& records = desktop.records;
     AudioDevices& audio = desktop.audio;
+    SimLevelControl& volumeLevel = desktop.volumeLevel;
+    SimLevelControl& brightnessLevel = desktop.brightnessLevel;
+    KeyboardLightLevel& keyboardLightLevel = desktop.keyboardLightLevel;
+    AppVolumeLevel& appVolumeLevel = desktop.appVolumeLevel;
     TouchDevice device;
     std::unique_ptr<Coordinator> coordinator;
 
@@ -73,11 +82,14 @@ struct CoordinatorHarness {
     ~CoordinatorHarness() { coordinator.reset(); }
 
     // Builds the coordinator, grants the permission and starts touch input, as the application does at launch.
-    // `mediaKeys` replaces the recorded media keys (the end-to-end tests pass the Linux backend).
-    Coordinator& start(MediaKeys* mediaKeys = nullptr, const Settings& settings = Settings()) {
+    // `mediaKeys` and `levels` replace the recorded media keys and levels (the end-to-end tests pass the Linux
+    // backends).
+    Coordinator& start(MediaKeys* mediaKeys = nullptr, const Settings& settings = Settings(),
+                       const LevelControls* levels = nullptr) {
         const ActionRunner::Backends simulated = desktop.runnerBackends();
         coordinator = std::make_unique<Coordinator>(
-            desktop.coordinatorBackends(mediaKeys == nullptr ? simulated : withMedia(simulated, *mediaKeys)));
+            desktop.coordinatorBackends(withSound(simulated, mediaKeys != nullptr ? *mediaKeys : simulated.sound.media,
+                                                  levels != nullptr ? *levels : simulated.sound.levels)));
         coordinator->apply(settings);
         coordinator->setPermission(true);
         coordinator->startTouch();
@@ -85,11 +97,13 @@ struct CoordinatorHarness {
         return *coordinator;
     }
 
-    static ActionRunner::Backends withMedia(const ActionRunner::Backends& simulated, MediaKeys& mediaKeys) {
+    static ActionRunner::Backends withSound(const ActionRunner::Backends& simulated, MediaKeys& mediaKeys,
+                                            const LevelControls& levels) {
         return {
             .input = simulated.input,
             .desktop = simulated.desktop,
             .sound = {.media = mediaKeys,
+                      .levels = levels,
                       .keyboardLight = simulated.sound.keyboardLight,
                       .appVolume = simulated.sound.appVolume,
                       .audio = simulated.sound.audio,

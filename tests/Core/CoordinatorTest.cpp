@@ -1,4 +1,5 @@
 #include "CoordinatorHarness.h"
+#include "Core/DebugFile.h"
 
 #include "Platform/Keys/ModifierFlags.h"
 
@@ -10,8 +11,6 @@
 
 namespace ferlune {
 namespace {
-
-using Press = SimMediaKeys::Press;
 
 Settings withEdge(Edge edge, ActionConfig config, Settings settings = Settings()) {
     settings.global.set(slotFor(edge), std::move(config));
@@ -40,9 +39,13 @@ Settings favouritesOn(Edge edge, Settings settings = Settings()) {
                     std::move(settings));
 }
 
-int count(const std::vector<Press>& presses, MediaKey key) {
-    return static_cast<int>(
-        std::count_if(presses.begin(), presses.end(), [key](const Press& p) { return p.key == key; }));
+// Each step a level took: up or down, and whether it was fine.
+std::vector<std::pair<bool, bool>> taken(const SimLevelControl& level) {
+    std::vector<std::pair<bool, bool>> steps;
+    for (const LevelStep& s : level.steps) {
+        steps.emplace_back(s.up, s.fine);
+    }
+    return steps;
 }
 
 class CoordinatorTest : public ::testing::Test {
@@ -50,7 +53,7 @@ protected:
     CoordinatorHarness h;
 };
 
-// MARK: frames to effects
+// Frames to effects
 
 TEST_F(CoordinatorTest, SlideTicksOnTheTouchQueueBeforeEachEffectReachesTheMainQueue) {
     h.start();
@@ -60,11 +63,12 @@ TEST_F(CoordinatorTest, SlideTicksOnTheTouchQueueBeforeEachEffectReachesTheMainQ
 
     // The touch queue has ticked every step; nothing has reached the main queue yet.
     EXPECT_EQ(h.haptics.actuations.size(), 10u);
-    EXPECT_TRUE(h.media.presses.empty());
+    EXPECT_TRUE(h.volumeLevel.steps.empty());
     EXPECT_TRUE(h.pointer.associated);
 
     h.mainQueue.runPending();
-    EXPECT_EQ(h.media.presses, std::vector<Press>(10, Press{MediaKey::soundUp, false}));
+    h.audioQueue.runPending();
+    EXPECT_EQ(taken(h.volumeLevel), (std::vector<std::pair<bool, bool>>(10, {true, false})));
     EXPECT_FALSE(h.pointer.associated) << "the pointer is pinned while sliding";
 
     h.input.pointer = Point{900, 900};
@@ -78,16 +82,16 @@ TEST_F(CoordinatorTest, DirectionFollowsInversionAndTheKind) {
     struct Case {
         ActionConfig config;
         double from, to;
-        std::vector<SimKeyboard::Posted> firstKey; // empty: a media key is expected instead
-        std::optional<MediaKey> mediaKey;
+        std::vector<SimKeyboard::Posted> firstKey; // empty: a volume step is expected instead
+        std::optional<bool> volumeUp;
     };
     const auto tab = [](std::uint64_t flags) {
         return std::vector<SimKeyboard::Posted>{{48, flags, true}, {48, flags, false}};
     };
     const Case cases[] = {
-        {ActionConfig(ActionKind::volume), 20, 40, {}, MediaKey::soundUp},
-        {ActionConfig(ActionKind::volume), 60, 40, {}, MediaKey::soundDown},
-        {ActionConfig(ActionKind::volume, true), 20, 40, {}, MediaKey::soundDown},
+        {ActionConfig(ActionKind::volume), 20, 40, {}, true},
+        {ActionConfig(ActionKind::volume), 60, 40, {}, false},
+        {ActionConfig(ActionKind::volume, true), 20, 40, {}, false},
         {ActionConfig(ActionKind::tabs), 20, 40, tab(ModifierFlags::control), std::nullopt},
         {ActionConfig(ActionKind::tabs, true), 20, 40, tab(ModifierFlags::control | ModifierFlags::shift),
          std::nullopt},
@@ -97,10 +101,9 @@ TEST_F(CoordinatorTest, DirectionFollowsInversionAndTheKind) {
         run.start(nullptr, withEdge(Edge::right, c.config));
         run.slideRight(c.from, c.to);
         run.settle();
-        if (c.mediaKey) {
-            ASSERT_FALSE(run.media.presses.empty());
-            EXPECT_EQ(run.media.presses.front().key, *c.mediaKey)
-                << EnumNames<ActionKind>::names[indexOf(c.config.kind)];
+        if (c.volumeUp) {
+            ASSERT_FALSE(run.volumeLevel.steps.empty());
+            EXPECT_EQ(run.volumeLevel.steps.front().up, *c.volumeUp) << rawValue(c.config.kind);
         } else {
             ASSERT_GE(run.keyboard.posted.size(), 2u);
             EXPECT_EQ(std::vector(run.keyboard.posted.begin(), run.keyboard.posted.begin() + 2), c.firstKey);
@@ -135,7 +138,7 @@ TEST_F(CoordinatorTest, FineStepsPassWholeForLevelsAndEveryFourthForOtherKinds) 
     // A level kind takes every fine step, marked fine.
     h.slideRight(20, 60);
     h.settle();
-    EXPECT_EQ(h.media.presses, std::vector<Press>(10, Press{MediaKey::soundUp, true}));
+    EXPECT_EQ(taken(h.volumeLevel), (std::vector<std::pair<bool, bool>>(10, {true, true})));
 }
 
 TEST_F(CoordinatorTest, FineStepsNeedOptionFreeOfTheLayerKeys) {
@@ -145,11 +148,11 @@ TEST_F(CoordinatorTest, FineStepsNeedOptionFreeOfTheLayerKeys) {
     h.input.flags = ModifierFlags::option;
     h.slideRight(20, 30);
     h.settle();
-    ASSERT_FALSE(h.media.presses.empty());
-    EXPECT_FALSE(h.media.presses.front().fine);
+    ASSERT_FALSE(h.volumeLevel.steps.empty());
+    EXPECT_FALSE(h.volumeLevel.steps.front().fine);
 }
 
-// MARK: blocked rules
+// Blocked rules
 
 TEST_F(CoordinatorTest, BlockedRulesKeepNewGesturesFromStarting) {
     struct Case {
@@ -243,7 +246,7 @@ TEST_F(CoordinatorTest, GuardsNeverEndAGestureUnderWay) {
     h.slideRight(31, 40);
     h.lift();
     h.settle();
-    EXPECT_EQ(count(h.media.presses, MediaKey::soundUp), 5);
+    EXPECT_EQ(h.volumeLevel.count(true), 5u);
     EXPECT_TRUE(h.pointer.associated) << "the lift frame is never blocked";
 }
 
@@ -255,12 +258,12 @@ TEST_F(CoordinatorTest, AGestureOnOneTrackpadBlocksTheOther) {
         h.finger(146, y, 0.005, &other);
     }
     h.settle();
-    EXPECT_EQ(h.media.presses.size(), 2u) << "only the first trackpad's slide steps";
+    EXPECT_EQ(h.volumeLevel.steps.size(), 2u) << "only the first trackpad's slide steps";
     EXPECT_TRUE(std::all_of(h.haptics.actuations.begin(), h.haptics.actuations.end(),
                             [](const auto& a) { return a.deviceID == 11; }));
 }
 
-// MARK: layers
+// Layers
 
 TEST_F(CoordinatorTest, LayerComesFromTheHeldKeysAndKeyOneWins) {
     struct Case {
@@ -283,7 +286,7 @@ TEST_F(CoordinatorTest, LayerComesFromTheHeldKeysAndKeyOneWins) {
         run.input.flags = c.flags;
         run.slideRight(20, 40);
         run.settle();
-        const ActionKind performed = !run.media.presses.empty()       ? ActionKind::volume
+        const ActionKind performed = !run.volumeLevel.steps.empty()   ? ActionKind::volume
                                      : !run.keyboard.posted.empty()   ? ActionKind::tabs
                                      : !run.desktops.switches.empty() ? ActionKind::spaces
                                                                       : ActionKind::none;
@@ -313,16 +316,16 @@ TEST_F(CoordinatorTest, LayerKeyPressedSoonAfterTheTouchSwitchesTheGestureOnce) 
         run.slideRight(51, 60);
         run.settle();
         if (c.switches) {
-            EXPECT_TRUE(run.media.presses.empty());
+            EXPECT_TRUE(run.volumeLevel.steps.empty());
             EXPECT_FALSE(run.keyboard.posted.empty()) << "tabs of the command layer, also after the key is let go";
         } else {
-            EXPECT_FALSE(run.media.presses.empty());
+            EXPECT_FALSE(run.volumeLevel.steps.empty());
             EXPECT_TRUE(run.keyboard.posted.empty());
         }
     }
 }
 
-// MARK: context and snapshot
+// Context and snapshot
 
 TEST_F(CoordinatorTest, KeyboardLightEdgeIsInactiveWithoutABacklight) {
     CoordinatorHarness run;
@@ -331,7 +334,7 @@ TEST_F(CoordinatorTest, KeyboardLightEdgeIsInactiveWithoutABacklight) {
     run.slideRight(20, 40);
     run.settle();
     EXPECT_TRUE(run.haptics.actuations.empty());
-    EXPECT_TRUE(run.media.presses.empty());
+    EXPECT_TRUE(run.volumeLevel.steps.empty());
 }
 
 TEST_F(CoordinatorTest, RunningSlideKeepsTheSettingsItBeganWith) {
@@ -340,7 +343,7 @@ TEST_F(CoordinatorTest, RunningSlideKeepsTheSettingsItBeganWith) {
     h.coordinator->apply(withEdge(Edge::right, ActionConfig(ActionKind::tabs)));
     h.slideRight(31, 40);
     h.settle();
-    EXPECT_EQ(count(h.media.presses, MediaKey::soundUp), 5);
+    EXPECT_EQ(h.volumeLevel.count(true), 5u);
     EXPECT_TRUE(h.keyboard.posted.empty());
 }
 
@@ -404,7 +407,7 @@ TEST_F(CoordinatorCallTest, TheCallPresetDrivesTheSlideWhileTheCallLasts) {
     EXPECT_FALSE(h.coordinator->micMuted.value());
     h.slideRight(20, 40);
     h.settle();
-    EXPECT_FALSE(h.media.presses.empty()) << "the overlay ended";
+    EXPECT_FALSE(h.volumeLevel.steps.empty()) << "the overlay ended";
 }
 
 TEST_F(CoordinatorCallTest, ADismissedPresetComesBackWithTheNextCall) {
@@ -452,7 +455,7 @@ TEST_F(CoordinatorTest, ApplicationOfTheGesturePicksItsProfileAndGoesWithTheStep
     EXPECT_EQ(h.hudView.text, "Volume of org.example.Browser app");
 }
 
-// MARK: corners, holds, flicks
+// Corners, holds, flicks
 
 TEST_F(CoordinatorTest, CornerDoubleTapTellsTheArbiterThenFiresTheCornerAction) {
     h.start();
@@ -463,7 +466,7 @@ TEST_F(CoordinatorTest, CornerDoubleTapTellsTheArbiterThenFiresTheCornerAction) 
     h.lift();
     EXPECT_EQ(h.haptics.actuations.size(), 1u);
     h.settle();
-    EXPECT_EQ(h.media.presses, (std::vector<Press>{{MediaKey::mute, false}}));
+    EXPECT_EQ(h.media.presses, std::vector{MediaKey::mute});
     EXPECT_GT(h.coordinator->arbiter().swallowUntil(), 0) << "clicks are swallowed after a double tap";
 }
 
@@ -516,7 +519,7 @@ TEST_F(CoordinatorTest, FlickFiresOnlyTheFlickTable) {
     EXPECT_EQ(h.haptics.actuations.size(), 1u);
 }
 
-// MARK: tutorial
+// Tutorial
 
 TEST_F(CoordinatorTest, TutorialStepsAndDoubleTapsBecomeTutorialEvents) {
     h.start();
@@ -537,9 +540,10 @@ TEST_F(CoordinatorTest, TutorialStepsAndDoubleTapsBecomeTutorialEvents) {
                                                         TutorialEvent::DoubleTap{Corner::topRight}}));
     EXPECT_EQ(h.haptics.actuations.size(), 3u);
     EXPECT_TRUE(h.media.presses.empty());
+    EXPECT_TRUE(h.volumeLevel.steps.empty());
 }
 
-// MARK: cancellation
+// Cancellation
 
 TEST_F(CoordinatorTest, CancelledSlideIsDroppedAndTheFingerIgnoredUntilItLifts) {
     h.start(nullptr, favouritesOn(Edge::bottom));
@@ -553,14 +557,14 @@ TEST_F(CoordinatorTest, CancelledSlideIsDroppedAndTheFingerIgnoredUntilItLifts) 
     EXPECT_TRUE(h.applications.launched.empty());
     EXPECT_TRUE(h.pointer.associated);
 
-    const auto pressed = h.media.presses.size();
+    const auto pressed = h.volumeLevel.steps.size();
     h.slideRight(31, 50);
     h.settle();
-    EXPECT_EQ(h.media.presses.size(), pressed) << "the finger still down starts nothing";
+    EXPECT_EQ(h.volumeLevel.steps.size(), pressed) << "the finger still down starts nothing";
     h.lift();
     h.slideRight(20, 30);
     h.settle();
-    EXPECT_GT(h.media.presses.size(), pressed) << "the next touch is taken";
+    EXPECT_GT(h.volumeLevel.steps.size(), pressed) << "the next touch is taken";
 }
 
 TEST_F(CoordinatorTest, CancellingAWaitingTapDoesNotSwallowTheNextTouch) {
@@ -572,7 +576,7 @@ TEST_F(CoordinatorTest, CancellingAWaitingTapDoesNotSwallowTheNextTouch) {
     // No empty frame comes from an idle trackpad: the next frame is the next touch.
     h.slideRight(20, 40);
     h.settle();
-    EXPECT_EQ(count(h.media.presses, MediaKey::soundUp), 5);
+    EXPECT_EQ(h.volumeLevel.count(true), 5u);
 }
 
 TEST_F(CoordinatorTest, CancellingLeavesAnIgnoringEngineIgnoring) {
@@ -583,7 +587,7 @@ TEST_F(CoordinatorTest, CancellingLeavesAnIgnoringEngineIgnoring) {
     h.frame({TouchPoint{1, CoordinatorHarness::rightX, 20, 5}});
     h.slideRight(21, 40);
     h.settle();
-    EXPECT_TRUE(h.media.presses.empty());
+    EXPECT_TRUE(h.volumeLevel.steps.empty());
 }
 
 TEST_F(CoordinatorTest, CancellationsEndTheSlideWithoutCommitting) {
@@ -636,7 +640,7 @@ TEST_F(CoordinatorTest, OwnWindowComingForwardLeavesTheSlideAndTheFrontApplicati
     EXPECT_EQ(h.coordinator->frontmostBundleID.value(), "org.example.Editor");
 }
 
-// MARK: watchdog
+// Watchdog
 
 TEST_F(CoordinatorTest, WatchdogEndsAQuietSlideAfterItsTimeOut) {
     struct Case {
@@ -721,7 +725,7 @@ TEST_F(CoordinatorTest, WatchdogReleasesHeldClicks) {
     EXPECT_FALSE(h.coordinator->arbiter().holdDeadline().has_value());
 }
 
-// MARK: live snapshot
+// Live snapshot
 
 TEST_F(CoordinatorTest, TheEngineContextIsBuiltOnlyWhenWhatItIsMadeOfChanges) {
     const Settings settings = layered();
@@ -788,7 +792,7 @@ TEST_F(CoordinatorTest, AFrameWithoutEventsPostsNothingToTheMainQueue) {
         posted += h.mainQueue.runPending();
     }
     EXPECT_LE(posted, 31u);
-    EXPECT_TRUE(h.media.presses.size() > 0);
+    EXPECT_TRUE(h.volumeLevel.steps.size() > 0);
 }
 
 TEST_F(CoordinatorTest, LiveSnapshotIsRateLimitedSentOnlyWhenWatchedAndAlwaysAtTheLift) {
@@ -824,7 +828,7 @@ TEST_F(CoordinatorTest, LiveSnapshotIsRateLimitedSentOnlyWhenWatchedAndAlwaysAtT
     EXPECT_FALSE(h.coordinator->live.value().external);
 }
 
-// MARK: life cycle
+// Life cycle
 
 TEST_F(CoordinatorTest, ApplyRestartsTouchOnlyWhenTheExternalSwitchChanges) {
     h.start();
@@ -1052,7 +1056,7 @@ TEST(CoordinatorLayerTest, TheLayerOfGivenFlagsFollowsTheSettingsInForce) {
     EXPECT_EQ(h.coordinator->currentLayer(ModifierFlags::option), Layer::base);
 }
 
-// MARK: debug aid
+// Debug aid
 
 TEST_F(CoordinatorTest, DebugBringForwardReplacesItsFileAndNeverWritesThroughALink) {
     const std::filesystem::path folder =
@@ -1061,7 +1065,7 @@ TEST_F(CoordinatorTest, DebugBringForwardReplacesItsFileAndNeverWritesThroughALi
     std::filesystem::create_directories(folder);
     const auto victim = folder / "victim";
     std::ofstream(victim) << "keep me\n";
-    std::filesystem::create_symlink(victim, folder / Coordinator::debugFileName);
+    std::filesystem::create_symlink(victim, folder / DebugFile::fileName);
     const char* saved = std::getenv("TMPDIR");
     const std::string previous = saved != nullptr ? saved : "";
     ::setenv("TMPDIR", folder.c_str(), 1);
@@ -1076,11 +1080,11 @@ TEST_F(CoordinatorTest, DebugBringForwardReplacesItsFileAndNeverWritesThroughALi
         ::unsetenv("TMPDIR");
     }
 
-    std::ifstream written(folder / Coordinator::debugFileName);
+    std::ifstream written(folder / DebugFile::fileName);
     std::string line;
     std::getline(written, line);
     EXPECT_EQ(line, "bring forward /apps/a.desktop pid 10 moves 2");
-    EXPECT_FALSE(std::filesystem::is_symlink(folder / Coordinator::debugFileName));
+    EXPECT_FALSE(std::filesystem::is_symlink(folder / DebugFile::fileName));
     std::ifstream untouched(victim);
     std::getline(untouched, line);
     EXPECT_EQ(line, "keep me");

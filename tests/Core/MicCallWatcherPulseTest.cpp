@@ -42,8 +42,8 @@ protected:
     void SetUp() override {
         FERLUNE_REQUIRE_SERVICE(pactl::serverRunning(), "A sound server (PULSE_SERVER)");
         const auto fifo = std::filesystem::path(::testing::TempDir()) / "ferlune-watch-mic.fifo";
-        mic = std::make_unique<pactl::Module>("module-pipe-source source_name=ferlune_watch_mic file=" + fifo.string() +
-                                              " 'source_properties=\"device.class=sound\"'");
+        mic = std::make_unique<pactl::Module>(
+            pactl::microphoneModule("ferlune_watch_mic", fifo.string(), pactl::cardProperties));
         ASSERT_TRUE(mic->loaded());
         ASSERT_TRUE(eventually([] { return pactl::run("get-source-mute ferlune_watch_mic").has_value(); }));
         pactl::run("set-source-mute ferlune_watch_mic 0");
@@ -79,7 +79,8 @@ protected:
         std::size_t block = 0;
         while ((block = outputs.find("Source Output #", block)) != std::string::npos) {
             const auto next = outputs.find("Source Output #", block + 1);
-            const std::string text = outputs.substr(block, next == std::string::npos ? std::string::npos : next - block);
+            const std::string text =
+                outputs.substr(block, next == std::string::npos ? std::string::npos : next - block);
             if (text.find("org.example.Meeting") != std::string::npos &&
                 text.find("Source: " + index + "\n") != std::string::npos &&
                 text.find("Corked: no") != std::string::npos) {

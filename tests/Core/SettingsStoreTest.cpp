@@ -2,6 +2,7 @@
 
 #include "GestureCore/SettingsIO.h"
 #include "Platform/Concurrency/ManualScheduler.h"
+#include "Support/OtherUser.h"
 #include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ protected:
         store.reset();
         store = std::make_unique<SettingsStore>(file, clock, clock);
         store->onChange = [this](const Settings& s) { changes.push_back(s); };
+        store->log = [this](const std::string& line) { logged.push_back(line); };
     }
     bool fileExists() const { return std::filesystem::exists(file); }
     Settings onDisk() const { return SettingsIO::decode(TempFolder::read(file)); }
@@ -45,6 +47,7 @@ protected:
     ManualScheduler clock{100};
     std::unique_ptr<SettingsStore> store;
     std::vector<Settings> changes;
+    std::vector<std::string> logged;
 };
 
 TEST_F(SettingsStoreTest, CreationReadsTheFileWithoutSavingOrCalling) {
@@ -169,6 +172,81 @@ TEST_F(SettingsStoreTest, AFileThatCouldNotBeReadIsNeverSavedOver) {
     store->saveNow();
     store->saveIfUnsaved();
     EXPECT_TRUE(std::filesystem::is_fifo(file));
+    ASSERT_TRUE(store->saveProblem().value());
+    EXPECT_NE(store->saveProblem().value()->find("could not be read"), std::string::npos);
+    EXPECT_EQ(logged.size(), 1u) << "said once";
+
+    // Once the FIFO is gone nothing can be lost: the kept change is saved at the next try.
+    std::filesystem::remove(file);
+    clock.advance(SettingsStore::saveRetrySeconds);
+    EXPECT_EQ(onDisk(), paused(true));
+    EXPECT_FALSE(store->saveProblem().value());
+}
+
+TEST_F(SettingsStoreTest, AFailedSaveIsSaidOnceKeptAndSavedOnceTheFileCanBeWritten) {
+    std::vector<std::optional<std::string>> published;
+    const Subscription watching =
+        store->saveProblem().subscribe([&](const std::optional<std::string>& why) { published.push_back(why); });
+    // Something other than a file where the settings go: a folder, then a FIFO made while running.
+    std::filesystem::create_directories(file);
+    store->setSettings(paused(true));
+    clock.advance(SettingsStore::saveDelay);
+    ASSERT_TRUE(store->saveProblem().value());
+    EXPECT_NE(store->saveProblem().value()->find("is a folder"), std::string::npos) << *store->saveProblem().value();
+    EXPECT_EQ(store->settings(), paused(true)) << "the change is kept";
+    EXPECT_TRUE(store->hasUnsavedChanges());
+    clock.advance(SettingsStore::saveRetrySeconds * 3);
+    EXPECT_EQ(logged.size(), 1u) << "the retries stay quiet";
+    EXPECT_EQ(published.size(), 1u);
+
+    std::filesystem::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    clock.advance(SettingsStore::saveRetrySeconds);
+    ASSERT_TRUE(store->saveProblem().value());
+    EXPECT_NE(store->saveProblem().value()->find("not a regular file"), std::string::npos);
+    EXPECT_EQ(logged.size(), 2u) << "a new cause is said";
+
+    std::filesystem::remove(file);
+    clock.advance(SettingsStore::saveRetrySeconds);
+    EXPECT_EQ(onDisk(), paused(true));
+    EXPECT_FALSE(store->saveProblem().value());
+    EXPECT_FALSE(store->hasUnsavedChanges());
+    EXPECT_EQ(published.back(), std::nullopt);
+    EXPECT_EQ(clock.pendingCount(), 0u) << "no retry once saved";
+}
+
+TEST_F(SettingsStoreTest, ASaveIntoAReadOnlyFolderIsRetriedUntilTheFolderIsWritable) {
+    // As root every folder is writable: the store runs in a child that is an ordinary user, on its own folder.
+    const std::filesystem::path folderOfOther = folder / "other";
+    std::filesystem::create_directories(folderOfOther);
+    ::chmod(folder.path().c_str(), 0755);
+    ::chown(folderOfOther.c_str(), OtherUser::uid, OtherUser::gid);
+    const std::string failed = OtherUser::run([&folderOfOther]() -> std::string {
+        const std::filesystem::path settings = folderOfOther / "settings.json";
+        ManualScheduler scheduler{100};
+        SettingsStore other(settings, scheduler, scheduler);
+        std::vector<std::string> lines;
+        other.log = [&lines](const std::string& line) { lines.push_back(line); };
+        other.setSettings(paused(true));
+        ::chmod(folderOfOther.c_str(), 0555);
+        scheduler.advance(SettingsStore::saveDelay + SettingsStore::saveRetrySeconds * 2);
+        if (!other.saveProblem().value() || other.saveProblem().value()->find("cannot write in") != 0) {
+            return "no problem published: " + other.saveProblem().value().value_or("");
+        }
+        if (lines.size() != 1 || lines[0].find("settings cannot be saved") == std::string::npos) {
+            return "not said once on the log";
+        }
+        if (std::filesystem::exists(settings) || other.settings() != paused(true)) {
+            return "the change was lost or the file appeared";
+        }
+        ::chmod(folderOfOther.c_str(), 0755);
+        scheduler.advance(SettingsStore::saveRetrySeconds);
+        if (other.saveProblem().value() || SettingsIO::load(settings).settings != paused(true)) {
+            return "not saved once writable";
+        }
+        return {};
+    });
+    EXPECT_EQ(failed, "");
 }
 
 TEST_F(SettingsStoreTest, TheQuitSaveLeavesAHandEditedFileAloneWhenNothingChanged) {
@@ -188,7 +266,7 @@ TEST_F(SettingsStoreTest, TheQuitSaveLeavesAHandEditedFileAloneWhenNothingChange
     EXPECT_EQ(clock.pendingCount(), 0u) << "the delayed save was cancelled";
 }
 
-// MARK: operations
+// Operations
 
 TEST_F(SettingsStoreTest, OverridesGoOnlyToAnExistingProfileAndAsUsualRemovesThem) {
     Settings start;
@@ -273,7 +351,7 @@ TEST_F(SettingsStoreTest, AddingAProfileForAKnownApplicationEnablesIt) {
     EXPECT_EQ(store->settings().customPresets[0].slots, store->settings().global);
 }
 
-// MARK: export and import
+// Export and import
 
 TEST_F(SettingsStoreTest, AnExportedFileImportsBackAsOneUndoableChange) {
     store->setSettings(withDoubleTap(480));

@@ -1,10 +1,13 @@
 #include "Core/UserDefaults.h"
 
+#include "Platform/Concurrency/ManualScheduler.h"
 #include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
+#include <vector>
 
 namespace ferlune {
 namespace {
@@ -43,6 +46,74 @@ TEST(UserDefaultsTest, TheFileIsWrittenAtItsGivenPathAtOnce) {
     const FileUserDefaults second(path);
     EXPECT_TRUE(second.boolValue("FLShotAllTabs"));
     EXPECT_EQ(second.stringValue("micBadgeOrigin"), QStringLiteral("10,20"));
+}
+
+TEST(UserDefaultsTest, ABurstOfChangesIsWrittenOnceAfterItsLast) {
+    TempFolder folder;
+    const auto path = folder / "Ferlune.conf";
+    ManualScheduler main{100};
+    {
+        FileUserDefaults defaults(path);
+        defaults.writeAfterBursts(&main);
+        // A window dragged: a position at every step.
+        for (int step = 0; step < 10; ++step) {
+            defaults.setValue("micBadgeOrigin", QStringLiteral("%1,20").arg(step));
+            main.advance(FileUserDefaults::burstSeconds / 4);
+        }
+        EXPECT_EQ(defaults.writes(), 0);
+        EXPECT_FALSE(std::filesystem::exists(path));
+        main.advance(FileUserDefaults::burstSeconds);
+        EXPECT_EQ(defaults.writes(), 1);
+        EXPECT_EQ(FileUserDefaults(path).stringValue("micBadgeOrigin"), QStringLiteral("9,20"));
+
+        defaults.setValue("settingsTab", QStringLiteral("calls"));
+        EXPECT_EQ(defaults.writes(), 1);
+    }
+    EXPECT_EQ(FileUserDefaults(path).stringValue("settingsTab"), QStringLiteral("calls")) << "pending at exit";
+    EXPECT_EQ(main.pendingCount(), 0u);
+}
+
+TEST(UserDefaultsTest, AFileQSettingsMustNotOpenIsMovedAsideAndTheDefaultsStartAfresh) {
+    TempFolder folder;
+    const auto path = folder / "Ferlune" / "Ferlune.conf";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool fifo;
+    };
+    const Case cases[] = {
+        {"a FIFO, which would stop the start for good",
+         [&] {
+             std::filesystem::create_directories(path.parent_path());
+             ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+         },
+         true},
+        {"a huge file, which QSettings would read whole",
+         [&] {
+             TempFolder::write(path, "[General]\nsettingsTab=calls\n");
+             std::filesystem::resize_file(path, std::uintmax_t{84} << 20);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(path.parent_path());
+        c.make();
+        {
+            FileUserDefaults defaults(path);
+            EXPECT_FALSE(defaults.contains("settingsTab")) << c.what;
+            defaults.setValue("settingsTab", QStringLiteral("feel"));
+        }
+        std::vector<std::filesystem::path> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
+            if (entry.path().filename().string().starts_with("Ferlune.corrupt-")) {
+                aside.push_back(entry.path());
+            }
+        }
+        ASSERT_EQ(aside.size(), 1u) << c.what;
+        EXPECT_EQ(aside.front().extension(), ".conf");
+        EXPECT_EQ(std::filesystem::is_fifo(aside.front()), c.fifo) << c.what;
+        EXPECT_EQ(FileUserDefaults(path).stringValue("settingsTab"), QStringLiteral("feel")) << c.what;
+    }
 }
 
 } // namespace

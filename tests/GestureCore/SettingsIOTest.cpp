@@ -195,6 +195,19 @@ TEST_F(SettingsIOTest, ReplacingKeepsTheFilePermissions) {
     EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
+TEST_F(SettingsIOTest, ASettingsFileLinkedIntoDotfilesStaysALink) {
+    fs::create_directories(dir / "dotfiles");
+    writeAll(dir / "dotfiles" / "ferlune.json", "{}");
+    fs::create_symlink("dotfiles/ferlune.json", file);
+    ASSERT_EQ(SettingsIO::load(file).status, SettingsIO::LoadStatus::decoded);
+    Settings changed;
+    changed.general.paused = true;
+    SettingsIO::save(changed, file);
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(SettingsIO::decode(readAll(dir / "dotfiles" / "ferlune.json")), changed);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"dotfiles", "settings.json"}));
+}
+
 TEST_F(SettingsIOTest, FailedRenameLeavesNoTemporaryFile) {
     fs::create_directories(file / "occupied"); // a non-empty folder cannot be renamed over
     EXPECT_THROW(SettingsIO::save(Settings(), file), std::system_error);

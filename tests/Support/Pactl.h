@@ -1,14 +1,32 @@
 #pragma once
 
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ferlune::pactl {
+
+std::optional<std::string> run(const std::string& arguments);
+
+// Loads a module and answers its index; -1 when that fails. A server may refuse a name whose module is still
+// being unloaded (PipeWire unloads after answering), so a refusal is tried again for a while.
+inline int loadModule(const std::string& arguments) {
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        const auto output = run("load-module " + arguments);
+        if (output && !output->empty() && std::isdigit(static_cast<unsigned char>(output->front())) != 0) {
+            return static_cast<int>(std::stol(*output));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+}
 
 // Runs a pactl command line and returns its output; none when it fails.
 inline std::optional<std::string> run(const std::string& arguments) {
@@ -32,6 +50,15 @@ inline bool serverRunning() {
     return std::getenv("PULSE_SERVER") != nullptr && run("info").has_value();
 }
 
+// The properties of a sound card's device, which only hardware carries.
+inline const std::string cardProperties = "device.api=alsa device.class=sound";
+
+// The module arguments of an input that stands for a microphone: a pipe source reading `fifo`, with `properties`
+// (such as cardProperties) among its own.
+inline std::string microphoneModule(const std::string& name, const std::string& fifo, const std::string& properties) {
+    return "module-pipe-source source_name=" + name + " file=" + fifo + " 'source_properties=\"" + properties + "\"'";
+}
+
 // The raw volumes (65536 = 100 %) of every channel of `sink`, as pactl reports them.
 inline std::vector<long> channelVolumes(const std::string& sink) {
     std::vector<long> volumes;
@@ -48,9 +75,8 @@ inline std::vector<long> channelVolumes(const std::string& sink) {
 class NullSink {
 public:
     explicit NullSink(std::string name) : name_(std::move(name)) {
-        if (const auto index = run("load-module module-null-sink sink_name=" + name_ +
-                                   " channels=2 channel_map=front-left,front-right")) {
-            module_ = std::stoi(*index);
+        module_ = loadModule("module-null-sink sink_name=" + name_ + " channels=2 channel_map=front-left,front-right");
+        if (module_ >= 0) {
             run("set-default-sink " + name_);
         }
     }
@@ -73,11 +99,7 @@ private:
 // A loaded module, unloaded with the object; `index` is none when loading failed.
 class Module {
 public:
-    explicit Module(const std::string& arguments) {
-        if (const auto index = run("load-module " + arguments)) {
-            index_ = std::stoi(*index);
-        }
-    }
+    explicit Module(const std::string& arguments) : index_(loadModule(arguments)) {}
     ~Module() { unload(); }
     Module(const Module&) = delete;
     Module& operator=(const Module&) = delete;
@@ -101,6 +123,9 @@ struct SinkInput {
     std::string applicationID;
     // Percent of every channel.
     std::vector<int> percent;
+    // The index of the sink it plays on.
+    int sink = -1;
+    bool muted = false;
 };
 
 inline std::vector<SinkInput> sinkInputs() {
@@ -111,6 +136,8 @@ inline std::vector<SinkInput> sinkInputs() {
     static const std::regex percent(R"((\d+)%)");
     static const std::regex pid(R"re(application\.process\.id = "(\d+)")re");
     static const std::regex app(R"re(application\.id = "([^"]*)")re");
+    static const std::regex sink(R"(^\s*Sink: (\d+))");
+    static const std::regex mute(R"(^\s*Mute: (yes|no))");
     std::size_t start = 0;
     while (start < text.size()) {
         const auto end = text.find('\n', start);
@@ -118,7 +145,7 @@ inline std::vector<SinkInput> sinkInputs() {
         start = end == std::string::npos ? text.size() : end + 1;
         std::smatch match;
         if (std::regex_search(line, match, header)) {
-            inputs.push_back({std::stoi(match[1]), 0, "", {}});
+            inputs.push_back({std::stoi(match[1]), 0, "", {}, -1, false});
         } else if (inputs.empty()) {
             continue;
         } else if (std::regex_search(line, match, volume) && inputs.back().percent.empty()) {
@@ -126,6 +153,10 @@ inline std::vector<SinkInput> sinkInputs() {
             for (std::sregex_iterator it(values.begin(), values.end(), percent), none; it != none; ++it) {
                 inputs.back().percent.push_back(std::stoi((*it)[1]));
             }
+        } else if (std::regex_search(line, match, sink)) {
+            inputs.back().sink = static_cast<int>(std::stol(match[1]));
+        } else if (std::regex_search(line, match, mute)) {
+            inputs.back().muted = match[1] == "yes";
         } else if (std::regex_search(line, match, pid)) {
             inputs.back().pid = std::stol(match[1]);
         } else if (std::regex_search(line, match, app)) {
@@ -145,6 +176,29 @@ inline std::vector<int> levelsOf(const std::string& applicationID) {
         }
     }
     return levels;
+}
+
+// The playback streams of one application id.
+inline std::vector<SinkInput> streamsOf(const std::string& applicationID) {
+    auto inputs = sinkInputs();
+    std::erase_if(inputs, [&](const SinkInput& input) { return input.applicationID != applicationID; });
+    return inputs;
+}
+
+// The index of a sink; -1 when there is none of that name.
+inline int sinkIndex(const std::string& name) {
+    const auto text = run("list short sinks").value_or("");
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = text.find('\n', start);
+        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? text.size() : end + 1;
+        const auto tab = line.find('\t');
+        if (tab != std::string::npos && line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1) == name) {
+            return std::stoi(line.substr(0, tab));
+        }
+    }
+    return -1;
 }
 
 } // namespace ferlune::pactl

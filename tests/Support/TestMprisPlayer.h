@@ -52,11 +52,25 @@ public:
         std::lock_guard guard(lock_);
         return calls_;
     }
+    // Every message addressed to the player object, answered or not.
+    int received() const {
+        std::lock_guard guard(lock_);
+        return received_;
+    }
+    // Sends a change of its properties, as a player does when its track or status changes.
+    void announce() {
+        auto signal = QDBusMessage::createSignal(path(), QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                 QStringLiteral("PropertiesChanged"));
+        signal << playerInterface() << QVariantMap{{QStringLiteral("PlaybackStatus"), QStringLiteral("Playing")}}
+               << QStringList();
+        connection_.send(signal);
+    }
 
     QString introspect(const QString& /*path*/) const override { return {}; }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         std::lock_guard guard(lock_);
+        ++received_;
         if (hung_) {
             message.setDelayedReply(true); // and never answer
             return true;
@@ -102,6 +116,7 @@ private:
     QString status_ = QStringLiteral("Stopped");
     QVariantMap metadata_;
     bool hung_ = false;
+    int received_ = 0;
     std::vector<std::string> calls_;
 };
 

@@ -38,10 +38,11 @@ public:
         ++listings;
         answer(playing);
     }
-    bool set(double level, const std::string& bundleID) override {
+    void set(double level, const std::string& bundleID, std::function<void(bool)> answer) override {
         calls.emplace_back(bundleID, level);
         if (refuse) {
-            return false;
+            answer(false);
+            return;
         }
         auto levels = volumes.value();
         if (level >= fullLevel) {
@@ -50,7 +51,7 @@ public:
             levels[bundleID] = level;
         }
         volumes.set(levels);
-        return true;
+        answer(true);
     }
     void lower(const std::string& bundleID, double level) {
         auto levels = volumes.value();

@@ -7,10 +7,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QPalette>
 #include <QStringList>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -28,6 +30,25 @@ inline void drainEvents() {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
+}
+
+// Turns the mouse wheel one notch down over the middle of `widget`, the way the application delivers it: a
+// widget that leaves the wheel passes it on to its parents.
+inline void wheelDownOver(QWidget* widget) {
+    const QPointF local = QRectF(widget->rect()).center();
+    QWheelEvent wheel(local, widget->mapToGlobal(local), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(widget, &wheel);
+}
+
+// The label under `root` showing exactly `text` and not hidden from it; null when there is none.
+inline QLabel* shownLabel(const QWidget* root, const QString& text) {
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->text() == text && label->isVisibleTo(root)) {
+            return label;
+        }
+    }
+    return nullptr;
 }
 
 // A menu read as lines: a separator is "----", a checked item ends in " ✓", a disabled one in " (off)", a

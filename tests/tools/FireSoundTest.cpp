@@ -54,11 +54,8 @@ protected:
 };
 
 TEST_F(FireSoundTest, TheMicrophoneCommandMutesEveryMicrophoneAndALaterRunOpensThem) {
-    const std::string properties = " 'source_properties=\"device.class=sound\"'";
-    pactl::Module first("module-pipe-source source_name=ferlune_fire_mic file=" + (dir / "a.fifo").string() +
-                        properties);
-    pactl::Module second("module-pipe-source source_name=ferlune_fire_usb file=" + (dir / "b.fifo").string() +
-                         properties);
+    pactl::Module first(pactl::microphoneModule("ferlune_fire_mic", (dir / "a.fifo").string(), pactl::cardProperties));
+    pactl::Module second(pactl::microphoneModule("ferlune_fire_usb", (dir / "b.fifo").string(), pactl::cardProperties));
     ASSERT_TRUE(first.loaded() && second.loaded());
     ASSERT_TRUE(eventually([] { return pactl::run("get-source-mute ferlune_fire_usb").has_value(); }));
     pactl::run("set-source-mute ferlune_fire_mic 0");

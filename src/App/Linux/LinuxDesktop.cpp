@@ -8,6 +8,7 @@
 #include "App/OutputMuteWatch.h"
 #include "App/ProgramQueues.h"
 #include "Core/PermissionMonitor.h"
+#include "Platform/Actions/DesktopLevels.h"
 #include "Platform/Audio/AudioDevices.h"
 #include "Platform/Audio/ProcessApps.h"
 #include "Platform/Audio/ServerAppVolume.h"
@@ -40,6 +41,7 @@
 
 #include <QDBusConnection>
 
+#include "Platform/Desktop/Linux/DesktopEntries.h"
 #include "Platform/Desktop/Linux/LinuxApplications.h"
 #include "Platform/Desktop/Linux/LinuxDesktopShell.h"
 #include "Platform/Desktop/Linux/MimeDefaults.h"
@@ -68,6 +70,8 @@ namespace {
 
 // The pieces the X server must offer; made before the rest, so that a server without them is reported first.
 struct XPieces {
+    // The one index of desktop entries every window lookup shares; read on its queue, ready a moment after start.
+    std::unique_ptr<DesktopEntries> entries;
     std::unique_ptr<X11KeyboardLayout> layout;
     std::unique_ptr<X11InputState> input;
     std::unique_ptr<X11FrontApplication> front;
@@ -83,15 +87,15 @@ const char* currentDesktop() {
 
 // Declared in the order they are made; they go in reverse, the queues last.
 struct LinuxDesktop::Parts {
-    Parts(XConnection& x, XPieces pieces, const Options& options)
-        : queues(instrumented(options, &Instruments::queues, own.queues())), tap(x, marker), pointer(x),
+    Parts(XConnection& x, XPieces pieces, Queues programQueues, const Options& options)
+        : queues(programQueues), entries(std::move(pieces.entries)), tap(x, marker), pointer(x),
           realKeyboard(x, marker),
           keyboard(instrumented(options, &Instruments::keyboard, static_cast<KeyboardOutput&>(realKeyboard))),
           layout(std::move(pieces.layout)), input(std::move(pieces.input)), front(std::move(pieces.front)),
           windows(std::move(pieces.windows)),
           volume(instrumented(options, &Instruments::outputVolume, static_cast<OutputVolume&>(realVolume))),
-          mediaKeys(volume, displayBrightness, players, &keyboardLight, queues.audio, queues.main,
-                    [this](const LinuxMediaKeys::Display& display) {
+          mediaKeys(volume, players, queues.audio, queues.media, queues.main,
+                    [this](const LevelDisplay& display) {
                         if (levels != nullptr) {
                             levels->show(display.symbol, display.text, display.level);
                         }
@@ -103,10 +107,10 @@ struct LinuxDesktop::Parts {
                                     : ActionRunner::Overlays{.hud = hudView,
                                                              .strip = windowsOfOverlays.strip(),
                                                              .wheel = windowsOfOverlays.wheel()}),
-          desktops(x, clock), applications(x, clock), processApps(ServerAppVolume::procParent),
+          desktops(x, clock), applications(x, *entries), processApps(ServerAppVolume::procParent),
           audioDevices(
               sound, records, [this](std::int64_t pid) { return processApps.bundleIDOf(pid); }, ownPid),
-          appVolume(sound, records, queues.audio, queues.main,
+          appVolume(appVolumeSound, appVolumeRecords, queues.appVolume, queues.main,
                     ServerAppVolume::Desktop{[this](const std::string& bundleID) {
                                                  ServerAppVolume::AppMatch match{bundleID, {}, std::nullopt};
                                                  for (const auto& app : applications.running()) {
@@ -118,33 +122,40 @@ struct LinuxDesktop::Parts {
                                              },
                                              [this](std::int64_t pid) { return applications.application(pid); }},
                     ownPid),
+          levelsOfDesktop(volume, displayBrightness, keyboardLight, appVolume, queues.audio, queues.main),
           shell(keyboard, currentDesktop(), ::getpid()),
           shortcuts(LinuxShortcutsCatalog::defaultFolder(), queues.shortcuts, queues.main), shortcutsModel(shortcuts),
+          clipboard(queues.clipboard, queues.main),
           clipboardHistory(ClipboardHistory::Backends{.clipboard = clipboard,
                                                       .front = *front,
                                                       .main = queues.main,
                                                       .pinnedFile = options.favouritesFile,
-                                                      .wallClock = {}}),
+                                                      .wallClock = {},
+                                                      .files = &queues.clipboard}),
           capabilities(detectLinuxCapabilities(keyboardLight)), muteWatch(realVolume, queues.audio, queues.main) {
         // Recorders are named by the application whose window their process (or a parent) has. The desktop
         // answers on the main thread only, so the audio queue reads a copy, refreshed whenever windows come, go or
         // take the focus.
         processApps.refresh(applications.running());
         front->onWindowsChanged = [this] { processApps.refresh(applications.running()); };
+        entries->subscribe([this] {
+            processApps.refresh(applications.running());
+            front->entriesChanged();
+        });
+        entries->start();
+        // Connected and the default output known before the first slide needs them.
+        queues.audio.async([this] { realVolume.prepare(); });
     }
 
     template <typename Piece>
     static Piece& instrumented(const Options& options, Piece& (Instruments::*hook)(Piece&), Piece& real) {
         return options.instruments != nullptr ? (options.instruments->*hook)(real) : real;
     }
-    static Queues instrumented(const Options& options, Queues (Instruments::*hook)(Queues), Queues real) {
-        return options.instruments != nullptr ? (options.instruments->*hook)(real) : real;
-    }
 
     const std::int64_t ownPid = ::getpid();
     SystemClock& clock = SystemClock::shared();
-    ProgramQueues own;
     Queues queues;
+    std::unique_ptr<DesktopEntries> entries;
     EvdevTouchSource touchSource;
     UdevInputMonitor touchMonitor;
     EventMarker marker{clock};
@@ -169,7 +180,7 @@ struct LinuxDesktop::Parts {
     LinuxMediaKeys mediaKeys;
     MprisNowPlayingSource nowPlayingSource;
     NowPlaying nowPlaying;
-    DeferredOverlays windowsOfOverlays;
+    DeferredOverlays windowsOfOverlays{&queues.clipboard, &queues.main};
     HudView& hudView;
     ActionRunner::Overlays overlays;
     X11Desktops desktops;
@@ -178,7 +189,12 @@ struct LinuxDesktop::Parts {
     PulseSoundServer sound{pulse};
     ProcessApps processApps;
     AudioDevices audioDevices;
+    // The app-volume queue's own connection and records, so that neither waits for the audio queue's.
+    PulseConnection appVolumePulse;
+    PulseSoundServer appVolumeSound{appVolumePulse};
+    QSettingsRecordStore appVolumeRecords{QSettingsRecordStore::defaultFile()};
     ServerAppVolume appVolume;
+    DesktopLevels levelsOfDesktop;
     LinuxDesktopShell shell;
     LinuxShortcutsCatalog shortcuts;
     // The settings window's list of shortcuts, kept for the program's life.
@@ -219,10 +235,13 @@ int LinuxDesktop::releaseXTestHolds() {
 }
 
 std::optional<std::string> LinuxDesktop::open(Options options) {
+    own_ = std::make_unique<ProgramQueues>();
+    const Queues queues = options.instruments != nullptr ? options.instruments->queues(own_->queues()) : own_->queues();
     XPieces pieces;
+    pieces.entries = std::make_unique<DesktopEntries>(queues.entries, queues.main);
     pieces.layout = X11KeyboardLayout::open();
     pieces.input = X11InputState::create(SystemClock::shared());
-    pieces.front = X11FrontApplication::create(SystemClock::shared());
+    pieces.front = X11FrontApplication::create(*pieces.entries);
     if (!pieces.layout || !pieces.input || !pieces.front) {
         return "the X server lacks the keyboard or XInput 2 extension Ferlune needs";
     }
@@ -231,7 +250,7 @@ std::optional<std::string> LinuxDesktop::open(Options options) {
         return "no second connection to the X server could be opened";
     }
     x_->watch();
-    parts_ = std::make_unique<Parts>(*x_, std::move(pieces), options);
+    parts_ = std::make_unique<Parts>(*x_, std::move(pieces), queues, options);
     return std::nullopt;
 }
 
@@ -254,6 +273,7 @@ ActionRunner::Backends LinuxDesktop::runnerBackends() {
                     .shortcuts = p.shortcuts,
                     .front = *p.front},
         .sound = {.media = p.mediaKeys,
+                  .levels = p.levelsOfDesktop.controls(),
                   .keyboardLight = p.keyboardLight,
                   .appVolume = p.appVolume,
                   .audio = p.audioDevices,
@@ -398,7 +418,7 @@ void LinuxDesktop::restoreAppVolumes() {
 }
 
 void LinuxDesktop::finishQueuedWork() {
-    parts_->own.finish();
+    own_->finish();
     parts_->levels = nullptr;
 }
 

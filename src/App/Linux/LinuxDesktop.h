@@ -20,6 +20,7 @@ class HUD;
 class InputDeviceMonitor;
 class KeyboardOutput;
 class OutputVolume;
+class ProgramQueues;
 class XConnection;
 
 // The program on the user's desktop: the X server and sound server connections, the program's queues and every
@@ -104,6 +105,9 @@ private:
     explicit LinuxDesktop(std::unique_ptr<XConnection> x);
 
     std::unique_ptr<XConnection> x_;
+    // Made before the backends and gone after them: a worker queue runs what is still queued when it goes, and
+    // that work refers to the backends.
+    std::unique_ptr<ProgramQueues> own_;
     std::unique_ptr<Parts> parts_;
 };
 

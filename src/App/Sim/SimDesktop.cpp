@@ -20,6 +20,7 @@ ActionRunner::Backends SimDesktop::runnerBackends() {
                     .shortcuts = shortcuts,
                     .front = front},
         .sound = {.media = media,
+                  .levels = levels(),
                   .keyboardLight = keyboardLight,
                   .appVolume = appVolume,
                   .audio = audio,

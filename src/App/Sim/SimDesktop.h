@@ -5,6 +5,9 @@
 #include "App/Sim/SimStatusItem.h"
 #include "Core/Coordinator.h"
 #include "Platform/Actions/ActionRunner.h"
+#include "Platform/Actions/AppVolumeLevel.h"
+#include "Platform/Actions/KeyboardLightLevel.h"
+#include "Platform/Actions/Sim/SimLevelControl.h"
 #include "Platform/Actions/Sim/SimShortcutsCatalog.h"
 #include "Platform/Audio/AudioDevices.h"
 #include "Platform/Audio/Sim/SimAppVolume.h"
@@ -61,6 +64,7 @@ public:
     SimDesktop& operator=(const SimDesktop&) = delete;
 
     ActionRunner::Backends runnerBackends();
+    LevelControls levels() { return {volumeLevel, brightnessLevel, keyboardLightLevel, appVolumeLevel}; }
     Coordinator::Backends coordinatorBackends();
     // The coordinator's bag around a runner's bag that replaces some of the simulated backends with others.
     Coordinator::Backends coordinatorBackends(const ActionRunner::Backends& runner);
@@ -80,6 +84,12 @@ public:
     SimMediaKeys media;
     SimKeyboardBacklight keyboardLight{16, 8};
     SimAppVolume appVolume;
+    // Volume and brightness slides are recorded; the keyboard light and the application volume step the simulated
+    // services.
+    SimLevelControl volumeLevel{queues.audio};
+    SimLevelControl brightnessLevel{queues.audio};
+    KeyboardLightLevel keyboardLightLevel{keyboardLight, queues.audio};
+    AppVolumeLevel appVolumeLevel{appVolume, queues.main};
     SimSoundServer sound;
     SimRecordStore records;
     AudioDevices audio{sound, records, nullptr, ownPid};

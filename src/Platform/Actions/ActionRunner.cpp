@@ -1,7 +1,6 @@
 #include "ActionRunner.h"
 
 #include "Platform/Actions/ShortcutsCatalog.h"
-#include "Platform/Audio/AppVolume.h"
 #include "Platform/Audio/MediaKey.h"
 #include "Platform/Desktop/Applications.h"
 #include "Platform/Desktop/DesktopShell.h"
@@ -9,7 +8,6 @@
 #include "Platform/Desktop/Windows.h"
 #include "Platform/Keys/KeyLayout.h"
 #include "Platform/Keys/ModifierFlags.h"
-#include "Platform/Lights/KeyboardBacklight.h"
 #include "Platform/Media/NowPlaying.h"
 
 #include "GestureCore/AppToggle.h"
@@ -31,7 +29,7 @@ constexpr const char* notAvailable = "Not available on this desktop";
 
 ActionRunner::ActionRunner(Backends backends)
     : backends_(backends), keys_(backends.input.keyboard, backends.sound.media),
-      hud_(backends.overlays.hud, backends.queues.main),
+      hud_(backends.overlays.hud, backends.queues.main), levels_(hud_, backends.queues.main),
       strip_(backends.overlays.strip, backends.queues.audio, backends.queues.main),
       wheel_(backends.overlays.wheel, backends.queues.main),
       clip_({backends.clipboard, wheel_, hud_, keys_, backends.desktop.front, backends.queues.main}),
@@ -46,18 +44,26 @@ ActionRunner::~ActionRunner() {
 
 void ActionRunner::step(const ActionConfig& config, int direction, bool fine, const std::optional<RunningApp>& app) {
     const bool up = direction > 0;
+    if (!isLevel(config.kind)) {
+        // Later level steps must not join a batch queued before this step's work.
+        levels_.seal();
+    }
+    LevelControls& levels = backends_.sound.levels;
     switch (config.kind) {
     case ActionKind::volume:
-        keys_.postMediaKey(up ? MediaKey::soundUp : MediaKey::soundDown, fine);
+        levels_.step(levels.volume, {up, fine, app});
         return;
     case ActionKind::brightness:
-        keys_.postMediaKey(up ? MediaKey::brightnessUp : MediaKey::brightnessDown, fine);
+        levels_.step(levels.brightness, {up, fine, app});
         return;
     case ActionKind::keyboardLight:
-        stepKeyboardLight(up, fine);
+        levels_.step(levels.keyboardLight, {up, fine, app});
+        return;
+    case ActionKind::appVolume:
+        levels_.step(levels.appVolume, {up, fine, app});
         return;
     case ActionKind::tracks:
-        keys_.postMediaKey(up ? MediaKey::next : MediaKey::previous, false);
+        keys_.postMediaKey(up ? MediaKey::next : MediaKey::previous);
         if (showNowPlaying) {
             nowPlaying(up ? "forward.fill" : "backward.fill", up ? "Next track" : "Previous track");
         } else {
@@ -79,17 +85,33 @@ void ActionRunner::step(const ActionConfig& config, int direction, bool fine, co
     case ActionKind::spaces:
         backends_.desktop.desktops.step(up);
         return;
-    case ActionKind::appVolume:
-        stepAppVolume(app, up, fine);
-        return;
     case ActionKind::appSwitcher:
         stepSwitcher(config, up);
         return;
     case ActionKind::clipboard:
         clip_.step(up);
         return;
-    default:
-        // The other kinds are not slides.
+    // Not slides.
+    case ActionKind::none:
+    case ActionKind::asUsual:
+    case ActionKind::mute:
+    case ActionKind::playPause:
+    case ActionKind::micMute:
+    case ActionKind::nextOutput:
+    case ActionKind::missionControl:
+    case ActionKind::appWindows:
+    case ActionKind::showDesktop:
+    case ActionKind::screenshot:
+    case ActionKind::lockScreen:
+    case ActionKind::launchpad:
+    case ActionKind::shortcut:
+    case ActionKind::openApp:
+    case ActionKind::customKey:
+    case ActionKind::windowLeft:
+    case ActionKind::windowRight:
+    case ActionKind::windowFill:
+    case ActionKind::pushToTalk:
+    case ActionKind::spotlight:
         return;
     }
 }
@@ -107,52 +129,6 @@ void ActionRunner::stepZoom(bool up) {
         key = KeyLayout::keyCode("-", backends_.input.layout);
     }
     keys_.postKey(key.value_or(up ? zoomInFallbackKey : zoomOutFallbackKey), ModifierFlags::control);
-}
-
-void ActionRunner::stepKeyboardLight(bool up, bool fine) {
-    KeyboardBacklight& light = backends_.sound.keyboardLight;
-    if (!light.isUsable()) {
-        keys_.postMediaKey(up ? MediaKey::illuminationUp : MediaKey::illuminationDown, fine);
-        return;
-    }
-    const double change = (fine ? keyboardLightFineStep : keyboardLightStep) * (up ? 1 : -1);
-    // The light may be written through logind, which can take its time: on the audio queue, never on the main
-    // thread, where a held click waits for the tap's answer. The queue keeps back-to-back steps in order.
-    std::weak_ptr<ActionRunner*> weak = self_;
-    Executor& main = backends_.queues.main;
-    backends_.queues.audio.async([&light, &main, weak, change] {
-        if (!weak.lock()) {
-            return;
-        }
-        const auto current = light.brightness();
-        if (!current) {
-            // An unreadable light is left alone rather than stepped from a guessed level.
-            return;
-        }
-        const double level = std::clamp(*current + change, 0.0, 1.0);
-        if (!light.setBrightness(level)) {
-            return;
-        }
-        // The light moves by whole hardware levels, so it rarely lands on the value asked for: show where it is.
-        const double reached = light.brightness().value_or(level);
-        main.async([weak, reached] {
-            if (auto self = weak.lock()) {
-                (*self)->hud_.show(reached > 0 ? "light.max" : "light.min", "Keyboard light", reached);
-            }
-        });
-    });
-}
-
-void ActionRunner::stepAppVolume(const std::optional<RunningApp>& app, bool up, bool fine) {
-    if (const auto result = backends_.sound.appVolume.step(app, up, fine)) {
-        hud_.show(result->level == 0 ? "speaker.slash.fill" : "speaker.wave.2.fill", "Volume of " + result->name,
-                  result->level);
-    } else {
-        hud_.show("speaker.badge.exclamationmark",
-                  backends_.sound.appVolume.needsSoundServer() ? "Needs PulseAudio or PipeWire"
-                                                         : "Could not change this app's volume",
-                  std::nullopt);
-    }
 }
 
 void ActionRunner::other(const std::string& symbol, const std::string& text) {
@@ -206,12 +182,14 @@ void ActionRunner::nowPlaying(const std::string& fallbackSymbol, const std::opti
 }
 
 void ActionRunner::fire(const ActionConfig& config, const std::optional<RunningApp>& app) {
+    // The mute key, for one, must not be overtaken by level steps that come after it.
+    levels_.seal();
     switch (config.kind) {
     case ActionKind::mute:
-        keys_.postMediaKey(MediaKey::mute, false);
+        keys_.postMediaKey(MediaKey::mute);
         return;
     case ActionKind::playPause:
-        keys_.postMediaKey(MediaKey::play, false);
+        keys_.postMediaKey(MediaKey::play);
         if (showNowPlaying) {
             nowPlaying("playpause.fill", std::nullopt);
         }
@@ -274,8 +252,20 @@ void ActionRunner::fire(const ActionConfig& config, const std::optional<RunningA
     case ActionKind::nextOutput:
         sound_.nextOutput();
         return;
-    default:
-        // Slide kinds.
+    // Nothing to run, or slides.
+    case ActionKind::none:
+    case ActionKind::asUsual:
+    case ActionKind::volume:
+    case ActionKind::brightness:
+    case ActionKind::keyboardLight:
+    case ActionKind::tracks:
+    case ActionKind::tabs:
+    case ActionKind::videoScrub:
+    case ActionKind::zoom:
+    case ActionKind::spaces:
+    case ActionKind::appVolume:
+    case ActionKind::appSwitcher:
+    case ActionKind::clipboard:
         return;
     }
 }

@@ -3,6 +3,7 @@
 #include "AppHistory.h"
 #include "GestureCore/ActionConfig.h"
 #include "GestureCore/AppSwitcherCursor.h"
+#include "LevelRoute.h"
 #include "Platform/Clipboard/ClipSlide.h"
 #include "Platform/Clipboard/ClipWheelHUD.h"
 #include "Platform/Concurrency/Executor.h"
@@ -25,15 +26,15 @@
 namespace ferlune {
 
 class AppStripView;
-class AppVolume;
 class ClipWheelView;
 class ClipboardHistory;
 class Applications;
 class AudioDevices;
+class AppVolume;
+class KeyboardBacklight;
 class Desktops;
 class FrontApplication;
 class HudView;
-class KeyboardBacklight;
 class KeyboardLayout;
 class KeyboardOutput;
 class MediaKeys;
@@ -60,8 +61,11 @@ public:
     };
     // The levels a slide changes and the players it steps through.
     struct Sound {
-        // Volume, display brightness and the players' keys.
+        // The players' keys.
         MediaKeys& media;
+        // What volume, brightness, keyboard light and application volume slides move.
+        LevelControls levels;
+        // Read by the coordinator: whether the keyboard light can be set, and the volumes to reset.
         KeyboardBacklight& keyboardLight;
         AppVolume& appVolume;
         // The microphones and outputs, used on the audio queue only.
@@ -94,8 +98,6 @@ public:
     // Seconds after the last track step before the current media item is asked for, so a quick run of steps
     // causes one fetch.
     static constexpr double nowPlayingDelay = 0.45;
-    static constexpr double keyboardLightStep = 1.0 / 16;
-    static constexpr double keyboardLightFineStep = 1.0 / 64;
     // Key codes used when the keyboard layout names no key for "+" (and "=") or "-": the ANSI "=" and "-" keys.
     static constexpr std::uint16_t zoomInFallbackKey = 24;
     static constexpr std::uint16_t zoomOutFallbackKey = 27;
@@ -148,8 +150,6 @@ private:
         std::vector<std::string> apps;
     };
 
-    void stepKeyboardLight(bool up, bool fine);
-    void stepAppVolume(const std::optional<RunningApp>& app, bool up, bool fine);
     void stepZoom(bool up);
     void stepSwitcher(const ActionConfig& config, bool up);
     void nowPlaying(const std::string& fallbackSymbol, const std::optional<std::string>& fallbackText);
@@ -167,6 +167,7 @@ private:
     Backends backends_;
     KeyPoster keys_;
     HUD hud_;
+    LevelRoute levels_;
     AppStripHUD strip_;
     ClipWheelHUD wheel_;
     ClipSlide clip_;

@@ -35,18 +35,23 @@ public:
 
     // One step of the application's volume; none when it could not be changed.
     virtual std::optional<Result> step(const std::optional<RunningApp>& app, bool up, bool fine) = 0;
-    // Every application back at its own full volume.
+    // Every application back at its own full volume. `volumes` empties once that is done (a service that could not
+    // reach its server keeps trying).
     virtual void resetAll() = 0;
     // Whether changes fail because there is no sound server to make them on.
     virtual bool needsSoundServer() const { return false; }
     // The applications producing sound now, answered later on the main thread.
     virtual void players(std::function<void(std::vector<Player>)> answer) { answer({}); }
     // Sets one application's level (clamped to 0–1; fullLevel or more is full volume and drops its entry in
-    // `volumes`). False when the change could not be made; nothing is stored then.
-    virtual bool set(double level, const std::string& bundleID) {
+    // `volumes`). `answer` runs later on the main thread: true once the sound server confirmed the change, which
+    // `volumes` then shows; false when it could not be made, and nothing is stored. Views show the level asked
+    // for meanwhile.
+    virtual void set(double level, const std::string& bundleID, std::function<void(bool)> answer) {
         (void)level;
         (void)bundleID;
-        return false;
+        if (answer) {
+            answer(false);
+        }
     }
 
     // The applications played below full volume, by bundle identifier; one at full volume has no entry.

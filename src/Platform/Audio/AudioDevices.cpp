@@ -1,5 +1,6 @@
 #include "AudioDevices.h"
 
+#include "Platform/Audio/DeviceKind.h"
 #include "Platform/Defaults/RecordStore.h"
 
 #include <algorithm>
@@ -50,14 +51,8 @@ const SoundServer::Source* findSource(const std::vector<SoundServer::Source>& so
 AudioDevices::AudioDevices(SoundServer& server, RecordStore& defaults, AppOfProcess appOfProcess, std::int64_t ownPid)
     : server_(server), defaults_(defaults), appOfProcess_(std::move(appOfProcess)), ownPid_(ownPid) {}
 
-bool AudioDevices::isVirtual(const SoundServer::Properties& properties) {
-    const std::string deviceClass = property(properties, "device.class");
-    return deviceClass == "abstract" || deviceClass == "filter" ||
-           property(properties, "media.class").find("Virtual") != std::string::npos;
-}
-
 bool AudioDevices::isMicrophone(const SoundServer::Source& source) {
-    return !source.monitor && property(source.properties, "device.class") != "monitor" && !isVirtual(source.properties);
+    return !source.monitor && deviceKind(source.properties) == DeviceKind::hardware;
 }
 
 // --- Microphones ---
@@ -140,8 +135,12 @@ bool AudioDevices::restore() {
             kept.push_back(change);
             continue;
         }
-        const bool written = change.usesMute ? server_.setSourceMute(change.uid, false)
-                                             : server_.setSourceVolume(change.uid, change.previousVolume);
+        std::vector<double> volume(change.channelVolumes.begin(), change.channelVolumes.end());
+        if (volume.empty()) {
+            volume.push_back(change.previousVolume);
+        }
+        const bool written =
+            change.usesMute ? server_.setSourceMute(change.uid, false) : server_.setSourceVolume(change.uid, volume);
         if (!written) {
             kept.push_back(change);
             presentKept = true;
@@ -159,14 +158,15 @@ std::optional<bool> AudioDevices::mute(const std::vector<SoundServer::Source>& s
         }
         if (!source.muted) {
             if (server_.setSourceMute(source.name, true)) {
-                made.push_back({source.name, 0, true, 0});
+                made.push_back({source.name, 0, true, 0, {}});
             }
             continue;
         }
         // Muted already, by someone else: silence its volume too, so that unmuting it elsewhere stays quiet.
         const double previous = mean(source.volume);
-        if (previous > 0 && server_.setSourceVolume(source.name, 0)) {
-            made.push_back({source.name, 0, false, static_cast<float>(previous)});
+        if (previous > 0 && server_.setSourceVolume(source.name, {0.0})) {
+            made.push_back({source.name, 0, false, static_cast<float>(previous),
+                            std::vector<float>(source.volume.begin(), source.volume.end())});
         }
     }
     if (made.empty()) {
@@ -246,7 +246,7 @@ std::string AudioDevices::symbol(const SoundServer::Sink& sink) {
 std::vector<AudioDevices::Device> AudioDevices::outputDevices() {
     std::vector<Device> devices;
     for (const auto& sink : server_.sinks().value_or(std::vector<SoundServer::Sink>{})) {
-        if (isVirtual(sink.properties) || sink.portUnavailable) {
+        if (deviceKind(sink.properties) != DeviceKind::hardware || sink.portUnavailable) {
             continue;
         }
         devices.push_back({sink.name, sink.description.empty() ? "?" : sink.description, symbol(sink)});
@@ -294,7 +294,7 @@ std::optional<std::vector<std::string>> AudioDevices::recordingApps() {
         }
         const auto source =
             std::find_if(sources->begin(), sources->end(), [&](const auto& s) { return s.index == recorder.source; });
-        if (source == sources->end() || source->monitor || property(source->properties, "device.class") == "monitor") {
+        if (source == sources->end() || source->monitor || deviceKind(source->properties) == DeviceKind::monitor) {
             continue;
         }
         const auto pid = pidOf(recorder.properties);

@@ -86,8 +86,8 @@ public:
 
     // --- Outputs ---
 
-    // The usable outputs in the server's index order: virtual ones and those whose active port has nothing
-    // plugged in are left out.
+    // The usable outputs in the server's index order: only hardware (see deviceKind), and none whose active port
+    // has nothing plugged in.
     std::vector<Device> outputDevices();
     // The current default output's id; none when it cannot be read.
     std::optional<std::string> defaultOutput();
@@ -105,10 +105,8 @@ public:
     // Whether some application other than this one and the mixers records from a microphone.
     bool micInUse();
 
-    // Whether a source is a microphone: neither a monitor nor virtual.
+    // Whether a source is a microphone: a hardware input, not a monitor.
     static bool isMicrophone(const SoundServer::Source& source);
-    // Whether a sink or source's properties mark it virtual (a null sink, a filter, a PipeWire virtual node).
-    static bool isVirtual(const SoundServer::Properties& properties);
 
 private:
     void assignTransaction(std::vector<MicChange> changes);

@@ -2,15 +2,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace ferlune {
 
 std::string MicChange::encode(const std::vector<MicChange>& changes) {
     auto list = nlohmann::json::array();
     for (const auto& change : changes) {
-        list.push_back({{"uid", change.uid},
-                        {"element", change.element},
-                        {"usesMute", change.usesMute},
-                        {"previousVolume", change.previousVolume}});
+        nlohmann::json item = {{"uid", change.uid},
+                               {"element", change.element},
+                               {"usesMute", change.usesMute},
+                               {"previousVolume", change.previousVolume}};
+        if (!change.channelVolumes.empty()) {
+            item["channelVolumes"] = change.channelVolumes;
+        }
+        list.push_back(std::move(item));
     }
     return list.dump();
 }
@@ -37,8 +43,14 @@ std::optional<std::vector<MicChange>> MicChange::decode(const std::string& text)
         if (index > UINT32_MAX) {
             return std::nullopt;
         }
+        std::vector<float> channels;
+        const auto channelVolumes = item.find("channelVolumes");
+        if (channelVolumes != item.end() && channelVolumes->is_array() &&
+            std::all_of(channelVolumes->begin(), channelVolumes->end(), [](const auto& v) { return v.is_number(); })) {
+            channels = channelVolumes->get<std::vector<float>>();
+        }
         changes.push_back({uid->get<std::string>(), static_cast<std::uint32_t>(index), usesMute->get<bool>(),
-                           previous->get<float>()});
+                           previous->get<float>(), std::move(channels)});
     }
     return changes;
 }

@@ -16,14 +16,19 @@ struct MicChange {
     std::uint32_t element = 0;
     // True: the mute was switched on. False: the volume was silenced.
     bool usesMute = true;
-    // The volume (0–1) before it was silenced; 0 when `usesMute`.
+    // The volume (0–1) before it was silenced; 0 when `usesMute`. With several channels, their mean.
     float previousVolume = 0;
+    // Each channel's volume before it was silenced, so that a restore keeps the balance between them; empty when
+    // `usesMute`, or in a record written before channels were kept (then `previousVolume` goes to every channel).
+    std::vector<float> channelVolumes;
 
     friend bool operator==(const MicChange&, const MicChange&) = default;
 
-    // The stored form: a JSON array of {"uid", "element", "usesMute", "previousVolume"}, every key required.
+    // The stored form: a JSON array of {"uid", "element", "usesMute", "previousVolume"}, every key required, and
+    // "channelVolumes" (an array of numbers) beside them when there are channel volumes.
     static std::string encode(const std::vector<MicChange>& changes);
-    // None when the text is not such an array or any element lacks a key or has a wrong type.
+    // None when the text is not such an array or any element lacks a required key or has a wrong type. A
+    // "channelVolumes" that is not an array of numbers is ignored.
     static std::optional<std::vector<MicChange>> decode(const std::string& text);
 };
 

@@ -8,8 +8,11 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <mutex>
 #include <numeric>
+#include <set>
 #include <sstream>
+#include <utility>
 
 namespace ferlune {
 
@@ -37,23 +40,121 @@ double mean(const std::vector<double>& volume) {
     return std::accumulate(volume.begin(), volume.end(), 0.0) / static_cast<double>(volume.size());
 }
 
+// `volume` for a stream of `channels` channels: as it is when the counts agree, else its mean on every channel.
+std::vector<double> fitted(const std::vector<double>& volume, std::size_t channels) {
+    if (volume.size() == channels || channels == 0) {
+        return volume;
+    }
+    return std::vector<double>(channels, mean(volume));
+}
+
 // One raw step of the server's volume scale; closer than this counts as the same level.
 constexpr double sameLevel = 1.0 / 65536;
 
-// The key under which the server remembers the volume of a stream's successors.
-constexpr const char* restoreKeyProperty = "module-stream-restore.id";
+// The key under which the server remembers the level of a stream's successors. Both servers show it on the
+// stream; without it, it is made as the server makes it: by role, then application id, application name, media
+// name.
+std::string restoreKeyOf(const SoundServer::Properties& properties) {
+    if (auto key = property(properties, "module-stream-restore.id"); !key.empty()) {
+        return key;
+    }
+    for (const auto& [property_, prefix] : {std::pair{"media.role", "sink-input-by-media-role:"},
+                                            std::pair{"application.id", "sink-input-by-application-id:"},
+                                            std::pair{"application.name", "sink-input-by-application-name:"},
+                                            std::pair{"media.name", "sink-input-by-media-name:"}}) {
+        if (auto value = property(properties, property_); !value.empty()) {
+            return prefix + value;
+        }
+    }
+    return {};
+}
+
+std::optional<std::vector<double>> levelsFrom(const nlohmann::json& value) {
+    if (value.is_number()) {
+        return std::vector<double>{std::clamp(value.get<double>(), 0.0, 1.0)};
+    }
+    if (!value.is_array() || value.empty() ||
+        !std::all_of(value.begin(), value.end(), [](const auto& v) { return v.is_number(); })) {
+        return std::nullopt;
+    }
+    std::vector<double> levels;
+    for (const auto& v : value) {
+        levels.push_back(std::clamp(v.get<double>(), 0.0, 1.0));
+    }
+    return levels;
+}
+
+nlohmann::json jsonOf(const SoundServer::Remembered& entry) {
+    return {
+        {"device", entry.device}, {"muted", entry.muted}, {"volume", entry.volume}, {"channelMap", entry.channelMap}};
+}
+
+std::optional<SoundServer::Remembered> rememberedFrom(const std::string& key, const nlohmann::json& value) {
+    if (!value.is_object() || !value.contains("device") || !value["device"].is_string() || !value.contains("muted") ||
+        !value["muted"].is_boolean() || !value.contains("volume") || !value.contains("channelMap") ||
+        !value["channelMap"].is_string()) {
+        return std::nullopt;
+    }
+    auto volume = levelsFrom(value["volume"]);
+    if (!volume && !(value["volume"].is_array() && value["volume"].empty())) {
+        return std::nullopt;
+    }
+    return SoundServer::Remembered{key, value["device"].get<std::string>(), value["muted"].get<bool>(),
+                                   volume.value_or(std::vector<double>{}), value["channelMap"].get<std::string>()};
+}
 
 } // namespace
 
-// The lowering itself, on the audio queue: which applications are lowered to which level, and the saved record
-// of every stream lowered with the level it had before.
+// A change the main thread asks of the app-volume queue.
+struct ServerAppVolumeChange {
+    enum class Kind : std::uint8_t { set, reset, refresh };
+    Kind kind = Kind::refresh;
+    std::string bundleID;
+    double level = 1;
+    ServerAppVolume::AppMatch match;
+    std::uint64_t request = 0;
+};
+
+namespace {
+
+ServerAppVolumeChange resetChange() {
+    ServerAppVolumeChange change;
+    change.kind = ServerAppVolumeChange::Kind::reset;
+    return change;
+}
+
+} // namespace
+
+// What one run on the app-volume queue tells the main thread, in the order the changes were asked.
+struct ServerAppVolume::Outcome {
+    struct Answer {
+        ServerAppVolumeChange::Kind kind = ServerAppVolumeChange::Kind::set;
+        std::string bundleID;
+        double level = 1;
+        std::uint64_t request = 0;
+        bool done = false;
+    };
+    bool listed = false;
+    std::vector<Answer> answers;
+    // Record entries that wait for their key's next stream.
+    bool leftovers = false;
+};
+
+// The lowering itself, on the app-volume queue: which applications are lowered to which level, and the saved
+// record of every restore key lowered, with its level and server entry from before. Only the mailbox is shared
+// with the main thread.
 class ServerAppVolume::Lowering {
 public:
+    using Change = ServerAppVolumeChange;
     struct Entry {
-        std::uint32_t index = 0;
         std::string key;
-        double previous = 1;
         std::string app;
+        // The streams' level per channel before the first lowering.
+        std::vector<double> previous;
+        // Whether the server's entry was read when the key was first lowered; `saved` is that entry, none when
+        // the server had none.
+        bool savedKnown = false;
+        std::optional<SoundServer::Remembered> saved;
         friend bool operator==(const Entry&, const Entry&) = default;
     };
     // The processes that may own a playback stream: its own and its parents, nearest first.
@@ -68,46 +169,82 @@ public:
         load();
     }
 
-    // Lowers every stream of the application to `level`; false when the server cannot be asked.
-    bool apply(const AppMatch& match, double level) {
-        const auto streams = server_.streams();
-        if (!streams) {
-            return false;
+    // Any thread. True when no run is queued yet: the caller queues one.
+    bool post(std::vector<Change> changes) {
+        std::lock_guard guard(mailLock_);
+        for (auto& change : changes) {
+            if (change.kind == Change::Kind::refresh) {
+                // A newer look at an application's processes replaces one still waiting.
+                std::erase_if(mail_, [&](const Change& c) {
+                    return c.kind == Change::Kind::refresh && c.bundleID == change.bundleID;
+                });
+            }
+            mail_.push_back(std::move(change));
         }
-        const bool first = !levels_.contains(match.bundleID);
-        levels_[match.bundleID] = level;
-        auto record = record_;
-        for (const auto& stream : *streams) {
-            if (!matches(stream, match)) {
+        return !std::exchange(scheduled_, true);
+    }
+
+    // One run: everything asked since the last one, on one listing of the streams.
+    Outcome run() {
+        std::vector<Change> changes;
+        {
+            std::lock_guard guard(mailLock_);
+            changes.swap(mail_);
+            scheduled_ = false;
+        }
+        Outcome outcome;
+        // The first run always asks the server, so that a missing one is known before the first change.
+        if (changes.empty() && levels_.empty() && record_.empty() && std::exchange(asked_, true)) {
+            outcome.listed = true;
+            return outcome;
+        }
+        const auto levelsBefore = levels_;
+        const auto matchesBefore = matches_;
+        for (const auto& change : changes) {
+            switch (change.kind) {
+            case Change::Kind::set:
+                if (change.level >= fullLevel) {
+                    levels_.erase(change.bundleID);
+                    matches_.erase(change.bundleID);
+                } else {
+                    levels_[change.bundleID] = change.level;
+                    matches_[change.bundleID] = change.match;
+                }
+                break;
+            case Change::Kind::reset:
+                levels_.clear();
+                matches_.clear();
+                break;
+            case Change::Kind::refresh:
+                if (levels_.contains(change.bundleID)) {
+                    matches_[change.bundleID] = change.match;
+                }
+                break;
+            }
+        }
+        const auto streams = server_.streams();
+        std::set<std::string> failed;
+        if (streams) {
+            failed = restore(*streams);
+            lower(*streams, failed);
+        } else {
+            // Nothing was changed: what was asked is refused and the levels stay as they were.
+            levels_ = levelsBefore;
+            matches_ = matchesBefore;
+            memory_.reset();
+        }
+        outcome.listed = streams.has_value();
+        for (const auto& change : changes) {
+            if (change.kind == Change::Kind::refresh) {
                 continue;
             }
-            const auto known =
-                std::find_if(record.begin(), record.end(), [&](const Entry& e) { return e.index == stream.index; });
-            if (known == record.end()) {
-                // A stream that appeared while the application was lowered started at a level the server chose
-                // from its memory of our lowering, so full volume is what it goes back to.
-                record.push_back({stream.index, property(stream.properties, restoreKeyProperty),
-                                  first ? mean(stream.volume) : 1.0, match.bundleID});
-            }
-            const bool atLevel = std::all_of(stream.volume.begin(), stream.volume.end(),
-                                             [&](double v) { return std::abs(v - level) < sameLevel; });
-            if (!atLevel) {
-                server_.setStreamVolume(stream.index, level);
-            }
+            const bool done =
+                streams && (change.kind == Change::Kind::reset ? failed.empty() : !failed.contains(change.bundleID));
+            outcome.answers.push_back({change.kind, change.bundleID, change.level, change.request, done});
         }
-        assign(std::move(record));
-        return true;
-    }
-
-    // Puts the application's lowered streams back; false when the server cannot be asked.
-    bool raise(const std::string& bundleID) {
-        levels_.erase(bundleID);
-        return restore([&](const Entry& entry) { return entry.app == bundleID; });
-    }
-
-    bool restoreAll() {
-        levels_.clear();
-        return restore([](const Entry&) { return true; });
+        outcome.leftovers = std::any_of(record_.begin(), record_.end(),
+                                        [&](const Entry& entry) { return !levels_.contains(entry.app); });
+        return outcome;
     }
 
     std::optional<std::vector<Owner>> owners() {
@@ -130,8 +267,6 @@ public:
         return result;
     }
 
-    const std::vector<Entry>& record() const { return record_; }
-
 private:
     std::vector<std::int64_t> chainOf(const SoundServer::Stream& stream) const {
         std::vector<std::int64_t> chain;
@@ -143,11 +278,8 @@ private:
         return chain;
     }
 
-    bool matches(const SoundServer::Stream& stream, const AppMatch& match) const {
-        const auto chain = chainOf(stream);
-        if (!chain.empty() && chain.front() == ownPid_) {
-            return false;
-        }
+    bool matches(const SoundServer::Stream& stream, const std::vector<std::int64_t>& chain,
+                 const AppMatch& match) const {
         if (std::any_of(chain.begin(), chain.end(), [&](std::int64_t pid) {
                 return std::find(match.pids.begin(), match.pids.end(), pid) != match.pids.end();
             })) {
@@ -160,30 +292,136 @@ private:
                property(stream.properties, "application.process.binary") == *match.binary;
     }
 
-    template <typename Which> bool restore(Which which) {
-        const auto streams = server_.streams();
-        if (!streams) {
-            return false;
+    // The lowered application a stream belongs to, none when it belongs to none (or to this program).
+    std::optional<std::string> lowered(const SoundServer::Stream& stream) const {
+        const auto chain = chainOf(stream);
+        if (!chain.empty() && chain.front() == ownPid_) {
+            return std::nullopt;
         }
+        for (const auto& [bundleID, match] : matches_) {
+            if (matches(stream, chain, match)) {
+                return bundleID;
+            }
+        }
+        return std::nullopt;
+    }
+
+    SoundServer::StreamMemory memory() {
+        if (!memory_) {
+            memory_ = server_.streamMemory();
+        }
+        return *memory_;
+    }
+
+    // Records the restore keys seen for the first time, then lowers the streams of lowered applications.
+    void lower(const std::vector<SoundServer::Stream>& streams, std::set<std::string>& failed) {
+        std::vector<std::pair<const SoundServer::Stream*, std::string>> targets;
+        std::vector<Entry> added;
+        for (const auto& stream : streams) {
+            auto app = lowered(stream);
+            if (!app) {
+                continue;
+            }
+            const std::string key = restoreKeyOf(stream.properties);
+            const auto known = [&](const Entry& e) { return e.key == key; };
+            if (!key.empty() && std::none_of(record_.begin(), record_.end(), known) &&
+                std::none_of(added.begin(), added.end(), known)) {
+                added.push_back(
+                    {key, *app, stream.volume.empty() ? std::vector<double>{1.0} : stream.volume, false, std::nullopt});
+            }
+            targets.emplace_back(&stream, std::move(*app));
+        }
+        if (!added.empty()) {
+            if (memory() == SoundServer::StreamMemory::readable) {
+                if (const auto entries = server_.remembered()) {
+                    for (auto& entry : added) {
+                        entry.savedKnown = true;
+                        const auto saved = std::find_if(entries->begin(), entries->end(),
+                                                        [&](const auto& r) { return r.key == entry.key; });
+                        if (saved != entries->end()) {
+                            entry.saved = *saved;
+                        }
+                    }
+                }
+            }
+            // Recorded before anything is lowered: a crash in between leaves nothing lowered unrecorded.
+            auto record = record_;
+            record.insert(record.end(), added.begin(), added.end());
+            assign(std::move(record));
+        }
+        for (const auto& [stream, app] : targets) {
+            const double level = levels_.at(app);
+            const bool atLevel = std::all_of(stream->volume.begin(), stream->volume.end(),
+                                             [&](double v) { return std::abs(v - level) < sameLevel; });
+            if (!atLevel &&
+                !server_.setStreamVolume(stream->index,
+                                         std::vector<double>(std::max<std::size_t>(stream->volume.size(), 1), level))) {
+                failed.insert(app);
+            }
+        }
+    }
+
+    // Puts back every recorded key whose application is no longer lowered; the applications whose streams or
+    // server entries refused are answered.
+    std::set<std::string> restore(const std::vector<SoundServer::Stream>& streams) {
+        std::set<std::string> failed;
         std::vector<Entry> kept;
+        std::optional<std::optional<std::vector<SoundServer::Remembered>>> current;
         for (const auto& entry : record_) {
-            if (!which(entry)) {
+            if (levels_.contains(entry.app)) {
                 kept.push_back(entry);
                 continue;
             }
-            const auto live = std::find_if(streams->begin(), streams->end(), [&](const auto& s) {
-                return s.index == entry.index && property(s.properties, restoreKeyProperty) == entry.key;
-            });
-            if (live != streams->end()) {
-                server_.setStreamVolume(live->index, entry.previous);
+            int live = 0;
+            bool written = true;
+            for (const auto& stream : streams) {
+                if (restoreKeyOf(stream.properties) == entry.key) {
+                    ++live;
+                    written =
+                        server_.setStreamVolume(stream.index, fitted(entry.previous, stream.volume.size())) && written;
+                }
             }
-            // A server without stream memory refuses this; there is then nothing to rewrite.
-            if (!entry.key.empty()) {
-                server_.writeRememberedVolume(entry.key, 1.0);
+            bool done = written;
+            switch (memory()) {
+            case SoundServer::StreamMemory::none:
+                break;
+            case SoundServer::StreamMemory::readable:
+                if (entry.savedKnown) {
+                    done =
+                        (entry.saved ? server_.writeRemembered(*entry.saved) : server_.forgetRemembered(entry.key)) &&
+                        done;
+                } else {
+                    // Recorded without the server's entry (an older record): its device and mute stay, its volume
+                    // goes back to the streams' level.
+                    if (!current) {
+                        current = server_.remembered();
+                    }
+                    const auto& entries = *current;
+                    const auto found = entries ? std::find_if(entries->begin(), entries->end(),
+                                                              [&](const auto& r) { return r.key == entry.key; })
+                                               : std::vector<SoundServer::Remembered>::const_iterator{};
+                    if (entries && found != entries->end()) {
+                        auto put = *found;
+                        put.volume = fitted(entry.previous, put.volume.size());
+                        done = server_.writeRemembered(put) && done;
+                    }
+                }
+                break;
+            case SoundServer::StreamMemory::sessionManager:
+                // The manager keeps the level a stream had last: nothing is back until a live stream is.
+                if (live == 0) {
+                    kept.push_back(entry);
+                    continue;
+                }
+                break;
+            }
+            if (!done) {
+                kept.push_back(entry);
+                failed.insert(entry.app);
             }
         }
         assign(std::move(kept));
-        return true;
+        return failed;
     }
 
     void load() {
@@ -196,13 +434,25 @@ private:
             return;
         }
         for (const auto& item : json) {
-            if (!item.is_object() || !item.contains("index") || !item["index"].is_number_unsigned() ||
-                !item.contains("key") || !item["key"].is_string() || !item.contains("previous") ||
-                !item["previous"].is_number() || !item.contains("app") || !item["app"].is_string()) {
+            if (!item.is_object() || !item.contains("key") || !item["key"].is_string() || !item.contains("app") ||
+                !item["app"].is_string() || !item.contains("previous")) {
                 continue;
             }
-            record_.push_back({item["index"].get<std::uint32_t>(), item["key"].get<std::string>(),
-                               std::clamp(item["previous"].get<double>(), 0.0, 1.0), item["app"].get<std::string>()});
+            auto previous = levelsFrom(item["previous"]);
+            const auto key = item["key"].get<std::string>();
+            if (!previous || key.empty() ||
+                std::any_of(record_.begin(), record_.end(), [&](const Entry& e) { return e.key == key; })) {
+                continue;
+            }
+            Entry entry{key, item["app"].get<std::string>(), std::move(*previous), false, std::nullopt};
+            if (item.contains("savedKnown") && item["savedKnown"].is_boolean() && item["savedKnown"].get<bool>()) {
+                entry.savedKnown = true;
+                if (item.contains("saved") && !item["saved"].is_null()) {
+                    entry.saved = rememberedFrom(key, item["saved"]);
+                    entry.savedKnown = entry.saved.has_value();
+                }
+            }
+            record_.push_back(std::move(entry));
         }
     }
 
@@ -217,8 +467,10 @@ private:
         }
         auto list = nlohmann::json::array();
         for (const auto& entry : record_) {
-            list.push_back(
-                {{"index", entry.index}, {"key", entry.key}, {"previous", entry.previous}, {"app", entry.app}});
+            nlohmann::json item = {
+                {"key", entry.key}, {"app", entry.app}, {"previous", entry.previous}, {"savedKnown", entry.savedKnown}};
+            item["saved"] = entry.saved ? jsonOf(*entry.saved) : nlohmann::json();
+            list.push_back(std::move(item));
         }
         defaults_.setData(recordKey, list.dump());
     }
@@ -228,25 +480,24 @@ private:
     ParentOf parentOf_;
     std::int64_t ownPid_;
     std::map<std::string, double> levels_;
+    std::map<std::string, AppMatch> matches_;
     std::vector<Entry> record_;
+    // Looked up once, again after the server could not be listed.
+    std::optional<SoundServer::StreamMemory> memory_;
+    bool asked_ = false;
+
+    std::mutex mailLock_;
+    std::vector<Change> mail_;
+    bool scheduled_ = false;
 };
 
-ServerAppVolume::ServerAppVolume(SoundServer& server, RecordStore& defaults, Executor& audioQueue, Executor& main,
+ServerAppVolume::ServerAppVolume(SoundServer& server, RecordStore& defaults, Executor& appVolumeQueue, Executor& main,
                                  Desktop desktop, std::int64_t ownPid, ParentOf parentOf)
-    : audio_(audioQueue), main_(main), desktop_(std::move(desktop)), ownPid_(ownPid), parentOf_(parentOf),
+    : queue_(appVolumeQueue), main_(main), desktop_(std::move(desktop)), ownPid_(ownPid),
+      lowering_(std::make_shared<Lowering>(server, defaults, std::move(parentOf), ownPid)),
       self_(std::make_shared<ServerAppVolume*>(this)) {
-    // Made on the audio queue, where it reads the saved record, and undone there at once: a level left from an
-    // earlier run that ended while an application was lowered.
-    std::weak_ptr<ServerAppVolume*> weak = self_;
-    audio_.sync([&] { lowering_ = std::make_shared<Lowering>(server, defaults, std::move(parentOf), ownPid); });
-    audio_.async([lowering = lowering_, weak, &main] {
-        const bool reachable = lowering->restoreAll();
-        main.async([weak, reachable] {
-            if (auto self = weak.lock()) {
-                (*self)->answerServer(reachable);
-            }
-        });
-    });
+    // Whatever an earlier run left lowered is put back at once.
+    post({});
 }
 
 ServerAppVolume::~ServerAppVolume() {
@@ -254,8 +505,66 @@ ServerAppVolume::~ServerAppVolume() {
     self_.reset();
 }
 
-void ServerAppVolume::answerServer(bool reachable) {
-    serverMissing_ = !reachable;
+ServerAppVolume::AppMatch ServerAppVolume::matchOf(const std::string& bundleID) const {
+    AppMatch match = desktop_.match ? desktop_.match(bundleID) : AppMatch{bundleID, {}, std::nullopt};
+    match.bundleID = bundleID;
+    return match;
+}
+
+void ServerAppVolume::post(std::vector<ServerAppVolumeChange> changes) {
+    if (!lowering_->post(std::move(changes))) {
+        return;
+    }
+    std::weak_ptr<ServerAppVolume*> weak = self_;
+    queue_.async([lowering = lowering_, weak, &main = main_] {
+        auto outcome = lowering->run();
+        main.async([weak, outcome = std::move(outcome)] {
+            if (auto self = weak.lock()) {
+                (*self)->answered(outcome);
+            }
+        });
+    });
+}
+
+void ServerAppVolume::answered(const Outcome& outcome) {
+    serverMissing_ = !outcome.listed;
+    leftovers_ = outcome.leftovers;
+    auto levels = volumes.value();
+    std::vector<std::pair<std::function<void(bool)>, bool>> callbacks;
+    for (const auto& answer : outcome.answers) {
+        if (answer.kind == ServerAppVolumeChange::Kind::reset) {
+            resetInFlight_ = false;
+            if (answer.done) {
+                resetWanted_ = false;
+                levels.clear();
+            }
+            continue;
+        }
+        const auto pending = pending_.find(answer.bundleID);
+        const bool latest = pending != pending_.end() && pending->second.request == answer.request;
+        if (latest) {
+            pending_.erase(pending);
+        }
+        if (answer.done && latest) {
+            if (answer.level >= fullLevel) {
+                levels.erase(answer.bundleID);
+            } else {
+                levels[answer.bundleID] = answer.level;
+            }
+        }
+        if (auto callback = answers_.extract(answer.request); callback && callback.mapped()) {
+            callbacks.emplace_back(std::move(callback.mapped()), answer.done);
+        }
+    }
+    if (levels != volumes.value()) {
+        volumes.set(std::move(levels));
+    }
+    for (auto& [callback, done] : callbacks) {
+        callback(done);
+    }
+    if (resetWanted_ || leftovers_ || !volumes.value().empty()) {
+        startWatch();
+    }
 }
 
 std::optional<AppVolume::Result> ServerAppVolume::step(const std::optional<RunningApp>& app, bool up, bool fine) {
@@ -263,54 +572,51 @@ std::optional<AppVolume::Result> ServerAppVolume::step(const std::optional<Runni
         return std::nullopt;
     }
     const auto& bundleID = *app->bundleIdentifier;
-    const auto current = volumes.value().find(bundleID);
+    // Steps made faster than the server answers build on each other.
+    double current = 1.0;
+    if (const auto pending = pending_.find(bundleID); pending != pending_.end()) {
+        current = pending->second.level;
+    } else if (const auto stored = volumes.value().find(bundleID); stored != volumes.value().end()) {
+        current = stored->second;
+    }
     const double change = (fine ? fineStepSize : stepSize) * (up ? 1 : -1);
-    const double level = std::clamp((current != volumes.value().end() ? current->second : 1.0) + change, 0.0, 1.0);
-    if (!set(level, bundleID)) {
+    const double level = std::clamp(current + change, 0.0, 1.0);
+    const bool missing = serverMissing_;
+    set(level, bundleID, nullptr);
+    // The answer of this very change comes later; a server found missing before refuses it now.
+    if (missing) {
         return std::nullopt;
     }
     return Result{app->localizedName.value_or(bundleID), level};
 }
 
-bool ServerAppVolume::set(double level, const std::string& bundleID) {
+void ServerAppVolume::set(double level, const std::string& bundleID, std::function<void(bool)> answer) {
     level = std::clamp(level, 0.0, 1.0);
-    auto levels = volumes.value();
-    std::weak_ptr<ServerAppVolume*> weak = self_;
-    auto answer = [weak, &main = main_](bool reachable) {
-        main.async([weak, reachable] {
-            if (auto self = weak.lock()) {
-                (*self)->answerServer(reachable);
-            }
-        });
-    };
-    if (level >= fullLevel) {
-        levels.erase(bundleID);
-        audio_.async([lowering = lowering_, bundleID, answer] { answer(lowering->raise(bundleID)); });
-    } else {
-        levels[bundleID] = level;
-        AppMatch match = desktop_.match ? desktop_.match(bundleID) : AppMatch{bundleID, {}, std::nullopt};
-        match.bundleID = bundleID;
-        audio_.async([lowering = lowering_, match, level, answer] { answer(lowering->apply(match, level)); });
+    const std::uint64_t request = ++lastRequest_;
+    pending_[bundleID] = {level, request};
+    answers_[request] = std::move(answer);
+    post({{ServerAppVolumeChange::Kind::set, bundleID, level,
+           level < fullLevel ? matchOf(bundleID) : AppMatch{bundleID, {}, std::nullopt}, request}});
+    if (level < fullLevel) {
         startWatch();
     }
-    if (levels != volumes.value()) {
-        volumes.set(std::move(levels));
-    }
-    // The answer of this very change comes later; a server found missing before refuses it now.
-    return !serverMissing_;
 }
 
 void ServerAppVolume::resetAll() {
-    watchTask_.cancel();
-    audio_.async([lowering = lowering_] { lowering->restoreAll(); });
-    if (!volumes.value().empty()) {
-        volumes.set({});
+    resetWanted_ = true;
+    if (!resetInFlight_) {
+        resetInFlight_ = true;
+        post({resetChange()});
     }
+    startWatch();
 }
 
 void ServerAppVolume::restoreNow() {
     watchTask_.cancel();
-    audio_.sync([lowering = lowering_] { lowering->restoreAll(); });
+    lowering_->post({resetChange()});
+    queue_.sync([lowering = lowering_] { lowering->run(); });
+    resetWanted_ = false;
+    pending_.clear();
     if (!volumes.value().empty()) {
         volumes.set({});
     }
@@ -330,20 +636,25 @@ void ServerAppVolume::startWatch() {
 
 void ServerAppVolume::watch() {
     watchTask_ = DelayedTask();
-    if (volumes.value().empty()) {
+    if (volumes.value().empty() && pending_.empty() && !resetWanted_ && !leftovers_) {
         return;
     }
-    for (const auto& [bundleID, level] : volumes.value()) {
-        AppMatch match = desktop_.match ? desktop_.match(bundleID) : AppMatch{bundleID, {}, std::nullopt};
-        match.bundleID = bundleID;
-        audio_.async([lowering = lowering_, match, level = level] { lowering->apply(match, level); });
+    std::vector<ServerAppVolumeChange> changes;
+    if (resetWanted_ && !resetInFlight_) {
+        resetInFlight_ = true;
+        changes.push_back(resetChange());
     }
+    // The application's processes may have changed since it was lowered.
+    for (const auto& [bundleID, level] : volumes.value()) {
+        changes.push_back({ServerAppVolumeChange::Kind::refresh, bundleID, level, matchOf(bundleID)});
+    }
+    post(std::move(changes));
     startWatch();
 }
 
 void ServerAppVolume::players(std::function<void(std::vector<Player>)> answer) {
     std::weak_ptr<ServerAppVolume*> weak = self_;
-    audio_.async([lowering = lowering_, weak, answer = std::move(answer), &main = main_]() mutable {
+    queue_.async([lowering = lowering_, weak, answer = std::move(answer), &main = main_]() mutable {
         auto owners = lowering->owners().value_or(std::vector<Lowering::Owner>{});
         main.async([weak, owners = std::move(owners), answer = std::move(answer)] {
             auto self = weak.lock();

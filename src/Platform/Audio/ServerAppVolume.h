@@ -15,15 +15,23 @@
 namespace ferlune {
 
 class RecordStore;
+struct ServerAppVolumeChange;
 
 // Per-application volume on the sound server: an application's level is the absolute volume of each of its
 // playback streams, so levels never compound. A lowered application's new streams are lowered by the watch, which
-// runs every watchInterval while some application is lowered. The server remembers a stream's volume and gives it
-// to the application's next streams, so what was lowered is kept in a saved record (each stream's restore key and
-// its level before the first lowering); reset, quit and the next start put live streams back to that level and
-// rewrite the server's memory to full volume, so no application stays quiet after a crash.
+// runs every watchInterval while some application is lowered or something is left to put back.
 //
-// The public operations run on the main thread; every server request runs on the audio queue.
+// The server remembers a stream's level under the stream's restore key (its "module-stream-restore.id") and gives
+// it to the next streams of that key, also after this program is gone. So before a key's streams are lowered, a
+// saved record notes, once per key, the streams' level per channel and the server's own entry for the key as it was
+// (its device, its mute, its volume per channel). Raising, reset, quit and the next start put the live streams of
+// the key back to that level and the server's entry back as it was; on PipeWire, whose session manager keeps its
+// own memory and shows clients none, the live streams are put back (the manager remembers that) and a key with no
+// live stream waits in the record for its next stream.
+//
+// The public operations run on the main thread. Every server request runs on the app-volume queue, a queue of its
+// own, so that a crowd of streams never delays the microphone or the output volume; each run there lists the
+// streams once, and at most one run waits while another works.
 class ServerAppVolume final : public AppVolume {
 public:
     // How an application's streams are recognised.
@@ -49,25 +57,25 @@ public:
     static constexpr int parentSteps = 4;
     static constexpr const char* recordKey = "appVolumeLowered";
 
-    // Everything given must outlive this object and the work it queued. The saved record of an earlier run is
-    // undone at once, on the audio queue.
-    ServerAppVolume(SoundServer& server, RecordStore& defaults, Executor& audioQueue, Executor& main, Desktop desktop,
-                    std::int64_t ownPid, ParentOf parentOf = procParent);
+    // Everything given must outlive this object and the work it queued; `server` and `defaults` are used on
+    // `appVolumeQueue` only. What the saved record of an earlier run holds is put back at once, on that queue.
+    ServerAppVolume(SoundServer& server, RecordStore& defaults, Executor& appVolumeQueue, Executor& main,
+                    Desktop desktop, std::int64_t ownPid, ParentOf parentOf = procParent);
     ~ServerAppVolume() override;
     ServerAppVolume(const ServerAppVolume&) = delete;
     ServerAppVolume& operator=(const ServerAppVolume&) = delete;
 
+    // The level reported is the one asked for; `volumes` follows once the server confirmed it.
     std::optional<Result> step(const std::optional<RunningApp>& app, bool up, bool fine) override;
     void resetAll() override;
     bool needsSoundServer() const override { return serverMissing_; }
     void players(std::function<void(std::vector<Player>)> answer) override;
+    void set(double level, const std::string& bundleID, std::function<void(bool)> answer) override;
 
-    // Sets one application's level (clamped to 0–1; fullLevel or more is full volume). False when no sound
-    // server was reachable at the last look.
-    bool set(double level, const std::string& bundleID) override;
-    // One run of the watch: lowers the new streams of every lowered application. The timer calls it.
+    // One run of the watch: lowers the new streams of every lowered application and puts back what is left to
+    // put back. The timer calls it.
     void watch();
-    // At quit: every stream back to its level before lowering, waiting on the audio queue for it.
+    // At quit: every stream and server entry back as it was, waiting on the app-volume queue for it.
     void restoreNow();
 
     // The parent process from /proc.
@@ -76,16 +84,34 @@ public:
     class Lowering;
 
 private:
-    void startWatch();
-    void answerServer(bool reachable);
+    struct Pending {
+        double level = 1;
+        std::uint64_t request = 0;
+    };
+    struct Outcome;
 
-    Executor& audio_;
+    AppMatch matchOf(const std::string& bundleID) const;
+    // Hands changes to the app-volume queue, queueing a run unless one is queued already.
+    void post(std::vector<ServerAppVolumeChange> changes);
+    void startWatch();
+    void answered(const Outcome& outcome);
+
+    Executor& queue_;
     Executor& main_;
     Desktop desktop_;
     std::int64_t ownPid_;
-    ParentOf parentOf_;
-    // Used on the audio queue only; queued work holds it too.
+    // Lives on the app-volume queue; queued work holds it too.
     std::shared_ptr<Lowering> lowering_;
+    // Levels asked for and not yet confirmed, by bundle identifier.
+    std::map<std::string, Pending> pending_;
+    std::uint64_t lastRequest_ = 0;
+    // What to tell each caller of set(), by request.
+    std::map<std::uint64_t, std::function<void(bool)>> answers_;
+    // A reset was asked for and has not been confirmed; the watch asks again.
+    bool resetWanted_ = false;
+    bool resetInFlight_ = false;
+    // The last run left record entries it could not put back yet.
+    bool leftovers_ = false;
     bool serverMissing_ = false;
     DelayedTask watchTask_;
     std::shared_ptr<ServerAppVolume*> self_;

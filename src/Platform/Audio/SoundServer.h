@@ -59,6 +59,30 @@ public:
         friend bool operator==(const Stream&, const Stream&) = default;
     };
 
+    // What the server remembers for the streams of one restore key and gives to their successors: PulseAudio's
+    // stream-restore entry.
+    struct Remembered {
+        std::string key;
+        // The output the user chose for these streams; empty for the default.
+        std::string device;
+        bool muted = false;
+        // Empty: the entry holds no volume, and a new stream keeps its own.
+        std::vector<double> volume;
+        // The channels `volume` is for, in the server's text form ("front-left,front-right"); empty with no volume.
+        std::string channelMap;
+        friend bool operator==(const Remembered&, const Remembered&) = default;
+    };
+    // Who remembers stream levels across a stream's end.
+    enum class StreamMemory : std::uint8_t {
+        // Nobody: a new stream starts at full volume.
+        none,
+        // The server, with entries a client reads and writes (PulseAudio's module-stream-restore).
+        readable,
+        // A session manager of its own (PipeWire's), which keeps a stream's last level and shows clients nothing:
+        // putting the live streams back is all a client can do, and the manager remembers that.
+        sessionManager,
+    };
+
     virtual ~SoundServer() = default;
 
     virtual std::optional<std::vector<Source>> sources() = 0;
@@ -72,12 +96,19 @@ public:
     // The server's default output; its streams follow it.
     virtual bool setDefaultSink(const std::string& name) = 0;
     virtual bool setSourceMute(const std::string& name, bool muted) = 0;
-    // Every channel of the source at `level`.
-    virtual bool setSourceVolume(const std::string& name, double level) = 0;
-    // Every channel of the stream at `level`, an absolute volume.
-    virtual bool setStreamVolume(std::uint32_t index, double level) = 0;
-    // The volume the server remembers for the streams of a restore key and gives to their successors.
-    virtual bool writeRememberedVolume(const std::string& key, double level) = 0;
+    // One level per channel, as many as the source has (a single level is given to every channel).
+    virtual bool setSourceVolume(const std::string& name, const std::vector<double>& volume) = 0;
+    // One level per channel of the stream, as many as its listing showed (a single level goes to every channel);
+    // an absolute volume. One request: the stream is not looked up first.
+    virtual bool setStreamVolume(std::uint32_t index, const std::vector<double>& volume) = 0;
+
+    virtual StreamMemory streamMemory() = 0;
+    // The server's entries (with StreamMemory::readable); none when they cannot be read.
+    virtual std::optional<std::vector<Remembered>> remembered() = 0;
+    // Replaces the entry of `entry.key` with exactly `entry`.
+    virtual bool writeRemembered(const Remembered& entry) = 0;
+    // Removes the entry of `key`, so that the next stream starts as if none had been before.
+    virtual bool forgetRemembered(const std::string& key) = 0;
 
     // Calls `changed`, on any thread, after the inputs, the recording streams or the default devices may have
     // changed; none when the server cannot tell, and the caller has to look from time to time. Any thread.

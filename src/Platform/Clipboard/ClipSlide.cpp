@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 namespace ferlune {
@@ -26,23 +27,12 @@ std::optional<int> indexOf(const std::vector<Clip>& clips, const Uuid& id) {
     return static_cast<int>(found - clips.begin());
 }
 
-bool isTerminal(const std::string& desktopEntry) {
-    const auto file = DesktopFile::read(desktopEntry);
-    if (!file) {
-        return false;
-    }
-    for (const auto& [key, value] : file->entries) {
-        if (key != "Categories") {
-            continue;
-        }
-        std::istringstream categories(value);
-        for (std::string category; std::getline(categories, category, ';');) {
-            if (category == "TerminalEmulator") {
-                return true;
-            }
-        }
-    }
-    return false;
+// Programs that start xterm: it binds no key to the clipboard (Shift+Insert pastes the primary selection).
+constexpr std::string_view primaryOnlyTerminals[] = {"xterm", "uxterm", "lxterm", "koi8rxterm"};
+
+std::string programOf(const std::string& exec) {
+    std::string program = exec.substr(0, exec.find(' '));
+    return program.substr(program.rfind('/') + 1);
 }
 
 } // namespace
@@ -51,11 +41,35 @@ ClipSlide::ClipSlide(Backends backends) : backends_(backends), self_(std::make_s
 
 ClipSlide::~ClipSlide() = default;
 
-std::uint64_t ClipSlide::pasteFlags(const std::optional<RunningApp>& front) {
-    if (front && front->bundlePath && isTerminal(*front->bundlePath)) {
-        return ModifierFlags::control | ModifierFlags::shift;
+ClipSlide::PasteKeys ClipSlide::pasteKeys(const std::optional<RunningApp>& front) {
+    const PasteKeys plain{pasteKey, ModifierFlags::control, false};
+    if (!front || !front->bundlePath) {
+        return plain;
     }
-    return ModifierFlags::control;
+    const auto file = DesktopFile::read(*front->bundlePath);
+    if (!file) {
+        return plain;
+    }
+    bool terminal = false;
+    std::string program;
+    for (const auto& [key, value] : file->entries) {
+        if (key == "Exec") {
+            program = programOf(value);
+        } else if (key == "Categories") {
+            std::istringstream categories(value);
+            for (std::string category; std::getline(categories, category, ';');) {
+                terminal = terminal || category == "TerminalEmulator";
+            }
+        }
+    }
+    if (!terminal) {
+        return plain;
+    }
+    if (std::find(std::begin(primaryOnlyTerminals), std::end(primaryOnlyTerminals), program) !=
+        std::end(primaryOnlyTerminals)) {
+        return {insertKey, ModifierFlags::shift, true};
+    }
+    return {pasteKey, ModifierFlags::control | ModifierFlags::shift, false};
 }
 
 void ClipSlide::step(bool up) {
@@ -91,13 +105,18 @@ void ClipSlide::finish() {
         backends_.wheel.hide(false);
         return;
     }
-    backends_.history.put(clips[static_cast<std::size_t>(*index)]);
+    const Clip clip = clips[static_cast<std::size_t>(*index)];
+    backends_.history.put(clip);
     backends_.wheel.hide(true);
     std::weak_ptr<ClipSlide*> weak = self_;
-    backends_.main.after(pasteDelay, [weak] {
+    backends_.main.after(pasteDelay, [weak, clip] {
         if (auto self = weak.lock()) {
             ClipSlide& slide = **self;
-            slide.backends_.keys.postKey(pasteKey, pasteFlags(slide.backends_.front.current()));
+            const PasteKeys keys = pasteKeys(slide.backends_.front.current());
+            if (keys.viaPrimary) {
+                slide.backends_.history.offerAsPrimary(clip);
+            }
+            slide.backends_.keys.postKey(keys.key, keys.flags);
         }
     });
 }

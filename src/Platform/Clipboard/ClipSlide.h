@@ -32,8 +32,9 @@ public:
 
     // Seconds between putting the clip back and posting the paste keys.
     static constexpr double pasteDelay = 0.05;
-    // The V key, in settings key codes.
+    // The V key and the Insert key (Help on the settings' keyboards), in settings key codes.
     static constexpr std::uint16_t pasteKey = 9;
+    static constexpr std::uint16_t insertKey = 114;
 
     explicit ClipSlide(Backends backends);
     ~ClipSlide();
@@ -47,8 +48,18 @@ public:
     // The slide was given up: the wheel fades, nothing is pasted.
     void cancel();
 
-    // Ctrl+V pastes; terminals (their desktop entry lists the category TerminalEmulator) take Ctrl+Shift+V.
-    static std::uint64_t pasteFlags(const std::optional<RunningApp>& front);
+    // How the front application is made to paste the clipboard.
+    struct PasteKeys {
+        std::uint16_t key = pasteKey;
+        std::uint64_t flags = 0;
+        // The application pastes the primary selection only: the clip is offered there too.
+        bool viaPrimary = false;
+
+        friend bool operator==(const PasteKeys&, const PasteKeys&) = default;
+    };
+    // Ctrl+V pastes; terminals (their desktop entry lists the category TerminalEmulator) take Ctrl+Shift+V, but
+    // xterm binds no key to the clipboard at all: it pastes the primary selection with Shift+Insert.
+    static PasteKeys pasteKeys(const std::optional<RunningApp>& front);
 
 private:
     Backends backends_;

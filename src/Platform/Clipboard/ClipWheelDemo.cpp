@@ -1,7 +1,7 @@
 #include "ClipWheelDemo.h"
 
-#include "AtomicFile.h"
 #include "ClipWheelHUD.h"
+#include "GestureCore/RegularFile.h"
 #include "Platform/Concurrency/Executor.h"
 
 namespace ferlune::ClipWheelDemo {
@@ -27,7 +27,7 @@ std::vector<Clip> sampleClips(double now) {
 }
 
 void run(ClipWheelHUD& hud, Executor& main, const std::filesystem::path& tempFolder, double now) {
-    AtomicFile::write(tempFolder / "ferlune-debug.txt", "demo started\n", 0600);
+    RegularFile::write(tempFolder / "ferlune-debug.txt", "demo started\n", RegularFile::Links::refuse, 0600);
     const std::vector<Clip> clips = sampleClips(now);
     for (std::size_t step = 0; step < std::size(stepTimes); ++step) {
         main.after(stepTimes[step], [&hud, clips, step] { hud.show(clips, 1, step); });

@@ -5,9 +5,11 @@
 #include "Platform/Desktop/FrontApplication.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 
 namespace ferlune {
 
@@ -45,23 +47,47 @@ ClipboardHistory::ClipboardHistory(Backends backends)
         };
     }
     lastChange_ = backends_.clipboard.changeCount();
-    auto loaded =
-        PinnedClipsFile::load(backends_.pinnedFile, [this] { return static_cast<std::time_t>(backends_.wallClock()); });
-    if (loaded.status == PinnedClipsFile::Status::damaged) {
-        mayOverwritePinned_ = loaded.mayOverwrite();
-        const std::string file = backends_.pinnedFile.string();
-        if (loaded.copiedTo) {
-            std::fprintf(stderr,
-                         "ferlune: the favourite clips in %s could not be read (%s); the file was copied to %s\n",
-                         file.c_str(), loaded.problem.c_str(), loaded.copiedTo->string().c_str());
-        } else {
-            std::fprintf(stderr,
-                         "ferlune: the favourite clips in %s could not be read (%s) nor copied aside; favourites will "
-                         "not be saved over that file\n",
-                         file.c_str(), loaded.problem.c_str());
+    // Thirty large favourites take seconds to decode: the program is ready long before.
+    const auto seconds = static_cast<std::time_t>(backends_.wallClock());
+    std::weak_ptr<ClipboardHistory*> weak = self_;
+    Executor& main = backends_.main;
+    files().async([weak, &main, file = backends_.pinnedFile, seconds] {
+        auto loaded = PinnedClipsFile::load(file, [seconds] { return seconds; });
+        std::optional<PinnedProblem> problem;
+        if (loaded.status == PinnedClipsFile::Status::damaged) {
+            problem = PinnedProblem{loaded.copiedTo ? PinnedProblem::Kind::setAside : PinnedProblem::Kind::unreadable,
+                                    file, loaded.problem, loaded.copiedTo};
         }
+        main.async([weak, clips = std::move(loaded.clips), problem, mayOverwrite = loaded.mayOverwrite()]() mutable {
+            if (auto self = weak.lock()) {
+                (*self)->finishLoad(std::move(clips), std::move(problem), mayOverwrite);
+            }
+        });
+    });
+}
+
+void ClipboardHistory::finishLoad(std::vector<Clip> clips, std::optional<PinnedProblem> problem, bool mayOverwrite) {
+    mayOverwritePinned_ = mayOverwrite;
+    if (problem) {
+        std::fprintf(stderr, "ferlune: the favourite clips in %s could not be read (%s)%s%s\n",
+                     problem->file.string().c_str(), problem->reason.c_str(),
+                     problem->copiedTo ? "; the file was copied to " : "; favourites will not be saved over it",
+                     problem->copiedTo ? problem->copiedTo->string().c_str() : "");
     }
-    pinned.set(std::move(loaded.clips));
+    pinnedProblem.set(std::move(problem));
+    pinnedLoaded_ = true;
+    pinned.set(std::move(clips));
+    for (auto& edit : std::exchange(editsBeforeLoad_, {})) {
+        edit();
+    }
+}
+
+void ClipboardHistory::whenLoaded(std::function<void()> edit) {
+    if (pinnedLoaded_) {
+        edit();
+    } else {
+        editsBeforeLoad_.push_back(std::move(edit));
+    }
 }
 
 ClipboardHistory::~ClipboardHistory() {
@@ -121,6 +147,32 @@ void ClipboardHistory::schedulePoll() {
     });
 }
 
+std::optional<ClipItem> ClipboardHistory::capture(ClipboardOffer& offer) {
+    using Outcome = ClipboardOffer::Outcome;
+    const auto types = offer.types();
+    if (!types) {
+        return std::nullopt;
+    }
+    for (const std::string& type : *types) {
+        if (std::find(skip.begin(), skip.end(), type) != skip.end()) {
+            return std::nullopt;
+        }
+    }
+    ClipboardOffer::Read text = offer.text(maxTextBytes);
+    if (text.outcome == Outcome::read && !isBlank(text.bytes)) {
+        return ClipItem::text(std::move(text.bytes));
+    }
+    // A text too large to keep, or an owner that stopped answering, ends the look at this change.
+    if (text.outcome == Outcome::tooLarge || text.outcome == Outcome::failed) {
+        return std::nullopt;
+    }
+    ClipboardOffer::Read image = offer.image(maxImageBytes);
+    if (image.outcome != Outcome::read || image.bytes.empty()) {
+        return std::nullopt;
+    }
+    return ClipItem::image(std::move(image.bytes));
+}
+
 void ClipboardHistory::poll() {
     Clipboard& clipboard = backends_.clipboard;
     if (clipboard.changeCount() == lastChange_) {
@@ -130,31 +182,50 @@ void ClipboardHistory::poll() {
     if (lastChange_ == ownChange_) {
         return;
     }
-    for (const std::string& type : clipboard.types()) {
-        if (std::find(skip.begin(), skip.end(), type) != skip.end()) {
-            return;
-        }
-    }
-    std::optional<ClipItem> item;
-    if (auto text = clipboard.text(); text && !isBlank(*text)) {
-        item = ClipItem::text(std::move(*text));
-    } else if (auto png = clipboard.data(Clipboard::pngType); png && png->size() < maxImageBytes) {
-        item = ClipItem::image(std::move(*png));
-    }
-    if (!item) {
+    startRead();
+}
+
+void ClipboardHistory::startRead() {
+    if (reading_) {
+        readAgain_ = true;
         return;
     }
-    std::optional<std::string> source;
-    if (auto app = backends_.front.current()) {
-        source = app->bundlePath;
+    reading_ = true;
+    readChange_ = backends_.clipboard.changeCount();
+    std::weak_ptr<ClipboardHistory*> weak = self_;
+    Executor& main = backends_.main;
+    backends_.clipboard.read([weak, &main](ClipboardOffer& offer) {
+        main.async([weak, item = capture(offer)]() mutable {
+            if (auto self = weak.lock()) {
+                (*self)->finishRead(std::move(item));
+            }
+        });
+    });
+}
+
+void ClipboardHistory::finishRead(std::optional<ClipItem> item) {
+    reading_ = false;
+    if (!enabled_) {
+        readAgain_ = false;
+        return;
     }
-    std::vector<Clip> list = recent.value();
-    removeEqual(list, *item);
-    list.insert(list.begin(), Clip{Uuid::random(), std::move(*item), std::move(source), backends_.wallClock()});
-    if (list.size() > maxRecent) {
-        list.resize(maxRecent);
+    // A write of ours since the read began may be what was read.
+    if (item && ownChange_ <= readChange_) {
+        std::optional<std::string> source;
+        if (auto app = backends_.front.current()) {
+            source = app->bundlePath;
+        }
+        std::vector<Clip> list = recent.value();
+        removeEqual(list, *item);
+        list.insert(list.begin(), Clip{Uuid::random(), std::move(*item), std::move(source), backends_.wallClock()});
+        if (list.size() > maxRecent) {
+            list.resize(maxRecent);
+        }
+        recent.set(std::move(list));
     }
-    recent.set(std::move(list));
+    if (std::exchange(readAgain_, false)) {
+        startRead();
+    }
 }
 
 std::vector<Clip> ClipboardHistory::wheel() const {
@@ -182,6 +253,12 @@ void ClipboardHistory::put(const Clip& clip) {
     bringToFront(clip);
 }
 
+void ClipboardHistory::offerAsPrimary(const Clip& clip) {
+    if (clip.item.isText()) {
+        backends_.clipboard.writePrimaryText(clip.item.bytes());
+    }
+}
+
 void ClipboardHistory::bringToFront(Clip clip) {
     std::vector<Clip> list = recent.value();
     removeEqual(list, clip.item);
@@ -196,6 +273,10 @@ bool ClipboardHistory::isPinned(const Clip& clip) const {
 }
 
 void ClipboardHistory::togglePin(const Clip& clip) {
+    if (!pinnedLoaded_) {
+        whenLoaded([this, clip] { togglePin(clip); });
+        return;
+    }
     std::vector<Clip> list = pinned.value();
     auto found =
         std::find_if(list.begin(), list.end(), [&](const Clip& favourite) { return favourite.item == clip.item; });
@@ -212,19 +293,60 @@ void ClipboardHistory::togglePin(const Clip& clip) {
 }
 
 void ClipboardHistory::savePinned() {
+    if (!pinnedLoaded_) {
+        whenLoaded([this] { savePinned(); });
+        return;
+    }
     if (!mayOverwritePinned_) {
         return;
     }
-    PinnedClipsFile::save(pinned.value(), backends_.pinnedFile);
+    // Encoding large images takes long: the list goes as it is now (its bytes are shared, not copied).
+    std::weak_ptr<ClipboardHistory*> weak = self_;
+    Executor& main = backends_.main;
+    files().async([weak, &main, clips = pinned.value(), file = backends_.pinnedFile] {
+        const bool saved = PinnedClipsFile::save(clips, file);
+        const std::string reason = saved ? std::string() : std::generic_category().message(errno);
+        main.async([weak, saved, reason, file] {
+            auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            auto& problem = (*self)->pinnedProblem;
+            if (!saved) {
+                problem.set(PinnedProblem{PinnedProblem::Kind::notSaved, file, reason, std::nullopt});
+            } else if (problem.value() && problem.value()->kind == PinnedProblem::Kind::notSaved) {
+                problem.set(std::nullopt);
+            }
+        });
+    });
 }
 
 void ClipboardHistory::clearPinned() {
-    pinned.set({});
-    if (!mayOverwritePinned_) {
+    if (!pinnedLoaded_) {
+        whenLoaded([this] { clearPinned(); });
         return;
     }
-    std::error_code ignored;
-    std::filesystem::remove(backends_.pinnedFile, ignored);
+    pinned.set({});
+    // The user asked for every favourite to go: a file that could not be read goes too.
+    std::weak_ptr<ClipboardHistory*> weak = self_;
+    Executor& main = backends_.main;
+    files().async([weak, &main, file = backends_.pinnedFile] {
+        std::error_code error;
+        std::filesystem::remove(file, error);
+        const bool gone = !error || error == std::errc::no_such_file_or_directory;
+        main.async([weak, gone, file, reason = error.message()] {
+            auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            if (gone) {
+                (*self)->mayOverwritePinned_ = true;
+                (*self)->pinnedProblem.set(std::nullopt);
+            } else {
+                (*self)->pinnedProblem.set(PinnedProblem{PinnedProblem::Kind::notDeleted, file, reason, std::nullopt});
+            }
+        });
+    });
 }
 
 } // namespace ferlune

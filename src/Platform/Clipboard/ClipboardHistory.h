@@ -11,16 +11,21 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace ferlune {
 
 class Clipboard;
+class ClipboardOffer;
 class FrontApplication;
 
 // What the user copied lately (`recent`, in memory) and their favourite clips (`pinned`, kept in the favourites
-// file). While switched on it looks at the clipboard twice a second. Main thread only.
+// file). While switched on it looks at the clipboard when it changes, at most twice a second. Main thread only: the
+// clipboard is read on the clipboard's own queue and the favourites file on `files`, and what they give comes back
+// to the main thread.
 class ClipboardHistory final : public ClipboardSwitch {
 public:
     using Item = ClipItem;
@@ -34,14 +39,38 @@ public:
         std::filesystem::path pinnedFile;
         // Seconds since 1970 for the dates of clips; none: the system's clock.
         std::function<double()> wallClock;
+        // Where the favourites file is read and written, one task after another; none: `main`.
+        Executor* files = nullptr;
+    };
+
+    // Why the favourites may not be what the user starred: shown to the user until it is resolved.
+    struct PinnedProblem {
+        enum class Kind : std::uint8_t {
+            // The file could not be read (not a regular file, no permission): nothing is saved over it.
+            unreadable,
+            // The file could not be decoded; it was copied to `copiedTo` and the next save replaces it.
+            setAside,
+            // The last save failed: the favourites shown are not all in the file.
+            notSaved,
+            // Deleting every favourite could not remove the file.
+            notDeleted,
+        };
+        Kind kind = Kind::unreadable;
+        std::filesystem::path file;
+        // The system's words for what went wrong.
+        std::string reason;
+        std::optional<std::filesystem::path> copiedTo;
+
+        friend bool operator==(const PinnedProblem&, const PinnedProblem&) = default;
     };
 
     // The longest a copy waits before it is looked at.
     static constexpr double pollInterval = 0.5;
     static constexpr std::size_t maxRecent = 20;
     static constexpr std::size_t maxPinned = 30;
-    // An image of this many bytes or more is not captured.
+    // An image or a text of this many bytes or more is not captured, nor read past this size.
     static constexpr std::size_t maxImageBytes = 20'000'000;
+    static constexpr std::size_t maxTextBytes = maxImageBytes;
     // Types whose presence makes a copy be ignored: the markers for concealed, transient and generated content,
     // one password manager's own type, and the hint Linux password managers set.
     static constexpr std::array<std::string_view, 5> skip = {
@@ -49,8 +78,8 @@ public:
         "com.agilebits.onepassword",      "x-kde-passwordManagerHint",
     };
 
-    // Reads the favourites file. A damaged file is copied aside first and said so on stderr; when it cannot be
-    // copied, favourites are not saved over it.
+    // Starts reading the favourites file on `files`. A damaged file is copied aside first; when it cannot be
+    // read or copied, favourites are not saved over it. Either is published as `pinnedProblem`.
     explicit ClipboardHistory(Backends backends);
     ~ClipboardHistory() override;
 
@@ -59,8 +88,13 @@ public:
 
     // Newest first, at most `maxRecent`, no two with equal items.
     Published<std::vector<Clip>> recent;
-    // The favourites in the user's order.
+    // The favourites in the user's order; empty until the favourites file has been read.
     Published<std::vector<Clip>> pinned;
+    // What is wrong with the favourites file, if anything.
+    Published<std::optional<PinnedProblem>> pinnedProblem;
+
+    // What one change of the clipboard gives: the rules of what is taken, run on the clipboard's queue.
+    static std::optional<ClipItem> capture(ClipboardOffer& offer);
 
     // On: looks at the clipboard from now on (what is on it already is never taken). Off: stops looking and
     // forgets the recent clips; favourites stay.
@@ -71,13 +105,19 @@ public:
     // Puts the clip's item on the clipboard and brings the clip to the front of `recent` (unless it is a
     // favourite). The next look at the clipboard does not take this write for a copy.
     void put(const Clip& clip);
+    // Offers a text clip as the primary selection too, for programs that paste only that; `recent` and the
+    // clipboard stay as they are.
+    void offerAsPrimary(const Clip& clip);
     bool isPinned(const Clip& clip) const;
     // Removes the favourite with an equal item, or adds a copy of the clip (with a new id) while there are fewer
-    // than `maxPinned`; saves the favourites either way.
+    // than `maxPinned`; saves the favourites either way. Before the favourites file has been read, this and the
+    // two below wait for it and then act on what it held.
     void togglePin(const Clip& clip);
+    // Writes the favourites on `files`, after every earlier save.
     void savePinned();
-    // Empties the favourites and deletes their file.
+    // Empties the favourites and deletes their file, also one that could not be read.
     void clearPinned();
+    bool isPinnedLoaded() const { return pinnedLoaded_; }
     // One look at the clipboard: a period after the clipboard tells of a change, or every period when it cannot
     // tell.
     void poll();
@@ -85,11 +125,24 @@ public:
 private:
     void schedulePoll();
     void lookSoon();
+    void startRead();
+    void finishRead(std::optional<ClipItem> item);
     void bringToFront(Clip clip);
+    void finishLoad(std::vector<Clip> clips, std::optional<PinnedProblem> problem, bool mayOverwrite);
+    // Runs `edit` now, or once the favourites file has been read.
+    void whenLoaded(std::function<void()> edit);
+    Executor& files() { return backends_.files != nullptr ? *backends_.files : backends_.main; }
 
     Backends backends_;
     bool enabled_ = false;
+    bool pinnedLoaded_ = false;
+    std::vector<std::function<void()>> editsBeforeLoad_;
     bool mayOverwritePinned_ = true;
+    // A read of the clipboard is under way; another change came meanwhile.
+    bool reading_ = false;
+    bool readAgain_ = false;
+    // The count when the read under way began.
+    std::int64_t readChange_ = 0;
     std::int64_t lastChange_ = 0;
     std::int64_t ownChange_ = -1;
     DelayedTask timer_;

@@ -1,6 +1,6 @@
 #include "PinnedClipsFile.h"
 
-#include "AtomicFile.h"
+#include "GestureCore/RegularFile.h"
 #include "GestureCore/SettingsIO.h"
 
 #include <QByteArray>
@@ -154,8 +154,8 @@ std::optional<std::vector<Clip>> decode(std::string_view bytes, std::string* pro
 
 Loaded load(const std::filesystem::path& file, const std::function<std::time_t()>& now) {
     Loaded loaded;
-    auto bytes = AtomicFile::read(file);
-    if (!bytes && errno == ENOENT) {
+    const RegularFile::ReadResult bytes = RegularFile::read(file, maxFileBytes, RegularFile::Links::follow);
+    if (bytes.missing()) {
         return loaded;
     }
     if (bytes) {
@@ -165,19 +165,19 @@ Loaded load(const std::filesystem::path& file, const std::function<std::time_t()
             return loaded;
         }
     } else {
-        loaded.problem = std::generic_category().message(errno);
+        loaded.problem = bytes.problem();
     }
     loaded.status = Status::damaged;
     const std::time_t seconds = now ? now() : std::time(nullptr);
     const std::filesystem::path copy = SettingsIO::copyAsidePath(file, seconds);
-    if (bytes && AtomicFile::writeNew(copy, *bytes)) {
+    if (bytes && RegularFile::create(copy, *bytes)) {
         loaded.copiedTo = copy;
     }
     return loaded;
 }
 
 bool save(const std::vector<Clip>& clips, const std::filesystem::path& file) {
-    return AtomicFile::write(file, encode(clips), 0600);
+    return static_cast<bool>(RegularFile::write(file, encode(clips), RegularFile::Links::follow, 0600));
 }
 
 } // namespace ferlune::PinnedClipsFile

@@ -2,6 +2,7 @@
 
 #include "Clip.h"
 
+#include <cstddef>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -20,6 +21,8 @@ namespace PinnedClipsFile {
 
 // Seconds between 1970-01-01 and 2001-01-01, the file's reference date.
 inline constexpr double referenceDate = 978307200;
+// A larger file is not read: thirty favourites of the largest image the history keeps, in Base64, fit.
+inline constexpr std::size_t maxFileBytes = std::size_t{1} << 30;
 
 enum class Status {
     decoded, // read and decoded

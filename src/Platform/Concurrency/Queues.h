@@ -20,6 +20,14 @@ struct Queues {
     Executor& mpris;
     // Listing and starting the user's shortcuts.
     Executor& shortcuts;
+    // Per-application volume: its crowds of streams never hold up the microphone or the output volume.
+    Executor& appVolume;
+    // Play/pause and tracks: a hung player never holds up a volume step.
+    Executor& media;
+    // Reading the clipboard (which waits on whichever program owns it) and the favourite clips file.
+    Executor& clipboard;
+    // Reading the installed desktop entries, which may be many, large or not files at all.
+    Executor& entries;
 };
 
 } // namespace ferlune

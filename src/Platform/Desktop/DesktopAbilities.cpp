@@ -16,9 +16,35 @@ std::optional<DesktopShell::Command> shellCommand(ActionKind kind) {
         return DesktopShell::Command::search;
     case ActionKind::screenshot:
         return DesktopShell::Command::screenshot;
-    default:
+    case ActionKind::none:
+    case ActionKind::asUsual:
+    case ActionKind::volume:
+    case ActionKind::brightness:
+    case ActionKind::keyboardLight:
+    case ActionKind::tracks:
+    case ActionKind::tabs:
+    case ActionKind::videoScrub:
+    case ActionKind::zoom:
+    case ActionKind::spaces:
+    case ActionKind::mute:
+    case ActionKind::playPause:
+    case ActionKind::micMute:
+    case ActionKind::nextOutput:
+    case ActionKind::showDesktop:
+    case ActionKind::lockScreen:
+    case ActionKind::shortcut:
+    case ActionKind::openApp:
+    case ActionKind::customKey:
+    case ActionKind::windowLeft:
+    case ActionKind::windowRight:
+    case ActionKind::windowFill:
+    case ActionKind::pushToTalk:
+    case ActionKind::appVolume:
+    case ActionKind::appSwitcher:
+    case ActionKind::clipboard:
         return std::nullopt;
     }
+    return std::nullopt;
 }
 
 bool canDo(ActionKind kind, DesktopShell& shell, Windows& windows) {

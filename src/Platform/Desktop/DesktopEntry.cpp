@@ -48,13 +48,20 @@ std::vector<std::string> localeKeys() {
 
 std::optional<DesktopEntry> DesktopEntry::read(const std::string& path) {
     const auto file = DesktopFile::read(path);
-    if (!file || !file->hasEntryGroup) {
+    if (!file) {
+        return std::nullopt;
+    }
+    return of(*file);
+}
+
+std::optional<DesktopEntry> DesktopEntry::of(const DesktopFile& file) {
+    if (!file.hasEntryGroup) {
         return std::nullopt;
     }
     const auto locales = localeKeys();
     DesktopEntry entry;
     std::size_t bestLocale = locales.size();
-    for (const auto& [key, value] : file->entries) {
+    for (const auto& [key, value] : file.entries) {
         if (key == "Icon") {
             entry.icon = value;
         } else if (key == "Name") {

@@ -1,20 +1,28 @@
 #include "DesktopFile.h"
 
-#include <fstream>
+#include "GestureCore/RegularFile.h"
+
+#include <string_view>
 
 namespace ferlune {
 
 std::optional<DesktopFile> DesktopFile::read(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    if (!in) {
+    const RegularFile::ReadResult bytes = RegularFile::read(path, maxFileBytes, RegularFile::Links::follow);
+    if (!bytes) {
         return std::nullopt;
     }
+    return parse(*bytes);
+}
+
+DesktopFile DesktopFile::parse(std::string_view text) {
     DesktopFile file;
     bool inGroup = false;
-    std::string line;
-    while (std::getline(in, line)) {
+    while (!text.empty()) {
+        const auto newline = text.find('\n');
+        std::string_view line = text.substr(0, newline);
+        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
         if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+            line.remove_suffix(1);
         }
         if (line.empty() || line.front() == '#') {
             continue;
@@ -28,18 +36,18 @@ std::optional<DesktopFile> DesktopFile::read(const std::filesystem::path& path) 
             continue;
         }
         const auto eq = line.find('=');
-        if (eq == std::string::npos) {
+        if (eq == std::string_view::npos) {
             continue;
         }
-        std::string key = line.substr(0, eq);
+        std::string_view key = line.substr(0, eq);
         while (!key.empty() && key.back() == ' ') {
-            key.pop_back();
+            key.remove_suffix(1);
         }
-        std::string value = line.substr(eq + 1);
+        std::string_view value = line.substr(eq + 1);
         while (!value.empty() && value.front() == ' ') {
-            value.erase(0, 1);
+            value.remove_prefix(1);
         }
-        file.entries.emplace_back(std::move(key), std::move(value));
+        file.entries.emplace_back(std::string(key), std::string(value));
     }
     return file;
 }

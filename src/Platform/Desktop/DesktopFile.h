@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,8 +19,12 @@ struct DesktopFile {
     // Whether the file has a [Desktop Entry] group at all (a file without one is no desktop entry).
     bool hasEntryGroup = false;
 
-    // None when the file cannot be read.
+    // A larger file is no desktop entry: real ones take a few kilobytes, a hundred with every translation.
+    static constexpr std::size_t maxFileBytes = std::size_t{1} << 20;
+
+    // None when the file cannot be read: missing, not a regular file (a FIFO is never waited on), too large.
     static std::optional<DesktopFile> read(const std::filesystem::path& path);
+    static DesktopFile parse(std::string_view text);
 };
 
 } // namespace ferlune

@@ -74,6 +74,10 @@ void Haptics::tick(HapticLevel level, std::optional<std::uint64_t> deviceID) {
     main_.async([fallback, pattern] { fallback->perform(pattern); });
 }
 
+bool Haptics::canTick() const {
+    return source_.canActuate();
+}
+
 std::size_t Haptics::attachedCount() const {
     std::lock_guard guard(lock_);
     return actuators_.size();

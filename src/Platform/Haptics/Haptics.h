@@ -38,6 +38,8 @@ public:
     void tick(HapticLevel level, std::optional<std::uint64_t> deviceID);
 
     std::size_t attachedCount() const;
+    // Whether the trackpads have an actuator this program can drive; without one a tick is the fallback's at most.
+    bool canTick() const;
 
 private:
     HapticActuators& source_;

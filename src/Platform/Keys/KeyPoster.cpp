@@ -11,8 +11,8 @@ void KeyPoster::postKey(std::uint16_t keyCode, std::uint64_t flags) {
     (void)keyboard_.postKey(keyCode, flags, false);
 }
 
-void KeyPoster::postMediaKey(MediaKey key, bool fine) {
-    media_.press(key, fine && isLevelKey(key));
+void KeyPoster::postMediaKey(MediaKey key) {
+    media_.press(key);
 }
 
 } // namespace ferlune

@@ -18,8 +18,7 @@ public:
     // and never retried; the up is posted even when the down failed, so no key is left held.
     // Keys go to the focused window: X11 cannot address one process.
     void postKey(std::uint16_t keyCode, std::uint64_t flags);
-    // Only level keys take a fine step; mute, play, next and previous always step whole.
-    void postMediaKey(MediaKey key, bool fine);
+    void postMediaKey(MediaKey key);
 
 private:
     KeyboardOutput& keyboard_;

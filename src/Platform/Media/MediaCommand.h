@@ -10,7 +10,11 @@ namespace ferlune {
 enum class MediaCommand : std::uint8_t { playPause, next, previous };
 
 template <> struct EnumNames<MediaCommand> {
-    static constexpr std::array<std::string_view, 3> names{"PlayPause", "Next", "Previous"};
+    static constexpr std::array<EnumRow<MediaCommand>, 3> rows{{
+        {MediaCommand::playPause, "PlayPause"},
+        {MediaCommand::next, "Next"},
+        {MediaCommand::previous, "Previous"},
+    }};
 };
 
 } // namespace ferlune

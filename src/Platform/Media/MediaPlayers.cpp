@@ -14,13 +14,55 @@ std::optional<std::string> MediaPlayers::choose(std::vector<Player> players) {
     return playing != players.end() ? playing->busName : players.front().busName;
 }
 
+bool MediaPlayers::isPassedOver(const std::string& busName) const {
+    std::lock_guard guard(lock_);
+    const auto found = silentSince_.find(busName);
+    return found != silentSince_.end() && clock_.now() - found->second < silenceSkip;
+}
+
+void MediaPlayers::heardFrom(const std::string& busName) {
+    std::lock_guard guard(lock_);
+    silentSince_.erase(busName);
+}
+
+void MediaPlayers::didNotAnswer(const std::string& busName) {
+    {
+        std::lock_guard guard(lock_);
+        silentSince_[busName] = clock_.now();
+    }
+    passingOver(busName);
+}
+
+std::vector<MediaPlayers::Player> MediaPlayers::players() {
+    std::vector<Player> result;
+    for (auto& name : playerNames()) {
+        if (isPassedOver(name)) {
+            continue;
+        }
+        auto answer = status(name);
+        if (answer.reply == Reply::noAnswer) {
+            didNotAnswer(name);
+            continue;
+        }
+        result.push_back({std::move(name), std::move(answer.playbackStatus)});
+    }
+    return result;
+}
+
 bool MediaPlayers::perform(MediaCommand command) {
     const auto target = choose(players());
     if (!target) {
         return false;
     }
-    if (send(*target, command)) {
+    switch (send(*target, command)) {
+    case Reply::answered:
         return true;
+    case Reply::noAnswer:
+        // It may still act on the command once it wakes up: sending it elsewhere too could act twice.
+        didNotAnswer(*target);
+        return false;
+    case Reply::refused:
+        break;
     }
     // The player may have quit after the listing; then the command goes to the one chosen from the players
     // still there. A player that is there and refused keeps its refusal.
@@ -30,7 +72,7 @@ bool MediaPlayers::perform(MediaCommand command) {
         return false;
     }
     const auto next = choose(now);
-    return next && send(*next, command);
+    return next && send(*next, command) == Reply::answered;
 }
 
 } // namespace ferlune

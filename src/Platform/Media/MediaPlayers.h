@@ -1,7 +1,11 @@
 #pragma once
 
 #include "MediaCommand.h"
+#include "Platform/Concurrency/Clock.h"
 
+#include <cstdint>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,7 +13,9 @@
 namespace ferlune {
 
 // The media players on the session bus, as the play/pause and track keys reach them: a command goes to the first
-// player that is playing, else to the first by bus name.
+// player that is playing, else to the first by bus name. A player that does not answer in time (a hung program) is
+// passed over for silenceSkip seconds, or until it is heard from again, so that it costs one deadline and not one
+// per key press. The operations wait on the players: run them on the media queue.
 class MediaPlayers {
 public:
     struct Player {
@@ -18,22 +24,48 @@ public:
         std::string playbackStatus;
         bool operator==(const Player&) const = default;
     };
+    enum class Reply : std::uint8_t { answered, refused, noAnswer };
+    struct StatusReply {
+        Reply reply = Reply::answered;
+        std::string playbackStatus;
+    };
 
     static constexpr std::string_view playingStatus = "Playing";
+    static constexpr double silenceSkip = 30;
 
+    explicit MediaPlayers(const Clock& clock = SystemClock::shared()) : clock_(clock) {}
     virtual ~MediaPlayers() = default;
+    MediaPlayers(const MediaPlayers&) = delete;
+    MediaPlayers& operator=(const MediaPlayers&) = delete;
 
-    // Every player on the bus, in any order.
-    virtual std::vector<Player> players() = 0;
-    // Sends `command` to the player owning `busName`. False when the player did not take it.
-    virtual bool send(const std::string& busName, MediaCommand command) = 0;
-
+    // Every player on the bus, in any order; the ones passed over are left out.
+    std::vector<Player> players();
     // Sends `command` to the chosen player; when that player has left the bus meanwhile, to the one chosen from
-    // those that remain. False when there is none or it did not take the command.
+    // those that remain. False when there is none, or it did not take the command or did not answer.
     bool perform(MediaCommand command);
+    // The player sent something on the bus: it is asked again. Any thread.
+    void heardFrom(const std::string& busName);
+    bool isPassedOver(const std::string& busName) const;
 
     // The player a command goes to, none when there are no players.
     static std::optional<std::string> choose(std::vector<Player> players);
+
+protected:
+    // The bus names of the players.
+    virtual std::vector<std::string> playerNames() = 0;
+    virtual StatusReply status(const std::string& busName) = 0;
+    // Sends `command` to the player owning `busName`.
+    virtual Reply send(const std::string& busName, MediaCommand command) = 0;
+    // Called when a player is passed over from now on, so that a backend can tell when it is heard from again.
+    virtual void passingOver(const std::string& /*busName*/) {}
+
+private:
+    void didNotAnswer(const std::string& busName);
+
+    const Clock& clock_;
+    mutable std::mutex lock_;
+    // Players that did not answer, with when; guarded by lock_.
+    std::map<std::string, double> silentSince_;
 };
 
 } // namespace ferlune

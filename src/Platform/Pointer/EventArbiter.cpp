@@ -47,7 +47,7 @@ void EventArbiter::releaseEverything() {
 }
 
 void EventArbiter::doubleTapFired() {
-    held_.clear();
+    dropHeld();
     stopFlushTimer();
     holdDeadline_.reset();
     swallowUntil_ = clock_.now() + swallowWindow;
@@ -141,7 +141,11 @@ bool EventArbiter::handleButton(const PointerEvent& event, double now) {
     }
     if (swallowUntil_ > now) {
         // A down swallowed here is gone for good; its up passes only if an earlier down reached the window.
-        if (down || !lastDownPassed_) {
+        if (down) {
+            tap_.discard();
+            return false;
+        }
+        if (!lastDownPassed_) {
             return false;
         }
         lastDownPassed_ = false;
@@ -176,6 +180,7 @@ void EventArbiter::flushHeld() {
         return;
     }
     if (swallowUntil_ > clock_.now()) {
+        tap_.discard();
         return;
     }
     for (PointerEvent& event : events) {
@@ -183,6 +188,14 @@ void EventArbiter::flushHeld() {
         tap_.post(event);
         lastDownPassed_ = event.type == Type::leftMouseDown;
     }
+}
+
+void EventArbiter::dropHeld() {
+    if (!held_.empty()) {
+        // Every held run begins with its press, which the tap still withholds.
+        tap_.discard();
+    }
+    held_.clear();
 }
 
 void EventArbiter::requestFlush() {

@@ -60,6 +60,8 @@ private:
     bool handleMovement(const PointerEvent& event);
     bool handleButton(const PointerEvent& event, double now);
     void flushHeld();
+    // Forgets the held clicks and has the tap drop them.
+    void dropHeld();
     // Whether a held press still waits for its release among the held events.
     bool holdsUnreleasedPress() const;
     void requestFlush();

@@ -29,8 +29,10 @@ public:
     // window system refuses (another program holds the button), the client only hears of them. The arbiter turns
     // it on only while it may hold or swallow a click.
     virtual void setClickControl(bool on) = 0;
-    // Posts a copy of a withheld left click, marked so that it passes the tap.
+    // Lets a withheld left click go on to its window, as it happened: a press and, once it came, its release.
     virtual void post(const PointerEvent& event) = 0;
+    // Drops the withheld left press for good: neither it nor its release reaches a window.
+    virtual void discard() = 0;
     // What this tap cannot do, in words for the log and the monitor (e.g. "scrolling cannot be swallowed").
     virtual std::vector<std::string> limits() const = 0;
 };

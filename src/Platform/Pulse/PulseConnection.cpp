@@ -109,6 +109,7 @@ void onServerInfo(pa_context* /*context*/, const pa_server_info* info, void* use
     if (info != nullptr) {
         reply->info.defaultSink = textOf(info->default_sink_name);
         reply->info.defaultSource = textOf(info->default_source_name);
+        reply->info.serverName = textOf(info->server_name);
     }
 }
 
@@ -121,6 +122,23 @@ void onSuccess(pa_context* /*context*/, int success, void* userdata) {
     auto* reply = static_cast<SuccessReply*>(userdata);
     reply->done = true;
     reply->success = success != 0;
+}
+
+PulseConnection::RestoreEntry restoreEntryOf(const pa_ext_stream_restore_info& info) {
+    PulseConnection::RestoreEntry entry;
+    entry.key = textOf(info.name);
+    entry.device = textOf(info.device);
+    entry.muted = info.mute != 0;
+    entry.volume = channelsOf(info.volume);
+    if (!entry.volume.empty() && pa_channel_map_valid(&info.channel_map) != 0) {
+        char text[PA_CHANNEL_MAP_SNPRINT_MAX];
+        entry.channelMap = pa_channel_map_snprint(text, sizeof text, &info.channel_map);
+    }
+    return entry;
+}
+
+void onRestoreEntry(pa_context* /*context*/, const pa_ext_stream_restore_info* info, int eol, void* userdata) {
+    onListItem<pa_ext_stream_restore_info, PulseConnection::RestoreEntry, restoreEntryOf>(nullptr, info, eol, userdata);
 }
 
 } // namespace
@@ -398,24 +416,51 @@ bool PulseConnection::setSinkInputVolume(std::uint32_t input, const std::vector<
     return link->succeeded(pa_context_set_sink_input_volume(link->get(), input, &*raw, onSuccess, &reply), reply);
 }
 
-bool PulseConnection::writeRememberedVolume(const std::string& key, const std::vector<std::uint32_t>& volume) {
-    const auto raw = toCvolume(volume);
+std::optional<std::vector<PulseConnection::RestoreEntry>> PulseConnection::restoreEntries() {
     std::lock_guard guard(lock_);
     auto* link = context();
-    if (link == nullptr || !raw) {
+    if (link == nullptr) {
+        return std::nullopt;
+    }
+    ListReply<RestoreEntry> reply;
+    return link->list(pa_ext_stream_restore_read(link->get(), onRestoreEntry, &reply), reply);
+}
+
+bool PulseConnection::writeRestoreEntry(const RestoreEntry& entry) {
+    pa_ext_stream_restore_info info{};
+    info.name = entry.key.c_str();
+    info.device = entry.device.empty() ? nullptr : entry.device.c_str();
+    info.mute = entry.muted ? 1 : 0;
+    if (const auto raw = toCvolume(entry.volume)) {
+        info.volume = *raw;
+        if (entry.channelMap.empty() || pa_channel_map_parse(&info.channel_map, entry.channelMap.c_str()) == nullptr ||
+            info.channel_map.channels != raw->channels) {
+            pa_channel_map_init_extend(&info.channel_map, raw->channels, PA_CHANNEL_MAP_DEFAULT);
+        }
+    } else {
+        // No volume: the entry keeps none, and the stream its own.
+        pa_channel_map_init_mono(&info.channel_map);
+        info.volume.channels = 0;
+    }
+    std::lock_guard guard(lock_);
+    auto* link = context();
+    if (link == nullptr) {
         return false;
     }
-    pa_ext_stream_restore_info entry{};
-    entry.name = key.c_str();
-    pa_channel_map_init_extend(&entry.channel_map, raw->channels, PA_CHANNEL_MAP_DEFAULT);
-    entry.volume = *raw;
-    entry.device = nullptr;
-    entry.mute = 0;
     SuccessReply reply;
-    // Replace, so that no device or mute of an older entry is kept. Live streams are left as they are: the
-    // caller puts them back itself.
-    return link->succeeded(pa_ext_stream_restore_write(link->get(), PA_UPDATE_REPLACE, &entry, 1, 0, onSuccess, &reply),
+    return link->succeeded(pa_ext_stream_restore_write(link->get(), PA_UPDATE_REPLACE, &info, 1, 0, onSuccess, &reply),
                            reply);
+}
+
+bool PulseConnection::deleteRestoreEntry(const std::string& key) {
+    std::lock_guard guard(lock_);
+    auto* link = context();
+    if (link == nullptr) {
+        return false;
+    }
+    const char* keys[] = {key.c_str(), nullptr};
+    SuccessReply reply;
+    return link->succeeded(pa_ext_stream_restore_delete(link->get(), keys, onSuccess, &reply), reply);
 }
 
 std::uint32_t PulseConnection::average(const std::vector<std::uint32_t>& volume) {

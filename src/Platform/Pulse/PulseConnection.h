@@ -31,6 +31,19 @@ public:
     struct ServerInfo {
         std::string defaultSink;
         std::string defaultSource;
+        // "pulseaudio", or "PulseAudio (on PipeWire 0.3.65)" and the like.
+        std::string serverName;
+    };
+    // One entry of the server's stream-restore memory.
+    struct RestoreEntry {
+        std::string key;
+        // Empty: no device chosen.
+        std::string device;
+        bool muted = false;
+        // Empty: the entry holds no volume.
+        std::vector<std::uint32_t> volume;
+        // The text form of the channel map of `volume`, empty with no volume.
+        std::string channelMap;
     };
     struct Sink {
         std::uint32_t index = 0;
@@ -99,9 +112,12 @@ public:
     bool setSourceMute(const std::string& source, bool muted);
     bool setDefaultSink(const std::string& sink);
     bool setSinkInputVolume(std::uint32_t input, const std::vector<std::uint32_t>& volume);
-    // Replaces the server's remembered volume for the streams of `key` (a stream's "module-stream-restore.id"),
-    // the level the server gives that application's next streams. False when the server keeps no such memory.
-    bool writeRememberedVolume(const std::string& key, const std::vector<std::uint32_t>& volume);
+    // The server's stream-restore entries (keyed by a stream's "module-stream-restore.id"); none when the server
+    // keeps no such memory or it cannot be read.
+    std::optional<std::vector<RestoreEntry>> restoreEntries();
+    // Replaces one entry with exactly `entry` (its device, its mute, its volume per channel).
+    bool writeRestoreEntry(const RestoreEntry& entry);
+    bool deleteRestoreEntry(const std::string& key);
 
     // The server's change events, on a connection of their own, started on first use. Any thread.
     PulseWatch& watch();

@@ -273,7 +273,7 @@ private:
                 self->serverRead_ = Read::idle;
                 if (info != nullptr) {
                     PulseConnection::ServerInfo server{textOf(info->default_sink_name),
-                                                       textOf(info->default_source_name)};
+                                                       textOf(info->default_source_name), textOf(info->server_name)};
                     self->deliver(
                         Event{Event::Kind::changed, Facility::server, PulseConnection::noIndex, {}, std::move(server)});
                 }

@@ -149,8 +149,13 @@ private:
 };
 
 template <> struct EnumNames<TouchInput::Status> {
-    static constexpr std::array<std::string_view, 5> names{"notStarted", "running", "unavailable", "noTrackpad",
-                                                           "invalidData"};
+    static constexpr std::array<EnumRow<TouchInput::Status>, 5> rows{{
+        {TouchInput::Status::notStarted, "notStarted"},
+        {TouchInput::Status::running, "running"},
+        {TouchInput::Status::unavailable, "unavailable"},
+        {TouchInput::Status::noTrackpad, "noTrackpad"},
+        {TouchInput::Status::invalidData, "invalidData"},
+    }};
 };
 
 } // namespace ferlune

@@ -19,8 +19,14 @@ namespace ferlune {
 namespace {
 
 // Xlib's default handler ends the process on any protocol error. Requests that can fail in ordinary use (a grab
-// another client holds, a window gone meanwhile) are checked where they are made; the rest is logged.
+// another client holds, a window gone meanwhile) are checked where they are made; the rest is logged. A window
+// read or watched after its client closed it is an ordinary race, not an error: the windows this program asks about
+// belong to other clients and may go at any moment (the front window as its application quits), so BadWindow is
+// never logged.
 int logXError(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow) {
+        return 0;
+    }
     char text[256] = {};
     XGetErrorText(display, error->error_code, text, sizeof text);
     qWarning("X error: %s (request %d.%d)", text, error->request_code, error->minor_code);
@@ -94,6 +100,30 @@ std::optional<unsigned long> XConnection::cardinalProperty(Window window, Atom p
     }
     if (data != nullptr) {
         XFree(data);
+    }
+    return value;
+}
+
+std::string XConnection::stringProperty(Window window, Atom property, Atom type) const {
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_.get(), window, property, 0, 1024, False, type, &actualType, &format, &count,
+                           &remaining, &data) != Success) {
+        return {};
+    }
+    std::string value;
+    if (data != nullptr && actualType == type && format == 8) {
+        value.assign(reinterpret_cast<const char*>(data), count);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    // Some clients count the closing zero in the property's length.
+    while (!value.empty() && value.back() == '\0') {
+        value.pop_back();
     }
     return value;
 }

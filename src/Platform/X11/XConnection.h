@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QSocketNotifier;
@@ -51,6 +52,8 @@ public:
     // Every 32-bit value of `window`'s `property` of `type` (windows, atoms, cardinals); empty when the property
     // is missing or of another type or format.
     std::vector<unsigned long> listProperty(Window window, Atom property, Atom type) const;
+    // An 8-bit text property of `type` (UTF8_STRING, STRING), up to 4 KiB; empty when unset or of another kind.
+    std::string stringProperty(Window window, Atom property, Atom type) const;
 
     // Releases every button and key that the server's XTest devices still hold, through those devices; the user's
     // own devices are left alone. X keeps what a client pressed through XTest when the client dies, so a press of

@@ -10,7 +10,8 @@
 
 // Resources of a static library must be registered by hand, outside any namespace.
 static void registerSymbols() {
-    Q_INIT_RESOURCE(symbols);
+    static std::once_flag registered;
+    std::call_once(registered, [] { Q_INIT_RESOURCE(symbols); });
 }
 
 namespace ferlune {
@@ -88,9 +89,27 @@ int pixelsFor(int size, qreal devicePixelRatio) {
 } // namespace
 
 bool IconProvider::hasOwnSymbol(const QString& name) {
-    static std::once_flag registered;
-    std::call_once(registered, registerSymbols);
+    registerSymbols();
     return !name.isEmpty() && QFile::exists(resourcePath(name));
+}
+
+QIcon IconProvider::programIcon() {
+    registerSymbols();
+    QSvgRenderer renderer(QStringLiteral(":/icons/org.ferlune.Ferlune.svg"));
+    QIcon icon;
+    if (!renderer.isValid()) {
+        return icon;
+    }
+    for (const int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter);
+        painter.end();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
 }
 
 QImage IconProvider::renderOwn(const QString& name, int pixels) {

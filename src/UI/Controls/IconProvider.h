@@ -24,6 +24,9 @@ public:
     static QIcon symbolIcon(const QString& name, const QColor& color, int size = 16);
     // An application icon from a desktop entry's Icon= (a theme name or an absolute path).
     static QPixmap appIcon(const QString& icon, int size);
+    // The program's own icon (the one installed in the icon theme), drawn at the sizes windows, trays and the
+    // panel ask for.
+    static QIcon programIcon();
     // Whether the program carries its own drawing of the symbol.
     static bool hasOwnSymbol(const QString& name);
 

@@ -1,6 +1,7 @@
 #include "MMSlider.h"
 
 #include "Style.h"
+#include "WheelGuard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,8 +16,8 @@ namespace ferlune {
 
 MMSlider::MMSlider(const QString& title, double minimum, double maximum, double step, const QString& unit,
                    std::optional<QString> help, QWidget* parent)
-    : QWidget(parent), minimum_(minimum), maximum_(maximum), step_(step > 0 ? step : 1), unit_(unit),
-      value_(minimum), valueLabel_(new QLabel(this)), slider_(new QSlider(Qt::Horizontal, this)) {
+    : QWidget(parent), minimum_(minimum), maximum_(maximum), step_(step > 0 ? step : 1), unit_(unit), value_(minimum),
+      valueLabel_(new QLabel(this)), slider_(new QSlider(Qt::Horizontal, this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
@@ -33,6 +34,7 @@ MMSlider::MMSlider(const QString& title, double minimum, double maximum, double 
     slider_->setSingleStep(1);
     slider_->setPageStep(1);
     slider_->setAccessibleName(title);
+    ignoreWheelUnlessFocused(slider_);
     column->addWidget(slider_);
     if (help) {
         auto* helpLabel = new QLabel(*help, this);

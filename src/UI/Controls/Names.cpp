@@ -17,95 +17,114 @@ QString tr(const char* text) {
 }
 
 struct KindNames {
+    ActionKind kind;
     const char* title;
     const char* shortTitle; // nullptr: the title
     const char* symbol;
 };
 
-// In the order of the kind's cases.
 constexpr std::array<KindNames, 31> kindNames{{
-    {"Off", nullptr, "circle.slash"},
-    {"As usual", nullptr, "arrow.uturn.backward"},
-    {"Volume", nullptr, "speaker.wave.2.fill"},
-    {"Brightness", nullptr, "sun.max.fill"},
-    {"Keyboard light", nullptr, "light.max"},
-    {"Tracks", nullptr, "forward.end.alt.fill"},
-    {"Switch tabs", nullptr, "square.on.square"},
-    {"Arrows ← → (video, slides)", "Arrows ← →", "film"},
-    {"Zoom", nullptr, "plus.magnifyingglass"},
-    {"Switch desktop", "Desktops", "rectangle.split.3x1"},
-    {"Mute", nullptr, "speaker.slash.fill"},
-    {"Play/Pause", nullptr, "playpause.fill"},
-    {"Mute microphone", "Microphone", "mic.slash.fill"},
-    {"Next audio output", "Audio output", "hifispeaker.and.homepod"},
-    {"Overview", nullptr, "rectangle.3.group"},
-    {"App windows", nullptr, "macwindow.on.rectangle"},
-    {"Show Desktop", nullptr, "menubar.dock.rectangle"},
-    {"Screenshot tool", "Screenshot", "camera.viewfinder"},
-    {"Lock screen", nullptr, "lock.fill"},
-    {"Apps", nullptr, "square.grid.3x3.fill"},
-    {"Run a Shortcut…", "Shortcut", "square.2.layers.3d"},
-    {"Open app…", "Open app", "app.badge"},
-    {"Keyboard shortcut…", "Shortcut key", "command"},
-    {"Window to left half", "Left half", "rectangle.lefthalf.filled"},
-    {"Window to right half", "Right half", "rectangle.righthalf.filled"},
-    {"Window fills screen", "Full screen", "rectangle.inset.filled"},
-    {"Hold to talk", "Push to talk", "mic.badge.plus"},
-    {"Search", nullptr, "magnifyingglass"},
-    {"Volume of the app in front (experimental)", "App volume", "speaker.wave.2.bubble"},
-    {"Favourite apps…", "Favourite apps", "square.stack.3d.up"},
-    {"Clipboard history", "Clipboard", "doc.on.clipboard"},
+    {ActionKind::none, "Off", nullptr, "circle.slash"},
+    {ActionKind::asUsual, "As usual", nullptr, "arrow.uturn.backward"},
+    {ActionKind::volume, "Volume", nullptr, "speaker.wave.2.fill"},
+    {ActionKind::brightness, "Brightness", nullptr, "sun.max.fill"},
+    {ActionKind::keyboardLight, "Keyboard light", nullptr, "light.max"},
+    {ActionKind::tracks, "Tracks", nullptr, "forward.end.alt.fill"},
+    {ActionKind::tabs, "Switch tabs", nullptr, "square.on.square"},
+    {ActionKind::videoScrub, "Arrows ← → (video, slides)", "Arrows ← →", "film"},
+    {ActionKind::zoom, "Zoom", nullptr, "plus.magnifyingglass"},
+    {ActionKind::spaces, "Switch desktop", "Desktops", "rectangle.split.3x1"},
+    {ActionKind::mute, "Mute", nullptr, "speaker.slash.fill"},
+    {ActionKind::playPause, "Play/Pause", nullptr, "playpause.fill"},
+    {ActionKind::micMute, "Mute microphone", "Microphone", "mic.slash.fill"},
+    {ActionKind::nextOutput, "Next audio output", "Audio output", "hifispeaker.and.homepod"},
+    {ActionKind::missionControl, "Overview", nullptr, "rectangle.3.group"},
+    {ActionKind::appWindows, "App windows", nullptr, "macwindow.on.rectangle"},
+    {ActionKind::showDesktop, "Show Desktop", nullptr, "menubar.dock.rectangle"},
+    {ActionKind::screenshot, "Screenshot tool", "Screenshot", "camera.viewfinder"},
+    {ActionKind::lockScreen, "Lock screen", nullptr, "lock.fill"},
+    {ActionKind::launchpad, "Apps", nullptr, "square.grid.3x3.fill"},
+    {ActionKind::shortcut, "Run a Shortcut…", "Shortcut", "square.2.layers.3d"},
+    {ActionKind::openApp, "Open app…", "Open app", "app.badge"},
+    {ActionKind::customKey, "Keyboard shortcut…", "Shortcut key", "command"},
+    {ActionKind::windowLeft, "Window to left half", "Left half", "rectangle.lefthalf.filled"},
+    {ActionKind::windowRight, "Window to right half", "Right half", "rectangle.righthalf.filled"},
+    {ActionKind::windowFill, "Window fills screen", "Full screen", "rectangle.inset.filled"},
+    {ActionKind::pushToTalk, "Hold to talk", "Push to talk", "mic.badge.plus"},
+    {ActionKind::spotlight, "Search", nullptr, "magnifyingglass"},
+    {ActionKind::appVolume, "Volume of the app in front (experimental)", "App volume", "speaker.wave.2.bubble"},
+    {ActionKind::appSwitcher, "Favourite apps…", "Favourite apps", "square.stack.3d.up"},
+    {ActionKind::clipboard, "Clipboard history", "Clipboard", "doc.on.clipboard"},
 }};
-static_assert(kindNames.size() == caseCount<ActionKind>());
+static_assert(holdsEveryCaseInOrder(kindNames, &KindNames::kind));
 
-constexpr std::array<const char*, 8> slotTitles{
-    "Left edge",       "Right edge",       "Top edge",           "Bottom edge",
-    "Top-left corner", "Top-right corner", "Bottom-left corner", "Bottom-right corner",
+struct SlotTitle {
+    Slot slot;
+    const char* title;
 };
 
-constexpr std::array<const char*, 19> noteExplanations{
-    "Waiting for a touch.",
-    "Finger on an edge: deciding whether it slides along it.",
-    "Sliding along the edge.",
-    "Finger on a corner.",
-    "One tap: waiting for the second.",
-    "Double tap recognised.",
-    "Started in the middle: normal trackpad.",
-    "Ignored: looks like a palm.",
-    "Ignored: paused, typing, button held or no permission.",
-    "Ignored: more than one finger.",
-    "Moved across the edge, not along it: normal trackpad.",
-    "A second finger arrived: handed back to the desktop.",
-    "Moved too much for a tap.",
-    "Held too long for a tap.",
-    "Outside the active area of the edge.",
-    "Nothing assigned here.",
-    "Corner held: microphone open while you hold.",
-    "Quick flick toward the middle recognised.",
-    "Moved toward the middle too slowly for a flick: normal pointer.",
+constexpr std::array<SlotTitle, 8> slotTitles{{
+    {Slot::edgeLeft, "Left edge"},
+    {Slot::edgeRight, "Right edge"},
+    {Slot::edgeTop, "Top edge"},
+    {Slot::edgeBottom, "Bottom edge"},
+    {Slot::cornerTopLeft, "Top-left corner"},
+    {Slot::cornerTopRight, "Top-right corner"},
+    {Slot::cornerBottomLeft, "Bottom-left corner"},
+    {Slot::cornerBottomRight, "Bottom-right corner"},
+}};
+static_assert(holdsEveryCaseInOrder(slotTitles, &SlotTitle::slot));
+
+struct NoteExplanation {
+    EngineNote note;
+    const char* text;
 };
-static_assert(noteExplanations.size() == caseCount<EngineNote>());
+
+constexpr std::array<NoteExplanation, 19> noteExplanations{{
+    {EngineNote::idle, "Waiting for a touch."},
+    {EngineNote::edgePending, "Finger on an edge: deciding whether it slides along it."},
+    {EngineNote::edgeSliding, "Sliding along the edge."},
+    {EngineNote::cornerTouch, "Finger on a corner."},
+    {EngineNote::cornerTapWaiting, "One tap: waiting for the second."},
+    {EngineNote::doubleTap, "Double tap recognised."},
+    {EngineNote::middle, "Started in the middle: normal trackpad."},
+    {EngineNote::palm, "Ignored: looks like a palm."},
+    {EngineNote::blocked, "Ignored: paused, typing, button held or no permission."},
+    {EngineNote::multiFinger, "Ignored: more than one finger."},
+    {EngineNote::movedAcross, "Moved across the edge, not along it: normal trackpad."},
+    {EngineNote::secondFinger, "A second finger arrived: handed back to the desktop."},
+    {EngineNote::cornerMoved, "Moved too much for a tap."},
+    {EngineNote::cornerTooLong, "Held too long for a tap."},
+    {EngineNote::outsideActiveArea, "Outside the active area of the edge."},
+    {EngineNote::inactiveSlot, "Nothing assigned here."},
+    {EngineNote::cornerHold, "Corner held: microphone open while you hold."},
+    {EngineNote::flick, "Quick flick toward the middle recognised."},
+    {EngineNote::flickTooSlow, "Moved toward the middle too slowly for a flick: normal pointer."},
+}};
+static_assert(holdsEveryCaseInOrder(noteExplanations, &NoteExplanation::note));
 
 struct PresetNames {
+    Presets::BuiltIn preset;
     const char* title;
     const char* subtitle;
 };
 
 constexpr std::array<PresetNames, 11> presetNames{{
-    {"Classic", "Volume, brightness, keyboard light, tracks. Mute and play in the corners."},
-    {"Media", "Music and films: tracks, play, mute and switching speakers or headphones."},
-    {"Calls", "Meetings: microphone on/off and audio output a double tap away."},
-    {"Browsing", "Tabs on the bottom edge, zoom on the top, the overview in a corner."},
-    {"Productivity", "The overview, app windows and the desktop in the corners."},
-    {"Desktops", "Move between desktops and tabs; windows and apps in the corners."},
-    {"Presenting", "Next and previous slide with ← → on the bottom edge."},
-    {"Evening", "Lights and zoom for reading; lock the screen from a corner."},
-    {"Minimal", "Only volume and brightness. Everything else stays normal."},
-    {"Left-handed", "Classic, mirrored: volume on the left, brightness on the right."},
-    {"Windows", "Window to the left or right half from the top corners, full screen from the bottom-left (again: "
-                "back as it was)."},
+    {Presets::BuiltIn::classic, "Classic", "Volume, brightness, keyboard light, tracks. Mute and play in the corners."},
+    {Presets::BuiltIn::media, "Media", "Music and films: tracks, play, mute and switching speakers or headphones."},
+    {Presets::BuiltIn::calls, "Calls", "Meetings: microphone on/off and audio output a double tap away."},
+    {Presets::BuiltIn::browsing, "Browsing", "Tabs on the bottom edge, zoom on the top, the overview in a corner."},
+    {Presets::BuiltIn::productivity, "Productivity", "The overview, app windows and the desktop in the corners."},
+    {Presets::BuiltIn::desktops, "Desktops", "Move between desktops and tabs; windows and apps in the corners."},
+    {Presets::BuiltIn::presenting, "Presenting", "Next and previous slide with ← → on the bottom edge."},
+    {Presets::BuiltIn::night, "Evening", "Lights and zoom for reading; lock the screen from a corner."},
+    {Presets::BuiltIn::minimal, "Minimal", "Only volume and brightness. Everything else stays normal."},
+    {Presets::BuiltIn::leftHanded, "Left-handed", "Classic, mirrored: volume on the left, brightness on the right."},
+    {Presets::BuiltIn::windows, "Windows",
+     "Window to the left or right half from the top corners, full screen from the bottom-left (again: "
+     "back as it was)."},
 }};
-static_assert(presetNames.size() == caseCount<Presets::BuiltIn>());
+static_assert(holdsEveryCaseInOrder(presetNames, &PresetNames::preset));
 
 struct SymbolDisplay {
     const char* symbol;
@@ -147,7 +166,7 @@ QString symbol(ActionKind kind) {
 }
 
 QString title(Slot slot) {
-    return tr(slotTitles[indexOf(slot)]);
+    return tr(slotTitles[indexOf(slot)].title);
 }
 
 QString gestureHint(Slot slot) {
@@ -220,19 +239,52 @@ QString title(const ActionConfig& config) {
         }
         break;
     }
-    default:
+    // The other kinds take no parameter.
+    case ActionKind::none:
+    case ActionKind::asUsual:
+    case ActionKind::volume:
+    case ActionKind::brightness:
+    case ActionKind::keyboardLight:
+    case ActionKind::tracks:
+    case ActionKind::tabs:
+    case ActionKind::videoScrub:
+    case ActionKind::zoom:
+    case ActionKind::spaces:
+    case ActionKind::mute:
+    case ActionKind::playPause:
+    case ActionKind::micMute:
+    case ActionKind::nextOutput:
+    case ActionKind::missionControl:
+    case ActionKind::appWindows:
+    case ActionKind::showDesktop:
+    case ActionKind::screenshot:
+    case ActionKind::lockScreen:
+    case ActionKind::launchpad:
+    case ActionKind::windowLeft:
+    case ActionKind::windowRight:
+    case ActionKind::windowFill:
+    case ActionKind::pushToTalk:
+    case ActionKind::spotlight:
+    case ActionKind::appVolume:
+    case ActionKind::clipboard:
         break;
     }
     return title(config.kind);
 }
 
 QString explanation(EngineNote note) {
-    return tr(noteExplanations[indexOf(note)]);
+    return tr(noteExplanations[indexOf(note)].text);
 }
 
 QString title(HapticLevel level) {
-    constexpr std::array<const char*, 4> titles{"Off", "Light", "Medium", "Strong"};
-    return tr(titles[indexOf(level)]);
+    constexpr std::array<EnumRow<HapticLevel>, 4> titles{{
+        {HapticLevel::off, "Off"},
+        {HapticLevel::light, "Light"},
+        {HapticLevel::medium, "Medium"},
+        {HapticLevel::strong, "Strong"},
+    }};
+    static_assert(holdsEveryCaseInOrder(titles, &EnumRow<HapticLevel>::value));
+    return tr(titles[indexOf(level)].name.data());
 }
 
 QString title(Presets::BuiltIn preset) {
@@ -253,8 +305,15 @@ QString symbolName(const QString& symbolText) {
 }
 
 QString modifierName(ModifierKey key) {
-    constexpr std::array<const char*, 5> names{"Super", "Ctrl", "Alt", "Shift", "Fn"};
-    return tr(names[indexOf(key)]);
+    constexpr std::array<EnumRow<ModifierKey>, 5> names{{
+        {ModifierKey::command, "Super"},
+        {ModifierKey::control, "Ctrl"},
+        {ModifierKey::option, "Alt"},
+        {ModifierKey::shift, "Shift"},
+        {ModifierKey::function, "Fn"},
+    }};
+    static_assert(holdsEveryCaseInOrder(names, &EnumRow<ModifierKey>::value));
+    return tr(names[indexOf(key)].name.data());
 }
 
 QString keyCombinationText(std::uint64_t modifiers, const QString& keyText) {

@@ -3,8 +3,14 @@
 #include "IconProvider.h"
 #include "Style.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 
@@ -14,11 +20,64 @@ namespace {
 const QString dropMark = QStringLiteral(" ▾");
 constexpr int iconPixels = 14;
 
+// Menus mark the current choice with a check mark after its title. Styles show a checked item that has an icon
+// only by a faint frame around the icon, which is easy to miss.
+class MenuCheckStyle : public QProxyStyle {
+public:
+    static constexpr int markWidth = 22;
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element != CE_MenuItem || item == nullptr || item->checkType == QStyleOptionMenuItem::NotCheckable) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionMenuItem plain = *item;
+        plain.checkType = QStyleOptionMenuItem::NotCheckable;
+        plain.checked = false;
+        QProxyStyle::drawControl(element, &plain, painter, widget);
+        if (!item->checked) {
+            return;
+        }
+        const bool selected = (item->state & State_Selected) != 0 && (item->state & State_Enabled) != 0;
+        const QColor ink = item->palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        const int arrowRoom = item->menuItemType == QStyleOptionMenuItem::SubMenu ? markWidth : 0;
+        const QRectF box(item->rect.right() - arrowRoom - markWidth + 4, item->rect.center().y() - 5, 10, 10);
+        QPainterPath tick;
+        tick.moveTo(box.left(), box.top() + box.height() * 0.55);
+        tick.lineTo(box.left() + box.width() * 0.38, box.bottom());
+        tick.lineTo(box.right(), box.top());
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(ink, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter->drawPath(tick);
+        painter->restore();
+    }
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override {
+        QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+        if (type == CT_MenuItem) {
+            result.rwidth() += markWidth;
+        }
+        return result;
+    }
+};
+
+QStyle* menuStyle() {
+    static QPointer<MenuCheckStyle> style;
+    if (style.isNull()) {
+        style = new MenuCheckStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
 } // namespace
 
-NativeMenuButton::NativeMenuButton(QWidget* parent) : QToolButton(parent), entries_([] {
-    return std::vector<MenuEntry>{};
-}) {
+NativeMenuButton::NativeMenuButton(QWidget* parent)
+    : QToolButton(parent), entries_([] { return std::vector<MenuEntry>{}; }) {
     setAutoRaise(true);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -106,7 +165,7 @@ QString NativeMenuButton::fullText() const {
 void NativeMenuButton::refreshLook() {
     // The system font size, one pixel larger for the compact choosers.
     setFont(Style::font(compact_ ? Style::bodyPixels : Style::calloutPixels));
-    const QColor tint = tinted_ ? Style::accent(palette()) : Style::primary(palette(), Style::secondaryOpacity);
+    const QColor tint = tinted_ ? Style::graphicAccent(palette()) : Style::primary(palette(), Style::secondaryOpacity);
     setIcon(symbol_.isEmpty() ? QIcon() : IconProvider::symbolIcon(symbol_, tint, iconPixels));
     setToolButtonStyle(iconAbove_ ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
     refreshText();
@@ -183,6 +242,7 @@ void NativeMenuButton::openMenu() {
 
 QMenu* NativeMenuButton::buildMenu(const std::vector<MenuEntry>& entries, QWidget* parent) {
     auto* menu = new QMenu(parent);
+    menu->setStyle(menuStyle());
     const quint64 generation = generation_;
     const QColor iconColor = palette().color(QPalette::WindowText);
     for (const MenuEntry& entry : entries) {

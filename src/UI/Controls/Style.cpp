@@ -6,8 +6,11 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPalette>
+#include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace ferlune::Style {
@@ -49,6 +52,17 @@ private:
     std::function<void()> apply_;
     bool running_ = false;
 };
+
+// The text colour a view chose for a widget with setTextColor, which outlasts the widget's faint text.
+constexpr const char* chosenTextColor = "ferluneTextColor";
+
+void paintText(QWidget* widget, const QColor& color) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::Text, color);
+    p.setColor(QPalette::ButtonText, color);
+    widget->setPalette(p);
+}
 
 // The palette `widget` would have without colours of its own: its parent's, or the application's.
 QPalette surrounding(const QWidget* widget) {
@@ -92,6 +106,48 @@ QColor accent(const QPalette& palette) {
     return palette.color(QPalette::Highlight);
 }
 
+namespace {
+
+double luminance(const QColor& color) {
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
+} // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor withContrast(const QColor& color, const QColor& background, double floor) {
+    if (contrastRatio(color, background) >= floor) {
+        return color;
+    }
+    const QColor white(Qt::white);
+    const QColor black(Qt::black);
+    const QColor toward = contrastRatio(white, background) >= contrastRatio(black, background) ? white : black;
+    constexpr int steps = 40;
+    for (int i = 1; i <= steps; ++i) {
+        const double t = static_cast<double>(i) / steps;
+        const QColor mixed =
+            QColor::fromRgbF(static_cast<float>(color.redF() + (toward.redF() - color.redF()) * t),
+                             static_cast<float>(color.greenF() + (toward.greenF() - color.greenF()) * t),
+                             static_cast<float>(color.blueF() + (toward.blueF() - color.blueF()) * t));
+        if (contrastRatio(mixed, background) >= floor) {
+            return mixed;
+        }
+    }
+    return toward;
+}
+
+QColor graphicAccent(const QPalette& palette) {
+    return withContrast(accent(palette), palette.color(QPalette::Window), 3.0);
+}
+
 QColor primary(const QPalette& palette, double opacity) {
     QColor c = palette.color(QPalette::WindowText);
     c.setAlphaF(static_cast<float>(opacity));
@@ -99,11 +155,10 @@ QColor primary(const QPalette& palette, double opacity) {
 }
 
 void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::Text, color);
-    p.setColor(QPalette::ButtonText, color);
-    widget->setPalette(p);
+    // Kept on the widget, so that a faint-text follower re-applying its colour on the palette change this causes
+    // (or on a later one) keeps the colour chosen here.
+    widget->setProperty(chosenTextColor, color);
+    paintText(widget, color);
 }
 
 void followPalette(QWidget* widget, std::function<void()> apply) {
@@ -111,7 +166,10 @@ void followPalette(QWidget* widget, std::function<void()> apply) {
 }
 
 void setFaintText(QWidget* widget, double opacity) {
-    followPalette(widget, [widget, opacity] { setTextColor(widget, primary(surrounding(widget), opacity)); });
+    followPalette(widget, [widget, opacity] {
+        const QVariant chosen = widget->property(chosenTextColor);
+        paintText(widget, chosen.isValid() ? chosen.value<QColor>() : primary(surrounding(widget), opacity));
+    });
 }
 
 void setSymbol(QLabel* label, const QString& name, int size, double opacity) {

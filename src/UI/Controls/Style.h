@@ -39,7 +39,16 @@ QColor tertiary();
 QColor accent(const QPalette& palette);
 QColor primary(const QPalette& palette, double opacity = 1.0);
 
-// Colours a label's text with one of the colours above.
+// The contrast ratio of two opaque colours, 1 to 21, as the web's accessibility guidelines define it.
+double contrastRatio(const QColor& a, const QColor& b);
+// `color` moved toward white or black, whichever `background` contrasts with more, just far enough to reach
+// `floor` against it.
+QColor withContrast(const QColor& color, const QColor& background, double floor);
+// The accent for graphics drawn on `palette`'s window background (symbols, zones, marks): the palette's accent
+// brought to 3:1 against the background, so that it stays visible on dark themes with a deep highlight.
+QColor graphicAccent(const QPalette& palette);
+
+// Colours a widget's text with `color`; the colour stays when a faint-text colour is applied again.
 void setTextColor(QWidget* widget, const QColor& color);
 
 // Runs `apply` now and again whenever `widget`'s palette or style changes, so that colours a view takes from the

@@ -43,7 +43,7 @@ std::vector<TutorialView::Step> TutorialView::makeSteps(const Settings& settings
         if (!action.isActive()) {
             continue;
         }
-        if (action.kind == ActionKind::keyboardLight && !keyboardLightUsable) {
+        if (needs(action.kind, DesktopFacility::keyboardLight) && !keyboardLightUsable) {
             continue;
         }
         activeEdges.push_back(edge);
@@ -216,8 +216,8 @@ QString TutorialView::instruction() const {
     switch (current.kind) {
     case Step::Kind::slide: {
         const Slot slot = slotFor(current.edge);
-        return tr("Slide one finger along the %1 (%2). Feel the tick at every step.")
-            .arg(slotName(slot), actionName(slot));
+        const QString slide = tr("Slide one finger along the %1 (%2).").arg(slotName(slot), actionName(slot));
+        return coordinator_.haptics().canTick() ? slide + QLatin1Char(' ') + tr("Feel the tick at every step.") : slide;
     }
     case Step::Kind::corner: {
         const Slot slot = slotFor(current.corner);

@@ -1,15 +1,14 @@
 #include "ClipWheelWidget.h"
 
 #include "HudWidget.h"
-#include "UI/Controls/IconProvider.h"
 #include "Platform/Desktop/DesktopEntry.h"
+#include "UI/Controls/IconProvider.h"
 
 #include <QEasingCurve>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
-#include <QTextBoundaryFinder>
 #include <QVariantAnimation>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -109,9 +108,15 @@ ClipWheelWidget::Placement ClipWheelWidget::placement(double distance) {
     return place;
 }
 
-ClipWheelWidget::ClipWheelWidget(QWidget* parent)
+ClipWheelWidget::ClipWheelWidget(QWidget* parent, Executor* previews, Executor* main)
     : OverlayPanel(parent), glide_(new QVariantAnimation(this)), pastedEase_(new QVariantAnimation(this)),
-      fade_(new QPropertyAnimation(this, "windowOpacity", this)) {
+      fade_(new QPropertyAnimation(this, "windowOpacity", this)),
+      // The largest picture a card draws (a focused card's), at the screen's pixel density.
+      previews_(QSize(static_cast<int>(cardWidth), 120) * (qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0),
+                previews, main, [this] {
+                    fitted_.clear();
+                    update();
+                }) {
     setFixedSize(panelWidth, panelHeight);
     translucent_ = compositorRunning();
     // A spring that settles with a slight overshoot.
@@ -157,10 +162,8 @@ void ClipWheelWidget::setModel(const ClipWheelModel& model) {
         position_ = target;
     }
     if (!sameCards) {
-        std::erase_if(images_, [&](const auto& entry) {
-            return std::none_of(model_.clips.begin(), model_.clips.end(),
-                                [&](const Clip& clip) { return clip.id.string() == entry.first; });
-        });
+        previews_.keepOnly(model_.clips);
+        fitted_.clear();
     }
     if (model_.pasted && !wasPasted) {
         pastedEase_->start();
@@ -229,21 +232,27 @@ QString ClipWheelWidget::footerText() const {
 }
 
 QString ClipWheelWidget::shownText(const Clip& clip) {
-    return QString::fromStdString(clip.item.bytes()).trimmed();
+    return previews_.preview(clip).text;
 }
 
 QString ClipWheelWidget::characterCount(const Clip& clip) {
-    const QString text = QString::fromStdString(clip.item.bytes());
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() != -1) {
-        ++count;
-    }
-    return tr("%1 characters").arg(count);
+    const ClipPreviews::Preview& preview = previews_.preview(clip);
+    return preview.ready ? tr("%1 characters").arg(preview.characters) : QString();
 }
 
 QString ClipWheelWidget::imageFallback(const Clip& clip) {
-    return !clip.item.isText() && decoded(clip).isNull() ? tr("Image") : QString();
+    const ClipPreviews::Preview& preview = previews_.preview(clip);
+    return !clip.item.isText() && preview.ready && preview.thumbnail.isNull() ? tr("Image") : QString();
+}
+
+const QString& ClipWheelWidget::fitted(const Clip& clip, bool focused, int width) {
+    const auto key = std::make_pair(clip.id.string(), focused);
+    auto found = fitted_.find(key);
+    if (found == fitted_.end()) {
+        const QFont font = focused ? fontOf(15, QFont::Medium) : fontOf(13, QFont::Normal);
+        found = fitted_.emplace(key, HudWidget::fitLines(shownText(clip), font, width, focused ? 5 : 2)).first;
+    }
+    return found->second;
 }
 
 QRectF ClipWheelWidget::cardArea() const {
@@ -268,20 +277,6 @@ QPixmap ClipWheelWidget::sourceIcon(const Clip& clip) {
         icon = IconProvider::symbol(QStringLiteral("doc.on.clipboard"), 20, textColour);
     }
     return icons_.emplace(key, icon).first->second;
-}
-
-const QImage& ClipWheelWidget::decoded(const Clip& clip) {
-    const std::string key = clip.id.string();
-    auto found = images_.find(key);
-    if (found == images_.end()) {
-        const std::string& bytes = clip.item.bytes();
-        QImage image;
-        if (bytes.size() <= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-            image = QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
-        }
-        found = images_.emplace(key, std::move(image)).first;
-    }
-    return found->second;
 }
 
 void ClipWheelWidget::paintEvent(QPaintEvent*) {
@@ -377,7 +372,7 @@ void ClipWheelWidget::paintCard(QPainter& painter, const Card& card, const QPoin
 void ClipWheelWidget::paintContent(QPainter& painter, const Clip& clip, const QRectF& box, bool focused) {
     if (clip.item.isText()) {
         const QFont font = focused ? fontOf(15, QFont::Medium) : fontOf(13, QFont::Normal);
-        const QString text = HudWidget::fitLines(shownText(clip), font, static_cast<int>(box.width()), focused ? 5 : 2);
+        const QString& text = fitted(clip, focused, static_cast<int>(box.width()));
         painter.setFont(font);
         painter.setPen(textColour);
         QRectF used;
@@ -390,7 +385,7 @@ void ClipWheelWidget::paintContent(QPainter& painter, const Clip& clip, const QR
         }
         return;
     }
-    const QImage& image = decoded(clip);
+    const QImage& image = previews_.preview(clip).thumbnail;
     if (image.isNull()) {
         painter.setFont(focused ? fontOf(15, QFont::Medium) : fontOf(13, QFont::Normal));
         painter.setPen(textColour);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ClipPreviews.h"
 #include "OverlayPanel.h"
 #include "Platform/Clipboard/ClipWheelView.h"
 
@@ -14,6 +15,8 @@ class QPropertyAnimation;
 class QVariantAnimation;
 
 namespace ferlune {
+
+class Executor;
 
 // The clip wheel's window: a header with the position, a drum of up to five cards (the focused clip large in the
 // middle, its neighbours above and below tilted away) and a footer that says what lifting the finger does.
@@ -55,7 +58,8 @@ public:
         bool pinned = false;
     };
 
-    explicit ClipWheelWidget(QWidget* parent = nullptr);
+    // The cards' texts and pictures are made on `previews` and handed to `main`; without them, as they are drawn.
+    explicit ClipWheelWidget(QWidget* parent = nullptr, Executor* previews = nullptr, Executor* main = nullptr);
     ~ClipWheelWidget() override;
 
     void setModel(const ClipWheelModel& model) override;
@@ -71,9 +75,12 @@ public:
     // "3 / 7".
     QString counterText() const;
     QString footerText() const;
-    // What a text card shows: the text without the blanks around it, and, focused, how many characters it has.
-    static QString shownText(const Clip& clip);
-    static QString characterCount(const Clip& clip);
+    // What a text card shows: the text without the blanks around it, and, focused, how many characters it has;
+    // empty while the card's preview is being made.
+    QString shownText(const Clip& clip);
+    QString characterCount(const Clip& clip);
+    // The previews the wheel holds: those of the clips it shows.
+    ClipPreviews& previews() { return previews_; }
     // The words a card shows in place of a picture: "Image" for bytes that do not decode; empty otherwise.
     QString imageFallback(const Clip& clip);
     // Ends the running glide and the paste's easing at once.
@@ -89,7 +96,8 @@ private:
     void paintCard(QPainter& painter, const Card& card, const QPointF& centre);
     void paintContent(QPainter& painter, const Clip& clip, const QRectF& box, bool focused);
     QPixmap sourceIcon(const Clip& clip);
-    const QImage& decoded(const Clip& clip);
+    // The text fitted to a card's lines, kept per clip and look.
+    const QString& fitted(const Clip& clip, bool focused, int width);
 
     ClipWheelModel model_;
     // The selection as drawn: it glides to model_.selected.
@@ -101,8 +109,9 @@ private:
     QVariantAnimation* pastedEase_;
     QPropertyAnimation* fade_;
     std::map<std::string, QPixmap> icons_;
-    // Decoded images by clip id; a null image for bytes that do not decode.
-    std::map<std::string, QImage> images_;
+    ClipPreviews previews_;
+    // Fitted texts by clip id and look (focused or not).
+    std::map<std::pair<std::string, bool>, QString> fitted_;
 };
 
 } // namespace ferlune

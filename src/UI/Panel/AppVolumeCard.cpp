@@ -3,6 +3,7 @@
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/IconProvider.h"
 #include "UI/Controls/Style.h"
+#include "UI/Controls/WheelGuard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -185,6 +186,7 @@ void AppVolumeCard::showRows() {
             row->slider = new QSlider(Qt::Horizontal, row->widget);
             row->slider->setRange(0, sliderScale);
             row->slider->setPageStep(sliderScale / 10);
+            ignoreWheelUnlessFocused(row->slider);
             row->percent = new QLabel(row->widget);
             row->percent->setFont(Style::monospacedDigits(Style::bodyPixels));
             row->percent->setFixedWidth(percentWidth);
@@ -237,12 +239,18 @@ void AppVolumeCard::moved(const std::string& bundleID) {
     row->second->percent->setText(percentText(level));
     reset_->setVisible(std::any_of(levels_.begin(), levels_.end(),
                                    [](const auto& entry) { return entry.second < AppVolume::fullLevel; }));
-    if (!service_.set(level, bundleID)) {
-        const auto player = std::find_if(players_.begin(), players_.end(),
+    std::weak_ptr<AppVolumeCard*> weak = self_;
+    service_.set(level, bundleID, [weak, bundleID](bool done) {
+        const auto alive = weak.lock();
+        if (done || !alive || *alive == nullptr) {
+            return;
+        }
+        AppVolumeCard& card = **alive;
+        const auto player = std::find_if(card.players_.begin(), card.players_.end(),
                                          [&](const AppVolume::Player& p) { return p.bundleID == bundleID; });
-        failed_ = player != players_.end() ? player->name : bundleID;
-        showRows();
-    }
+        card.failed_ = player != card.players_.end() ? player->name : bundleID;
+        card.showRows();
+    });
 }
 
 } // namespace ferlune

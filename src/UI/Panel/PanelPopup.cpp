@@ -1,8 +1,8 @@
 #include "PanelPopup.h"
 
-#include "UI/Controls/ModalDialog.h"
 #include "PanelPlacement.h"
 #include "PanelView.h"
+#include "UI/Controls/ModalDialog.h"
 
 #include <QCursor>
 #include <QGuiApplication>

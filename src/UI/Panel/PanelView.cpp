@@ -1,5 +1,6 @@
 #include "Core/Coordinator.h"
 #include "Core/PermissionMonitor.h"
+#include "Core/ProblemList.h"
 #include "Core/SettingsStore.h"
 #include "GestureCore/Presets.h"
 
@@ -9,13 +10,14 @@
 #include "Card.h"
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/IconProvider.h"
-#include "UI/Trackpad/KeyCapture.h"
 #include "UI/Controls/Names.h"
 #include "UI/Controls/NativeMenuButton.h"
 #include "UI/Controls/PublishedBinding.h"
 #include "UI/Controls/SegmentedControl.h"
 #include "UI/Controls/Style.h"
 #include "UI/Controls/ToggleSwitch.h"
+#include "UI/Controls/WheelGuard.h"
+#include "UI/Trackpad/KeyCapture.h"
 #include "UI/Trackpad/TrackpadEditor.h"
 
 #include <QApplication>
@@ -98,7 +100,8 @@ PanelView::PanelView(Services services, std::function<void()> openSettings, std:
                      QWidget* parent)
     : QWidget(parent), store_(services.store), coordinator_(services.coordinator), permission_(services.permission),
       appVolume_(services.appVolume), main_(services.main), runningName_(std::move(services.runningName)),
-      openSettings_(std::move(openSettings)), quit_(std::move(quit)), marketing_(marketing) {
+      openSettings_(std::move(openSettings)), quit_(std::move(quit)), marketing_(marketing),
+      problems_(services.problems) {
     // The shared prompt runs modally; the panel's window closes itself before it opens.
     askPresetName = [] { return PresetNamePrompt::ask(nullptr); };
     setFixedWidth(width);
@@ -122,6 +125,10 @@ PanelView::PanelView(Services services, std::function<void()> openSettings, std:
     subscriptions_.push_back(coordinator_.frontmostName.subscribe(changed));
     subscriptions_.push_back(coordinator_.callPresetActive.subscribe(changed));
     subscriptions_.push_back(permission_.trusted.subscribe(changed));
+    if (problems_ != nullptr) {
+        subscriptions_.push_back(problems_->subscribe([this](const auto&) { showProblems(); }));
+    }
+    showProblems();
     refresh();
 }
 
@@ -172,39 +179,11 @@ void PanelView::buildCards(const SlotMenuServices& slotMenus) {
     const QFont body = Style::font(Style::bodyPixels);
 
     {
-        auto* content = new QWidget;
-        auto* layout = new QVBoxLayout(content);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(6);
-        QLabel* title = nullptr;
-        layout->addWidget(symbolText(QStringLiteral("hand.raised.fill"), title, std::nullopt, semibold, content));
-        title->setText(tr("Ferlune needs access to the trackpad"));
-        layout->addWidget(
-            secondary(wrappingLabel(tr("It is used to press the volume and brightness keys for you and to keep "
-                                       "the pointer still while you slide."),
-                                    content)));
-        openSetup_ = new QPushButton(tr("Open Setup Help"), content);
-        openSetup_->setAutoDefault(false);
-        // Linux has no trust prompt to raise: the help window explains what to do; the card goes away by itself
-        // when the permission poll sees the access.
-        connect(openSetup_, &QPushButton::clicked, this, [this] { permission_.openSettings(); });
-        layout->addWidget(openSetup_, 0, Qt::AlignLeft);
-        permissionCard_ = new Card(content, column);
-        cardsColumn_->addWidget(permissionCard_);
-    }
-    {
-        auto* content = symbolText(QStringLiteral("exclamationmark.triangle.fill"), touchProblemText_, warningOrange,
-                                   body, nullptr);
-        touchCard_ = new Card(content, column);
-        cardsColumn_->addWidget(touchCard_);
-    }
-    {
-        QLabel* text = nullptr;
-        auto* content = symbolText(QStringLiteral("hourglass"), text, warningOrange, body, nullptr);
-        text->setText(tr("Ferlune is waiting for the X server to let it watch the pointer. Edges stay off until "
-                         "then."));
-        waitingCard_ = new Card(content, column);
-        cardsColumn_->addWidget(waitingCard_);
+        auto* problems = new QWidget(column);
+        problemsColumn_ = new QVBoxLayout(problems);
+        problemsColumn_->setContentsMargins(0, 0, 0, 0);
+        problemsColumn_->setSpacing(spacing);
+        cardsColumn_->addWidget(problems);
     }
     {
         auto* content = new QWidget;
@@ -280,11 +259,17 @@ void PanelView::buildCards(const SlotMenuServices& slotMenus) {
             haptics_->addSegment(static_cast<int>(indexOf(level)), title(level));
         }
         haptics_->setAccessibleName(tr("Haptics"));
-        // Linux drives no trackpad actuator: the choice is kept for the settings file and does nothing here.
         connect(haptics_, &SegmentedControl::idClicked, this, [this](int id) {
             write([id](Settings& s) { s.feel.haptics = allCases<HapticLevel>()[static_cast<std::size_t>(id)]; });
         });
         rowWith(QStringLiteral("hand.tap"), tr("Haptics"), haptics_);
+        if (!coordinator_.haptics().canTick()) {
+            // The choice stays in the settings file for a trackpad that can tick; here it would do nothing.
+            haptics_->setEnabled(false);
+            auto* cannotTick = secondary(wrappingLabel(tr("This trackpad cannot tick."), content));
+            cannotTick->setAlignment(Qt::AlignRight);
+            layout->addWidget(cannotTick);
+        }
 
         speed_ = new QSlider(Qt::Horizontal, content);
         speed_->setRange(static_cast<int>(std::lround((sliderSum - Feel::levelStepRange.upper) * sliderScale)),
@@ -292,6 +277,7 @@ void PanelView::buildCards(const SlotMenuServices& slotMenus) {
         speed_->setSingleStep(1);
         speed_->setPageStep(sliderScale);
         speed_->setAccessibleName(tr("Slide speed"));
+        ignoreWheelUnlessFocused(speed_);
         // sliderPosition already holds the new place when an action is reported; the value follows after.
         connect(speed_, &QSlider::actionTriggered, this, [this](int) {
             const double step = (sliderSum * sliderScale - speed_->sliderPosition()) / sliderScale;
@@ -358,20 +344,6 @@ QString PanelView::statusLine() const {
         return tr("Using the edges for %1").arg(QString::fromStdString(profile->name));
     }
     return tr("Global edges");
-}
-
-QString PanelView::touchProblem() const {
-    switch (coordinator_.touchStatus.value()) {
-    case TouchInput::Status::unavailable:
-    case TouchInput::Status::invalidData:
-        return tr("Ferlune cannot read the trackpad on this system. The trackpad works normally.");
-    case TouchInput::Status::noTrackpad:
-        return tr("No built-in trackpad found (lid closed?).");
-    case TouchInput::Status::notStarted:
-    case TouchInput::Status::running:
-        break;
-    }
-    return tr("Starting…");
 }
 
 QString PanelView::callPresetName() const {
@@ -466,10 +438,65 @@ void PanelView::showVolumeCard(bool shown) {
     cardsColumn_->insertWidget(cardsColumn_->indexOf(feelCard_), volumeCard_);
 }
 
+void PanelView::showProblems() {
+    for (Card* card : problemCards_) {
+        delete card;
+    }
+    problemCards_.clear();
+    // The screenshots show the panel as it looks when everything works.
+    if (problems_ == nullptr || marketing_) {
+        return;
+    }
+    const QFont semibold = Style::font(Style::bodyPixels, QFont::DemiBold);
+    const QFont body = Style::font(Style::bodyPixels);
+    for (const Problem& problem : problems_->problems()) {
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(6);
+        QLabel* text = nullptr;
+        layout->addWidget(symbolText(QString::fromStdString(problem.symbol), text,
+                                     problem.warning ? std::optional<QColor>(warningOrange) : std::nullopt,
+                                     problem.warning ? body : semibold, content));
+        text->setText(QString::fromStdString(problem.text));
+        text->setObjectName(QStringLiteral("problemText"));
+        if (!problem.detail.empty()) {
+            layout->addWidget(secondary(wrappingLabel(QString::fromStdString(problem.detail), content)));
+        }
+        if (!problem.actionTitle.empty()) {
+            auto* button = new QPushButton(QString::fromStdString(problem.actionTitle), content);
+            button->setAutoDefault(false);
+            connect(button, &QPushButton::clicked, this, [action = problem.action] {
+                if (action) {
+                    action();
+                }
+            });
+            layout->addWidget(button, 0, Qt::AlignLeft);
+        }
+        auto* card = new Card(content, problemsColumn_->parentWidget());
+        problemsColumn_->addWidget(card);
+        problemCards_.push_back(card);
+    }
+    Q_EMIT contentChanged();
+}
+
+QStringList PanelView::problemTexts() const {
+    QStringList texts;
+    for (Card* card : problemCards_) {
+        texts.push_back(card->findChild<QLabel*>(QStringLiteral("problemText"))->text());
+    }
+    return texts;
+}
+
+QPushButton* PanelView::problemButton(int index) const {
+    if (index < 0 || index >= static_cast<int>(problemCards_.size())) {
+        return nullptr;
+    }
+    return problemCards_[static_cast<std::size_t>(index)]->findChild<QPushButton*>();
+}
+
 void PanelView::refresh() {
     const Settings& settings = store_.settings();
-    const bool trusted = permission_.trusted.value();
-    const TouchInput::Status touch = coordinator_.touchStatus.value();
     const std::optional<std::string>& front = coordinator_.frontmostBundleID.value();
 
     showAppIcon();
@@ -479,10 +506,6 @@ void PanelView::refresh() {
         pause_->setChecked(!settings.general.paused);
     }
 
-    permissionCard_->setVisible(!marketing_ && !trusted);
-    touchCard_->setVisible(!marketing_ && touch != TouchInput::Status::running);
-    touchProblemText_->setText(touchProblem());
-    waitingCard_->setVisible(!marketing_ && trusted && !coordinator_.tapInstalled.value());
     callCard_->setVisible(coordinator_.callPresetActive.value());
     callTitle_->setText(tr("In a call: preset %1 is on").arg(callPresetName()));
 

@@ -27,6 +27,7 @@ class Card;
 class Coordinator;
 class NativeMenuButton;
 class PermissionMonitor;
+class ProblemList;
 class SegmentedControl;
 class SettingsStore;
 class ToggleSwitch;
@@ -61,6 +62,8 @@ public:
         std::function<std::optional<std::string>(const std::string&)> runningName;
         // The slot choosers' lists and dialogs in the trackpad editor.
         SlotMenuServices slotMenus = {};
+        // What keeps the edges off or the settings unsaved, one card each; none shows no problem cards.
+        ProblemList* problems = nullptr;
     };
 
     PanelView(Services services, std::function<void()> openSettings, std::function<void()> quit, bool marketing,
@@ -72,16 +75,17 @@ public:
     std::function<std::optional<QString>()> askPresetName;
 
     QString statusLine() const;
-    QString touchProblem() const;
     QString callPresetName() const;
     QString presetTitle() const;
     QString presetSymbol() const;
     std::vector<MenuEntry> presetEntries();
 
     // For tests and pictures.
-    Card* permissionCard() const { return permissionCard_; }
-    Card* touchCard() const { return touchCard_; }
-    Card* waitingCard() const { return waitingCard_; }
+    // One card per problem of the list, in its order.
+    const std::vector<Card*>& problemCards() const { return problemCards_; }
+    // The problems' texts as shown, and the button of each problem that has one (else null).
+    QStringList problemTexts() const;
+    QPushButton* problemButton(int index) const;
     Card* callCard() const { return callCard_; }
     Card* trackpadCard() const { return trackpadCard_; }
     AppVolumeCard* volumeCard() const { return volumeCard_; }
@@ -89,7 +93,6 @@ public:
     class ElidedLabel* statusLabel() const {
         return status_;
     }
-    QLabel* touchProblemLabel() const { return touchProblemText_; }
     QLabel* callTitleLabel() const { return callTitle_; }
     QLabel* profileEdgesLabel() const { return profileEdges_; }
     QLabel* fineStepsHint() const { return fineHint_; }
@@ -98,7 +101,6 @@ public:
     SegmentedControl* hapticsPicker() const { return haptics_; }
     QSlider* speedSlider() const { return speed_; }
     NativeMenuButton* presetButton() const { return presetButton_; }
-    QPushButton* openSetupButton() const { return openSetup_; }
     QPushButton* notNowButton() const { return notNow_; }
     QPushButton* settingsButton() const { return settingsButton_; }
     QPushButton* quitButton() const { return quitButton_; }
@@ -121,6 +123,7 @@ private:
     void buildFooter(QVBoxLayout* outer);
     void refresh();
     void showVolumeCard(bool shown);
+    void showProblems();
     void showAppIcon();
     void write(const std::function<void(Settings&)>& change);
     // Shows `widget`'s text in the secondary colour of the panel's palette, also after the palette changes.
@@ -141,11 +144,9 @@ private:
     ToggleSwitch* pause_ = nullptr;
     QScrollArea* cards_ = nullptr;
     QVBoxLayout* cardsColumn_ = nullptr;
-    Card* permissionCard_ = nullptr;
-    QPushButton* openSetup_ = nullptr;
-    Card* touchCard_ = nullptr;
-    QLabel* touchProblemText_ = nullptr;
-    Card* waitingCard_ = nullptr;
+    ProblemList* problems_;
+    QVBoxLayout* problemsColumn_ = nullptr;
+    std::vector<Card*> problemCards_;
     Card* callCard_ = nullptr;
     QLabel* callTitle_ = nullptr;
     QPushButton* notNow_ = nullptr;

@@ -4,6 +4,7 @@
 #include "GroupedForm.h"
 #include "UI/Controls/Names.h"
 #include "UI/Controls/Style.h"
+#include "UI/Controls/WheelGuard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -63,6 +64,8 @@ ActiveAreaRow::ActiveAreaRow(Edge edge, QWidget* parent) : QWidget(parent), edge
     end_ = new QSlider(Qt::Horizontal, this);
     end_->setRange(static_cast<int>(std::lround(minimumGap * resolution)), resolution);
     end_->setAccessibleName(tr("%1, %2").arg(slotTitle, tr("end")));
+    ignoreWheelUnlessFocused(start_);
+    ignoreWheelUnlessFocused(end_);
     lower->addWidget(start_, 1);
     lower->addWidget(end_, 1);
     lower->addWidget(endName(vertical ? tr("Top") : tr("Right")));

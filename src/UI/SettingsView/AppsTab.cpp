@@ -8,9 +8,9 @@
 #include "UI/Controls/MenuEntry.h"
 #include "UI/Controls/Names.h"
 #include "UI/Controls/NativeMenuButton.h"
-#include "UI/Trackpad/SlotMenu.h"
 #include "UI/Controls/Style.h"
 #include "UI/Controls/ToggleSwitch.h"
+#include "UI/Trackpad/SlotMenu.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>

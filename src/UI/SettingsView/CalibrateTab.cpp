@@ -7,6 +7,7 @@
 #include "UI/Controls/IconProvider.h"
 #include "UI/Controls/MMSlider.h"
 #include "UI/Controls/Names.h"
+#include "UI/Controls/PublishedBinding.h"
 #include "UI/Controls/Style.h"
 #include "UI/Trackpad/TrackpadPreview.h"
 
@@ -65,6 +66,7 @@ CalibrateTab::CalibrateTab(SettingsStore& store, Coordinator& coordinator, QWidg
     settingsWatch_ = store_.subscribe([this](const Settings&) { refresh(); });
     liveWatch_ = coordinator_.live.subscribe([this](const LiveSnapshot&) { refresh(); });
     countWatch_ = coordinator_.trackpadCount.subscribe([this](int) { refresh(); });
+    keepSubscription(this, coordinator_.touchStatus.subscribe([this](TouchInput::Status) { refresh(); }));
     refresh();
 }
 
@@ -110,7 +112,10 @@ void CalibrateTab::refresh() {
                             touch.majorAxis > settings.feel.palmThreshold ? palmOrange : Style::secondary());
     }
     palm_->setValue(settings.feel.palmThreshold);
-    size_->setText(sizeLine(live, coordinator_.trackpadCount.value()));
+    // Without a trackpad the snapshot still holds a size from before any frame: say what is true instead.
+    size_->setText(coordinator_.touchStatus.value() == TouchInput::Status::noTrackpad
+                       ? tr("No trackpad found")
+                       : sizeLine(live, coordinator_.trackpadCount.value()));
 }
 
 } // namespace ferlune

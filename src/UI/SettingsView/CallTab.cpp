@@ -8,6 +8,7 @@
 #include "UI/Controls/Names.h"
 #include "UI/Controls/Style.h"
 #include "UI/Controls/ToggleSwitch.h"
+#include "UI/Controls/WheelGuard.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -53,6 +54,7 @@ CallTab::CallTab(SettingsStore& store, Coordinator& coordinator, QWidget* parent
     autoPreset_ = starts->addToggle(tr("Use a different preset during calls"));
     presetPicker_ = new QComboBox;
     presetPicker_->setAccessibleName(tr("Preset"));
+    ignoreWheelUnlessFocused(presetPicker_);
     presetPicker_->setIconSize(QSize(entrySymbolSize, entrySymbolSize));
     presetRow_ = starts->addLabelled(tr("Preset"), presetPicker_);
     starts->addCaption(tr("Your own setup is never changed: when the call ends, everything goes back as it was. App "
@@ -62,6 +64,7 @@ CallTab::CallTab(SettingsStore& store, Coordinator& coordinator, QWidget* parent
     auto* badgeSection = form->addSection(tr("Microphone badge"));
     badge_ = new QComboBox;
     badge_->setAccessibleName(tr("Show a badge on screen"));
+    ignoreWheelUnlessFocused(badge_);
     badge_->addItem(tr("Never"), QStringLiteral("off"));
     badge_->addItem(tr("When the microphone is off"), QStringLiteral("whenMuted"));
     badge_->addItem(tr("Only during calls"), QStringLiteral("inCalls"));

@@ -10,6 +10,7 @@
 #include "UI/Controls/ModalDialog.h"
 #include "UI/Controls/Style.h"
 #include "UI/Controls/ToggleSwitch.h"
+#include "UI/Overlays/ClipPreviews.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,44 +65,77 @@ ClipFavourites::ClipFavourites(ClipboardHistory& history, QWidget* parent) : QWi
     layout->addWidget(recent);
 
     pinnedWatch_ = history_.pinned.subscribe([this](const std::vector<Clip>&) {
-        refreshFavourites();
-        refreshRecent();
+        if (isVisible()) {
+            refreshFavourites();
+            refreshRecent();
+        }
     });
-    recentWatch_ = history_.recent.subscribe([this](const std::vector<Clip>&) { refreshRecent(); });
+    recentWatch_ = history_.recent.subscribe([this](const std::vector<Clip>&) {
+        if (isVisible()) {
+            refreshRecent();
+        }
+    });
+}
+
+void ClipFavourites::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
     refreshFavourites();
     refreshRecent();
+}
+
+void ClipFavourites::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    release();
+}
+
+// The rows hold their clips, and a clip may hold many megabytes.
+void ClipFavourites::release() {
+    listed_.clear();
+    {
+        const QSignalBlocker blocker(list_->model());
+        list_->clear();
+    }
+    for (QWidget* old : recentRows_) {
+        recentLayout_->removeWidget(old);
+        old->deleteLater();
+    }
+    recentRows_.clear();
 }
 
 QString ClipFavourites::label(const Clip& clip) {
     if (!clip.item.isText()) {
         return tr("Image");
     }
-    QString text = QString::fromStdString(clip.item.bytes());
+    // Ninety characters of even the longest kind (an emoji with its modifiers) fit in the first few kilobytes.
+    const std::string_view whole = clip.item.bytes();
+    const std::string_view start = ClipPreviews::prefix(whole, ClipPreviews::shownBytes);
+    const bool cut = start.size() < whole.size();
+    QString text = QString::fromUtf8(start.data(), static_cast<qsizetype>(start.size()));
     text.replace(QLatin1Char('\n'), QStringLiteral(" ⏎ "));
     auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    qsizetype start = 0;
+    qsizetype begin = 0;
     qsizetype end = text.size();
-    while (start < end && blank(text[start])) {
-        ++start;
+    while (begin < end && blank(text[begin])) {
+        ++begin;
     }
-    while (end > start && blank(text[end - 1])) {
+    while (!cut && end > begin && blank(text[end - 1])) {
         --end;
     }
-    text = text.mid(start, end - start);
+    text = text.mid(begin, end - begin);
     // Characters as the reader sees them: an accented letter or an emoji is one, whatever its code units.
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
     int count = 0;
-    qsizetype cut = -1;
+    qsizetype cutAt = -1;
     while (graphemes.toNextBoundary() != -1) {
         ++count;
         if (count == labelCharacters) {
-            cut = graphemes.position();
+            cutAt = graphemes.position();
         }
         if (count > labelCharacters) {
-            return text.left(cut) + QStringLiteral("…");
+            return text.left(cutAt) + QStringLiteral("…");
         }
     }
-    return text;
+    return cut ? text + QStringLiteral("…") : text;
 }
 
 int ClipFavourites::listHeight(std::size_t count) {
@@ -115,8 +149,8 @@ QToolButton* ClipFavourites::star(QWidget* row) {
     return row->findChild<QToolButton*>(rowStarName);
 }
 
-QLabel* ClipFavourites::rowLabel(QWidget* row) {
-    return row->findChild<QLabel*>(rowLabelName);
+ElidedLabel* ClipFavourites::rowLabel(QWidget* row) {
+    return row->findChild<ElidedLabel*>(rowLabelName);
 }
 
 QWidget* ClipFavourites::favouriteRow(int index) const {
@@ -137,12 +171,10 @@ QWidget* ClipFavourites::row(const Clip& clip) {
             IconProvider::appIcon(entry ? QString::fromStdString(entry->icon) : QString(), sourceIconSize * 2));
         layout->addWidget(icon);
     }
-    // A label that elides its end instead of widening the page.
-    auto* text = new QLabel(widget);
+    // Shortened with "…" to the width left, rather than widening the page or cutting through a letter.
+    auto* text = new ElidedLabel(widget);
     text->setObjectName(rowLabelName);
     text->setText(label(clip));
-    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    text->setMinimumWidth(0);
     layout->addWidget(text, 1);
     const bool pinned = history_.isPinned(clip);
     auto* starButton = new QToolButton(widget);
@@ -242,6 +274,10 @@ ClipboardTab::ClipboardTab(SettingsStore& store, ClipboardHistory& history, QWid
     buttonLayout->addStretch(1);
     buttonLayout->addWidget(deleteAll_);
     top->addRow(buttons_);
+    problem_ = FormText::caption(QString(), this);
+    Style::setTextColor(problem_, QColor(0xd7, 0x3a, 0x2f));
+    problem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    top->addRow(problem_);
 
     auto* list = form->addSection();
     favourites_ = new ClipFavourites(history_);
@@ -257,19 +293,46 @@ ClipboardTab::ClipboardTab(SettingsStore& store, ClipboardHistory& history, QWid
 
     settingsWatch_ = store_.subscribe([this](const Settings&) { refresh(); });
     pinnedWatch_ = history_.pinned.subscribe([this](const std::vector<Clip>&) { refresh(); });
+    problemWatch_ = history_.pinnedProblem.subscribe([this](const auto&) { refresh(); });
     refresh();
+}
+
+QString ClipboardTab::problemText(const ClipboardHistory::PinnedProblem& problem) {
+    using Kind = ClipboardHistory::PinnedProblem::Kind;
+    const QString file = QString::fromStdString(problem.file.string());
+    const QString reason = QString::fromStdString(problem.reason);
+    switch (problem.kind) {
+    case Kind::unreadable:
+        return tr("Your favourites could not be read from %1 (%2). Favourites you star now are not kept until that "
+                  "file can be read, or until you delete all favourites.")
+            .arg(file, reason);
+    case Kind::setAside:
+        return tr("Your favourites in %1 could not be read (%2). The file was copied to %3.")
+            .arg(file, reason, QString::fromStdString(problem.copiedTo.value_or(std::filesystem::path()).string()));
+    case Kind::notSaved:
+        return tr("Your favourites could not be saved to %1 (%2).").arg(file, reason);
+    case Kind::notDeleted:
+        return tr("The favourites file %1 could not be deleted (%2).").arg(file, reason);
+    }
+    return {};
 }
 
 void ClipboardTab::refresh() {
     const bool on = store_.settings().general.clipboardHistory;
-    const bool anyFavourite = !history_.pinned.value().empty();
+    const auto& problem = history_.pinnedProblem.value();
+    // Deleting every favourite is how a file that cannot be read is given up.
+    const bool deletable = !history_.pinned.value().empty() ||
+                           (problem && (problem->kind == ClipboardHistory::PinnedProblem::Kind::unreadable ||
+                                        problem->kind == ClipboardHistory::PinnedProblem::Kind::notDeleted));
     {
         const QSignalBlocker blocker(switch_);
         switch_->setChecked(on);
     }
-    buttons_->setVisible(on || anyFavourite);
+    buttons_->setVisible(on || deletable);
     clear_->setVisible(on);
-    deleteAll_->setVisible(anyFavourite);
+    deleteAll_->setVisible(deletable);
+    problem_->setText(problem ? problemText(*problem) : QString());
+    problem_->setVisible(problem.has_value());
 }
 
 void ClipboardTab::confirmDeleteAll() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GestureCore/Uuid.h"
+#include "Platform/Clipboard/ClipboardHistory.h"
 #include "Platform/Concurrency/Published.h"
 
 #include <QString>
@@ -16,13 +17,13 @@ class QVBoxLayout;
 
 namespace ferlune {
 
-class ClipboardHistory;
+class ElidedLabel;
 class SettingsStore;
 class ToggleSwitch;
 struct Clip;
 
 // The favourites and the recent clips, each with a star that keeps or forgets it. Favourites can be dragged into
-// a new order.
+// a new order. While hidden (the window closed, another page shown) it holds no rows and follows no change.
 class ClipFavourites : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +36,7 @@ public:
     explicit ClipFavourites(ClipboardHistory& history, QWidget* parent = nullptr);
 
     // A clip's one-line label: line feeds as " ⏎ ", spaces and tabs trimmed, at most 90 characters and "…".
+    // Only the start of a long text is looked at.
     static QString label(const Clip& clip);
     // The favourites list's height for `count` favourites.
     static int listHeight(std::size_t count);
@@ -46,12 +48,17 @@ public:
     const std::vector<QWidget*>& recentRows() const { return recentRows_; }
     // The star button of a row (a favourite's or a recent clip's).
     static QToolButton* star(QWidget* row);
-    static QLabel* rowLabel(QWidget* row);
+    static ElidedLabel* rowLabel(QWidget* row);
     QWidget* favouriteRow(int index) const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QWidget* row(const Clip& clip);
     void refreshFavourites();
+    void release();
     void refreshRecent();
     void listReordered();
 
@@ -77,6 +84,11 @@ public:
     QPushButton* deleteAllButton() const { return deleteAll_; }
     QWidget* buttonRow() const { return buttons_; }
     ClipFavourites* favourites() const { return favourites_; }
+    // Says what is wrong with the favourites file; hidden while nothing is.
+    QLabel* problemLabel() const { return problem_; }
+
+    // The words for a problem with the favourites file, for this page and the panel's list of problems.
+    static QString problemText(const ClipboardHistory::PinnedProblem& problem);
 
 private:
     void refresh();
@@ -89,8 +101,10 @@ private:
     QPushButton* clear_;
     QPushButton* deleteAll_;
     ClipFavourites* favourites_;
+    QLabel* problem_;
     Subscription settingsWatch_;
     Subscription pinnedWatch_;
+    Subscription problemWatch_;
 };
 
 } // namespace ferlune

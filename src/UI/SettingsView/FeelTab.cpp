@@ -56,6 +56,11 @@ FeelTab::FeelTab(SettingsStore& store, Coordinator& coordinator, QWidget* parent
         haptics_->addSegment(static_cast<int>(indexOf(level)), title(level));
     }
     feedback->addLabelled(tr("Haptics"), haptics_);
+    if (!coordinator_.haptics().canTick()) {
+        // The choice stays in the settings file for a trackpad that can tick; here it would do nothing.
+        haptics_->setEnabled(false);
+        feedback->addCaption(tr("This trackpad cannot tick."));
+    }
     otherHUD_ = feedback->addToggle(tr("Show a small display for tracks, tabs, zoom and video"));
     nowPlaying_ = feedback->addToggle(tr("Show title, artist and cover when you change track or press play"));
     nowPlayingNote_ = feedback->addCaption(

@@ -1,6 +1,7 @@
 #include "GeneralTab.h"
 
 #include "Core/AppIdentity.h"
+#include "Core/Coordinator.h"
 #include "Core/LoginItem.h"
 #include "Core/PermissionMonitor.h"
 #include "Core/SettingsBackup.h"
@@ -13,6 +14,7 @@
 #include "UI/Controls/MenuEntry.h"
 #include "UI/Controls/ModalDialog.h"
 #include "UI/Controls/NativeMenuButton.h"
+#include "UI/Controls/PublishedBinding.h"
 #include "UI/Controls/Style.h"
 #include "UI/Controls/ToggleSwitch.h"
 
@@ -174,6 +176,8 @@ GeneralTab::GeneralTab(SettingsServices services, QWidget* parent) : QWidget(par
     undoWatch_ = services_.store.subscribeUndo([this](const std::optional<Settings>&) { refresh(); });
     loginWatch_ = services_.login.state.subscribe([this](LoginItem::State) { refresh(); });
     permissionWatch_ = services_.permission.trusted.subscribe([this](bool) { refreshPermission(); });
+    keepSubscription(this,
+                     services_.coordinator.touchStatus.subscribe([this](TouchInput::Status) { refreshPermission(); }));
 
     // The autostart entry may have been changed meanwhile, by hand or by another copy.
     services_.login.refresh();
@@ -255,11 +259,15 @@ void GeneralTab::refreshPausedApps(const Settings& settings) {
 
 void GeneralTab::refreshPermission() {
     const bool trusted = services_.permission.trusted.value();
-    const QColor color = trusted ? allowedGreen : warningOrange;
-    permissionText_->setText(trusted ? tr("Trackpad and input access: allowed")
-                                     : tr("Trackpad and input access: not allowed"));
-    permissionIcon_->setPixmap(IconProvider::symbol(trusted ? QStringLiteral("checkmark.seal.fill")
-                                                            : QStringLiteral("exclamationmark.triangle.fill"),
+    // Access to no trackpad is no access worth calling allowed.
+    const bool noTrackpad = services_.coordinator.touchStatus.value() == TouchInput::Status::noTrackpad;
+    const bool fine = trusted && !noTrackpad;
+    const QColor color = fine ? allowedGreen : warningOrange;
+    permissionText_->setText(noTrackpad ? tr("Trackpad and input access: no trackpad found")
+                             : trusted  ? tr("Trackpad and input access: allowed")
+                                        : tr("Trackpad and input access: not allowed"));
+    permissionIcon_->setPixmap(IconProvider::symbol(fine ? QStringLiteral("checkmark.seal.fill")
+                                                         : QStringLiteral("exclamationmark.triangle.fill"),
                                                     rowSymbolSize, color));
 }
 

@@ -5,9 +5,10 @@
 #include "GroupedForm.h"
 #include "SettingsEdit.h"
 #include "UI/Controls/Names.h"
-#include "UI/Trackpad/SlotMenu.h"
 #include "UI/Controls/Style.h"
 #include "UI/Controls/ToggleSwitch.h"
+#include "UI/Controls/WheelGuard.h"
+#include "UI/Trackpad/SlotMenu.h"
 #include "UI/Trackpad/TrackpadEditor.h"
 
 #include <QComboBox>
@@ -63,9 +64,11 @@ GesturesTab::GesturesTab(SettingsStore& store, Coordinator& coordinator, const S
     keyLayout->addStretch(1);
     firstKey_ = new QComboBox(keyRow_);
     firstKey_->setAccessibleName(tr("First key"));
+    ignoreWheelUnlessFocused(firstKey_);
     firstKey_->setFixedWidth(firstKeyWidth);
     secondKey_ = new QComboBox(keyRow_);
     secondKey_->setAccessibleName(tr("Second key"));
+    ignoreWheelUnlessFocused(secondKey_);
     secondKey_->setFixedWidth(secondKeyWidth);
     fillKeys(firstKey_);
     fillKeys(secondKey_);

@@ -2,8 +2,8 @@
 
 #include "GroupedForm.h"
 #include "UI/Controls/IconProvider.h"
-#include "UI/Trackpad/PresetThumbnail.h"
 #include "UI/Controls/Style.h"
+#include "UI/Trackpad/PresetThumbnail.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

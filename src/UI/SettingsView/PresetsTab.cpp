@@ -4,12 +4,12 @@
 #include "GroupedForm.h"
 #include "PresetCard.h"
 #include "SettingsEdit.h"
-#include "UI/Trackpad/KeyCapture.h"
 #include "UI/Controls/MenuEntry.h"
 #include "UI/Controls/ModalDialog.h"
 #include "UI/Controls/Names.h"
 #include "UI/Controls/NativeMenuButton.h"
 #include "UI/Controls/Style.h"
+#include "UI/Trackpad/KeyCapture.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

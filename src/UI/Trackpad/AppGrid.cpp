@@ -1,8 +1,8 @@
 #include "AppGrid.h"
 
+#include "Platform/Desktop/Applications.h"
 #include "UI/Controls/IconProvider.h"
 #include "UI/Controls/Names.h"
-#include "Platform/Desktop/Applications.h"
 #include "UI/Controls/Style.h"
 
 #include <QCollator>
@@ -49,9 +49,9 @@ QPixmap cellIcon(const AppGrid::App& app, bool chosen, qreal dpr) {
     QPixmap marked = base;
     QPainter p(&marked);
     const int badge = 16;
-    p.drawPixmap(iconPixels - badge, 0,
-                 IconProvider::twoColourSymbol(QStringLiteral("checkmark.circle.fill"), badge, Qt::white,
-                                               Style::accent(), dpr));
+    p.drawPixmap(
+        iconPixels - badge, 0,
+        IconProvider::twoColourSymbol(QStringLiteral("checkmark.circle.fill"), badge, Qt::white, Style::accent(), dpr));
     return marked;
 }
 
@@ -199,8 +199,8 @@ void AppGrid::refreshMarks() {
         QListWidgetItem* item = cells_->item(i);
         const QString url = item->data(Qt::UserRole).toString();
         const auto app = std::find_if(all_.begin(), all_.end(), [&url](const App& a) { return a.url == url; });
-        const bool chosen = std::any_of(chosen_.begin(), chosen_.end(),
-                                        [&url](const QString& c) { return sameApplication(c, url); });
+        const bool chosen =
+            std::any_of(chosen_.begin(), chosen_.end(), [&url](const QString& c) { return sameApplication(c, url); });
         item->setIcon(QIcon(cellIcon(*app, chosen, dpr)));
         item->setBackground(chosen ? QBrush(tint) : QBrush(Qt::transparent));
         Qt::ItemFlags flags = Qt::ItemIsSelectable;

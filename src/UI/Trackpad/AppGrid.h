@@ -4,8 +4,8 @@
 
 #include <functional>
 #include <optional>
-#include <string>
 #include <set>
+#include <string>
 #include <vector>
 
 class QLineEdit;

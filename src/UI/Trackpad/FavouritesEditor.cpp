@@ -206,8 +206,8 @@ void AppChooser::press(const QString& url) {
     open_->setEnabled(true);
 }
 
-std::optional<std::string> AppChooser::run(Applications& applications,
-                                           const std::optional<std::string>& fileManager, QWidget* parent) {
+std::optional<std::string> AppChooser::run(Applications& applications, const std::optional<std::string>& fileManager,
+                                           QWidget* parent) {
     AppChooser chooser(applications, fileManager, parent);
     if (ModalDialog::run(chooser) != QDialog::Accepted || !chooser.choice()) {
         return std::nullopt;

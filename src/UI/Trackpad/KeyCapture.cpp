@@ -1,13 +1,12 @@
 #include "KeyCapture.h"
 
+#include "Platform/Keys/VirtualKeyCodes.h"
 #include "UI/Controls/ModalDialog.h"
 #include "UI/Controls/Names.h"
-#include "Platform/Keys/VirtualKeyCodes.h"
 #include "UI/Controls/Style.h"
 
 #include <QApplication>
 
-#include <algorithm>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -15,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace ferlune {
 namespace {
@@ -90,8 +90,8 @@ QVBoxLayout* alertLayout(QDialog* dialog, const QString& message, const QString&
 } // namespace
 
 const std::array<std::uint16_t, 20>& KeyCapture::functionKeys() {
-    static const std::array<std::uint16_t, 20> keys{122, 120, 99,  118, 96,  97,  98,  100, 101, 109,
-                                                    103, 111, 105, 107, 113, 106, 64,  79,  80,  90};
+    static const std::array<std::uint16_t, 20> keys{122, 120, 99,  118, 96,  97,  98, 100, 101, 109,
+                                                    103, 111, 105, 107, 113, 106, 64, 79,  80,  90};
     return keys;
 }
 

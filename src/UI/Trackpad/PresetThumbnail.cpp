@@ -105,11 +105,11 @@ void PresetThumbnail::paintEvent(QPaintEvent*) {
     const double h = height();
     const double radius = cornerRadius();
     p.setPen(Qt::NoPen);
-    p.setBrush(Style::primary(0.06));
+    p.setBrush(Style::primary(palette(), 0.06));
     p.drawRoundedRect(QRectF(0, 0, w, h), radius, radius);
     // The border lies inside the shape's edge.
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(Style::primary(0.15), 1));
+    p.setPen(QPen(Style::primary(palette(), 0.15), 1));
     p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), radius - 0.5, radius - 0.5);
 
     const double symbolSize = 0.1 * width_;
@@ -121,11 +121,11 @@ void PresetThumbnail::paintEvent(QPaintEvent*) {
         const ActionConfig& config = entryOrNone(slots_, slot);
         if (showsDot(config)) {
             p.setPen(Qt::NoPen);
-            p.setBrush(Style::primary(0.12));
+            p.setBrush(Style::primary(palette(), 0.12));
             p.drawEllipse(centre, dot / 2, dot / 2);
             continue;
         }
-        const QColor color = isEdge(slot) ? Style::accent() : Style::primary(0.75);
+        const QColor color = isEdge(slot) ? Style::graphicAccent(palette()) : Style::primary(palette(), 0.75);
         const int pixels = std::max(1, static_cast<int>(std::lround(symbolSize)));
         const QPixmap image = IconProvider::symbol(symbol(config.kind), pixels, color, dpr);
         p.drawPixmap(QPointF(centre.x() - pixels / 2.0, centre.y() - pixels / 2.0), image);

@@ -2,8 +2,8 @@
 
 #include "FavouritesEditor.h"
 #include "KeyCapture.h"
-#include "UI/Controls/Names.h"
 #include "ShortcutsModel.h"
+#include "UI/Controls/Names.h"
 
 namespace ferlune {
 namespace {
@@ -11,11 +11,6 @@ namespace {
 bool takesParameterTitle(ActionKind kind) {
     return kind == ActionKind::shortcut || kind == ActionKind::openApp || kind == ActionKind::customKey ||
            kind == ActionKind::appSwitcher;
-}
-
-bool endsGroup(ActionKind kind) {
-    return kind == ActionKind::asUsual || kind == ActionKind::zoom || kind == ActionKind::spaces ||
-           kind == ActionKind::nextOutput || kind == ActionKind::launchpad;
 }
 
 bool available(const std::function<bool()>& check) {
@@ -111,6 +106,37 @@ void SlotMenu::refresh() {
     setHelp(ferlune::title(slot_) + QStringLiteral(" · ") + gestureHint(slot_) + QStringLiteral(": ") + description());
 }
 
+bool SlotMenu::isAvailable(ActionKind kind) const {
+    // The facilities whose absence the program can tell; a kind that needs a missing one is greyed out.
+    bool result = true;
+    facts(kind).needs.forEach([&](DesktopFacility facility) {
+        switch (facility) {
+        case DesktopFacility::appVolume:
+            result = result && available(services_.appVolumeAvailable);
+            return;
+        case DesktopFacility::keyboardLight:
+            result = result && available(services_.keyboardLightAvailable);
+            return;
+        case DesktopFacility::soundOutput:
+        case DesktopFacility::microphone:
+        case DesktopFacility::displayLight:
+        case DesktopFacility::mediaPlayer:
+        case DesktopFacility::keyPosting:
+        case DesktopFacility::desktops:
+        case DesktopFacility::windowManager:
+        case DesktopFacility::desktopShell:
+            // What this desktop offers of its own views and of the window manager's modes.
+            result = result && (!services_.kindAvailable || services_.kindAvailable(kind));
+            return;
+        case DesktopFacility::shortcutsFolder:
+        case DesktopFacility::applications:
+        case DesktopFacility::clipboard:
+            return;
+        }
+    });
+    return result;
+}
+
 std::vector<ActionKind> SlotMenu::offeredKinds() const {
     if (kinds_) {
         return *kinds_;
@@ -164,7 +190,12 @@ std::vector<MenuEntry> SlotMenu::entries() const {
     };
     std::vector<MenuEntry> menu;
     const ActionKind current = config_.kind;
+    std::optional<int> group;
     for (ActionKind kind : offeredKinds()) {
+        if (group && *group != facts(kind).menuGroup) {
+            menu.push_back(MenuEntry::separator());
+        }
+        group = facts(kind).menuGroup;
         const bool isCurrent = kind == current;
         switch (kind) {
         case ActionKind::shortcut: {
@@ -209,24 +240,40 @@ std::vector<MenuEntry> SlotMenu::entries() const {
             menu.push_back(MenuEntry::item(isCurrent ? ferlune::title(config_) : ferlune::title(kind), symbol(kind),
                                            isCurrent, true, [this, change] { recordKey(change); }));
             break;
-        default: {
-            bool enabled = true;
-            if (kind == ActionKind::appVolume) {
-                enabled = available(services_.appVolumeAvailable);
-            } else if (kind == ActionKind::keyboardLight) {
-                enabled = available(services_.keyboardLightAvailable);
-            } else if (services_.kindAvailable) {
-                enabled = services_.kindAvailable(kind);
-            }
+        case ActionKind::none:
+        case ActionKind::asUsual:
+        case ActionKind::volume:
+        case ActionKind::brightness:
+        case ActionKind::keyboardLight:
+        case ActionKind::tracks:
+        case ActionKind::tabs:
+        case ActionKind::videoScrub:
+        case ActionKind::zoom:
+        case ActionKind::spaces:
+        case ActionKind::mute:
+        case ActionKind::playPause:
+        case ActionKind::micMute:
+        case ActionKind::nextOutput:
+        case ActionKind::missionControl:
+        case ActionKind::appWindows:
+        case ActionKind::showDesktop:
+        case ActionKind::screenshot:
+        case ActionKind::lockScreen:
+        case ActionKind::launchpad:
+        case ActionKind::windowLeft:
+        case ActionKind::windowRight:
+        case ActionKind::windowFill:
+        case ActionKind::pushToTalk:
+        case ActionKind::spotlight:
+        case ActionKind::appVolume:
+        case ActionKind::clipboard: {
+            const bool enabled = isAvailable(kind);
             const QString text = kind == ActionKind::none && noneTitle_ ? *noneTitle_ : ferlune::title(kind);
             const bool inverted = config_.inverted;
             menu.push_back(MenuEntry::item(text, symbol(kind), isCurrent, enabled,
                                            [change, kind, inverted] { change(ActionConfig(kind, inverted)); }));
             break;
         }
-        }
-        if (endsGroup(kind)) {
-            menu.push_back(MenuEntry::separator());
         }
     }
     if (!kinds_ && isEdge(slot_) && current != ActionKind::none && current != ActionKind::asUsual) {

@@ -65,6 +65,8 @@ public:
     const ActionConfig& config() const { return config_; }
     std::vector<ActionKind> offeredKinds() const;
     std::vector<MenuEntry> entries() const;
+    // Whether the desktop has everything the kind needs, as far as the services can tell.
+    bool isAvailable(ActionKind kind) const;
 
 protected:
     void showEvent(QShowEvent* event) override;

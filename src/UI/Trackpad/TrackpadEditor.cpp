@@ -1,11 +1,11 @@
 #include "TrackpadEditor.h"
 
 #include "Core/SettingsStore.h"
+#include "TrackpadPreview.h"
 #include "UI/Controls/Names.h"
 #include "UI/Controls/PublishedBinding.h"
 #include "UI/Controls/SegmentedControl.h"
 #include "UI/Controls/Style.h"
-#include "TrackpadPreview.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,8 +32,8 @@ const SlotMap& tableOf(const Settings& settings, Layer layer) {
 TrackpadEditor::TrackpadEditor(SettingsStore& store, Published<LiveSnapshot>& live, std::optional<Uuid> profile,
                                std::optional<std::string> bundleID, Layer layer, SlotMenuServices services,
                                QWidget* parent)
-    : QWidget(parent), store_(store), live_(live), profile_(profile), bundleID_(std::move(bundleID)),
-      layer_(layer), picker_(new SegmentedControl(this)), hintRow_(new QWidget(this)), hint_(new QLabel(hintRow_)),
+    : QWidget(parent), store_(store), live_(live), profile_(profile), bundleID_(std::move(bundleID)), layer_(layer),
+      picker_(new SegmentedControl(this)), hintRow_(new QWidget(this)), hint_(new QLabel(hintRow_)),
       turnOn_(new QPushButton(tr("Turn on"), hintRow_)), preview_(new TrackpadPreview(this)),
       services_(std::move(services)) {
     setFont(Style::font(Style::bodyPixels));
@@ -68,19 +68,25 @@ TrackpadEditor::TrackpadEditor(SettingsStore& store, Published<LiveSnapshot>& li
         column->addLayout(layout);
         return layout;
     };
-    QHBoxLayout* top = row(6);
-    top->addWidget(place(Slot::cornerTopLeft, Qt::AlignLeft), 1);
-    top->addWidget(place(Slot::edgeTop, Qt::AlignHCenter), 1);
-    top->addWidget(place(Slot::cornerTopRight, Qt::AlignRight), 1);
-    QHBoxLayout* middle = row(10);
+    // A row of three places gives each title the room it needs and spreads what is left between them, so a long
+    // title beside two short ones is shown whole; only what cannot fit is elided.
+    auto threePlaces = [](QHBoxLayout* layout, QWidget* first, QWidget* second, QWidget* third) {
+        layout->addWidget(first);
+        layout->addStretch(1);
+        layout->addWidget(second);
+        layout->addStretch(1);
+        layout->addWidget(third);
+    };
+    threePlaces(row(6), place(Slot::cornerTopLeft, Qt::AlignLeft), place(Slot::edgeTop, Qt::AlignHCenter),
+                place(Slot::cornerTopRight, Qt::AlignRight));
+    QHBoxLayout* middle = row(6);
     middle->addWidget(place(Slot::edgeLeft, Qt::AlignRight), 1);
-    preview_->setFixedSize(240, 148);
+    // Small enough to leave the edge choosers beside it room for their titles at the settings window's width.
+    preview_->setFixedSize(216, 134);
     middle->addWidget(preview_, 0, Qt::AlignCenter);
     middle->addWidget(place(Slot::edgeRight, Qt::AlignLeft), 1);
-    QHBoxLayout* bottom = row(6);
-    bottom->addWidget(place(Slot::cornerBottomLeft, Qt::AlignLeft), 1);
-    bottom->addWidget(place(Slot::edgeBottom, Qt::AlignHCenter), 1);
-    bottom->addWidget(place(Slot::cornerBottomRight, Qt::AlignRight), 1);
+    threePlaces(row(6), place(Slot::cornerBottomLeft, Qt::AlignLeft), place(Slot::edgeBottom, Qt::AlignHCenter),
+                place(Slot::cornerBottomRight, Qt::AlignRight));
 
     keepSubscription(this, store_.subscribe([this](const Settings&) { refresh(); }));
     bindPublished<LiveSnapshot>(this, live_, [this](const LiveSnapshot& snapshot) { refreshLive(snapshot); });
@@ -89,7 +95,8 @@ TrackpadEditor::TrackpadEditor(SettingsStore& store, Published<LiveSnapshot>& li
 
 QWidget* TrackpadEditor::place(Slot slot, Qt::Alignment alignment) {
     auto* holder = new QWidget(this);
-    holder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Wider than its title it gains nothing; narrower, its chooser elides.
+    holder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     auto* layout = new QHBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* chooser = new SlotMenu(slot, services_, holder);
@@ -140,17 +147,15 @@ void TrackpadEditor::setApplication(std::optional<Uuid> profile, std::optional<s
 void TrackpadEditor::refresh() {
     const Settings& settings = store_.settings();
     const General& general = settings.general;
-    picker_->setSegmentText(static_cast<int>(Layer::command),
-                            tr("Holding %1").arg(modifierName(general.layerKey1)));
-    picker_->setSegmentText(static_cast<int>(Layer::control),
-                            tr("Holding %1").arg(modifierName(general.layerKey2)));
+    picker_->setSegmentText(static_cast<int>(Layer::command), tr("Holding %1").arg(modifierName(general.layerKey1)));
+    picker_->setSegmentText(static_cast<int>(Layer::control), tr("Holding %1").arg(modifierName(general.layerKey2)));
     picker_->setCurrentId(static_cast<int>(layer_));
 
     const bool layerShown = layer_ != Layer::base;
     hintRow_->setVisible(layerShown && !general.modifierLayers);
     if (layerShown) {
-        hint_->setText(tr("Hold %1 while you slide for different actions.")
-                           .arg(modifierName(layerKeyFor(general, layer_))));
+        hint_->setText(
+            tr("Hold %1 while you slide for different actions.").arg(modifierName(layerKeyFor(general, layer_))));
     }
 
     const std::optional<AppProfile> profile = currentProfile();

@@ -35,8 +35,7 @@ TrackpadPreview::TrackpadPreview(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
-void TrackpadPreview::setState(const LiveSnapshot& live, const Feel& feel, EnumSet<Slot> activeSlots,
-                               bool showZones) {
+void TrackpadPreview::setState(const LiveSnapshot& live, const Feel& feel, EnumSet<Slot> activeSlots, bool showZones) {
     if (live == live_ && feel == feel_ && activeSlots == activeSlots_ && showZones == showZones_) {
         return;
     }
@@ -71,7 +70,7 @@ void TrackpadPreview::draw(QPainter& p, const QRectF& canvas, const LiveSnapshot
     const double h = canvas.height();
     const double sx = w / live.width;
     const double sy = h / live.height;
-    const QColor accent = Style::accent(palette);
+    const QColor accent = Style::graphicAccent(palette);
     auto accentAt = [&accent](double opacity) {
         QColor c = accent;
         c.setAlphaF(static_cast<float>(opacity));
@@ -121,6 +120,10 @@ void TrackpadPreview::draw(QPainter& p, const QRectF& canvas, const LiveSnapshot
                 fill = accentAt(0.28);
             }
             p.fillPath(capsule(*zone), fill);
+            if (live.activeEdge != edge && activeSlots.contains(slotFor(edge))) {
+                // The pale fill alone fades into dark backgrounds; its rim keeps the zone readable.
+                p.strokePath(capsule(*zone), QPen(accent, 1));
+            }
         }
         for (Corner corner : allCases<Corner>()) {
             const bool left = corner == Corner::topLeft || corner == Corner::bottomLeft;
@@ -131,7 +134,7 @@ void TrackpadPreview::draw(QPainter& p, const QRectF& canvas, const LiveSnapshot
                 continue;
             }
             if (activeSlots.contains(slotFor(corner))) {
-                p.setPen(Qt::NoPen);
+                p.setPen(QPen(accent, 1));
                 p.setBrush(accentAt(0.22));
             } else {
                 QPen pen(Style::primary(palette, 0.12), 1);

@@ -70,7 +70,11 @@ public:
                 .audio = *audio,
                 .nowPlaying = real.nowPlaying,
                 .mpris = real.mpris,
-                .shortcuts = real.shortcuts};
+                .shortcuts = real.shortcuts,
+                .appVolume = real.appVolume,
+                .media = real.media,
+                .clipboard = real.clipboard,
+                .entries = real.entries};
     }
     KeyboardOutput& keyboard(KeyboardOutput& real) override { return keys.emplace(real); }
     OutputVolume& outputVolume(OutputVolume& real) override {

@@ -15,8 +15,9 @@ class SoundCommandsTest : public testing::Test {
 protected:
     SoundCommandsTest() {
         server.sourceList = {{1, "mic", "Microphone", {{"device.class", "sound"}}, false, false, {1}}};
-        server.sinkList = {{1, "speakers", "Speakers", {{"device.form_factor", "internal"}}, false, ""},
-                           {2, "usb", "USB Headset", {{"device.bus", "usb"}}, false, ""}};
+        server.sinkList = {
+            {1, "speakers", "Speakers", {{"device.class", "sound"}, {"device.form_factor", "internal"}}, false, ""},
+            {2, "usb", "USB Headset", {{"device.class", "sound"}, {"device.bus", "usb"}}, false, ""}};
         server.defaultName = "speakers";
         onMicChange = [this](bool muted) { events.push_back(muted ? "mic muted" : "mic open"); };
         onTalkChange = [this](bool open) { events.push_back(open ? "talk on" : "talk off"); };
@@ -67,12 +68,17 @@ TEST_F(SoundCommandsTest, TheNextOutputIsNamedWithItsSymbol) {
         const char* text;
         const char* symbol;
     } cases[] = {
-        {{{1, "speakers", "Speakers", {}, false, ""}, {2, "usb", "USB Headset", {}, false, ""}},
+        {{{1, "speakers", "Speakers", {{"device.class", "sound"}}, false, ""},
+          {2, "usb", "USB Headset", {{"device.class", "sound"}}, false, ""}},
          {},
          "USB Headset",
          "hifispeaker"},
-        {{{1, "speakers", "Speakers", {}, false, ""}}, {}, "Only one audio output", "speaker.wave.2"},
-        {{{1, "speakers", "Speakers", {}, false, ""}, {2, "usb", "USB Headset", {}, false, ""}},
+        {{{1, "speakers", "Speakers", {{"device.class", "sound"}}, false, ""}},
+         {},
+         "Only one audio output",
+         "speaker.wave.2"},
+        {{{1, "speakers", "Speakers", {{"device.class", "sound"}}, false, ""},
+          {2, "usb", "USB Headset", {{"device.class", "sound"}}, false, ""}},
          {"usb"},
          "Could not switch the audio output",
          "speaker.slash"},

@@ -31,7 +31,7 @@ protected:
         if (found == defaults.values.end()) {
             return {};
         }
-        return MicChange::decode(found->second).value_or(std::vector<MicChange>{{"unreadable"}});
+        return MicChange::decode(found->second).value_or(std::vector<MicChange>{{"unreadable", 0, true, 0, {}}});
     }
 
     SimSoundServer server;
@@ -46,7 +46,7 @@ TEST_F(AudioDevicesTest, MuteSilencesEveryMicrophoneAndRestoreUndoesExactlyThat)
     EXPECT_FALSE(server.source("speakers.monitor")->muted) << "monitors are no microphones";
     EXPECT_FALSE(server.source("echo-cancel")->muted) << "filters are virtual";
     EXPECT_FALSE(server.source("pw-virtual")->muted);
-    const std::vector<MicChange> expected{{"builtin", 0, true, 0}, {"usb", 0, true, 0}};
+    const std::vector<MicChange> expected{{"builtin", 0, true, 0, {}}, {"usb", 0, true, 0, {}}};
     EXPECT_EQ(stored(), expected);
     EXPECT_TRUE(devices.isMicMuted());
 
@@ -62,10 +62,10 @@ TEST_F(AudioDevicesTest, AMicrophoneMutedElsewhereIsSilencedThroughItsVolumeAndG
     EXPECT_EQ(devices.toggleMic(), true);
     EXPECT_EQ(server.source("usb")->volume, (std::vector<double>{0, 0}));
     ASSERT_EQ(stored().size(), 2U);
-    EXPECT_EQ(stored()[1], (MicChange{"usb", 0, false, 0.7F}));
+    EXPECT_EQ(stored()[1], (MicChange{"usb", 0, false, 0.7F, {0.8F, 0.6F}})) << "the mean, and each channel beside it";
 
     EXPECT_EQ(devices.toggleMic(), false);
-    EXPECT_EQ(server.source("usb")->volume, (std::vector<double>{0.7F, 0.7F})) << "every channel at the mean";
+    EXPECT_EQ(server.source("usb")->volume, (std::vector<double>{0.8F, 0.6F})) << "the balance is kept";
     EXPECT_TRUE(server.source("usb")->muted) << "its own mute was never ours";
 }
 
@@ -86,11 +86,11 @@ TEST_F(AudioDevicesTest, AMicrophoneUnpluggedWhileMutedIsOpenedWhenItReturns) {
     server.sourceList.pop_back(); // unplugged, still muted on its own hardware
     server.source("builtin")->muted = false;
     EXPECT_FALSE(devices.isMicMuted()) << "nothing present is muted";
-    EXPECT_EQ(stored(), (std::vector<MicChange>{{"usb", 0, true, 0}})) << "the gone device's change is kept";
+    EXPECT_EQ(stored(), (std::vector<MicChange>{{"usb", 0, true, 0, {}}})) << "the gone device's change is kept";
 
     // A new mute keeps the gone device's change beside its own.
     EXPECT_EQ(devices.toggleMic(), true);
-    EXPECT_EQ(stored(), (std::vector<MicChange>{{"usb", 0, true, 0}, {"builtin", 0, true, 0}}));
+    EXPECT_EQ(stored(), (std::vector<MicChange>{{"usb", 0, true, 0, {}}, {"builtin", 0, true, 0, {}}}));
 
     server.sourceList.push_back(usb);
     EXPECT_TRUE(devices.isMicMuted());
@@ -105,7 +105,7 @@ TEST_F(AudioDevicesTest, ARestoreThatFailsOnAPresentDeviceNeverAnswersOpen) {
     server.refusedSources = {"usb"};
     EXPECT_EQ(devices.toggleMic(), true) << "the usb microphone is still muted";
     EXPECT_FALSE(server.source("builtin")->muted);
-    EXPECT_EQ(stored(), (std::vector<MicChange>{{"usb", 0, true, 0}}));
+    EXPECT_EQ(stored(), (std::vector<MicChange>{{"usb", 0, true, 0, {}}}));
     EXPECT_TRUE(devices.isMicMuted());
     server.refusedSources.clear();
     EXPECT_EQ(devices.toggleMic(), false);

@@ -37,14 +37,14 @@ protected:
         main.advance(ClipboardHistory::pollInterval);
     }
     std::string selectedText() const { return view.model.clips.at(view.model.selected).item.bytes(); }
-    std::string desktopEntry(const char* name, const char* categories) {
+    std::string desktopEntry(const char* name, const char* categories, const char* exec = "program --new") {
         const std::string path = folder.path().toStdString() + "/" + name;
-        std::ofstream(path) << "[Desktop Entry]\nType=Application\nName=" << name << "\nCategories=" << categories
-                            << "\n";
+        std::ofstream(path) << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << exec
+                            << "\nCategories=" << categories << "\n";
         return path;
     }
-    std::vector<SimKeyboard::Posted> paste(std::uint64_t flags) {
-        return {{ClipSlide::pasteKey, flags, true}, {ClipSlide::pasteKey, flags, false}};
+    std::vector<SimKeyboard::Posted> paste(std::uint64_t flags, std::uint16_t key = ClipSlide::pasteKey) {
+        return {{key, flags, true}, {key, flags, false}};
     }
 
     QTemporaryDir folder;
@@ -99,10 +99,16 @@ TEST_F(ClipSlideTest, LiftingPastesTheSelectedClipWithTheFrontApplicationsKeys) 
         const char* name;
         std::optional<RunningApp> front;
         std::uint64_t flags;
+        std::uint16_t key = ClipSlide::pasteKey;
+        bool viaPrimary = false;
     };
     const Case cases[] = {
         {"terminal", RunningApp{7, "term", "Term", desktopEntry("term.desktop", "System;TerminalEmulator;")},
          ModifierFlags::control | ModifierFlags::shift},
+        {"xterm, which pastes the primary selection only",
+         RunningApp{6, "debian-xterm", "XTerm",
+                    desktopEntry("debian-xterm.desktop", "System;TerminalEmulator;", "/usr/bin/xterm")},
+         ModifierFlags::shift, ClipSlide::insertKey, true},
         {"editor", RunningApp{8, "edit", "Edit", desktopEntry("edit.desktop", "Utility;TextEditor;")},
          ModifierFlags::control},
         {"no entry", RunningApp{9, std::nullopt, std::nullopt, std::nullopt}, ModifierFlags::control},
@@ -111,6 +117,7 @@ TEST_F(ClipSlideTest, LiftingPastesTheSelectedClipWithTheFrontApplicationsKeys) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         keyboard.posted.clear();
+        clipboard.primary.reset();
         front.app = c.front;
         slide.step(true);
         slide.step(true);
@@ -121,7 +128,8 @@ TEST_F(ClipSlideTest, LiftingPastesTheSelectedClipWithTheFrontApplicationsKeys) 
         EXPECT_TRUE(view.model.pasted);
         EXPECT_TRUE(keyboard.posted.empty());
         main.advance(ClipSlide::pasteDelay);
-        EXPECT_EQ(keyboard.posted, paste(c.flags));
+        EXPECT_EQ(keyboard.posted, paste(c.flags, c.key));
+        EXPECT_EQ(clipboard.primary, c.viaPrimary ? std::optional(chosen) : std::nullopt);
         main.advance(ClipWheelHUD::pastedPause + ClipWheelHUD::fadeDuration);
         EXPECT_FALSE(view.visible);
     }

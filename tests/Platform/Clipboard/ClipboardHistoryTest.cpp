@@ -32,6 +32,8 @@ public:
     ClipboardHistory& history() {
         if (!history_) {
             history_ = makeHistory();
+            // The favourites file is read.
+            main.runPending();
         }
         return *history_;
     }
@@ -283,9 +285,11 @@ TEST_F(ClipboardHistoryTest, AFullFavouritesListTakesNoMoreButIsStillSaved) {
         history().togglePin(Clip{Uuid::random(), ClipItem::text(std::to_string(i)), std::nullopt, wallTime});
     }
     ASSERT_EQ(history().pinned.value().size(), ClipboardHistory::maxPinned);
+    main.runPending();
     std::filesystem::remove(pinnedFile());
     history().togglePin(Clip{Uuid::random(), ClipItem::text("one more"), std::nullopt, wallTime});
     EXPECT_EQ(history().pinned.value().size(), ClipboardHistory::maxPinned);
+    main.runPending();
     auto reloaded = PinnedClipsFile::load(pinnedFile());
     EXPECT_EQ(reloaded.clips, history().pinned.value());
 }
@@ -294,6 +298,7 @@ TEST_F(ClipboardHistoryTest, FavouritesSurviveARestartInAPrivateFile) {
     history().togglePin(Clip{Uuid::random(), ClipItem::text("kept"), "/apps/mail.desktop", wallTime});
     history().togglePin(Clip{Uuid::random(), ClipItem::image("\x89PNG\r\n"), std::nullopt, wallTime + 0.5});
     const auto saved = history().pinned.value();
+    main.runPending();
     struct stat info {};
     ASSERT_EQ(::stat(pinnedFile().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -308,6 +313,7 @@ TEST_F(ClipboardHistoryTest, SwitchingOffKeepsFavouritesAndClearingFavouritesKee
     tick();
     history().togglePin(history().recent.value()[0]);
     history().setEnabled(false);
+    main.runPending();
     EXPECT_EQ(history().pinned.value().size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(pinnedFile()));
 
@@ -315,6 +321,7 @@ TEST_F(ClipboardHistoryTest, SwitchingOffKeepsFavouritesAndClearingFavouritesKee
     clipboard.copyText("b");
     tick();
     history().clearPinned();
+    main.runPending();
     EXPECT_TRUE(history().pinned.value().empty());
     EXPECT_FALSE(std::filesystem::exists(pinnedFile()));
     EXPECT_EQ(recent(), std::vector<std::string>{"b"});
@@ -324,27 +331,99 @@ TEST_F(ClipboardHistoryTest, ADamagedFileIsCopiedAsideBeforeTheNextPinWritesOver
     const std::string damaged = R"([{"id":"6B1D0E1C-8E4A-4C59-9A3E-2E0C9B4D7F10","item":{"text":{"_0":"no date"}}}])";
     { std::ofstream(pinnedFile()) << damaged; }
     history().togglePin(Clip{Uuid::random(), ClipItem::text("new"), std::nullopt, wallTime});
+    main.runPending();
     const auto copy = SettingsIO::copyAsidePath(pinnedFile(), static_cast<std::time_t>(wallTime));
     ASSERT_TRUE(std::filesystem::exists(copy));
+    ASSERT_TRUE(history().pinnedProblem.value());
+    EXPECT_EQ(history().pinnedProblem.value()->kind, ClipboardHistory::PinnedProblem::Kind::setAside);
+    EXPECT_EQ(history().pinnedProblem.value()->copiedTo, copy);
     EXPECT_EQ(PinnedClipsFile::load(copy).status, PinnedClipsFile::Status::damaged);
     EXPECT_EQ(history().pinned.value().size(), 1u);
     EXPECT_EQ(PinnedClipsFile::load(pinnedFile()).clips.size(), 1u);
 }
 
-TEST_F(ClipboardHistoryTest, ADamagedFileThatCannotBeCopiedAsideIsNeverWrittenOver) {
-    const std::string damaged = "[{\"broken\": true}]";
-    { std::ofstream(pinnedFile()) << damaged; }
-    // An earlier copy of the same second is there already and is kept.
-    const auto copy = SettingsIO::copyAsidePath(pinnedFile(), static_cast<std::time_t>(wallTime));
-    { std::ofstream(copy) << "earlier"; }
-    history().togglePin(Clip{Uuid::random(), ClipItem::text("new"), std::nullopt, wallTime});
-    history().clearPinned();
+TEST_F(ClipboardHistoryTest, AFileThatCannotBeReadIsAProblemNeverWrittenOverUntilEveryFavouriteIsDeleted) {
+    using Kind = ClipboardHistory::PinnedProblem::Kind;
     auto read = [](const std::filesystem::path& path) {
         std::ifstream in(path);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    EXPECT_EQ(read(pinnedFile()), damaged);
-    EXPECT_EQ(read(copy), "earlier");
+    struct Case {
+        const char* name;
+        std::function<void(ClipboardHistoryTest&)> make;
+        std::function<bool(ClipboardHistoryTest&)> untouched;
+    };
+    const std::string damaged = "[{\"broken\": true}]";
+    const Case cases[] = {
+        {"a FIFO", [](auto& t) { ASSERT_EQ(::mkfifo(t.pinnedFile().c_str(), 0600), 0); },
+         [](auto& t) { return std::filesystem::is_fifo(t.pinnedFile()); }},
+        {"an empty folder", [](auto& t) { std::filesystem::create_directory(t.pinnedFile()); },
+         [](auto& t) { return std::filesystem::is_directory(t.pinnedFile()); }},
+        {"a damaged file whose copy aside is taken already",
+         [&](auto& t) {
+             std::ofstream(t.pinnedFile()) << damaged;
+             std::ofstream(SettingsIO::copyAsidePath(t.pinnedFile(), static_cast<std::time_t>(t.wallTime)))
+                 << "earlier";
+         },
+         [&](auto& t) { return read(t.pinnedFile()) == damaged; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        history_.reset();
+        std::filesystem::remove_all(pinnedFile());
+        c.make(*this);
+        ASSERT_TRUE(history().pinnedProblem.value());
+        EXPECT_EQ(history().pinnedProblem.value()->kind, Kind::unreadable);
+        EXPECT_EQ(history().pinnedProblem.value()->file, pinnedFile());
+
+        history().togglePin(Clip{Uuid::random(), ClipItem::text("new"), std::nullopt, wallTime});
+        main.runPending();
+        EXPECT_TRUE(c.untouched(*this));
+        EXPECT_TRUE(history().pinnedProblem.value()) << "the problem stands while the favourite is not saved";
+
+        history().clearPinned();
+        main.runPending();
+        EXPECT_FALSE(std::filesystem::exists(pinnedFile()));
+        EXPECT_FALSE(history().pinnedProblem.value());
+        history().togglePin(Clip{Uuid::random(), ClipItem::text("kept now"), std::nullopt, wallTime});
+        main.runPending();
+        EXPECT_EQ(PinnedClipsFile::load(pinnedFile()).clips.size(), 1u);
+    }
+    EXPECT_EQ(read(SettingsIO::copyAsidePath(pinnedFile(), static_cast<std::time_t>(wallTime))), "earlier");
+}
+
+TEST_F(ClipboardHistoryTest, FavouritesLoadAndSaveOnTheirOwnQueueAndEditsMadeBeforeTheLoadWaitForIt) {
+    const Clip kept{Uuid::random(), ClipItem::text("kept"), std::nullopt, wallTime};
+    ASSERT_TRUE(PinnedClipsFile::save({kept}, pinnedFile()));
+    ManualScheduler files;
+    ClipboardHistory history(
+        ClipboardHistory::Backends{clipboard, front, main, pinnedFile(), [this] { return wallTime; }, &files});
+    main.runPending();
+    EXPECT_FALSE(history.isPinnedLoaded());
+    history.togglePin(Clip{Uuid::random(), ClipItem::text("starred early"), std::nullopt, wallTime});
+    EXPECT_TRUE(history.pinned.value().empty());
+
+    files.runPending();
+    main.runPending();
+    EXPECT_TRUE(history.isPinnedLoaded());
+    EXPECT_EQ(describe(history.pinned.value()), (std::vector<std::string>{"kept", "starred early"}));
+    EXPECT_EQ(PinnedClipsFile::load(pinnedFile()).clips.size(), 1u) << "saved on the files queue, not yet run";
+
+    history.togglePin(kept);
+    history.togglePin(kept);
+    files.runPending();
+    EXPECT_EQ(describe(PinnedClipsFile::load(pinnedFile()).clips), (std::vector<std::string>{"starred early", "kept"}))
+        << "saves land in the order they were made";
+}
+
+TEST_F(ClipboardHistoryTest, TextAtTheSizeLimitIsNotTaken) {
+    history().setEnabled(true);
+    clipboard.copyText(std::string(ClipboardHistory::maxTextBytes, 'x'));
+    tick();
+    EXPECT_TRUE(recent().empty());
+    clipboard.copyText(std::string(ClipboardHistory::maxTextBytes - 1, 'x'));
+    tick();
+    EXPECT_EQ(history().recent.value().size(), 1u);
 }
 
 } // namespace

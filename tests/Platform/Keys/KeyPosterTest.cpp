@@ -36,26 +36,15 @@ TEST(KeyPoster, FailedDownStillPostsTheUpAndFailedUpIsNotRetried) {
     EXPECT_EQ(keyboard.posted, (std::vector<Posted>{{36, 0, true}}));
 }
 
-TEST(KeyPoster, OnlyLevelKeysTakeAFineStep) {
-    struct Row {
-        MediaKey key;
-        bool fine;
-        bool expectedFine;
-    };
-    const Row rows[] = {
-        {MediaKey::soundUp, true, true},        {MediaKey::soundUp, false, false},
-        {MediaKey::brightnessDown, true, true}, {MediaKey::illuminationUp, true, true},
-        {MediaKey::mute, true, false},          {MediaKey::play, true, false},
-        {MediaKey::next, true, false},          {MediaKey::previous, true, false},
-    };
-    for (const Row& row : rows) {
-        SimKeyboard keyboard;
-        SimMediaKeys media;
-        KeyPoster(keyboard, media).postMediaKey(row.key, row.fine);
-        ASSERT_EQ(media.presses.size(), 1u);
-        EXPECT_EQ(media.presses[0], (SimMediaKeys::Press{row.key, row.expectedFine}))
-            << "key " << static_cast<int>(row.key);
+TEST(KeyPoster, MediaKeysArePressedWhole) {
+    SimKeyboard keyboard;
+    SimMediaKeys media;
+    KeyPoster poster(keyboard, media);
+    for (MediaKey key : {MediaKey::mute, MediaKey::play, MediaKey::next, MediaKey::previous}) {
+        poster.postMediaKey(key);
     }
+    EXPECT_EQ(media.presses, (std::vector{MediaKey::mute, MediaKey::play, MediaKey::next, MediaKey::previous}));
+    EXPECT_TRUE(keyboard.posted.empty());
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "Platform/Concurrency/ManualScheduler.h"
 #include "Platform/Media/Sim/SimMediaPlayers.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,34 @@ TEST(MediaPlayersTest, PerformFailsWithoutPlayersOrWhenRefused) {
     players.refuse = true;
     EXPECT_FALSE(players.perform(MediaCommand::previous));
     EXPECT_TRUE(players.sent.empty());
+}
+
+TEST(MediaPlayersTest, APlayerThatDoesNotAnswerIsPassedOverUntilHeardFromOrThirtySecondsPass) {
+    ManualScheduler clock;
+    SimMediaPlayers players(clock);
+    const std::string hung = "org.mpris.MediaPlayer2.a";
+    const std::string fine = "org.mpris.MediaPlayer2.b";
+    players.list = {{hung, "Playing"}, {fine, "Paused"}};
+    players.hung = {hung};
+    EXPECT_TRUE(players.perform(MediaCommand::next)) << "the one that answers takes it";
+    EXPECT_TRUE(players.isPassedOver(hung));
+    const int asked = players.asked;
+    EXPECT_TRUE(players.perform(MediaCommand::next));
+    EXPECT_EQ(players.asked - asked, 2) << "only the other player was asked: its status and the command";
+
+    players.hung.clear();
+    clock.advance(MediaPlayers::silenceSkip - 1);
+    EXPECT_TRUE(players.isPassedOver(hung));
+    players.heardFrom(hung);
+    EXPECT_FALSE(players.isPassedOver(hung)) << "a signal from it makes it count again";
+    EXPECT_TRUE(players.perform(MediaCommand::playPause));
+    EXPECT_EQ(players.sent.back(), (std::pair<std::string, MediaCommand>{hung, MediaCommand::playPause}));
+
+    players.hung = {hung};
+    EXPECT_TRUE(players.perform(MediaCommand::next));
+    EXPECT_TRUE(players.isPassedOver(hung));
+    clock.advance(MediaPlayers::silenceSkip);
+    EXPECT_FALSE(players.isPassedOver(hung)) << "after thirty seconds it is asked again";
 }
 
 } // namespace

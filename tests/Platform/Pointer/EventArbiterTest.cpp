@@ -102,10 +102,12 @@ TEST_F(EventArbiterTest, DoubleTapDropsHeldClicksAndSwallowsClicksForAMoment) {
     EXPECT_EQ(arbiter.heldCount(), 0u);
     EXPECT_EQ(arbiter.holdDeadline(), std::nullopt);
     EXPECT_TRUE(tap.clickControl);
+    EXPECT_EQ(tap.discards, 1) << "the tap still withholds the dropped press";
 
     main.advance(0.1);
     EXPECT_FALSE(tap.deliver(down));
     EXPECT_FALSE(tap.deliver(up));
+    EXPECT_EQ(tap.discards, 2) << "a swallowed press is dropped for good";
     main.advance(0.25);
     EXPECT_TRUE(tap.posted.empty());
     EXPECT_FALSE(tap.clickControl);
@@ -119,6 +121,7 @@ TEST_F(EventArbiterTest, UpOfADownThatPassedBeforeTheSwallowWindowPasses) {
     EXPECT_TRUE(tap.deliver(up));
     EXPECT_FALSE(arbiter.lastDownPassed());
     EXPECT_FALSE(tap.deliver(up));
+    EXPECT_EQ(tap.discards, 0) << "nothing was withheld";
 }
 
 TEST_F(EventArbiterTest, UpOfADownThatPassedBeforeTheHoldIsNeverHeld) {

@@ -1,5 +1,8 @@
 // gtest first: Xlib's None and Bool macros break its headers.
 #include <gtest/gtest.h>
+// Qt before Xlib too: its macros break Qt's headers.
+#include <QString>
+#include <QtGlobal>
 
 #include "Platform/X11/XConnection.h"
 #include "Support/RequireService.h"
@@ -13,6 +16,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace ferlune {
@@ -52,6 +56,42 @@ TEST(XConnection, CardinalPropertyIsOneThirtyTwoBitValueOfTheAskedType) {
     XDeleteProperty(display, root, property);
     XSync(display, False);
     EXPECT_EQ(x->cardinalProperty(x->root(), property, XA_CARDINAL), std::nullopt);
+}
+
+std::vector<std::string>& loggedLines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void recordMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
+    loggedLines().push_back(message.toStdString());
+}
+
+TEST(XConnection, AWindowThatIsAlreadyGoneIsNoErrorOthersAreLogged) {
+    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr, "X server");
+    X11TestSession user;
+    auto x = XConnection::open();
+    ASSERT_TRUE(user && x);
+    Display* display = user.display();
+    const Window gone = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(display, gone);
+    XSync(display, False);
+
+    loggedLines().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
+    const Atom pid = XInternAtom(x->display(), "_NET_WM_PID", False);
+    EXPECT_EQ(x->cardinalProperty(gone, pid, XA_CARDINAL), std::nullopt);
+    EXPECT_TRUE(x->listProperty(gone, pid, XA_CARDINAL).empty());
+    XSelectInput(x->display(), gone, PropertyChangeMask);
+    XSync(x->display(), False);
+    EXPECT_TRUE(loggedLines().empty()) << loggedLines().front();
+
+    // An atom the server never made is a fault of ours, and said.
+    EXPECT_EQ(x->cardinalProperty(x->root(), static_cast<Atom>(0x7ffffff0), XA_CARDINAL), std::nullopt);
+    XSync(x->display(), False);
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(loggedLines().size(), 1u);
+    EXPECT_NE(loggedLines().front().find("X error: BadAtom"), std::string::npos) << loggedLines().front();
 }
 
 TEST(XConnection, QueryPointerGivesThePositionOnTheRootWindow) {

@@ -29,12 +29,11 @@ QSet<QString> symbolNamesInUse() {
     }
     const QRegularExpression quoted(QStringLiteral("\"([a-z][a-z0-9]*(?:\\.[a-z0-9]+)+)\""));
     // Bus names, file names and the sound server's property keys ("device.class") are dotted too.
-    const QRegularExpression notSymbol(
-        QStringLiteral("^(org|com|io|application|device|media)\\.|\\.(json|desktop|svg|png|conf|qrc|so|xml|txt|list|ini|log)$|^\\d"));
+    const QRegularExpression notSymbol(QStringLiteral("^(org|com|io|application|device|media|factory|node)\\.|\\.(json|"
+                                                      "desktop|svg|png|conf|qrc|so|xml|txt|list|ini|log)$|^\\d"));
     for (const char* folder : {"/src/UI", "/src/Platform", "/src/Core"}) {
         QDirIterator it(QStringLiteral(FERLUNE_SOURCE_DIR) + QLatin1String(folder),
-                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                        QDirIterator::Subdirectories);
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile file(it.next());
             if (!file.open(QIODevice::ReadOnly)) {

@@ -44,12 +44,32 @@ TEST_F(NativeMenuButtonTest, NestedItemRunsItsOwnActionAfterTheMenuCloses) {
     menu->close();
 }
 
+TEST_F(NativeMenuButtonTest, TheCurrentChoiceCarriesACheckMarkBesideItsIcon) {
+    NativeMenuButton button;
+    button.setEntries([] {
+        return std::vector<MenuEntry>{
+            MenuEntry::item("Chosen", "star", true, true, [] {}),
+            MenuEntry::item("Other", "star", false, true, [] {}),
+        };
+    });
+    button.openMenu();
+    QMenu* menu = button.currentMenu();
+    const QImage shot = menu->grab().toImage();
+    // The far end of each row, where the mark goes: ink on the chosen row only.
+    const auto markArea = [&](const QString& text) {
+        const QRect row = menu->actionGeometry(findAction(*menu, text));
+        return shot.copy(QRect(row.right() - 24, row.top() + 2, 20, row.height() - 4));
+    };
+    EXPECT_GT(inkShare(markArea("Chosen")), 0.05);
+    EXPECT_EQ(inkShare(markArea("Other")), 0);
+    menu->close();
+}
+
 TEST_F(NativeMenuButtonTest, AStaleMenuRunsNothing) {
     NativeMenuButton button;
     int runs = 0;
-    button.setEntries([&runs] { return std::vector<MenuEntry>{MenuEntry::item("A", {}, false, true, [&runs] {
-                                    ++runs;
-                                })}; });
+    button.setEntries(
+        [&runs] { return std::vector<MenuEntry>{MenuEntry::item("A", {}, false, true, [&runs] { ++runs; })}; });
     button.openMenu();
     QPointer<QMenu> first = button.currentMenu();
     QAction* stale = findAction(*first, "A");

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "GestureCore/Settings.h"
+#include "UI/FirstRun/TutorialView.h"
 #include "UI/PanelTestSupport.h"
 #include "UI/Trackpad/TrackpadPreview.h"
-#include "UI/FirstRun/TutorialView.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -174,7 +174,7 @@ TEST_F(TutorialViewTest, PractisesOnTheRealCoordinatorWithoutActions) {
     slideRightTwice();
     EXPECT_EQ(view->progress(), 2);
     EXPECT_EQ(view->progressBar()->value(), 2);
-    EXPECT_TRUE(harness.media.presses.empty()) << "nothing is performed while practising";
+    EXPECT_TRUE(harness.volumeLevel.steps.empty()) << "nothing is performed while practising";
     slideRightTwice();
     EXPECT_EQ(view->progress(), 4);
     EXPECT_EQ(view->mainButton()->text(), "Next");
@@ -189,8 +189,15 @@ TEST_F(TutorialViewTest, PractisesOnTheRealCoordinatorWithoutActions) {
     view->hide();
     harness.settle();
     slideRightTwice();
-    EXPECT_FALSE(harness.media.presses.empty()) << "hiding the view leaves tutorial mode";
+    EXPECT_FALSE(harness.volumeLevel.steps.empty()) << "hiding the view leaves tutorial mode";
     EXPECT_EQ(changes, 1) << "only the test's own settings";
+}
+
+TEST_F(TutorialViewTest, ASlideStepPromisesATickOnlyWhereTheTrackpadCanTick) {
+    change([](Settings& s) { s.global = withGlobal({{Slot::edgeRight, ActionKind::volume}}).global; });
+    harness.haptics.hasActuators = false;
+    auto view = makeView();
+    EXPECT_EQ(view->instructionLabel()->text(), "Slide one finger along the right edge (Volume).");
 }
 
 TEST_F(TutorialViewTest, EscapeSkipsTheStepAndNeverClosesTheWindow) {

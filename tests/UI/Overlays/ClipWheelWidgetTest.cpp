@@ -4,7 +4,9 @@
 #include "UI/UiTestApp.h"
 
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QImage>
+#include <QTextBoundaryFinder>
 
 #include <gtest/gtest.h>
 
@@ -92,9 +94,9 @@ TEST_F(ClipWheelWidgetTest, FooterAndCardTextsSayWhatHappens) {
     const Clip garbage{Uuid::random(), ClipItem::image("\x89PNG not really"), std::nullopt, 0};
     wheel.setModel(ClipWheelModel{{spaced, accented, garbage}, 0, 0, false});
     EXPECT_EQ(wheel.footerText(), "Lift your finger to paste");
-    EXPECT_EQ(ClipWheelWidget::shownText(spaced), "word");
-    EXPECT_EQ(ClipWheelWidget::characterCount(spaced), "9 characters");
-    EXPECT_EQ(ClipWheelWidget::characterCount(accented), "4 characters");
+    EXPECT_EQ(wheel.shownText(spaced), "word");
+    EXPECT_EQ(wheel.characterCount(spaced), "9 characters");
+    EXPECT_EQ(wheel.characterCount(accented), "4 characters");
     EXPECT_EQ(wheel.imageFallback(garbage), "Image");
 
     QImage picture(4, 4, QImage::Format_RGB32);
@@ -133,6 +135,58 @@ TEST_F(ClipWheelWidgetTest, TheFocusedCardIsDrawnInTheMiddleWithItsNeighboursApa
     // Offscreen there is alpha: the corners outside the rounded panel stay clear.
     EXPECT_TRUE(wheel.isTranslucent());
     EXPECT_EQ(qAlpha(at(1, 1)), 0);
+}
+
+TEST_F(ClipWheelWidgetTest, LargeClipsArePreviewedOnceOffTheDrawingThreadAtTheSizeTheyAreDrawn) {
+    ManualScheduler work;
+    ManualScheduler main;
+    ClipWheelWidget bigWheel(nullptr, &work, &main);
+    const std::string fifty = "  the start " + std::string(50'000'000, 'x');
+    QImage picture(3840, 2160, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const Clip text{Uuid::random(), ClipItem::text(fifty), std::nullopt, 0};
+    const Clip image{Uuid::random(), ClipItem::image(png.toStdString()), std::nullopt, 0};
+    bigWheel.setModel(ClipWheelModel{{text, image}, 0, 0, false});
+    bigWheel.grab();
+    EXPECT_EQ(bigWheel.shownText(text), "") << "nothing is made while drawing";
+    EXPECT_EQ(bigWheel.characterCount(text), "");
+    EXPECT_EQ(bigWheel.imageFallback(image), "");
+    EXPECT_EQ(work.pendingCount(), 2u) << "one preview per clip, however often it is drawn";
+
+    work.runPending();
+    main.runPending();
+    EXPECT_TRUE(bigWheel.shownText(text).startsWith("the start xxx"));
+    EXPECT_LE(bigWheel.shownText(text).size(), static_cast<qsizetype>(ClipPreviews::shownBytes));
+    EXPECT_EQ(bigWheel.characterCount(text), "50000012 characters");
+    const QImage& thumbnail = bigWheel.previews().preview(image).thumbnail;
+    EXPECT_LE(thumbnail.height(), 120 * qGuiApp->devicePixelRatio());
+    EXPECT_GT(thumbnail.height(), 0);
+    bigWheel.grab();
+    EXPECT_EQ(work.pendingCount(), 0u);
+
+    bigWheel.setModel(ClipWheelModel{texts(1), 0, 0, false});
+    bigWheel.grab();
+    EXPECT_EQ(bigWheel.previews().count(), 1u) << "clips no longer shown are forgotten";
+}
+
+TEST(ClipPreviews, CountsCharactersAcrossSlicesAsInOnePiece) {
+    // Combining accents, emoji with modifiers and CR LF pairs placed across the slices' likely ends.
+    std::string text;
+    while (text.size() < 3 * (1 << 20)) {
+        text += "abc\r\ne\u0301 \U0001F44D\U0001F3FD xyz ";
+    }
+    const QString whole = QString::fromStdString(text);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, whole);
+    qsizetype expected = 0;
+    while (finder.toNextBoundary() != -1) {
+        ++expected;
+    }
+    EXPECT_EQ(ClipPreviews::countCharacters(text), expected);
+    EXPECT_EQ(ClipPreviews::prefix("ab\u00E9", 3), "ab");
 }
 
 } // namespace

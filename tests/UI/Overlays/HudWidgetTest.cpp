@@ -1,9 +1,9 @@
 #include "UI/Overlays/HudWidget.h"
 #include "Platform/Concurrency/ManualScheduler.h"
 #include "Platform/Overlays/HUD.h"
+#include "UI/Controls/IconProvider.h"
 #include "UI/Overlays/AppStripWidget.h"
 #include "UI/Overlays/HudLevelBar.h"
-#include "UI/Controls/IconProvider.h"
 #include "UI/UiTestApp.h"
 
 #include <QBuffer>

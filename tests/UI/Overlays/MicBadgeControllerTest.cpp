@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "UI/PanelTestSupport.h"
 #include "UI/Overlays/MicBadgeController.h"
 #include "UI/Overlays/MicBadgeView.h"
+#include "UI/PanelTestSupport.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "UI/PanelTestSupport.h"
 #include "Support/RequireService.h"
 #include "UI/Overlays/MicBadgeController.h"
 #include "UI/Overlays/MicBadgeView.h"
+#include "UI/PanelTestSupport.h"
 
 #include <QCoreApplication>
 

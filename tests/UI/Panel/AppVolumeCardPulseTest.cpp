@@ -42,9 +42,9 @@ public:
         ++listings;
         real_.players(std::move(answer));
     }
-    bool set(double level, const std::string& bundleID) override {
+    void set(double level, const std::string& bundleID, std::function<void(bool)> answer) override {
         ++sets;
-        return real_.set(level, bundleID);
+        real_.set(level, bundleID, std::move(answer));
     }
 
     int listings = 0;

@@ -1,19 +1,20 @@
 #include "UI/PanelTestSupport.h"
 
+#include "Core/ProblemList.h"
 #include "GestureCore/Presets.h"
-#include "UI/Panel/AppVolumeCard.h"
-#include "UI/Panel/Card.h"
 #include "UI/Controls/ElidedLabel.h"
-#include "UI/Trackpad/KeyCapture.h"
 #include "UI/Controls/ModalDialog.h"
 #include "UI/Controls/Names.h"
 #include "UI/Controls/NativeMenuButton.h"
-#include "UI/Panel/PanelPopup.h"
-#include "UI/Panel/PanelView.h"
 #include "UI/Controls/SegmentedControl.h"
-#include "UI/Trackpad/SlotMenu.h"
 #include "UI/Controls/Style.h"
 #include "UI/Controls/ToggleSwitch.h"
+#include "UI/Panel/AppVolumeCard.h"
+#include "UI/Panel/Card.h"
+#include "UI/Panel/PanelPopup.h"
+#include "UI/Panel/PanelView.h"
+#include "UI/Trackpad/KeyCapture.h"
+#include "UI/Trackpad/SlotMenu.h"
 #include "UI/Trackpad/TrackpadEditor.h"
 #include "UI/Trackpad/TrackpadPreview.h"
 
@@ -35,9 +36,11 @@ using TouchStatus = TouchInput::Status;
 
 class PanelViewTest : public AppViewTest {
 protected:
+    PanelViewTest() { problems.watch(coordinator(), permission, store); }
+
     std::unique_ptr<PanelView> makePanel(bool marketing = false) {
         auto panel = std::make_unique<PanelView>(
-            PanelView::Services{store, coordinator(), permission, main, &harness.appVolume, nullptr},
+            PanelView::Services{store, coordinator(), permission, main, &harness.appVolume, nullptr, {}, &problems},
             [this] { ++settingsOpened; }, [this] { ++quits; }, marketing);
         panel->askPresetName = [this]() -> std::optional<QString> {
             ++prompts;
@@ -59,13 +62,31 @@ protected:
         drainEvents();
     }
 
+    ProblemList problems;
     int settingsOpened = 0;
     int quits = 0;
     int prompts = 0;
     std::optional<QString> typedName;
 };
 
+TEST_F(PanelViewTest, HapticsWithoutAnActuatorStayInViewDisabledAndSayWhy) {
+    for (bool actuators : {true, false}) {
+        SCOPED_TRACE(actuators ? "actuator" : "no actuator");
+        harness.haptics.hasActuators = actuators;
+        auto panel = makePanel();
+        panel->show();
+        EXPECT_TRUE(panel->hapticsPicker()->isVisible());
+        EXPECT_EQ(panel->hapticsPicker()->isEnabled(), actuators);
+        EXPECT_EQ(shownLabel(panel.get(), "This trackpad cannot tick.") != nullptr, !actuators);
+    }
+}
+
 TEST_F(PanelViewTest, CardsFollowPermissionTouchTapCallAndVolumeSetting) {
+    const QString access = "Ferlune needs access to the trackpad";
+    const QString cannotRead = "Ferlune cannot read the trackpad on this system. The trackpad works normally.";
+    const QString starting = "Starting…";
+    const QString waiting =
+        "Ferlune is waiting for the X server to let it watch the pointer. Edges stay off until then.";
     struct Case {
         const char* what;
         bool marketing;
@@ -74,11 +95,12 @@ TEST_F(PanelViewTest, CardsFollowPermissionTouchTapCallAndVolumeSetting) {
         bool tap;
         bool callPreset;
         bool volumePanel;
-        // permission, touch, waiting, call, volume
-        bool expected[5];
+        QStringList problems;
+        // call, volume
+        bool expected[2];
     };
     const Case cases[] = {
-        {"all well", false, true, TouchStatus::running, true, false, false, {false, false, false, false, false}},
+        {"all well", false, true, TouchStatus::running, true, false, false, {}, {false, false}},
         {"no permission: its card, never the waiting one",
          false,
          false,
@@ -86,7 +108,8 @@ TEST_F(PanelViewTest, CardsFollowPermissionTouchTapCallAndVolumeSetting) {
          false,
          false,
          false,
-         {true, false, false, false, false}},
+         {access},
+         {false, false}},
         {"permission but no tap: waiting card",
          false,
          true,
@@ -94,7 +117,8 @@ TEST_F(PanelViewTest, CardsFollowPermissionTouchTapCallAndVolumeSetting) {
          false,
          false,
          false,
-         {false, false, true, false, false}},
+         {waiting},
+         {false, false}},
         {"touch not running",
          false,
          true,
@@ -102,17 +126,20 @@ TEST_F(PanelViewTest, CardsFollowPermissionTouchTapCallAndVolumeSetting) {
          true,
          false,
          false,
-         {false, true, false, false, false}},
-        {"touch not started",
-         false,
-         true,
-         TouchStatus::notStarted,
-         true,
+         {"No built-in trackpad found (lid closed?)."},
+         {false, false}},
+        {"touch not started", false, true, TouchStatus::notStarted, true, false, false, {starting}, {false, false}},
+        {"touch unavailable and no permission, in the list's order",
          false,
          false,
-         {false, true, false, false, false}},
-        {"call preset on", false, true, TouchStatus::running, true, true, false, {false, false, false, true, false}},
-        {"volume card on", false, true, TouchStatus::running, true, false, true, {false, false, false, false, true}},
+         TouchStatus::invalidData,
+         false,
+         false,
+         false,
+         {access, cannotRead},
+         {false, false}},
+        {"call preset on", false, true, TouchStatus::running, true, true, false, {}, {true, false}},
+        {"volume card on", false, true, TouchStatus::running, true, false, true, {}, {false, true}},
         {"screenshots hide every problem card",
          true,
          false,
@@ -120,7 +147,8 @@ TEST_F(PanelViewTest, CardsFollowPermissionTouchTapCallAndVolumeSetting) {
          false,
          false,
          false,
-         {false, false, false, false, false}},
+         {},
+         {false, false}},
         {"screenshots still show the call card",
          true,
          false,
@@ -128,7 +156,8 @@ TEST_F(PanelViewTest, CardsFollowPermissionTouchTapCallAndVolumeSetting) {
          false,
          true,
          false,
-         {false, false, false, true, false}},
+         {},
+         {true, false}},
     };
     for (const Case& c : cases) {
         permission.trusted.set(c.trusted);
@@ -137,12 +166,12 @@ TEST_F(PanelViewTest, CardsFollowPermissionTouchTapCallAndVolumeSetting) {
         coordinator().callPresetActive.set(c.callPreset);
         change([&](Settings& s) { s.general.appVolumePanel = c.volumePanel; });
         auto panel = makePanel(c.marketing);
-        const bool seen[5] = {shown(panel->permissionCard(), panel.get()), shown(panel->touchCard(), panel.get()),
-                              shown(panel->waitingCard(), panel.get()), shown(panel->callCard(), panel.get()),
-                              shown(panel->volumeCard(), panel.get())};
-        for (int i = 0; i < 5; ++i) {
-            EXPECT_EQ(seen[i], c.expected[i]) << c.what << ", card " << i;
+        EXPECT_EQ(panel->problemTexts(), c.problems) << c.what;
+        for (Card* card : panel->problemCards()) {
+            EXPECT_TRUE(shown(card, panel.get())) << c.what;
         }
+        EXPECT_EQ(shown(panel->callCard(), panel.get()), c.expected[0]) << c.what;
+        EXPECT_EQ(shown(panel->volumeCard(), panel.get()), c.expected[1]) << c.what;
         EXPECT_TRUE(shown(panel->trackpadCard(), panel.get())) << c.what;
         EXPECT_TRUE(shown(panel->feelCard(), panel.get())) << c.what;
     }
@@ -152,21 +181,47 @@ TEST_F(PanelViewTest, CardsComeAndGoWithPublishedChanges) {
     coordinator().touchStatus.set(TouchStatus::running);
     coordinator().tapInstalled.set(true);
     auto panel = makePanel();
-    EXPECT_FALSE(shown(panel->permissionCard(), panel.get()));
+    EXPECT_TRUE(panel->problemTexts().isEmpty());
     permission.trusted.set(false);
-    EXPECT_TRUE(shown(panel->permissionCard(), panel.get()));
+    EXPECT_EQ(panel->problemTexts(), QStringList{"Ferlune needs access to the trackpad"});
+    ASSERT_NE(panel->problemButton(0), nullptr);
+    EXPECT_EQ(panel->problemButton(0)->text(), "Open Setup Help");
+    permission.trusted.set(true);
     coordinator().touchStatus.set(TouchStatus::unavailable);
-    EXPECT_TRUE(shown(panel->touchCard(), panel.get()));
-    EXPECT_EQ(panel->touchProblemLabel()->text(), panel->touchProblem());
-    EXPECT_EQ(panel->touchProblem(), "Ferlune cannot read the trackpad on this system. The trackpad works normally.");
-    coordinator().touchStatus.set(TouchStatus::invalidData);
-    EXPECT_EQ(panel->touchProblem(), "Ferlune cannot read the trackpad on this system. The trackpad works normally.");
+    EXPECT_EQ(panel->problemTexts(),
+              QStringList{"Ferlune cannot read the trackpad on this system. The trackpad works normally."});
+    EXPECT_EQ(panel->problemButton(0), nullptr);
     coordinator().touchStatus.set(TouchStatus::noTrackpad);
-    EXPECT_EQ(panel->touchProblemLabel()->text(), "No built-in trackpad found (lid closed?).");
+    EXPECT_EQ(panel->problemTexts(), QStringList{"No built-in trackpad found (lid closed?)."});
+    // Any source reports into the same list.
+    problems.report(ProblemSource::settingsFile, Problem{.symbol = "exclamationmark.triangle.fill", .text = "Other"});
+    EXPECT_EQ(panel->problemTexts(), (QStringList{"No built-in trackpad found (lid closed?).", "Other"}));
+    coordinator().touchStatus.set(TouchStatus::running);
+    problems.report(ProblemSource::settingsFile, std::nullopt);
+    EXPECT_TRUE(panel->problemTexts().isEmpty());
     change([](Settings& s) { s.general.appVolumePanel = true; });
     ASSERT_NE(panel->volumeCard(), nullptr);
     change([](Settings& s) { s.general.appVolumePanel = false; });
     EXPECT_EQ(panel->volumeCard(), nullptr);
+}
+
+TEST_F(PanelViewTest, ASettingsFileThatCannotBeSavedIsAProblemWhileItLasts) {
+    coordinator().touchStatus.set(TouchStatus::running);
+    coordinator().tapInstalled.set(true);
+    store.log = nullptr;
+    auto panel = makePanel();
+    std::filesystem::create_directories(folder / "settings.json");
+    change([](Settings& s) { s.general.paused = true; });
+    main.advance(SettingsStore::saveDelay);
+    ASSERT_EQ(panel->problemTexts().size(), 1);
+    EXPECT_TRUE(panel->problemTexts().front().startsWith("Settings cannot be saved: "));
+    EXPECT_TRUE(panel->problemTexts().front().endsWith("settings.json is a folder"))
+        << panel->problemTexts().front().toStdString();
+
+    std::filesystem::remove(folder / "settings.json");
+    main.advance(SettingsStore::saveRetrySeconds);
+    EXPECT_TRUE(panel->problemTexts().isEmpty());
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "settings.json"));
 }
 
 TEST_F(PanelViewTest, StatusLineSaysWhatTheEdgesDo) {

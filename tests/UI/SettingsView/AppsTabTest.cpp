@@ -2,8 +2,8 @@
 
 #include "SettingsWorld.h"
 #include "UI/Controls/MenuEntry.h"
-#include "UI/Trackpad/SlotMenu.h"
 #include "UI/Controls/ToggleSwitch.h"
+#include "UI/Trackpad/SlotMenu.h"
 
 #include <QLabel>
 #include <QListWidget>

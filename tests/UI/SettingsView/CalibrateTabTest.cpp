@@ -51,5 +51,13 @@ TEST_F(CalibrateTabTest, SizeLineNamesExternalTrackpadsAndTheirCount) {
     EXPECT_EQ(CalibrateTab::sizeLine(live, 2), "Trackpad: 124.8 × 76.8 mm · 2 trackpads connected");
 }
 
+TEST_F(CalibrateTabTest, WithoutATrackpadTheSizeLineSaysSo) {
+    CalibrateTab tab(world.store, *world.harness.coordinator);
+    world.harness.coordinator->touchStatus.set(TouchInput::Status::noTrackpad);
+    EXPECT_EQ(tab.sizeLabel()->text(), "No trackpad found");
+    world.harness.coordinator->touchStatus.set(TouchInput::Status::running);
+    EXPECT_TRUE(tab.sizeLabel()->text().startsWith("Trackpad: "));
+}
+
 } // namespace
 } // namespace ferlune

@@ -3,8 +3,11 @@
 #include "SettingsWorld.h"
 #include "UI/Controls/ToggleSwitch.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardItemModel>
 
 namespace ferlune {
@@ -24,6 +27,28 @@ protected:
 
     SettingsWorld world;
 };
+
+TEST_F(CallTabTest, TheWheelOverAnUnfocusedPickerScrollsThePage) {
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    auto* tab = new CallTab(world.store, *world.harness.coordinator);
+    scroll.setWidget(tab);
+    scroll.resize(560, 200);
+    scroll.show();
+    QApplication::setActiveWindow(&scroll);
+    drainEvents();
+    const MicBadgeMode before = world.store.settings().call.badge;
+    const int index = tab->badgePicker()->currentIndex();
+
+    wheelDownOver(tab->badgePicker());
+    EXPECT_EQ(world.store.settings().call.badge, before);
+    EXPECT_EQ(tab->badgePicker()->currentIndex(), index);
+    EXPECT_GT(scroll.verticalScrollBar()->value(), 0);
+
+    tab->badgePicker()->setFocus(Qt::TabFocusReason);
+    wheelDownOver(tab->badgePicker());
+    EXPECT_NE(world.store.settings().call.badge, before) << "a picker the user picked takes the wheel";
+}
 
 TEST_F(CallTabTest, StatusSaysWhetherCallModeIsOnAndACallIsUnderWay) {
     auto tab = page();

@@ -1,6 +1,7 @@
 #include "UI/SettingsView/ClipboardTab.h"
 
 #include "SettingsWorld.h"
+#include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/ToggleSwitch.h"
 
 #include <QLabel>
@@ -14,6 +15,9 @@ namespace {
 
 class ClipboardTabTest : public ViewTest {
 protected:
+    // The favourites file is read.
+    ClipboardTabTest() { world.main.runPending(); }
+
     std::unique_ptr<ClipboardTab> page() {
         auto tab = std::make_unique<ClipboardTab>(world.store, world.history);
         tab->show();
@@ -89,6 +93,7 @@ TEST_F(ClipboardTabTest, ButtonsFollowTheSwitchAndTheFavourites) {
 TEST_F(ClipboardTabTest, DeletingAllFavouritesAsksFirst) {
     world.history.togglePin(text("one"));
     world.history.togglePin(text("two"));
+    world.main.runPending();
     const auto file = world.folder / "Ferlune" / "pinned-clips.json";
     ASSERT_TRUE(std::filesystem::exists(file));
     auto tab = page();
@@ -99,6 +104,7 @@ TEST_F(ClipboardTabTest, DeletingAllFavouritesAsksFirst) {
 
     answer("Delete all favourites");
     tab->deleteAllButton()->click();
+    world.main.runPending();
     EXPECT_TRUE(world.history.pinned.value().empty());
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_FALSE(tab->favourites()->emptyHint()->isHidden());
@@ -112,6 +118,7 @@ TEST_F(ClipboardTabTest, MovedFavouritesKeepTheirNewOrderInTheFile) {
     // As a drag in the list moves them: "c" and "d" to the top.
     QAbstractItemModel* model = tab->favourites()->favouritesList()->model();
     ASSERT_TRUE(model->moveRows(QModelIndex(), 2, 2, QModelIndex(), 0));
+    world.main.runPending();
     QStringList order;
     for (const Clip& clip : world.history.pinned.value()) {
         order << QString::fromStdString(clip.item.bytes());
@@ -120,6 +127,44 @@ TEST_F(ClipboardTabTest, MovedFavouritesKeepTheirNewOrderInTheFile) {
     const std::string saved = TempFolder::read(world.folder / "Ferlune" / "pinned-clips.json");
     EXPECT_LT(saved.find("\"c\""), saved.find("\"a\""));
     EXPECT_EQ(ClipFavourites::rowLabel(tab->favourites()->favouriteRow(0))->text(), "c");
+}
+
+TEST_F(ClipboardTabTest, AHugeTextCostsTheClosedPageNothingAndTheOpenPageOnlyItsStart) {
+    const std::string huge = "start of it " + std::string(50'000'000, 'x');
+    auto tab = page();
+    world.history.recent.set({text(huge)});
+    ASSERT_EQ(tab->favourites()->recentRows().size(), 1U);
+    ElidedLabel* label = ClipFavourites::rowLabel(tab->favourites()->recentRows()[0]);
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->text().startsWith("start of it xxx"));
+    EXPECT_EQ(label->text().size(), ClipFavourites::labelCharacters + 1);
+
+    tab->hide();
+    drainEvents();
+    EXPECT_TRUE(tab->favourites()->recentRows().empty()) << "a closed page keeps no rows";
+    world.history.recent.set({text(huge), text("more")});
+    EXPECT_TRUE(tab->favourites()->recentRows().empty()) << "nor builds them";
+    tab->show();
+    EXPECT_EQ(tab->favourites()->recentRows().size(), 2U);
+}
+
+TEST_F(ClipboardTabTest, AFavouritesFileThatCannotBeReadIsShownAndDeletingAllFavouritesGivesItUp) {
+    const auto file = world.folder / "Ferlune" / "pinned-clips.json";
+    std::filesystem::create_directories(file);
+    ClipboardHistory history{ClipboardHistory::Backends{world.clipboard, world.front, world.main, file, {}}};
+    world.main.runPending();
+    ClipboardTab tab(world.store, history);
+    tab.show();
+    EXPECT_FALSE(tab.problemLabel()->isHidden());
+    EXPECT_TRUE(tab.problemLabel()->text().contains(QString::fromStdString(file.string())));
+    EXPECT_FALSE(tab.deleteAllButton()->isHidden());
+
+    answer("Delete all favourites");
+    tab.deleteAllButton()->click();
+    world.main.runPending();
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(tab.problemLabel()->isHidden());
+    EXPECT_TRUE(tab.deleteAllButton()->isHidden());
 }
 
 } // namespace

@@ -3,10 +3,13 @@
 #include "SettingsWorld.h"
 #include "UI/Controls/MMSlider.h"
 #include "UI/Controls/SegmentedControl.h"
-#include "UI/SettingsView/ActiveAreaRow.h"
 #include "UI/Controls/ToggleSwitch.h"
+#include "UI/SettingsView/ActiveAreaRow.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QToolButton>
 
@@ -67,6 +70,31 @@ TEST_F(FeelTabTest, ActiveAreaKeepsItsGapAndReadsTruncatedPercents) {
     EXPECT_EQ(ActiveAreaRow::readout({0.199, 0.29}), "19% – 29%");
 }
 
+TEST_F(FeelTabTest, TheWheelScrollsThePageUntilTheUserPicksASlider) {
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    auto* tab = new FeelTab(world.store, *world.harness.coordinator);
+    scroll.setWidget(tab);
+    scroll.resize(560, 300);
+    scroll.show();
+    QApplication::setActiveWindow(&scroll);
+    drainEvents();
+    QSlider* doubleTap = tab->doubleTapSlider()->slider();
+    const double before = world.store.settings().feel.doubleTapMS;
+    const int scrolledBefore = scroll.verticalScrollBar()->value();
+
+    wheelDownOver(doubleTap);
+    EXPECT_EQ(world.store.settings().feel.doubleTapMS, before) << "a slider passing under the pointer keeps its value";
+    EXPECT_GT(scroll.verticalScrollBar()->value(), scrolledBefore) << "the page scrolls instead";
+    EXPECT_FALSE(doubleTap->hasFocus()) << "the wheel gives no focus";
+
+    doubleTap->setFocus(Qt::MouseFocusReason);
+    const int scrolledAfter = scroll.verticalScrollBar()->value();
+    wheelDownOver(doubleTap);
+    EXPECT_NE(world.store.settings().feel.doubleTapMS, before) << "a slider the user picked takes the wheel";
+    EXPECT_EQ(scroll.verticalScrollBar()->value(), scrolledAfter);
+}
+
 TEST_F(FeelTabTest, AFastDragIsOneUndoStep) {
     auto tab = page();
     QSlider* width = tab->edgeWidthSlider()->slider();
@@ -92,6 +120,21 @@ TEST_F(FeelTabTest, HapticsPreviewTicksOnceForEachNewLevel) {
     off.feel.haptics = HapticLevel::off;
     world.store.setSettings(off);
     EXPECT_EQ(ticks(), before + 1);
+}
+
+TEST_F(FeelTabTest, HapticsWithoutAnActuatorStayInViewDisabledAndSayWhy) {
+    for (bool actuators : {true, false}) {
+        SCOPED_TRACE(actuators ? "actuator" : "no actuator");
+        world.harness.haptics.hasActuators = actuators;
+        Settings strong;
+        strong.feel.haptics = HapticLevel::strong;
+        world.store.setSettings(strong);
+        auto tab = page();
+        EXPECT_TRUE(tab->hapticsPicker()->isVisible());
+        EXPECT_EQ(tab->hapticsPicker()->isEnabled(), actuators);
+        EXPECT_EQ(shownLabel(tab.get(), "This trackpad cannot tick.") != nullptr, !actuators);
+        EXPECT_EQ(world.store.settings().feel.haptics, HapticLevel::strong) << "the setting stays in the file";
+    }
 }
 
 TEST_F(FeelTabTest, NowPlayingNoteFollowsItsSwitch) {

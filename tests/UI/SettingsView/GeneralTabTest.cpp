@@ -220,6 +220,11 @@ TEST_F(GeneralTabTest, PermissionRowFollowsTheMonitor) {
     world.permission.trusted.set(false);
     EXPECT_EQ(tab->permissionLabel()->text(), "Trackpad and input access: not allowed");
     EXPECT_EQ(tab->permissionButton()->text(), "Open Setup Help");
+    world.permission.trusted.set(true);
+    world.harness.coordinator->touchStatus.set(TouchInput::Status::noTrackpad);
+    EXPECT_EQ(tab->permissionLabel()->text(), "Trackpad and input access: no trackpad found");
+    world.harness.coordinator->touchStatus.set(TouchInput::Status::running);
+    EXPECT_EQ(tab->permissionLabel()->text(), "Trackpad and input access: allowed");
 }
 
 } // namespace

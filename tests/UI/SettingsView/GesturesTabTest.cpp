@@ -65,6 +65,10 @@ TEST_F(GesturesTabTest, KeyPickersNeverOfferTheOtherKeyNorFn) {
     choose(tab->secondKeyPicker(), "Alt");
     EXPECT_EQ(world.store.settings().general.layerKey2, ModifierKey::option);
     EXPECT_FALSE(tab->optionNote()->isHidden()) << "Alt as a layer key ends fine steps";
+    const QColor orange = tab->optionNote()->palette().color(QPalette::WindowText);
+    EXPECT_GT(orange.red(), orange.blue() + 100) << "the warning reads orange, not grey";
+    tab->setPalette(darkPalette());
+    EXPECT_EQ(tab->optionNote()->palette().color(QPalette::WindowText), orange) << "and stays so in dark";
 
     tab->layersSwitch()->click();
     EXPECT_FALSE(world.store.settings().general.modifierLayers);

@@ -1,5 +1,10 @@
 #include "SettingsWorld.h"
+#include "UI/Controls/SegmentedControl.h"
 #include "UI/SettingsView/SettingsView.h"
+#include "UI/Trackpad/SlotMenu.h"
+#include "UI/Trackpad/TrackpadEditor.h"
+
+#include <QToolButton>
 
 #include <QFileInfo>
 #include <QImage>
@@ -31,6 +36,30 @@ Settings awkwardSettings() {
     s.customPresets.push_back(NamedPreset::capture("Mine", "star.circle.fill", s));
     s.flicks.set(Edge::top, ActionConfig(ActionKind::missionControl));
     return s;
+}
+
+TEST_F(SettingsPagesTest, EveryChooserTitleOfTheGesturesPageIsShownWhole) {
+    Settings cleared;
+    cleared.commandLayer = SlotMap{};
+    cleared.controlLayer = SlotMap{};
+    world.store.setSettings(cleared);
+    world.defaults.setValue(SettingsView::tabKey, QStringLiteral("gestures"));
+    SettingsView view(world.services());
+    view.show();
+    world.settle();
+    auto* editor = view.findChild<TrackpadEditor*>();
+    ASSERT_NE(editor, nullptr);
+    for (Layer layer : {Layer::base, Layer::command, Layer::control}) {
+        editor->layerPicker()->segment(static_cast<int>(layer))->click();
+        world.settle();
+        for (Slot slot : allCases<Slot>()) {
+            const SlotMenu* chooser = editor->chooser(slot);
+            if (chooser->isVisibleTo(editor)) {
+                EXPECT_EQ(chooser->text(), chooser->fullText())
+                    << chooser->width() << " of " << chooser->sizeHint().width() << " in " << editor->width();
+            }
+        }
+    }
 }
 
 TEST_F(SettingsPagesTest, ShowingAndRefreshingAPageWritesNothing) {

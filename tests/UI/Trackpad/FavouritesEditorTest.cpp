@@ -32,8 +32,8 @@ protected:
         return app;
     }
     QString url(const std::string& name) const {
-        return QUrl::fromLocalFile(QString::fromStdString((folder_ / "apps" / ("org.example." + name + ".desktop"))
-                                                              .string()))
+        return QUrl::fromLocalFile(
+                   QString::fromStdString((folder_ / "apps" / ("org.example." + name + ".desktop")).string()))
             .toString();
     }
     static QStringList names(const std::vector<AppGrid::App>& list) {
@@ -105,8 +105,7 @@ TEST_F(FavouritesEditorTest, LongerStartingListIsShownWholeAndSavedUnchanged) {
 }
 
 TEST_F(FavouritesEditorTest, RowNumbersFollowMovesAndRemovalGoesByUrl) {
-    FavouritesEditor editor({url("Mail").toStdString(), url("Music").toStdString(), url("Photos").toStdString()},
-                            apps);
+    FavouritesEditor editor({url("Mail").toStdString(), url("Music").toStdString(), url("Photos").toStdString()}, apps);
     EXPECT_EQ(rowNumbers(editor), (QStringList{"1 Mail", "2 Music", "3 Photos"}));
     editor.move(2, 0);
     EXPECT_EQ(rowNumbers(editor), (QStringList{"1 Photos", "2 Mail", "3 Music"}));

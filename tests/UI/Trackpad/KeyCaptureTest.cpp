@@ -73,8 +73,8 @@ TEST_F(KeyCaptureTest, LayoutTextNamesThePrintingKeysUnshifted) {
     const auto layout = [](int evdev) -> std::optional<QString> {
         return evdev == KEY_1 ? std::optional<QString>(QStringLiteral("1")) : std::nullopt;
     };
-    const auto reading = KeyCapture::interpret(x(KEY_1), Qt::Key_Exclam, Qt::ShiftModifier | Qt::ControlModifier,
-                                               layout);
+    const auto reading =
+        KeyCapture::interpret(x(KEY_1), Qt::Key_Exclam, Qt::ShiftModifier | Qt::ControlModifier, layout);
     ASSERT_TRUE(reading.combo);
     EXPECT_EQ(reading.combo->display, "Ctrl+Shift+1");
 }

@@ -2,16 +2,16 @@
 
 #include "Platform/Desktop/Sim/SimApplications.h"
 #include "Support/TempFolder.h"
-#include "UI/Trackpad/FavouritesEditor.h"
-#include "UI/Trackpad/KeyCapture.h"
 #include "UI/Controls/ModalDialog.h"
 #include "UI/Controls/Names.h"
+#include "UI/Trackpad/FavouritesEditor.h"
+#include "UI/Trackpad/KeyCapture.h"
 #include "UI/Trackpad/ShortcutsModel.h"
 
 #include <QUrl>
 
-#include <set>
 #include "UI/ViewTestSupport.h"
+#include <set>
 
 namespace ferlune {
 namespace {

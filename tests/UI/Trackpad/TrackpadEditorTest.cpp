@@ -2,9 +2,9 @@
 
 #include "Core/SettingsStore.h"
 #include "Platform/Concurrency/ManualScheduler.h"
-#include "UI/StoreWriteCounter.h"
 #include "Support/TempFolder.h"
 #include "UI/Controls/SegmentedControl.h"
+#include "UI/StoreWriteCounter.h"
 #include "UI/Trackpad/ShortcutsModel.h"
 #include "UI/Trackpad/TrackpadPreview.h"
 #include "UI/ViewTestSupport.h"
@@ -35,10 +35,9 @@ protected:
     std::unique_ptr<TrackpadEditor> editor(std::optional<Uuid> profile = std::nullopt, Layer layer = Layer::base) {
         SlotMenuServices services;
         services.shortcuts = &shortcuts;
-        auto view = std::make_unique<TrackpadEditor>(store, live, profile,
-                                                     profile ? std::optional<std::string>("org.example.Notes")
-                                                             : std::nullopt,
-                                                     layer, services);
+        auto view = std::make_unique<TrackpadEditor>(
+            store, live, profile, profile ? std::optional<std::string>("org.example.Notes") : std::nullopt, layer,
+            services);
         view->resize(560, 330);
         view->show();
         return view;

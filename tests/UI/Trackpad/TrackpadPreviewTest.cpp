@@ -4,6 +4,7 @@
 #include "UI/Controls/Style.h"
 #include "UI/ViewTestSupport.h"
 
+#include <QApplication>
 #include <QPainter>
 
 namespace ferlune {
@@ -56,7 +57,8 @@ TEST_F(TrackpadPreviewTest, ZonesAreLitByActionAndSlide) {
     const QColor left = at(image, 8, 50);
     const QColor right = at(image, 192, 50);
     const QColor top = at(image, 100, 8);
-    EXPECT_TRUE(near(right, Style::accent())) << "the slid edge is full accent although it has no action";
+    EXPECT_TRUE(near(right, Style::graphicAccent(QApplication::palette())))
+        << "the slid edge is full accent although it has no action";
     EXPECT_FALSE(near(left, pad));
     EXPECT_FALSE(near(left, right));
     EXPECT_FALSE(near(top, left)) << "an edge without an action is not lit";
@@ -65,20 +67,51 @@ TEST_F(TrackpadPreviewTest, ZonesAreLitByActionAndSlide) {
     EXPECT_TRUE(near(at(bare, 192, 50), at(bare, 100, 50))) << "without zones only the pad is drawn";
 }
 
+TEST_F(TrackpadPreviewTest, ZonesStayReadableOnADarkThemeWithADeepHighlight) {
+    QPalette dark = darkPalette();
+    const QColor window(0x24, 0x24, 0x24);
+    dark.setColor(QPalette::Window, window);
+    dark.setColor(QPalette::Highlight, QColor(0x15, 0x53, 0x9e)); // about 2:1 on that window
+    ASSERT_LT(Style::contrastRatio(dark.color(QPalette::Highlight), window), 2.5);
+    active.insert(Slot::edgeLeft);
+    active.insert(Slot::cornerTopRight);
+    live.activeEdge = Edge::right;
+    QImage image(200, 100, QImage::Format_ARGB32);
+    image.fill(window);
+    {
+        QPainter p(&image);
+        TrackpadPreview::draw(p, QRectF(0, 0, 200, 100), live, feel, active, true, dark);
+    }
+    // The strongest ink inside a zone, against the window around the pad.
+    const auto strongest = [&](const QRect& area) {
+        double best = 1;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                best = std::max(best, Style::contrastRatio(at(image, x, y), window));
+            }
+        }
+        return best;
+    };
+    EXPECT_GE(strongest(QRect(188, 40, 8, 20)), 3.0) << "the slid edge";
+    EXPECT_GE(strongest(QRect(0, 30, 18, 40)), 3.0) << "an edge with an action";
+    EXPECT_GE(strongest(QRect(176, 0, 24, 24)), 3.0) << "a corner with an action";
+    EXPECT_LT(strongest(QRect(80, 0, 40, 18)), 3.0) << "an edge without an action stays quiet";
+}
+
 TEST_F(TrackpadPreviewTest, PalmsAreOrangeOnlyAboveTheThreshold) {
     feel.palmThreshold = 22;
     live.touches = {TouchPoint{1, 25, 25, 22}, TouchPoint{2, 75, 25, 22.5}};
     const QImage image = draw(false);
-    EXPECT_TRUE(near(at(image, 50, 50), Style::accent()));
+    EXPECT_TRUE(near(at(image, 50, 50), Style::graphicAccent(QApplication::palette())));
     EXPECT_TRUE(near(at(image, 150, 50), QColor(255, 149, 0)));
 }
 
 TEST_F(TrackpadPreviewTest, TouchHeightsMapUpsideDown) {
     live.touches = {TouchPoint{1, 25, 0, 0}, TouchPoint{2, 75, 50, 0}};
     const QImage image = draw(false);
-    EXPECT_TRUE(near(at(image, 50, 97), Style::accent())) << "y = 0 is the bottom line";
-    EXPECT_TRUE(near(at(image, 150, 2), Style::accent())) << "y = height is the top line";
-    EXPECT_FALSE(near(at(image, 50, 2), Style::accent()));
+    EXPECT_TRUE(near(at(image, 50, 97), Style::graphicAccent(QApplication::palette()))) << "y = 0 is the bottom line";
+    EXPECT_TRUE(near(at(image, 150, 2), Style::graphicAccent(QApplication::palette()))) << "y = height is the top line";
+    EXPECT_FALSE(near(at(image, 50, 2), Style::graphicAccent(QApplication::palette())));
 }
 
 TEST_F(TrackpadPreviewTest, PadWithoutSizeDrawsNothing) {
@@ -95,7 +128,7 @@ TEST_F(TrackpadPreviewTest, ZoneEmptyAfterItsInsetIsSkipped) {
     live.activeEdge = Edge::right;
     const QImage image = draw();
     for (int y = 40; y <= 60; ++y) {
-        EXPECT_FALSE(near(at(image, 192, y), Style::accent())) << y;
+        EXPECT_FALSE(near(at(image, 192, y), Style::graphicAccent(QApplication::palette()))) << y;
     }
 }
 

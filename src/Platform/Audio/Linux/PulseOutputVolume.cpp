@@ -149,9 +149,11 @@ std::optional<Subscription> PulseOutputVolume::watchChanges(std::function<void()
 }
 
 std::optional<PulseOutputVolume::Kept> PulseOutputVolume::current() {
+    // Asked before the lock: the watch's thread takes that lock while it delivers an event, holding its own.
+    const bool listening = connection_.watch().listening();
     {
         std::lock_guard guard(lock_);
-        if (kept_ && !doubtful_ && isReportedDefault(kept_->name) && connection_.watch().listening()) {
+        if (kept_ && !doubtful_ && isReportedDefault(kept_->name) && listening) {
             return kept_;
         }
     }
@@ -184,6 +186,10 @@ void PulseOutputVolume::keep(const Kept& sink, bool ownWrite) {
     } else {
         awaiting_.reset();
     }
+}
+
+void PulseOutputVolume::prepare() {
+    static_cast<void>(current());
 }
 
 std::optional<OutputVolume::State> PulseOutputVolume::state() {

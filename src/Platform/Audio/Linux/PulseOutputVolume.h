@@ -30,6 +30,10 @@ public:
     explicit PulseOutputVolume(PulseConnection& connection);
     ~PulseOutputVolume() override;
 
+    // Connects to the server and reads the default output, so that the first step after start is one request.
+    // Audio queue.
+    void prepare();
+
     std::optional<State> state() override;
     bool setLevel(double level) override;
     bool setMuted(bool muted) override;

@@ -23,8 +23,14 @@ std::uint32_t rawOf(double level) {
     return static_cast<std::uint32_t>(std::lround(std::clamp(level, 0.0, 1.0) * PulseConnection::fullVolume));
 }
 
-// Remembered volumes are written for two channels; the server maps them onto each stream's own channels.
-constexpr std::size_t rememberedChannels = 2;
+std::vector<std::uint32_t> rawOf(const std::vector<double>& levels) {
+    std::vector<std::uint32_t> raw;
+    raw.reserve(levels.size());
+    for (const double level : levels) {
+        raw.push_back(rawOf(level));
+    }
+    return raw;
+}
 
 } // namespace
 
@@ -105,34 +111,61 @@ bool PulseSoundServer::setSourceMute(const std::string& name, bool muted) {
     return connection_.setSourceMute(name, muted);
 }
 
-bool PulseSoundServer::setSourceVolume(const std::string& name, double level) {
-    // The server refuses a volume with fewer channels than the source has, so the current one gives the count.
-    const auto sources = connection_.sources();
-    if (!sources) {
-        return false;
+bool PulseSoundServer::setSourceVolume(const std::string& name, const std::vector<double>& volume) {
+    if (volume.size() == 1) {
+        // The server refuses a volume with fewer channels than the source has, so the current one gives the count.
+        const auto sources = connection_.sources();
+        if (!sources) {
+            return false;
+        }
+        const auto found =
+            std::find_if(sources->begin(), sources->end(), [&](const auto& s) { return s.name == name; });
+        if (found == sources->end() || found->volume.empty()) {
+            return false;
+        }
+        return connection_.setSourceVolume(name,
+                                           std::vector<std::uint32_t>(found->volume.size(), rawOf(volume.front())));
     }
-    const auto found = std::find_if(sources->begin(), sources->end(), [&](const auto& s) { return s.name == name; });
-    if (found == sources->end() || found->volume.empty()) {
-        return false;
-    }
-    return connection_.setSourceVolume(name, std::vector<std::uint32_t>(found->volume.size(), rawOf(level)));
+    return connection_.setSourceVolume(name, rawOf(volume));
 }
 
-bool PulseSoundServer::setStreamVolume(std::uint32_t index, double level) {
-    const auto inputs = connection_.sinkInputs();
-    if (!inputs) {
-        return false;
-    }
-    const auto found =
-        std::find_if(inputs->begin(), inputs->end(), [&](const auto& input) { return input.index == index; });
-    if (found == inputs->end() || found->volume.empty()) {
-        return false;
-    }
-    return connection_.setSinkInputVolume(index, std::vector<std::uint32_t>(found->volume.size(), rawOf(level)));
+bool PulseSoundServer::setStreamVolume(std::uint32_t index, const std::vector<double>& volume) {
+    return connection_.setSinkInputVolume(index, rawOf(volume));
 }
 
-bool PulseSoundServer::writeRememberedVolume(const std::string& key, double level) {
-    return connection_.writeRememberedVolume(key, std::vector<std::uint32_t>(rememberedChannels, rawOf(level)));
+SoundServer::StreamMemory PulseSoundServer::streamMemory() {
+    const auto info = connection_.serverInfo();
+    if (!info) {
+        return StreamMemory::none;
+    }
+    // PipeWire's pulse layer answers stream-restore requests but lists nothing, and what it is given goes to its
+    // session manager's own records.
+    if (info->serverName.find("PipeWire") != std::string::npos) {
+        return StreamMemory::sessionManager;
+    }
+    return connection_.restoreEntries() ? StreamMemory::readable : StreamMemory::none;
+}
+
+std::optional<std::vector<SoundServer::Remembered>> PulseSoundServer::remembered() {
+    auto raw = connection_.restoreEntries();
+    if (!raw) {
+        return std::nullopt;
+    }
+    std::vector<Remembered> result;
+    result.reserve(raw->size());
+    for (auto& entry : *raw) {
+        result.push_back({std::move(entry.key), std::move(entry.device), entry.muted, levelsOf(entry.volume),
+                          std::move(entry.channelMap)});
+    }
+    return result;
+}
+
+bool PulseSoundServer::writeRemembered(const Remembered& entry) {
+    return connection_.writeRestoreEntry({entry.key, entry.device, entry.muted, rawOf(entry.volume), entry.channelMap});
+}
+
+bool PulseSoundServer::forgetRemembered(const std::string& key) {
+    return connection_.deleteRestoreEntry(key);
 }
 
 std::optional<Subscription> PulseSoundServer::watchInputs(std::function<void()> changed) {

@@ -20,9 +20,12 @@ public:
 
     bool setDefaultSink(const std::string& name) override;
     bool setSourceMute(const std::string& name, bool muted) override;
-    bool setSourceVolume(const std::string& name, double level) override;
-    bool setStreamVolume(std::uint32_t index, double level) override;
-    bool writeRememberedVolume(const std::string& key, double level) override;
+    bool setSourceVolume(const std::string& name, const std::vector<double>& volume) override;
+    bool setStreamVolume(std::uint32_t index, const std::vector<double>& volume) override;
+    StreamMemory streamMemory() override;
+    std::optional<std::vector<Remembered>> remembered() override;
+    bool writeRemembered(const Remembered& entry) override;
+    bool forgetRemembered(const std::string& key) override;
     std::optional<Subscription> watchInputs(std::function<void()> changed) override;
 
 private:

@@ -10,7 +10,8 @@
 namespace ferlune {
 
 // A sound server held in memory. `reachable` false makes every call fail as with no server; the refuse sets make
-// single changes fail; `remembered` holds what writeRememberedVolume wrote.
+// single changes fail; `entries` is the server's stream memory (with `memory` readable); `exchanges` counts the
+// requests, as a real server would see them.
 class SimSoundServer final : public SoundServer {
 public:
     std::optional<std::vector<Source>> sources() override { return answer(sourceList); }
@@ -26,7 +27,10 @@ public:
         ++recorderReads;
         return answer(recorderList);
     }
-    std::optional<std::vector<Stream>> streams() override { return answer(streamList); }
+    std::optional<std::vector<Stream>> streams() override {
+        ++streamReads;
+        return answer(streamList);
+    }
 
     // Whether the server reports changes of its inputs; notifyInputsChanged() reports one.
     bool reportsChanges = false;
@@ -65,28 +69,50 @@ public:
         source->muted = muted;
         return true;
     }
-    bool setSourceVolume(const std::string& name, double level) override {
+    bool setSourceVolume(const std::string& name, const std::vector<double>& volume) override {
         auto* source = writableSource(name);
-        if (source == nullptr) {
+        if (source == nullptr || !fits(source->volume, volume)) {
             return false;
         }
-        std::fill(source->volume.begin(), source->volume.end(), level);
+        assignVolume(source->volume, volume);
         return true;
     }
-    bool setStreamVolume(std::uint32_t index, double level) override {
+    bool setStreamVolume(std::uint32_t index, const std::vector<double>& volume) override {
+        ++streamWrites;
+        if (beforeStreamWrite) {
+            beforeStreamWrite(index);
+        }
         const auto found =
             std::find_if(streamList.begin(), streamList.end(), [&](const auto& s) { return s.index == index; });
-        if (!reachable || found == streamList.end()) {
+        if (!reachable || found == streamList.end() || refusedStreams.contains(index) || !fits(found->volume, volume)) {
             return false;
         }
-        std::fill(found->volume.begin(), found->volume.end(), level);
+        assignVolume(found->volume, volume);
         return true;
     }
-    bool writeRememberedVolume(const std::string& key, double level) override {
-        if (!reachable) {
+    StreamMemory streamMemory() override { return reachable ? memory : StreamMemory::none; }
+    std::optional<std::vector<Remembered>> remembered() override {
+        if (!reachable || memory != StreamMemory::readable) {
+            return std::nullopt;
+        }
+        std::vector<Remembered> list;
+        for (const auto& entry : entries) {
+            list.push_back(entry.second);
+        }
+        return list;
+    }
+    bool writeRemembered(const Remembered& entry) override {
+        if (!reachable || memory == StreamMemory::none) {
             return false;
         }
-        remembered[key] = level;
+        entries[entry.key] = entry;
+        return true;
+    }
+    bool forgetRemembered(const std::string& key) override {
+        if (!reachable || memory == StreamMemory::none) {
+            return false;
+        }
+        entries.erase(key);
         return true;
     }
 
@@ -104,12 +130,29 @@ public:
     std::vector<Stream> streamList;
     std::set<std::string> refusedSources;
     std::set<std::string> refusedSinks;
-    std::map<std::string, double> remembered;
+    std::set<std::uint32_t> refusedStreams;
+    StreamMemory memory = StreamMemory::none;
+    std::map<std::string, Remembered> entries;
     int recorderReads = 0;
+    int streamReads = 0;
+    int streamWrites = 0;
+    // Runs as a stream's volume is about to be written.
+    std::function<void(std::uint32_t index)> beforeStreamWrite;
 
 private:
     template <typename T> std::optional<T> answer(const T& value) const {
         return reachable ? std::optional<T>(value) : std::nullopt;
+    }
+    // A real server refuses a volume whose channel count differs from the device's, unless one level is given.
+    static bool fits(const std::vector<double>& now, const std::vector<double>& given) {
+        return given.size() == 1 || given.size() == now.size();
+    }
+    static void assignVolume(std::vector<double>& now, const std::vector<double>& given) {
+        if (given.size() == 1) {
+            std::fill(now.begin(), now.end(), given.front());
+        } else {
+            now = given;
+        }
     }
     Source* writableSource(const std::string& name) {
         return reachable && !refusedSources.contains(name) ? source(name) : nullptr;

@@ -1,73 +1,111 @@
-#include "X11Clipboard.h"
-
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QImage>
 #include <QMimeData>
+#include <QSocketNotifier>
+#include <QtGui/qguiapplication_platform.h>
+
+#include "X11Clipboard.h"
+
+#include "Platform/Concurrency/Executor.h"
+#include "X11SelectionReader.h"
+
+#include <xcb/xcb.h>
 
 namespace ferlune {
 
-X11Clipboard::X11Clipboard() : clipboard_(QGuiApplication::clipboard()), receiver_(std::make_unique<QObject>()) {
-    QObject::connect(clipboard_, &QClipboard::changed, receiver_.get(), [this](QClipboard::Mode mode) {
-        // Qt tells of our own writes as they happen; a late notice while we still own the selection can only be
-        // of a write of ours that was counted already.
-        if (mode == QClipboard::Clipboard && (writing_ || !clipboard_->ownsClipboard())) {
-            ++count_;
-            if (changed_) {
-                changed_();
-            }
-        }
-    });
+namespace {
+
+struct ResourceRange {
+    std::uint32_t base = 0;
+    std::uint32_t mask = 0;
+};
+
+// The windows Qt's connection makes, its own clipboard owner among them, carry ids of this range.
+ResourceRange qtWindowIds() {
+    auto* x11 = qGuiApp == nullptr ? nullptr : qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->connection() == nullptr) {
+        return {};
+    }
+    const xcb_setup_t* setup = xcb_get_setup(x11->connection());
+    return {setup->resource_id_base, setup->resource_id_mask};
 }
 
-bool X11Clipboard::watchChanges(std::function<void()> changed) {
-    changed_ = std::move(changed);
-    return true;
+// What is read without a connection: nothing.
+class NoOffer final : public ClipboardOffer {
+public:
+    std::optional<std::vector<std::string>> types() override { return std::nullopt; }
+    Read text(std::size_t) override { return {Outcome::failed, {}}; }
+    Read image(std::size_t) override { return {Outcome::failed, {}}; }
+};
+
+} // namespace
+
+X11Clipboard::X11Clipboard(Executor& queue, Executor& main)
+    : queue_(queue), main_(main), clipboard_(QGuiApplication::clipboard()),
+      self_(std::make_shared<X11Clipboard*>(this)) {
+    const ResourceRange ours = qtWindowIds();
+    std::weak_ptr<X11Clipboard*> weak = self_;
+    Executor* mainQueue = &main_;
+    reader_ = X11SelectionReader::open([weak, mainQueue, ours](Window owner) {
+        const bool byUs = ours.mask != 0 && owner != None && (owner & ~static_cast<Window>(ours.mask)) == ours.base;
+        mainQueue->async([weak, byUs] {
+            if (auto self = weak.lock()) {
+                (*self)->ownerChanged(byUs);
+            }
+        });
+    });
+    if (reader_) {
+        notifier_ = std::make_unique<QSocketNotifier>(reader_->fd(), QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { listen(); });
+    }
 }
 
 X11Clipboard::~X11Clipboard() = default;
 
-std::vector<std::string> X11Clipboard::types() {
-    std::vector<std::string> names;
-    if (const QMimeData* mime = clipboard_->mimeData(QClipboard::Clipboard)) {
-        for (const QString& format : mime->formats()) {
-            names.push_back(format.toStdString());
-        }
-    }
-    return names;
+// The main thread only learns that the connection has something; the clipboard queue reads it. The notifier rests
+// until then, or it would fire for the same bytes again and again.
+void X11Clipboard::listen() {
+    notifier_->setEnabled(false);
+    std::weak_ptr<X11Clipboard*> weak = self_;
+    Executor* mainQueue = &main_;
+    queue_.async([reader = reader_, weak, mainQueue] {
+        reader->takeEvents();
+        mainQueue->async([weak] {
+            if (auto self = weak.lock()) {
+                (*self)->notifier_->setEnabled(true);
+            }
+        });
+    });
 }
 
-std::optional<std::string> X11Clipboard::text() {
-    const QMimeData* mime = clipboard_->mimeData(QClipboard::Clipboard);
-    if (mime == nullptr || !mime->hasText()) {
-        return std::nullopt;
+void X11Clipboard::ownerChanged(bool ours) {
+    // Our own writes were counted as they were made.
+    if (ours) {
+        return;
     }
-    return mime->text().toStdString();
+    ++count_;
+    if (changed_) {
+        changed_();
+    }
 }
 
-std::optional<std::string> X11Clipboard::data(const std::string& type) {
-    const QMimeData* mime = clipboard_->mimeData(QClipboard::Clipboard);
-    if (mime == nullptr) {
-        return std::nullopt;
+bool X11Clipboard::watchChanges(std::function<void()> changed) {
+    changed_ = std::move(changed);
+    return reader_ != nullptr;
+}
+
+void X11Clipboard::read(std::function<void(ClipboardOffer&)> work) {
+    if (!reader_) {
+        NoOffer nothing;
+        work(nothing);
+        return;
     }
-    const QString format = QString::fromStdString(type);
-    if (mime->hasFormat(format)) {
-        if (QByteArray bytes = mime->data(format); !bytes.isEmpty()) {
-            return bytes.toStdString();
-        }
-    }
-    if (type != pngType || !mime->hasImage()) {
-        return std::nullopt;
-    }
-    // An image offered in another format only (BMP, JPEG, TIFF ...) is taken as PNG.
-    const QImage image = qvariant_cast<QImage>(mime->imageData());
-    QByteArray png;
-    QBuffer buffer(&png);
-    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
-        return std::nullopt;
-    }
-    return png.toStdString();
+    queue_.async([reader = reader_, work = std::move(work)] {
+        auto offer = reader->offer(readDeadline);
+        work(*offer);
+        // What came in meanwhile is in the connection's queue, where the socket no longer shows it.
+        reader->takeEvents();
+    });
 }
 
 void X11Clipboard::writeText(const std::string& text) {
@@ -82,17 +120,15 @@ void X11Clipboard::writePng(const std::string& bytes) {
     replace(mime);
 }
 
+void X11Clipboard::writePrimaryText(const std::string& text) {
+    clipboard_->setText(QString::fromStdString(text), QClipboard::Selection);
+}
+
 void X11Clipboard::replace(QMimeData* mime) {
-    const std::int64_t before = count_;
-    writing_ = true;
     clipboard_->setMimeData(mime, QClipboard::Clipboard);
-    writing_ = false;
-    // Qt normally tells of the change before setMimeData returns; the count must move either way.
-    if (count_ == before) {
-        ++count_;
-        if (changed_) {
-            changed_();
-        }
+    ++count_;
+    if (changed_) {
+        changed_();
     }
 }
 

@@ -8,37 +8,49 @@
 class QClipboard;
 class QMimeData;
 class QObject;
+class QSocketNotifier;
 
 namespace ferlune {
 
-// The X11 CLIPBOARD selection through Qt's clipboard. Needs a QGuiApplication; main thread.
+class Executor;
+class X11SelectionReader;
+
+// The X11 CLIPBOARD selection. Reading and hearing of changes go over a connection of our own, on `queue`, within
+// `readDeadline` per change; writing goes through Qt's clipboard, which serves what we put there from the main
+// thread. Needs a QGuiApplication; main thread.
 class X11Clipboard final : public Clipboard {
 public:
-    X11Clipboard();
+    // Seconds a read of one change may take in all, however many requests it makes of the owner.
+    static constexpr double readDeadline = 1.0;
+
+    X11Clipboard(Executor& queue, Executor& main);
     ~X11Clipboard() override;
 
     X11Clipboard(const X11Clipboard&) = delete;
     X11Clipboard& operator=(const X11Clipboard&) = delete;
 
     std::int64_t changeCount() override { return count_; }
-    std::vector<std::string> types() override;
-    std::optional<std::string> text() override;
-    std::optional<std::string> data(const std::string& type) override;
+    void read(std::function<void(ClipboardOffer&)> work) override;
     void writeText(const std::string& text) override;
     void writePng(const std::string& bytes) override;
-    // Qt's X11 clipboard hears of every new owner of the selection through XFixes selection events.
+    void writePrimaryText(const std::string& text) override;
+    // Told by XFixes selection events on our own connection.
     bool watchChanges(std::function<void()> changed) override;
 
 private:
     // Takes ownership of `mime`.
     void replace(QMimeData* mime);
+    void ownerChanged(bool ours);
+    void listen();
 
+    Executor& queue_;
+    Executor& main_;
     QClipboard* clipboard_;
-    // Receives the change notifications; dropping it disconnects them.
-    std::unique_ptr<QObject> receiver_;
+    std::shared_ptr<X11SelectionReader> reader_;
+    std::unique_ptr<QSocketNotifier> notifier_;
     std::int64_t count_ = 0;
     std::function<void()> changed_;
-    bool writing_ = false;
+    std::shared_ptr<X11Clipboard*> self_;
 };
 
 } // namespace ferlune

@@ -2,25 +2,47 @@
 
 namespace ferlune {
 
-std::vector<std::string> SimClipboard::types() {
-    ++reads;
-    std::vector<std::string> names;
-    for (const auto& [type, bytes] : contents) {
-        names.push_back(type);
+namespace {
+
+class SimOffer final : public ClipboardOffer {
+public:
+    explicit SimOffer(SimClipboard& clipboard) : clipboard_(clipboard) {}
+
+    std::optional<std::vector<std::string>> types() override {
+        ++clipboard_.reads;
+        std::vector<std::string> names;
+        for (const auto& [type, bytes] : clipboard_.contents) {
+            names.push_back(type);
+        }
+        return names;
     }
-    return names;
-}
+    Read text(std::size_t limit) override { return take(SimClipboard::textType, limit); }
+    Read image(std::size_t limit) override {
+        Read png = take(Clipboard::pngType, limit);
+        return png.outcome == Outcome::absent ? take(SimClipboard::tiffType, limit) : png;
+    }
 
-std::optional<std::string> SimClipboard::text() {
-    ++reads;
-    auto found = contents.find(textType);
-    return found == contents.end() ? std::nullopt : std::optional(found->second);
-}
+private:
+    Read take(const char* type, std::size_t limit) {
+        ++clipboard_.reads;
+        auto found = clipboard_.contents.find(type);
+        if (found == clipboard_.contents.end()) {
+            return {};
+        }
+        if (found->second.size() >= limit) {
+            return {Outcome::tooLarge, {}};
+        }
+        return {Outcome::read, found->second};
+    }
 
-std::optional<std::string> SimClipboard::data(const std::string& type) {
-    ++reads;
-    auto found = contents.find(type);
-    return found == contents.end() ? std::nullopt : std::optional(found->second);
+    SimClipboard& clipboard_;
+};
+
+} // namespace
+
+void SimClipboard::read(std::function<void(ClipboardOffer&)> work) {
+    SimOffer offer(*this);
+    work(offer);
 }
 
 void SimClipboard::writeText(const std::string& text) {

@@ -10,11 +10,11 @@ namespace ferlune {
 class SimClipboard final : public Clipboard {
 public:
     std::int64_t changeCount() override { return count; }
-    std::vector<std::string> types() override;
-    std::optional<std::string> text() override;
-    std::optional<std::string> data(const std::string& type) override;
+    // Reads at once, on the calling thread.
+    void read(std::function<void(ClipboardOffer&)> work) override;
     void writeText(const std::string& text) override;
     void writePng(const std::string& bytes) override;
+    void writePrimaryText(const std::string& text) override { primary = text; }
     bool watchChanges(std::function<void()> changed) override;
 
     // Another application replaces the contents: each type with its bytes ("text/plain" for text).
@@ -22,6 +22,7 @@ public:
     void copyText(const std::string& text) { copy({{textType, text}}); }
 
     static constexpr const char* textType = "text/plain";
+    static constexpr const char* tiffType = "image/tiff";
 
     std::map<std::string, std::string> contents;
     std::int64_t count = 0;
@@ -30,6 +31,8 @@ public:
     bool announcesChanges = true;
     // Reads of the contents (types, text or data), to show that an unchanged clipboard is not read.
     int reads = 0;
+    // What was last offered as the primary selection.
+    std::optional<std::string> primary;
 
 private:
     void changed();

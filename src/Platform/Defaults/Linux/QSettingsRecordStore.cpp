@@ -1,5 +1,7 @@
 #include "QSettingsRecordStore.h"
 
+#include "Platform/Defaults/DefaultsFile.h"
+
 #include <QByteArray>
 #include <QSettings>
 #include <QString>
@@ -8,8 +10,12 @@
 
 namespace ferlune {
 
-QSettingsRecordStore::QSettingsRecordStore(const std::filesystem::path& file)
-    : settings_(std::make_unique<QSettings>(QString::fromStdString(file.string()), QSettings::IniFormat)) {}
+QSettingsRecordStore::QSettingsRecordStore(const std::filesystem::path& file) {
+    // Without a usable file the records live as long as the program.
+    if (DefaultsFile::setAsideIfUnusable(file)) {
+        settings_ = std::make_unique<QSettings>(QString::fromStdString(file.string()), QSettings::IniFormat);
+    }
+}
 
 QSettingsRecordStore::~QSettingsRecordStore() = default;
 
@@ -27,6 +33,10 @@ std::filesystem::path QSettingsRecordStore::defaultFile() {
 }
 
 std::optional<std::string> QSettingsRecordStore::data(const std::string& key) const {
+    if (!settings_) {
+        const auto found = memory_.find(key);
+        return found == memory_.end() ? std::nullopt : std::optional<std::string>(found->second);
+    }
     const QVariant value = settings_->value(QString::fromStdString(key));
     if (!value.isValid()) {
         return std::nullopt;
@@ -36,11 +46,19 @@ std::optional<std::string> QSettingsRecordStore::data(const std::string& key) co
 }
 
 void QSettingsRecordStore::setData(const std::string& key, const std::string& value) {
+    if (!settings_) {
+        memory_[key] = value;
+        return;
+    }
     settings_->setValue(QString::fromStdString(key), QByteArray(value.data(), static_cast<qsizetype>(value.size())));
     settings_->sync();
 }
 
 void QSettingsRecordStore::remove(const std::string& key) {
+    if (!settings_) {
+        memory_.erase(key);
+        return;
+    }
     settings_->remove(QString::fromStdString(key));
     settings_->sync();
 }

@@ -3,13 +3,15 @@
 #include "Platform/Defaults/RecordStore.h"
 
 #include <filesystem>
+#include <map>
 #include <memory>
 
 class QSettings;
 
 namespace ferlune {
 
-// Records in the user defaults' INI file through QSettings, written through to the disk after every change.
+// Records in the user defaults' INI file through QSettings, written through to the disk at every change, before
+// the change they record is made. The file is checked before QSettings reads it (DefaultsFile).
 class QSettingsRecordStore final : public RecordStore {
 public:
     explicit QSettingsRecordStore(const std::filesystem::path& file);
@@ -26,6 +28,7 @@ public:
 
 private:
     std::unique_ptr<QSettings> settings_;
+    std::map<std::string, std::string> memory_;
 };
 
 } // namespace ferlune

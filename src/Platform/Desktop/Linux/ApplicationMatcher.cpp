@@ -1,61 +1,99 @@
 #include "ApplicationMatcher.h"
 
-#include "Platform/Concurrency/Clock.h"
-#include "Platform/Desktop/DesktopEntry.h"
+#include "DesktopEntries.h"
 #include "Platform/X11/XConnection.h"
 
 #include <X11/Xutil.h>
 
 #include <fstream>
+#include <sstream>
 
 namespace ferlune {
 
-ApplicationMatcher::ApplicationMatcher(const Clock& clock) : clock_(clock) {}
+ApplicationMatcher::ApplicationMatcher(const XConnection& x, const DesktopEntries& entries)
+    : x_(x), entries_(entries), utf8_(XInternAtom(x.display(), "UTF8_STRING", False)),
+      gtkApplicationID_(XInternAtom(x.display(), "_GTK_APPLICATION_ID", False)),
+      kdeDesktopFile_(XInternAtom(x.display(), "_KDE_NET_WM_DESKTOP_FILE", False)) {}
 
 std::string ApplicationMatcher::programName(std::int64_t pid) {
+    if (pid <= 0) {
+        return {};
+    }
     std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
     std::string name;
     std::getline(in, name);
     return name;
 }
 
-const DesktopEntryIndex& ApplicationMatcher::index() {
-    if (!index_) {
-        index_ = DesktopEntryIndex::read(DesktopEntryIndex::searchFolders());
-        indexTime_ = clock_.now();
+std::string ApplicationMatcher::flatpakID(std::int64_t pid) {
+    if (pid <= 0) {
+        return {};
     }
-    return *index_;
+    // Flatpak runs each application in a scope named "app-flatpak-<id>-<number>.scope".
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cgroup");
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto start = line.find("app-flatpak-");
+        const auto end = line.rfind(".scope");
+        if (start == std::string::npos || end == std::string::npos || end < start) {
+            continue;
+        }
+        const std::string name = line.substr(start + 12, end - start - 12);
+        const auto dash = name.rfind('-');
+        return dash == std::string::npos ? std::string() : name.substr(0, dash);
+    }
+    return {};
 }
 
-std::optional<DesktopEntryIndex::Entry>
-ApplicationMatcher::entryFor(const std::string& instance, const std::string& wmClass, const std::string& program) {
-    auto entry = index().match(instance, wmClass, program);
-    const double now = clock_.now();
-    if (!entry && now - indexTime_ > indexRefreshInterval) {
-        index_ = DesktopEntryIndex::read(DesktopEntryIndex::searchFolders());
-        indexTime_ = now;
-        entry = index_->match(instance, wmClass, program);
+std::optional<std::int64_t> ApplicationMatcher::parentOf(std::int64_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses, so read after the last ')'.
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) {
+        return std::nullopt;
     }
-    return entry;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    std::int64_t parent = 0;
+    if (!(rest >> state >> parent) || parent <= 1) {
+        return std::nullopt;
+    }
+    return parent;
 }
 
-void ApplicationMatcher::fill(RunningApp& app, const DesktopEntryIndex::Entry& entry) {
-    app.bundleIdentifier = entry.id;
-    app.bundlePath = entry.path;
-    if (const auto details = DesktopEntry::read(entry.path); details && !details->name.empty()) {
-        app.localizedName = details->name;
+const DesktopEntryIndex::Entry* ApplicationMatcher::launchedEntry(const DesktopEntryIndex& index,
+                                                                  std::int64_t pid) const {
+    std::optional<std::int64_t> process = pid;
+    for (int i = 0; process && *process > 0 && i <= maxAncestors; ++i, process = parentOf(*process)) {
+        if (const auto id = entries_.launchedAs(*process)) {
+            return index.find(*id);
+        }
     }
+    return nullptr;
 }
 
-RunningApp ApplicationMatcher::forWindow(const XConnection& x, Window window, std::int64_t pid) {
+RunningApp ApplicationMatcher::appOf(const DesktopEntryIndex::Entry& entry, std::int64_t pid) {
     RunningApp app;
     app.pid = pid;
-    std::string instance;
-    std::string wmClass;
+    app.bundleIdentifier = entry.id;
+    app.bundlePath = entry.path;
+    if (!entry.name.empty()) {
+        app.localizedName = entry.name;
+    }
+    return app;
+}
+
+DesktopEntryIndex::WindowFacts ApplicationMatcher::facts(Window window, std::int64_t pid) const {
+    DesktopEntryIndex::WindowFacts facts;
+    facts.applicationID = x_.stringProperty(window, gtkApplicationID_, utf8_);
+    facts.desktopFile = x_.stringProperty(window, kdeDesktopFile_, utf8_);
+    facts.flatpakID = flatpakID(pid);
     XClassHint hint{nullptr, nullptr};
-    if (XGetClassHint(x.display(), window, &hint) != 0) {
-        instance = hint.res_name != nullptr ? hint.res_name : "";
-        wmClass = hint.res_class != nullptr ? hint.res_class : "";
+    if (XGetClassHint(x_.display(), window, &hint) != 0) {
+        facts.instance = hint.res_name != nullptr ? hint.res_name : "";
+        facts.wmClass = hint.res_class != nullptr ? hint.res_class : "";
         if (hint.res_name != nullptr) {
             XFree(hint.res_name);
         }
@@ -63,28 +101,43 @@ RunningApp ApplicationMatcher::forWindow(const XConnection& x, Window window, st
             XFree(hint.res_class);
         }
     }
-    if (const auto entry = entryFor(instance, wmClass, programName(pid))) {
-        fill(app, *entry);
+    facts.program = programName(pid);
+    return facts;
+}
+
+RunningApp ApplicationMatcher::forWindow(Window window, std::int64_t pid) const {
+    const auto known = facts(window, pid);
+    const auto index = entries_.index();
+    if (const auto* entry = index->match(known)) {
+        return appOf(*entry, pid);
     }
-    if (!app.localizedName && !wmClass.empty()) {
-        app.localizedName = wmClass;
+    if (const auto* entry = launchedEntry(*index, pid)) {
+        return appOf(*entry, pid);
+    }
+    RunningApp app;
+    app.pid = pid;
+    if (!known.wmClass.empty()) {
+        app.localizedName = known.wmClass;
     }
     return app;
 }
 
-std::optional<RunningApp> ApplicationMatcher::forProgram(std::int64_t pid) {
-    const std::string program = programName(pid);
-    if (program.empty()) {
+std::optional<RunningApp> ApplicationMatcher::forProgram(std::int64_t pid) const {
+    DesktopEntryIndex::WindowFacts known;
+    known.flatpakID = flatpakID(pid);
+    known.program = programName(pid);
+    if (known.program.empty()) {
         return std::nullopt;
     }
-    const auto entry = entryFor({}, {}, program);
-    if (!entry) {
+    const auto index = entries_.index();
+    const auto* entry = index->match(known);
+    if (entry == nullptr) {
+        entry = launchedEntry(*index, pid);
+    }
+    if (entry == nullptr) {
         return std::nullopt;
     }
-    RunningApp app;
-    app.pid = pid;
-    fill(app, *entry);
-    return app;
+    return appOf(*entry, pid);
 }
 
 } // namespace ferlune

@@ -11,38 +11,45 @@
 
 namespace ferlune {
 
-class Clock;
+class DesktopEntries;
 class XConnection;
 
-// Which application a window or a process belongs to: the desktop entry matched by the window's WM_CLASS and the
-// process's program, from an index read again now and then for applications installed meanwhile.
+// Which application a window or a process belongs to: the entry of the shared desktop-entry index that the
+// window's own facts match best, else the entry its process was started for. Reads the index as it stands and never
+// waits for it.
 class ApplicationMatcher {
 public:
-    // An index that missed is read again at most this often (seconds).
-    static constexpr double indexRefreshInterval = 30;
-
-    explicit ApplicationMatcher(const Clock& clock);
+    ApplicationMatcher(const XConnection& x, const DesktopEntries& entries);
 
     // The application of `window`, owned by process `pid`. An application without a desktop entry keeps its
     // pid, named after its window class.
-    RunningApp forWindow(const XConnection& x, Window window, std::int64_t pid);
+    RunningApp forWindow(Window window, std::int64_t pid) const;
     // The application of a process, matched by its program alone; none when it matches no entry.
-    std::optional<RunningApp> forProgram(std::int64_t pid);
-
-    // The index as last read (read on first use).
-    const DesktopEntryIndex& index();
+    std::optional<RunningApp> forProgram(std::int64_t pid) const;
+    // What `window` (of process `pid`, 0 when unknown) says of its application.
+    DesktopEntryIndex::WindowFacts facts(Window window, std::int64_t pid) const;
 
     // The file name of the program process `pid` runs; empty when the process is gone.
     static std::string programName(std::int64_t pid);
+    // The Flatpak application id of process `pid`, from the scope Flatpak runs it in; empty for other processes.
+    static std::string flatpakID(std::int64_t pid);
+    // The parent of process `pid`; none for the first process, a kernel thread's parent or a process gone.
+    static std::optional<std::int64_t> parentOf(std::int64_t pid);
+    // The application of an entry, for process `pid`.
+    static RunningApp appOf(const DesktopEntryIndex::Entry& entry, std::int64_t pid);
+
+    // A process that matches no entry by its facts and was started for an entry, itself or through this many
+    // parents at most (a wrapper script's program, a browser's helpers).
+    static constexpr int maxAncestors = 8;
 
 private:
-    std::optional<DesktopEntryIndex::Entry> entryFor(const std::string& instance, const std::string& wmClass,
-                                                     const std::string& program);
-    static void fill(RunningApp& app, const DesktopEntryIndex::Entry& entry);
+    const DesktopEntryIndex::Entry* launchedEntry(const DesktopEntryIndex& index, std::int64_t pid) const;
 
-    const Clock& clock_;
-    std::optional<DesktopEntryIndex> index_;
-    double indexTime_ = 0;
+    const XConnection& x_;
+    const DesktopEntries& entries_;
+    Atom utf8_;
+    Atom gtkApplicationID_;
+    Atom kdeDesktopFile_;
 };
 
 } // namespace ferlune

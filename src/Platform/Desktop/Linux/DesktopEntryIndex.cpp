@@ -1,5 +1,6 @@
 #include "DesktopEntryIndex.h"
 
+#include "Platform/Desktop/DesktopEntry.h"
 #include "Platform/Desktop/DesktopFile.h"
 
 #include <algorithm>
@@ -59,10 +60,11 @@ std::string programOf(const std::string& exec) {
 
 std::optional<DesktopEntryIndex::Entry> readEntry(const std::filesystem::path& path, std::string id) {
     const auto file = DesktopFile::read(path);
-    if (!file) {
+    const auto shown = file ? DesktopEntry::of(*file) : std::nullopt;
+    if (!shown) {
         return std::nullopt;
     }
-    DesktopEntryIndex::Entry entry{std::move(id), path.string(), {}, {}, false};
+    DesktopEntryIndex::Entry entry{std::move(id), path.string(), {}, {}, false, shown->name, shown->icon};
     for (const auto& [key, value] : file->entries) {
         if (key == "StartupWMClass") {
             entry.startupWMClass = value;
@@ -118,36 +120,67 @@ DesktopEntryIndex DesktopEntryIndex::read(const std::vector<std::filesystem::pat
     return index;
 }
 
-std::optional<DesktopEntryIndex::Entry>
-DesktopEntryIndex::match(const std::string& instance, const std::string& wmClass, const std::string& program) const {
-    const std::string lowerClass = lower(wmClass);
-    const std::string lowerInstance = lower(instance);
+const DesktopEntryIndex::Entry* DesktopEntryIndex::find(const std::string& id) const {
     for (const auto& entry : entries_) {
-        if (!entry.startupWMClass.empty() && (entry.startupWMClass == wmClass || entry.startupWMClass == instance)) {
+        if (entry.id == id) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+const DesktopEntryIndex::Entry* DesktopEntryIndex::match(const WindowFacts& window) const {
+    for (const std::string* named : {&window.applicationID, &window.desktopFile, &window.flatpakID}) {
+        // KDE's property may carry the file name or a path rather than the bare id.
+        std::string id = std::filesystem::path(*named).filename().string();
+        if (id.ends_with(".desktop")) {
+            id.resize(id.size() - 8);
+        }
+        if (const Entry* entry = id.empty() ? nullptr : find(id)) {
             return entry;
         }
     }
+    const auto isClass = [&](const std::string& name) {
+        return !name.empty() && (name == window.wmClass || name == window.instance);
+    };
+    for (const auto& entry : entries_) {
+        if (isClass(entry.startupWMClass)) {
+            return &entry;
+        }
+    }
+    const std::string lowerClass = lower(window.wmClass);
+    const std::string lowerInstance = lower(window.instance);
     for (const auto& entry : entries_) {
         const std::string id = lower(entry.id);
         if ((!lowerClass.empty() && id == lowerClass) || (!lowerInstance.empty() && id == lowerInstance)) {
-            return entry;
+            return &entry;
         }
     }
     // Reverse-DNS ids end in the application's name ("org.gnome.Evince" for class "Evince").
     for (const auto& entry : entries_) {
         const std::string id = lower(entry.id);
         if (!lowerClass.empty() && id.size() > lowerClass.size() && id.ends_with("." + lowerClass)) {
-            return entry;
+            return &entry;
         }
     }
-    if (!program.empty()) {
-        for (const auto& entry : entries_) {
-            if (entry.program == program) {
-                return entry;
-            }
-        }
+    if (window.program.empty()) {
+        return nullptr;
     }
-    return std::nullopt;
+    const Entry* byProgram = nullptr;
+    for (const auto& entry : entries_) {
+        if (entry.program != window.program || entry.noDisplay) {
+            continue;
+        }
+        // An entry with a window class of its own has had its say above.
+        if (!entry.startupWMClass.empty()) {
+            continue;
+        }
+        if (byProgram != nullptr) {
+            return nullptr;
+        }
+        byProgram = &entry;
+    }
+    return byProgram;
 }
 
 } // namespace ferlune

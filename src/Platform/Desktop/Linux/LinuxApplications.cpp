@@ -4,16 +4,14 @@
 
 #include "LinuxApplications.h"
 
-#include "Platform/Desktop/DesktopEntry.h"
+#include "DesktopEntries.h"
 #include "Platform/X11/XConnection.h"
 
 #include <X11/Xatom.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
 
 namespace ferlune {
 namespace {
@@ -27,24 +25,6 @@ struct ErrorFree {
     void operator()(GError* error) const { g_error_free(error); }
 };
 
-std::optional<std::int64_t> parentOf(std::int64_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    std::getline(in, stat);
-    // "pid (name) state ppid ...": the name may hold spaces and parentheses, so read after the last ')'.
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos) {
-        return std::nullopt;
-    }
-    std::istringstream rest(stat.substr(close + 1));
-    std::string state;
-    std::int64_t parent = 0;
-    if (!(rest >> state >> parent) || parent <= 1) {
-        return std::nullopt;
-    }
-    return parent;
-}
-
 bool processExists(std::int64_t pid) {
     std::error_code error;
     return pid > 0 && std::filesystem::exists("/proc/" + std::to_string(pid), error);
@@ -52,8 +32,8 @@ bool processExists(std::int64_t pid) {
 
 } // namespace
 
-LinuxApplications::LinuxApplications(const XConnection& x, const Clock& clock)
-    : x_(x), matcher_(clock), clientList_(XInternAtom(x.display(), "_NET_CLIENT_LIST", False)),
+LinuxApplications::LinuxApplications(const XConnection& x, DesktopEntries& entries)
+    : x_(x), entries_(entries), matcher_(x, entries), clientList_(XInternAtom(x.display(), "_NET_CLIENT_LIST", False)),
       pid_(XInternAtom(x.display(), "_NET_WM_PID", False)) {}
 
 std::optional<std::int64_t> LinuxApplications::pidOf(Window window) const {
@@ -67,7 +47,7 @@ std::optional<std::int64_t> LinuxApplications::pidOf(Window window) const {
 std::optional<RunningApp> LinuxApplications::withEntry(std::int64_t pid) {
     for (const unsigned long window : x_.listProperty(x_.root(), clientList_, XA_WINDOW)) {
         if (pidOf(static_cast<Window>(window)) == pid) {
-            auto app = matcher_.forWindow(x_, static_cast<Window>(window), pid);
+            auto app = matcher_.forWindow(static_cast<Window>(window), pid);
             if (app.bundlePath) {
                 return app;
             }
@@ -81,7 +61,7 @@ std::optional<RunningApp> LinuxApplications::application(std::int64_t pid) {
         return std::nullopt;
     }
     std::optional<std::int64_t> ancestor = pid;
-    for (int i = 0; ancestor && i <= maxAncestors; ++i, ancestor = parentOf(*ancestor)) {
+    for (int i = 0; ancestor && i <= maxAncestors; ++i, ancestor = ApplicationMatcher::parentOf(*ancestor)) {
         if (auto app = withEntry(*ancestor)) {
             app->pid = pid;
             return app;
@@ -100,23 +80,18 @@ std::vector<RunningApp> LinuxApplications::running() {
         if (!pid || !seen.insert(*pid).second) {
             continue;
         }
-        apps.push_back(matcher_.forWindow(x_, static_cast<Window>(window), *pid));
+        apps.push_back(matcher_.forWindow(static_cast<Window>(window), *pid));
     }
     return apps;
 }
 
 std::vector<Applications::Installed> LinuxApplications::installed() {
     std::vector<Installed> apps;
-    for (const auto& entry : matcher_.index().entries()) {
-        if (entry.noDisplay) {
-            continue;
+    const auto index = entries_.index();
+    for (const auto& entry : index->entries()) {
+        if (!entry.noDisplay) {
+            apps.push_back(Installed{entry.id, entry.path, entry.name.empty() ? entry.id : entry.name, entry.icon});
         }
-        const auto details = DesktopEntry::read(entry.path);
-        if (!details) {
-            continue;
-        }
-        apps.push_back(
-            Installed{entry.id, entry.path, details->name.empty() ? entry.id : details->name, details->icon});
     }
     return apps;
 }
@@ -128,7 +103,25 @@ bool LinuxApplications::launch(const std::string& entryPath) {
     }
     GObjectPtr<GAppLaunchContext> context(g_app_launch_context_new());
     GError* raw = nullptr;
-    const bool launched = g_app_info_launch(G_APP_INFO(info.get()), nullptr, context.get(), &raw) != FALSE;
+    // The started process is remembered for the entry: a wrapper script's program names no entry by itself.
+    struct Started {
+        DesktopEntries& entries;
+        std::string id;
+    } started{entries_, std::filesystem::path(entryPath).stem().string()};
+    if (const auto index = entries_.index(); index) {
+        for (const auto& entry : index->entries()) {
+            if (entry.path == entryPath) {
+                started.id = entry.id;
+            }
+        }
+    }
+    const auto remember = [](GDesktopAppInfo*, GPid pid, gpointer data) {
+        auto* launch = static_cast<Started*>(data);
+        launch->entries.launched(pid, launch->id);
+    };
+    const bool launched =
+        g_desktop_app_info_launch_uris_as_manager(info.get(), nullptr, context.get(), G_SPAWN_SEARCH_PATH, nullptr,
+                                                  nullptr, remember, &started, &raw) != FALSE;
     std::unique_ptr<GError, ErrorFree> error(raw);
     return launched;
 }

@@ -7,11 +7,11 @@
 
 namespace ferlune {
 
-class Clock;
+class DesktopEntries;
 class XConnection;
 
 // The applications of an X11 desktop: running ones are the owners of the window manager's windows, installed
-// ones the desktop-entry index; desktop entries start through GIO, which follows their Exec= rules without a
+// ones the shared desktop-entry index; desktop entries start through GIO, which follows their Exec= rules without a
 // shell, and other URLs go to GIO's default handlers.
 class LinuxApplications final : public Applications {
 public:
@@ -19,7 +19,7 @@ public:
     // processes of browsers and players).
     static constexpr int maxAncestors = 8;
 
-    LinuxApplications(const XConnection& x, const Clock& clock);
+    LinuxApplications(const XConnection& x, DesktopEntries& entries);
 
     std::optional<RunningApp> application(std::int64_t pid) override;
     std::vector<RunningApp> running() override;
@@ -32,6 +32,7 @@ private:
     std::optional<RunningApp> withEntry(std::int64_t pid);
 
     const XConnection& x_;
+    DesktopEntries& entries_;
     ApplicationMatcher matcher_;
     Atom clientList_;
     Atom pid_;

@@ -1,8 +1,9 @@
 #include "MimeDefaults.h"
 
+#include "GestureCore/RegularFile.h"
+
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 namespace ferlune::MimeDefaults {
@@ -49,7 +50,11 @@ std::optional<std::string> defaultHandler(const std::string& mimeType, const std
     const std::string key = mimeType + "=";
     const std::string suffix = ".desktop";
     for (const auto& file : files) {
-        std::ifstream in(file);
+        const RegularFile::ReadResult bytes = RegularFile::read(file, maxFileBytes, RegularFile::Links::follow);
+        if (!bytes) {
+            continue;
+        }
+        std::istringstream in(*bytes);
         std::string line;
         bool defaults = false;
         while (std::getline(in, line)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,6 +10,9 @@ namespace ferlune {
 
 // The desktop's default application for a kind of file, as the mimeapps.list files name it.
 namespace MimeDefaults {
+
+// A larger mimeapps.list is passed over.
+inline constexpr std::size_t maxFileBytes = std::size_t{1} << 20;
 
 // The mimeapps.list files in the order of their precedence: the user's configuration, the system's, then the
 // user's and the system's application folders.

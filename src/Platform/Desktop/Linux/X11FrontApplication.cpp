@@ -1,21 +1,20 @@
 #include "X11FrontApplication.h"
 
-#include "Platform/Concurrency/Clock.h"
 #include "Platform/X11/XConnection.h"
 
 #include <X11/Xatom.h>
 
 namespace ferlune {
 
-X11FrontApplication::X11FrontApplication(const Clock& clock, std::unique_ptr<XConnection> x)
-    : x_(std::move(x)), matcher_(clock) {}
+X11FrontApplication::X11FrontApplication(const DesktopEntries& entries, std::unique_ptr<XConnection> x)
+    : x_(std::move(x)), matcher_(*x_, entries) {}
 
-std::unique_ptr<X11FrontApplication> X11FrontApplication::create(const Clock& clock) {
+std::unique_ptr<X11FrontApplication> X11FrontApplication::create(const DesktopEntries& entries) {
     auto x = XConnection::open();
     if (!x) {
         return nullptr;
     }
-    std::unique_ptr<X11FrontApplication> front(new X11FrontApplication(clock, std::move(x)));
+    std::unique_ptr<X11FrontApplication> front(new X11FrontApplication(entries, std::move(x)));
     Display* display = front->x_->display();
     front->activeWindow_ = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
     front->wmPid_ = XInternAtom(display, "_NET_WM_PID", False);
@@ -45,13 +44,18 @@ X11FrontApplication::~X11FrontApplication() {
 
 void X11FrontApplication::activeWindowChanged() {
     auto app = current();
-    const std::optional<std::int64_t> pid = app ? std::optional(app->pid) : std::nullopt;
-    if (reported_ && pid == reportedPid_) {
+    if (reported_ && app == reportedApp_) {
         return;
     }
     reported_ = true;
-    reportedPid_ = pid;
+    reportedApp_ = app;
     notifyChange(app);
+}
+
+void X11FrontApplication::entriesChanged() {
+    if (reported_) {
+        activeWindowChanged();
+    }
 }
 
 std::optional<RunningApp> X11FrontApplication::current() {
@@ -64,7 +68,7 @@ std::optional<RunningApp> X11FrontApplication::current() {
         // A window that does not say whose it is (a remote client, some old toolkits) has no application.
         return std::nullopt;
     }
-    return matcher_.forWindow(*x_, static_cast<Window>(*window), static_cast<std::int64_t>(*pid));
+    return matcher_.forWindow(static_cast<Window>(*window), static_cast<std::int64_t>(*pid));
 }
 
 } // namespace ferlune

@@ -10,29 +10,32 @@
 
 namespace ferlune {
 
-class Clock;
+class DesktopEntries;
 class XConnection;
 
 // The application of the active window: the window manager's _NET_ACTIVE_WINDOW, its _NET_WM_PID, and the
-// desktop entry matched by WM_CLASS or by the process's program. Changes are noticed through property changes
+// desktop entry the window matches in the shared index. Changes are noticed through property changes
 // on the root window, read by the main thread's event loop on a connection of its own.
 class X11FrontApplication final : public FrontApplication {
 public:
     // None when there is no X server.
-    static std::unique_ptr<X11FrontApplication> create(const Clock& clock);
+    static std::unique_ptr<X11FrontApplication> create(const DesktopEntries& entries);
     ~X11FrontApplication() override;
 
     X11FrontApplication(const X11FrontApplication&) = delete;
     X11FrontApplication& operator=(const X11FrontApplication&) = delete;
 
     std::optional<RunningApp> current() override;
+    // Tells the active window's application again if the desktop entries read since name it differently. Main
+    // thread; the composition root calls it when the shared index has been read.
+    void entriesChanged();
 
     // Called on the main thread when the window manager's list of windows or its active window changes, so that
     // a copy of the running applications can follow them without looking every few seconds.
     std::function<void()> onWindowsChanged;
 
 private:
-    X11FrontApplication(const Clock& clock, std::unique_ptr<XConnection> x);
+    X11FrontApplication(const DesktopEntries& entries, std::unique_ptr<XConnection> x);
     void activeWindowChanged();
 
     std::unique_ptr<XConnection> x_;
@@ -42,7 +45,7 @@ private:
     Atom clientList_ = 0;
     Atom wmPid_ = 0;
     // What was last reported, so that focus moving between windows of one application is no change.
-    std::optional<std::int64_t> reportedPid_;
+    std::optional<RunningApp> reportedApp_;
     bool reported_ = false;
 };
 

@@ -75,6 +75,17 @@ QDBusMessage playerCall(const std::string& busName, const QString& interface, co
     return call;
 }
 
+MprisBus::Outcome outcomeOf(const QDBusMessage& reply) {
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+        return MprisBus::Outcome::answered;
+    }
+    const QString error = reply.errorName();
+    return error == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+                   error == QLatin1String("org.freedesktop.DBus.Error.Timeout")
+               ? MprisBus::Outcome::noAnswer
+               : MprisBus::Outcome::refused;
+}
+
 } // namespace
 
 MprisBus::MprisBus(QDBusConnection connection) : connection_(std::move(connection)) {}
@@ -118,16 +129,36 @@ bool MprisBus::isRunning(const std::string& busName) const {
 }
 
 std::optional<std::string> MprisBus::playbackStatus(const std::string& busName) const {
+    return askPlaybackStatus(busName).second;
+}
+
+std::pair<MprisBus::Outcome, std::optional<std::string>> MprisBus::askPlaybackStatus(const std::string& busName) const {
     if (!connection_.isConnected()) {
-        return std::nullopt;
+        return {Outcome::refused, std::nullopt};
     }
     auto call = playerCall(busName, propertiesInterface, QStringLiteral("Get"));
     call << playerInterface << QStringLiteral("PlaybackStatus");
     const QDBusMessage reply = connection_.call(call, QDBus::Block, callTimeoutMS);
+    const Outcome outcome = outcomeOf(reply);
+    if (outcome != Outcome::answered || reply.arguments().isEmpty()) {
+        return {outcome, std::nullopt};
+    }
+    return {outcome, text(reply.arguments().constFirst())};
+}
+
+std::optional<std::string> MprisBus::owner(const std::string& busName) const {
+    if (!connection_.isConnected()) {
+        return std::nullopt;
+    }
+    auto call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    call << QString::fromStdString(busName);
+    const QDBusMessage reply = connection_.call(call, QDBus::Block, callTimeoutMS);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         return std::nullopt;
     }
-    return text(reply.arguments().constFirst());
+    return reply.arguments().constFirst().toString().toStdString();
 }
 
 std::optional<MprisItem> MprisBus::item(const std::string& busName) const {
@@ -155,14 +186,17 @@ std::optional<MprisItem> MprisBus::item(const std::string& busName) const {
 }
 
 bool MprisBus::send(const std::string& busName, MediaCommand command) const {
+    return call(busName, command) == Outcome::answered;
+}
+
+MprisBus::Outcome MprisBus::call(const std::string& busName, MediaCommand command) const {
     if (!connection_.isConnected()) {
-        return false;
+        return Outcome::refused;
     }
     const auto method = rawValue(command);
-    const auto call =
+    const auto message =
         playerCall(busName, playerInterface, QString::fromLatin1(method.data(), static_cast<qsizetype>(method.size())));
-    const QDBusMessage reply = connection_.call(call, QDBus::Block, callTimeoutMS);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    return outcomeOf(connection_.call(message, QDBus::Block, callTimeoutMS));
 }
 
 } // namespace ferlune

@@ -5,9 +5,11 @@
 
 #include <QDBusConnection>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ferlune {
@@ -20,17 +22,27 @@ public:
     // One slow or hung player must not hold up a key press or a now-playing fetch for long.
     static constexpr int callTimeoutMS = 250;
 
+    // How a player took a call.
+    enum class Outcome : std::uint8_t { answered, refused, noAnswer };
+
     explicit MprisBus(QDBusConnection connection = QDBusConnection::sessionBus());
+
+    const QDBusConnection& connection() const { return connection_; }
 
     bool isConnected() const;
     // Bus names starting with namePrefix, in the bus's order.
     std::vector<std::string> playerNames() const;
     bool isRunning(const std::string& busName) const;
     std::optional<std::string> playbackStatus(const std::string& busName) const;
+    // The status with how the player took the question; the status is none unless it answered.
+    std::pair<Outcome, std::optional<std::string>> askPlaybackStatus(const std::string& busName) const;
+    // The unique name that owns `busName` now (the sender of its signals); none when nobody does.
+    std::optional<std::string> owner(const std::string& busName) const;
     // The player's Metadata and PlaybackStatus; none when the player does not answer.
     std::optional<MprisItem> item(const std::string& busName) const;
     // Calls one method of the Player interface; true when the player replied without an error.
     bool send(const std::string& busName, MediaCommand command) const;
+    Outcome call(const std::string& busName, MediaCommand command) const;
 
 private:
     QDBusConnection connection_;

@@ -6,8 +6,10 @@
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace ferlune {
 namespace {
@@ -19,6 +21,8 @@ constexpr int rightButton = 3;
 // Buttons 4 to 7 are the scroll wheel's steps.
 constexpr int firstScrollButton = 4;
 constexpr int lastScrollButton = 7;
+// Raw movement with the button down beyond this (in device units, on either axis) makes a held press a drag.
+constexpr double dragThreshold = 4;
 
 XIGrabModifiers anyModifier() {
     XIGrabModifiers modifiers{};
@@ -64,11 +68,13 @@ bool X11EventTap::install(EventTapClient& client) {
     if (pointerID_ == 0) {
         return false;
     }
+    // Raw events of the devices themselves: the master's come only once it thaws, while a withheld press keeps it
+    // frozen; the devices' own come at once (each event then arrives twice: the master's copy is skipped).
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(bits, XI_RawMotion);
     XISetMask(bits, XI_RawButtonPress);
     XISetMask(bits, XI_RawButtonRelease);
-    XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
+    XIEventMask mask{XIAllDevices, sizeof bits, bits};
     if (XISelectEvents(display, x_.root(), &mask, 1) != Success) {
         return false;
     }
@@ -83,20 +89,17 @@ void X11EventTap::uninstall() {
         return;
     }
     setClickControl(false);
-    // A press the server has already frozen under the grab, still unread by us, would keep the pointer frozen
+    // A press the server has frozen under the grab, withheld or still unread by us, would keep the pointer frozen
     // once our handler is gone: let it go on to its window. The server ignores this when nothing is frozen.
+    replayFrozen();
     allow(XIReplayDevice, CurrentTime);
     if (grabActive_) {
         XIUngrabDevice(x_.display(), pointerID_, CurrentTime);
         grabActive_ = false;
     }
-    // Its button comes up without us now; posting only the press later would leave the button down.
-    pressAwaitingRelease_ = false;
     unheldPressDown_ = false;
-    pressedAt_.reset();
-    releasedAt_.reset();
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
+    XIEventMask mask{XIAllDevices, sizeof bits, bits};
     XISelectEvents(x_.display(), x_.root(), &mask, 1);
     XFlush(x_.display());
     x_.removeHandler(handler_);
@@ -134,52 +137,40 @@ void X11EventTap::setClickControl(bool on) {
         unheldPressDown_ = leftButtonDown();
     } else {
         XIUngrabButton(display, pointerID_, leftButton, x_.root(), 1, &modifiers);
+        // Nothing may stay frozen once no click is to be withheld.
+        replayFrozen();
     }
     clickControl_ = on;
     XFlush(display);
 }
 
 void X11EventTap::post(const PointerEvent& event) {
-    if (!event.isLeftButton()) {
-        return;
-    }
-    const bool press = event.type == Type::leftMouseDown;
-    if (press && grabActive_) {
-        // The user still holds the button under our grab from the withheld press. The server counts the button
-        // as down already, so a press posted now would be dropped and the window would get the release alone:
-        // the whole click is posted when the button comes up.
-        pressAwaitingRelease_ = true;
-        return;
-    }
-    const std::optional<Point> here = x_.queryPointer().position;
-    if (!press && pressAwaitingRelease_) {
-        pressAwaitingRelease_ = false;
-        postButton(true);
-    }
-    postButton(press);
-    // Back where the user has the pointer now.
-    if (!press && here && (pressedAt_ || releasedAt_)) {
-        moveTo({static_cast<int>(here->x), static_cast<int>(here->y)});
-    }
-    if (!press) {
-        pressedAt_.reset();
-        releasedAt_.reset();
+    // The server still has the click itself: replaying the press delivers the release queued behind it, or the
+    // release comes when the user lets go. A release posted through XTest would be one too many.
+    if (event.type == Type::leftMouseDown) {
+        replayFrozen();
     }
 }
 
-void X11EventTap::moveTo(const std::pair<int, int>& at) {
-    // A warp, not an XTest movement: the raw movement of the latter would reach the arbiter as the user's own.
-    XWarpPointer(x_.display(), None, x_.root(), 0, 0, 0, 0, at.first, at.second);
+void X11EventTap::discard() {
+    if (!frozenPress_) {
+        return;
+    }
+    // Thawed without replay, the press stays ours, and so does the grab until the button comes up.
+    allow(XIAsyncDevice, *frozenPress_);
+    frozenPress_.reset();
+    grabActive_ = true;
+    grabReleaseHeard_ = releaseQueued_;
+    releaseQueued_ = false;
 }
 
-void X11EventTap::postButton(bool press) {
-    Display* display = x_.display();
-    if (const auto& at = press ? pressedAt_ : releasedAt_) {
-        moveTo(*at);
+void X11EventTap::replayFrozen() {
+    if (!frozenPress_) {
+        return;
     }
-    marker_.notePosted(press ? EventMarker::Kind::buttonDown : EventMarker::Kind::buttonUp, leftButton);
-    XTestFakeButtonEvent(display, leftButton, press ? True : False, CurrentTime);
-    XFlush(display);
+    allow(XIReplayDevice, *frozenPress_);
+    frozenPress_.reset();
+    releaseQueued_ = false;
 }
 
 bool X11EventTap::leftButtonDown() const {
@@ -204,8 +195,6 @@ bool X11EventTap::leftButtonDown() const {
 std::vector<std::string> X11EventTap::limits() const {
     std::vector<std::string> found{
         "scrolling cannot be swallowed while the pointer is held: X11 offers no way short of grabbing the device",
-        "while a click is held the pointer does not freeze; the click is re-posted where it happened, the pointer "
-        "going there and back",
         "under Wayland there is no event tap"};
     if (grabRefused_) {
         found.insert(found.begin(), "another program holds the left mouse button: clicks pass unheld");
@@ -235,7 +224,14 @@ void X11EventTap::onEvent(XEvent& event) {
     }
 }
 
+bool X11EventTap::fromSlave(const XIRawEvent& raw) {
+    return raw.deviceid == raw.sourceid;
+}
+
 void X11EventTap::onRawMotion(const XIRawEvent& raw) {
+    if (!fromSlave(raw)) {
+        return;
+    }
     double dx = 0;
     double dy = 0;
     bool moved = false;
@@ -258,8 +254,15 @@ void X11EventTap::onRawMotion(const XIRawEvent& raw) {
         ++value;
     }
     PointerEvent event;
+    if (moved && frozenPress_ && !frozenDrag_) {
+        // A hand resting on the button jitters: only a real drag lets the withheld press go.
+        frozenMoveX_ += dx;
+        frozenMoveY_ += dy;
+        frozenDrag_ = std::abs(frozenMoveX_) > dragThreshold || std::abs(frozenMoveY_) > dragThreshold;
+    }
+    const bool dragging = leftDown_ && (!frozenPress_ || frozenDrag_);
     if (moved) {
-        event.type = leftDown_    ? Type::leftMouseDragged
+        event.type = dragging     ? Type::leftMouseDragged
                      : rightDown_ ? Type::rightMouseDragged
                      : otherDown_ ? Type::otherMouseDragged
                                   : Type::mouseMoved;
@@ -274,6 +277,9 @@ void X11EventTap::onRawMotion(const XIRawEvent& raw) {
 }
 
 void X11EventTap::onRawButton(const XIRawEvent& raw, bool press) {
+    if (!fromSlave(raw)) {
+        return;
+    }
     int button = raw.detail;
     if (button >= firstScrollButton && button <= lastScrollButton) {
         if (press) {
@@ -287,6 +293,20 @@ void X11EventTap::onRawButton(const XIRawEvent& raw, bool press) {
     }
     if (button != leftButton) {
         otherDown_ = press;
+        return;
+    }
+    if (frozenPress_) {
+        // Behind the withheld press the server queues everything; only that press's own release is heard now.
+        if (press) {
+            ++pressesQueued_;
+            return;
+        }
+        if (pressesQueued_ > 0 || releaseQueued_) {
+            return;
+        }
+        leftDown_ = false;
+        releaseQueued_ = true;
+        client_->handle(PointerEvent{Type::leftMouseUp, {}, 0, 0, false});
         return;
     }
     leftDown_ = press;
@@ -320,12 +340,10 @@ void X11EventTap::onGrabbedButton(const XIDeviceEvent& device, bool press) {
     // own events, or the first movement after a held click would count as a drag.
     leftDown_ = press;
     if (!press) {
+        // The release of a dropped press: the grab ends with it, and no window saw its press.
         grabActive_ = false;
-        releasedAt_ = std::pair{static_cast<int>(device.root_x), static_cast<int>(device.root_y)};
-        PointerEvent event{Type::leftMouseUp, {device.root_x, device.root_y}, 0, 0, marked(device.sourceid, false)};
-        if (client_->handle(event)) {
-            // Its press reached the window meanwhile, so the window waits for this release.
-            post(event);
+        if (!std::exchange(grabReleaseHeard_, false)) {
+            client_->handle(PointerEvent{Type::leftMouseUp, {device.root_x, device.root_y}, 0, 0, false});
         }
         return;
     }
@@ -334,14 +352,16 @@ void X11EventTap::onGrabbedButton(const XIDeviceEvent& device, bool press) {
         allow(XIReplayDevice, device.time);
         return;
     }
+    // Frozen until the client answers, and for as long as it withholds the press.
+    frozenPress_ = device.time;
+    frozenMoveX_ = 0;
+    frozenMoveY_ = 0;
+    frozenDrag_ = false;
+    releaseQueued_ = false;
+    pressesQueued_ = 0;
     PointerEvent event{Type::leftMouseDown, {device.root_x, device.root_y}, 0, 0, marked(device.sourceid, true)};
     if (client_->handle(event)) {
-        allow(XIReplayDevice, device.time);
-    } else {
-        grabActive_ = true;
-        pressedAt_ = std::pair{static_cast<int>(device.root_x), static_cast<int>(device.root_y)};
-        releasedAt_.reset();
-        allow(XIAsyncDevice, device.time);
+        replayFrozen();
     }
 }
 

@@ -15,6 +15,7 @@ public:
     bool isInstalled() const override { return client_ != nullptr; }
     void setClickControl(bool on) override { clickControl = on; }
     void post(const PointerEvent& event) override { posted.push_back(event); }
+    void discard() override { ++discards; }
     std::vector<std::string> limits() const override { return {}; }
 
     // Without an installed tap every event passes untouched.
@@ -27,6 +28,7 @@ public:
     int refusals = 0;
     bool clickControl = false;
     std::vector<PointerEvent> posted;
+    int discards = 0;
 
 private:
     EventTapClient* client_ = nullptr;

@@ -1,6 +1,8 @@
+#include "Platform/Audio/AudioDevices.h"
 #include "Platform/Audio/Linux/PulseSoundServer.h"
 #include "Platform/Audio/ServerAppVolume.h"
 #include "Platform/Concurrency/ManualScheduler.h"
+#include "Platform/Concurrency/SerialQueue.h"
 #include "Platform/Defaults/Sim/SimRecordStore.h"
 #include "Platform/Pulse/PulseConnection.h"
 #include "Support/ChildProcess.h"
@@ -11,8 +13,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace ferlune {
@@ -48,17 +54,34 @@ std::vector<int> levelsOfChildren(pid_t pid) {
     return levels;
 }
 
+bool onPipeWire() {
+    return pactl::run("info").value_or("").find("on PipeWire") != std::string::npos;
+}
+
+// A stream-restore key of this run's own, so that what the server remembers from other tests never meets it.
+std::string uniqueID(const std::string& base) {
+    return base + std::to_string(::getpid());
+}
+
 class PulseAppVolumeTest : public testing::Test {
 protected:
     void SetUp() override {
         FERLUNE_REQUIRE_SERVICE(pactl::serverRunning(), "A sound server (PULSE_SERVER)");
         sink = std::make_unique<pactl::NullSink>("ferlune_app_volume_test");
         ASSERT_TRUE(sink->loaded());
+        // What every desktop loads, at the modules' defaults. PipeWire's session manager does it unasked.
+        if (!onPipeWire()) {
+            for (const char* module :
+                 {"module-stream-restore", "module-device-restore", "module-default-device-restore"}) {
+                modules.push_back(std::make_unique<pactl::Module>(module));
+                ASSERT_TRUE(modules.back()->loaded()) << module;
+            }
+        }
     }
 
     std::unique_ptr<ServerAppVolume> makeVolume() {
         auto volume = std::make_unique<ServerAppVolume>(
-            server, defaults, audio, main,
+            server, defaults, appVolume, main,
             ServerAppVolume::Desktop{
                 [this](const std::string& id) {
                     return ServerAppVolume::AppMatch{
@@ -71,18 +94,27 @@ protected:
         return volume;
     }
 
+    // Sets a level and waits for the server's answer.
+    std::optional<bool> setLevel(ServerAppVolume& volume, double level, const std::string& id = bundleID) {
+        std::optional<bool> answer;
+        volume.set(level, id, [&](bool done) { answer = done; });
+        settle();
+        return answer;
+    }
+
     void settle() {
         for (int i = 0; i < 4; ++i) {
-            audio.runPending();
+            appVolume.runPending();
             main.runPending();
         }
     }
 
     std::unique_ptr<pactl::NullSink> sink;
+    std::vector<std::unique_ptr<pactl::Module>> modules;
     PulseConnection connection{"Ferlune test"};
     PulseSoundServer server{connection};
     SimRecordStore defaults;
-    ManualScheduler audio;
+    ManualScheduler appVolume;
     ManualScheduler main;
     std::unique_ptr<ChildProcess> application;
 };
@@ -92,12 +124,14 @@ TEST_F(PulseAppVolumeTest, LowersEveryStreamOfTheApplicationAndRestoresThemAtFul
     ASSERT_TRUE(eventually([&] { return levelsOfChildren(application->pid()).size() == 1; }));
     auto volume = makeVolume();
 
-    ASSERT_TRUE(volume->set(0.5, bundleID));
+    std::optional<bool> answer;
+    volume->set(0.5, bundleID, [&](bool done) { answer = done; });
+    EXPECT_TRUE(volume->volumes.value().empty()) << "recorded only once the server confirmed it";
     settle();
+    EXPECT_EQ(answer, true);
     EXPECT_TRUE(eventually([&] { return levelsOfChildren(application->pid()) == (std::vector<int>{50}); }));
     EXPECT_EQ(volume->volumes.value(), (std::map<std::string, double>{{bundleID, 0.5}}));
-    ASSERT_TRUE(volume->set(0.25, bundleID));
-    settle();
+    ASSERT_EQ(setLevel(*volume, 0.25), true);
     EXPECT_TRUE(eventually([&] { return levelsOfChildren(application->pid()) == (std::vector<int>{25}); }))
         << "absolute, never compounded";
 
@@ -108,48 +142,82 @@ TEST_F(PulseAppVolumeTest, LowersEveryStreamOfTheApplicationAndRestoresThemAtFul
     settle();
     EXPECT_TRUE(eventually([&] { return levelsOfChildren(application->pid()) == (std::vector<int>{25, 25}); }));
 
-    ASSERT_TRUE(volume->set(0.995, bundleID));
-    settle();
+    ASSERT_EQ(setLevel(*volume, 0.995), true);
     EXPECT_TRUE(eventually([&] { return levelsOfChildren(application->pid()) == (std::vector<int>{100, 100}); }));
     EXPECT_TRUE(volume->volumes.value().empty());
     EXPECT_FALSE(defaults.values.contains(ServerAppVolume::recordKey));
 }
 
-TEST_F(PulseAppVolumeTest, AfterACrashTheNextStartPutsTheApplicationBackAtFullVolume) {
-    // PulseAudio remembers stream volumes only with this module; PipeWire's session manager always does.
-    const bool pulseAudio = pactl::run("info").value_or("").find("on PipeWire") == std::string::npos;
-    std::unique_ptr<pactl::Module> restore;
-    if (pulseAudio) {
-        restore = std::make_unique<pactl::Module>("module-stream-restore restore_device=false");
-        ASSERT_TRUE(restore->loaded());
-    }
-    const std::string streamID = "org.example.Crashy";
+TEST_F(PulseAppVolumeTest, AfterACrashARecreatedStreamIsPutBackAndStaysBack) {
+    const std::string streamID = uniqueID("org.example.Crashy");
     application = startApplication(streamID);
-    ASSERT_TRUE(eventually([&] { return pactl::levelsOf(streamID).size() == 1; }));
+    ASSERT_TRUE(eventually([&] { return pactl::levelsOf(streamID) == std::vector<int>{100}; }));
     {
         auto volume = makeVolume();
-        volume->set(0.3, bundleID);
-        settle();
-        ASSERT_EQ(pactl::levelsOf(streamID), (std::vector<int>{30}));
+        ASSERT_EQ(setLevel(*volume, 0.3), true);
+        ASSERT_TRUE(eventually([&] { return pactl::levelsOf(streamID) == std::vector<int>{30}; }));
         // The program dies here: nothing is put back.
     }
     application.reset();
     ASSERT_TRUE(eventually([&] { return pactl::levelsOf(streamID).empty(); }));
     ASSERT_TRUE(defaults.values.contains(ServerAppVolume::recordKey));
+    // The server gives the new stream the lowered level from its memory.
+    application = startApplication(streamID);
+    ASSERT_TRUE(eventually([&] { return pactl::levelsOf(streamID) == std::vector<int>{30}; }));
 
     auto restarted = makeVolume();
+    EXPECT_TRUE(eventually([&] { return pactl::levelsOf(streamID) == std::vector<int>{100}; }))
+        << "matched by its restore key, not by an index of the earlier run";
     EXPECT_FALSE(defaults.values.contains(ServerAppVolume::recordKey));
+
+    // The server's memory holds the level from before, too.
+    application.reset();
+    ASSERT_TRUE(eventually([&] { return pactl::levelsOf(streamID).empty(); }));
     application = startApplication(streamID);
     ASSERT_TRUE(eventually([&] { return pactl::levelsOf(streamID).size() == 1; }));
-    EXPECT_EQ(pactl::levelsOf(streamID), (std::vector<int>{100}));
+    EXPECT_TRUE(eventually([&] { return pactl::levelsOf(streamID) == std::vector<int>{100}; }));
+}
+
+TEST_F(PulseAppVolumeTest, ResetKeepsTheUsersOwnDeviceMuteAndBalance) {
+    pactl::NullSink hdmi("ferlune_app_volume_hdmi");
+    ASSERT_TRUE(hdmi.loaded());
+    ASSERT_TRUE(pactl::run("set-default-sink " + sink->name()));
+    const std::string streamID = uniqueID("org.example.Tv");
+    application = startApplication(streamID);
+    ASSERT_TRUE(eventually([&] { return pactl::streamsOf(streamID).size() == 1; }));
+    // The user's own choice for this application: the other output, muted, left louder than right.
+    const std::string index = std::to_string(pactl::streamsOf(streamID).front().index);
+    ASSERT_TRUE(pactl::run("move-sink-input " + index + " " + hdmi.name()));
+    ASSERT_TRUE(pactl::run("set-sink-input-mute " + index + " 1"));
+    ASSERT_TRUE(pactl::run("set-sink-input-volume " + index + " 70% 50%"));
+    const int hdmiIndex = pactl::sinkIndex(hdmi.name());
+    const auto chosen = [&] {
+        const auto streams = pactl::streamsOf(streamID);
+        return streams.size() == 1 && streams.front().sink == hdmiIndex && streams.front().muted &&
+               streams.front().percent == std::vector<int>{70, 50};
+    };
+    ASSERT_TRUE(eventually(chosen));
+
+    auto volume = makeVolume();
+    ASSERT_EQ(setLevel(*volume, 0.3), true);
+    ASSERT_TRUE(eventually([&] { return pactl::levelsOf(streamID) == std::vector<int>{30}; }));
+    volume->resetAll();
+    settle();
+    EXPECT_TRUE(eventually(chosen)) << "the live stream is back as the user left it";
+    EXPECT_TRUE(volume->volumes.value().empty());
+
+    // The server remembers what the user chose, not what this program did: the next stream starts there.
+    application.reset();
+    ASSERT_TRUE(eventually([&] { return pactl::streamsOf(streamID).empty(); }));
+    application = startApplication(streamID);
+    EXPECT_TRUE(eventually(chosen));
 }
 
 TEST_F(PulseAppVolumeTest, QuitPutsLiveStreamsBackAtOnce) {
     application = startApplication("org.example.Child");
     ASSERT_TRUE(eventually([&] { return levelsOfChildren(application->pid()).size() == 1; }));
     auto volume = makeVolume();
-    volume->set(0.5, bundleID);
-    settle();
+    ASSERT_EQ(setLevel(*volume, 0.5), true);
     ASSERT_TRUE(eventually([&] { return levelsOfChildren(application->pid()) == (std::vector<int>{50}); }));
     volume->restoreNow();
     EXPECT_TRUE(eventually([&] { return levelsOfChildren(application->pid()) == (std::vector<int>{100}); }));
@@ -171,15 +239,140 @@ TEST_F(PulseAppVolumeTest, PlayersAreListedOnceEachAndLaterByTheirApplication) {
     EXPECT_EQ(ours, 1) << "two streams, one player";
 }
 
+// The app-volume queue's server, which stops before one stream write until released, so that a test can look at
+// what else runs meanwhile.
+class GatedServer final : public SoundServer {
+public:
+    explicit GatedServer(SoundServer& real) : real_(real) {}
+
+    std::optional<std::vector<Source>> sources() override { return real_.sources(); }
+    std::optional<std::vector<Sink>> sinks() override { return real_.sinks(); }
+    std::optional<std::string> defaultSink() override { return real_.defaultSink(); }
+    std::optional<std::vector<Recorder>> recorders() override { return real_.recorders(); }
+    std::optional<std::vector<Stream>> streams() override { return real_.streams(); }
+    bool setDefaultSink(const std::string& name) override { return real_.setDefaultSink(name); }
+    bool setSourceMute(const std::string& name, bool muted) override { return real_.setSourceMute(name, muted); }
+    bool setSourceVolume(const std::string& name, const std::vector<double>& volume) override {
+        return real_.setSourceVolume(name, volume);
+    }
+    StreamMemory streamMemory() override { return real_.streamMemory(); }
+    std::optional<std::vector<Remembered>> remembered() override { return real_.remembered(); }
+    bool writeRemembered(const Remembered& entry) override { return real_.writeRemembered(entry); }
+    bool forgetRemembered(const std::string& key) override { return real_.forgetRemembered(key); }
+
+    bool setStreamVolume(std::uint32_t index, const std::vector<double>& volume) override {
+        std::unique_lock guard(lock_);
+        if (--untilStop_ == 0) {
+            stopped_ = true;
+            changed_.notify_all();
+            // Bounded, so that a test whose other side never comes fails instead of hanging.
+            changed_.wait_for(guard, std::chrono::seconds(20), [&] { return released_; });
+        }
+        guard.unlock();
+        return real_.setStreamVolume(index, volume);
+    }
+
+    // The `count`th write from now stops.
+    void stopAt(int count) {
+        std::lock_guard guard(lock_);
+        untilStop_ = count;
+    }
+    bool waitUntilStopped() {
+        std::unique_lock guard(lock_);
+        return changed_.wait_for(guard, std::chrono::seconds(20), [&] { return stopped_; });
+    }
+    bool released() {
+        std::lock_guard guard(lock_);
+        return released_;
+    }
+    void release() {
+        std::lock_guard guard(lock_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    SoundServer& real_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    int untilStop_ = -1;
+    bool stopped_ = false;
+    bool released_ = false;
+};
+
+TEST_F(PulseAppVolumeTest, ACrowdOfStreamsTakesOneListingAndOneWriteEachAndNeverHoldsUpTheMicrophone) {
+    constexpr int crowd = 200;
+    const std::string crowdID = uniqueID("org.example.Crowd");
+    ChildProcess players({FERLUNE_STREAM_CROWD, std::to_string(crowd), crowdID});
+    bool started = false;
+    for (int i = 0; i < 600 && !started; ++i) {
+        started = pactl::levelsOf(crowdID).size() == crowd;
+        if (!started) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ASSERT_TRUE(started);
+    const auto folder = std::filesystem::temp_directory_path() / uniqueID("ferlune-crowd-");
+    std::filesystem::create_directories(folder);
+    pactl::Module mic(
+        pactl::microphoneModule("ferlune_crowd_mic", (folder / "mic.fifo").string(), pactl::cardProperties));
+    ASSERT_TRUE(mic.loaded());
+    ASSERT_TRUE(eventually([] { return pactl::run("get-source-mute ferlune_crowd_mic").has_value(); }));
+
+    // As the program has them: the app-volume queue and the audio queue, each with its own connection.
+    PulseConnection appConnection("Ferlune test app volume");
+    PulseSoundServer appServer(appConnection);
+    GatedServer gated(appServer);
+    PulseConnection micConnection("Ferlune test audio");
+    PulseSoundServer micServer(micConnection);
+    SimRecordStore micRecords;
+    AudioDevices devices(micServer, micRecords, nullptr, ::getpid());
+    SerialQueue mainQueue("test-main");
+    SerialQueue appVolumeQueue("test-app-volume");
+    SerialQueue audioQueue("test-audio");
+    std::unique_ptr<ServerAppVolume> volume;
+    mainQueue.sync([&] {
+        volume = std::make_unique<ServerAppVolume>(gated, defaults, appVolumeQueue, mainQueue,
+                                                   ServerAppVolume::Desktop{}, ::getpid());
+    });
+    const auto setLevelNow = [&](double level) {
+        auto answer = std::make_shared<std::promise<bool>>();
+        mainQueue.sync([&] { volume->set(level, crowdID, [answer](bool done) { answer->set_value(done); }); });
+        return answer->get_future();
+    };
+    ASSERT_TRUE(setLevelNow(0.5).get());
+
+    const auto before = appConnection.exchanges();
+    gated.stopAt(crowd / 2);
+    auto lowered = setLevelNow(0.25);
+    ASSERT_TRUE(gated.waitUntilStopped());
+    std::optional<bool> muted;
+    audioQueue.sync([&] { muted = devices.toggleMic(); });
+    EXPECT_EQ(muted, true);
+    EXPECT_FALSE(gated.released()) << "the microphone was muted while the streams were still being lowered";
+    gated.release();
+    EXPECT_TRUE(lowered.get());
+    EXPECT_EQ(appConnection.exchanges() - before, 1U + crowd) << "one listing, one write per stream";
+    // PipeWire applies a confirmed volume a moment later.
+    EXPECT_TRUE(eventually([&] { return pactl::levelsOf(crowdID) == std::vector<int>(crowd, 25); }));
+
+    audioQueue.sync([&] { devices.toggleMic(); });
+    mainQueue.sync([&] {
+        volume->restoreNow();
+        volume.reset();
+    });
+    std::filesystem::remove_all(folder);
+}
+
 TEST(ServerAppVolumeWithoutServerTest, StepsFailWithTheSoundServerNamed) {
     {
         PulseConnection connection("Ferlune test", "unix:/nonexistent/ferlune-no-server");
         PulseSoundServer server(connection);
         SimRecordStore defaults;
-        ManualScheduler audio;
+        ManualScheduler appVolume;
         ManualScheduler main;
-        ServerAppVolume volume(server, defaults, audio, main, {}, ::getpid());
-        audio.runPending();
+        ServerAppVolume volume(server, defaults, appVolume, main, {}, ::getpid());
+        appVolume.runPending();
         main.runPending();
         EXPECT_TRUE(volume.needsSoundServer());
         EXPECT_EQ(volume.step(RunningApp{1, bundleID, "Player", std::nullopt}, false, false), std::nullopt);

@@ -56,8 +56,7 @@ std::vector<long> sourceVolumes(const std::string& name) {
 }
 
 std::string pipeSource(const std::string& name, const std::filesystem::path& folder, const std::string& properties) {
-    return "module-pipe-source source_name=" + name + " file=" + (folder / (name + ".fifo")).string() +
-           " 'source_properties=\"" + properties + "\"'";
+    return pactl::microphoneModule(name, (folder / (name + ".fifo")).string(), properties);
 }
 
 std::string nullSink(const std::string& name, const std::string& properties) {
@@ -70,8 +69,8 @@ protected:
         FERLUNE_REQUIRE_SERVICE(pactl::serverRunning(), "A sound server (PULSE_SERVER)");
         const auto folder = testScratchDir();
         builtin = std::make_unique<pactl::Module>(
-            pipeSource("ferlune_builtin_mic", folder, "device.class=sound device.form_factor=internal"));
-        usb = std::make_unique<pactl::Module>(pipeSource("ferlune_usb_mic", folder, "device.class=sound"));
+            pipeSource("ferlune_builtin_mic", folder, pactl::cardProperties + " device.form_factor=internal"));
+        usb = std::make_unique<pactl::Module>(pipeSource("ferlune_usb_mic", folder, pactl::cardProperties));
         speakers = std::make_unique<pactl::Module>(nullSink("ferlune_mic_speakers", "device.class=sound"));
         ASSERT_TRUE(builtin->loaded() && usb->loaded() && speakers->loaded());
         ASSERT_TRUE(eventually([] { return pactl::run("get-source-mute ferlune_usb_mic").has_value(); }));
@@ -84,7 +83,7 @@ protected:
     }
 
     void plugUsbBackIn() {
-        usb = std::make_unique<pactl::Module>(pipeSource("ferlune_usb_mic", testScratchDir(), "device.class=sound"));
+        usb = std::make_unique<pactl::Module>(pipeSource("ferlune_usb_mic", testScratchDir(), pactl::cardProperties));
         ASSERT_TRUE(eventually([] { return pactl::run("get-source-mute ferlune_usb_mic").has_value(); }));
     }
 
@@ -129,7 +128,7 @@ TEST_F(PulseMicrophonesTest, AMicrophoneMutedElsewhereIsSilencedThroughItsVolume
     EXPECT_FALSE(devices.micTransaction()[1].usesMute);
     EXPECT_NEAR(devices.micTransaction()[1].previousVolume, 0.5, 0.001);
     EXPECT_EQ(devices.toggleMic(), false);
-    EXPECT_EQ(sourceVolumes("ferlune_usb_mic"), (std::vector<long>{32768, 32768})) << "every channel at the mean";
+    EXPECT_EQ(sourceVolumes("ferlune_usb_mic"), (std::vector<long>{26214, 39321})) << "each channel as it was";
     EXPECT_TRUE(sourceMuted("ferlune_usb_mic"));
 }
 
@@ -217,6 +216,29 @@ TEST_F(PulseOutputsTest, CyclesTheRealOutputsNamedAndDrawnByKind) {
     EXPECT_EQ(speakerDevice->name, "Speakers");
 }
 
+TEST_F(PulseOutputsTest, OnlyHardwareIsChosenOrMutedWhateverTheServerCallsVirtual) {
+    // As each server lists them: a plain null sink (PulseAudio's "abstract" class, PipeWire's null-audio-sink
+    // factory with no class), a node marked virtual, and one with the properties of an ALSA card.
+    const std::string card = pactl::cardProperties;
+    pactl::Module plain("module-null-sink sink_name=ferlune_plain");
+    pactl::Module marked(nullSink("ferlune_marked", "device.class=sound node.virtual=true"));
+    pactl::Module alsa(nullSink("ferlune_alsa_like", card));
+    pactl::Module virtualMic(
+        pipeSource("ferlune_virtual_mic", testScratchDir(), "device.class=sound node.virtual=true"));
+    pactl::Module realMic(pipeSource("ferlune_real_mic", testScratchDir(), card));
+    ASSERT_TRUE(plain.loaded() && marked.loaded() && alsa.loaded() && virtualMic.loaded() && realMic.loaded());
+    ASSERT_TRUE(eventually([] { return pactl::run("get-source-mute ferlune_real_mic").has_value(); }));
+    EXPECT_EQ(ours(), (std::vector<std::string>{"ferlune_speakers", "ferlune_headphones", "ferlune_alsa_like"}));
+
+    std::vector<std::string> microphones;
+    for (const auto& source : devices.inputDevices()) {
+        if (source.name.starts_with("ferlune_")) {
+            microphones.push_back(source.name);
+        }
+    }
+    EXPECT_EQ(microphones, std::vector<std::string>{"ferlune_real_mic"});
+}
+
 TEST_F(PulseOutputsTest, OneOutputIsOnlyOne) {
     headphones->unload();
     if (devices.outputDevices().size() != 1) {
@@ -229,7 +251,7 @@ class PulseCallsTest : public testing::Test {
 protected:
     void SetUp() override {
         FERLUNE_REQUIRE_SERVICE(pactl::serverRunning(), "A sound server (PULSE_SERVER)");
-        mic = std::make_unique<pactl::Module>(pipeSource("ferlune_call_mic", testScratchDir(), "device.class=sound"));
+        mic = std::make_unique<pactl::Module>(pipeSource("ferlune_call_mic", testScratchDir(), pactl::cardProperties));
         speakers = std::make_unique<pactl::Module>(nullSink("ferlune_call_speakers", "device.class=sound"));
         ASSERT_TRUE(mic->loaded() && speakers->loaded());
         ASSERT_TRUE(eventually([] { return pactl::run("get-source-mute ferlune_call_mic").has_value(); }));

@@ -1,24 +1,38 @@
 #include "Platform/Clipboard/Linux/X11Clipboard.h"
+#include "Platform/Clipboard/ClipSlide.h"
 #include "Platform/Clipboard/ClipboardHistory.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/ManualScheduler.h"
+#include "Platform/Concurrency/SerialQueue.h"
 #include "Platform/Desktop/Sim/SimFrontApplication.h"
+#include "Platform/Pointer/EventMarker.h"
 #include "Support/RequireService.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+// Xlib last: its macros (Bool, Status) break Qt's headers.
+#include "Platform/Keys/Linux/X11KeyboardOutput.h"
+#include "Platform/X11/X11TestSession.h"
+#include "Platform/X11/XConnection.h"
+
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace ferlune {
 namespace {
@@ -42,8 +56,57 @@ bool xclipAvailable() {
     return !QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty();
 }
 
-// Serves our end of the X connection (selection requests, change notices) until `done` or the deadline.
-bool waitFor(const std::function<bool()>& done, int milliseconds = 5000) {
+// The test's main queue: a manual scheduler on the test's thread, to which the clipboard queue hands its results
+// through an inbox (the manual scheduler itself is for one thread only).
+class TestMain final : public Executor {
+public:
+    void async(Task task) override {
+        if (isCurrent()) {
+            manual_.async(std::move(task));
+            return;
+        }
+        const std::lock_guard lock(mutex_);
+        inbox_.push_back(std::move(task));
+    }
+    void sync(Task task) override { manual_.sync(std::move(task)); }
+    DelayedTask after(double seconds, Task task) override { return manual_.after(seconds, std::move(task)); }
+    bool isCurrent() const override { return std::this_thread::get_id() == thread_; }
+
+    // Takes what other threads handed over and runs every task due now.
+    void runPending() {
+        takeInbox();
+        manual_.runPending();
+    }
+    void advance(double seconds) {
+        takeInbox();
+        manual_.advance(seconds);
+    }
+    std::size_t pendingCount() {
+        takeInbox();
+        return manual_.pendingCount();
+    }
+
+private:
+    void takeInbox() {
+        std::vector<Task> tasks;
+        {
+            const std::lock_guard lock(mutex_);
+            tasks.swap(inbox_);
+        }
+        for (Task& task : tasks) {
+            manual_.async(std::move(task));
+        }
+    }
+
+    ManualScheduler manual_;
+    std::thread::id thread_ = std::this_thread::get_id();
+    std::mutex mutex_;
+    std::vector<Task> inbox_;
+};
+
+// Serves our end of the X connection (selection requests, change notices) and runs what the clipboard queue
+// handed to `main` until `done` or the deadline.
+bool waitFor(const std::function<bool()>& done, TestMain* main = nullptr, int milliseconds = 10000) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
@@ -51,6 +114,9 @@ bool waitFor(const std::function<bool()>& done, int milliseconds = 5000) {
             return false;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (main != nullptr) {
+            main->runPending();
+        }
     }
     return true;
 }
@@ -71,21 +137,28 @@ protected:
     void SetUp() override {
         FERLUNE_REQUIRE_SERVICE(guiApplication() != nullptr, "X server");
         FERLUNE_REQUIRE_SERVICE(xclipAvailable(), "xclip");
-        clipboard = std::make_unique<X11Clipboard>();
+        clipboard = std::make_unique<X11Clipboard>(queue, main);
         history = std::make_unique<ClipboardHistory>(ClipboardHistory::Backends{
             *clipboard, front, main, std::filesystem::path(folder.path().toStdString()) / "pinned-clips.json", {}});
+        main.runPending();
         history->setEnabled(true);
+        // Qt takes the selection with the time of the last event it saw: the test lets it see each copy first, as
+        // the program's event loop does long before the user pastes.
+        QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, &qtSaw,
+                         [this](QClipboard::Mode mode) { qtChanges += mode == QClipboard::Clipboard ? 1 : 0; });
     }
     void TearDown() override {
         for (auto& owner : owners) {
             owner->closeWriteChannel();
             owner->waitForFinished(2000);
         }
+        queue.sync([] {});
     }
 
     // Another process copies `bytes` as `type` with xclip; returns once our clipboard has seen the change.
     void xclipCopy(const QByteArray& bytes, const QString& type = QStringLiteral("UTF8_STRING")) {
         const auto before = clipboard->changeCount();
+        const int qtBefore = qtChanges;
         QProcess xclip;
         xclip.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", type, "-i"});
         ASSERT_TRUE(xclip.waitForStarted());
@@ -93,22 +166,34 @@ protected:
         xclip.closeWriteChannel();
         // xclip forks a child that serves the selection; the parent returns once it owns it.
         ASSERT_TRUE(waitFor([&] { return xclip.state() == QProcess::NotRunning; }));
-        // The notice of an earlier owner leaving may come first: wait for this copy's content itself.
-        const std::string readAs = type == QStringLiteral("UTF8_STRING") ? "text/plain" : type.toStdString();
-        ASSERT_TRUE(waitFor(
-            [&] { return clipboard->changeCount() != before && clipboard->data(readAs) == bytes.toStdString(); }));
+        ASSERT_TRUE(waitFor([&] { return clipboard->changeCount() != before && qtChanges != qtBefore; }, &main));
     }
 
-    // Another process offers several types at once (our stand-in program).
-    void ownerCopy(const QStringList& contents) {
+    // Another process offers several types at once (our stand-in program); returns once our clipboard has
+    // heard of it.
+    QProcess* ownerCopy(const QStringList& arguments) {
         const auto before = clipboard->changeCount();
+        const int qtBefore = qtChanges;
         auto owner = std::make_unique<QProcess>();
-        owner->start(QStringLiteral(FERLUNE_CLIPBOARD_OWNER), contents);
-        ASSERT_TRUE(owner->waitForStarted());
-        ASSERT_TRUE(waitFor([&] { return owner->canReadLine(); }));
-        const std::string text = contents.first().section('=', 1).toStdString();
-        ASSERT_TRUE(waitFor([&] { return clipboard->changeCount() != before && clipboard->text() == text; }));
+        owner->start(QStringLiteral(FERLUNE_CLIPBOARD_OWNER), arguments);
+        EXPECT_TRUE(owner->waitForStarted());
+        EXPECT_TRUE(waitFor([&] { return owner->canReadLine(); }));
+        owner->readLine();
+        EXPECT_TRUE(waitFor([&] { return clipboard->changeCount() != before && qtChanges != qtBefore; }, &main));
         owners.push_back(std::move(owner));
+        return owners.back().get();
+    }
+
+    // What the owner says it was asked for and sent, once it has been told to go.
+    static std::pair<long, long long> ownerReport(QProcess& owner) {
+        owner.closeWriteChannel();
+        EXPECT_TRUE(waitFor([&] { return owner.state() == QProcess::NotRunning; }));
+        const QStringList words = QString::fromUtf8(owner.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
+        if (words.size() != 4) {
+            ADD_FAILURE() << "owner said " << words.join(' ').toStdString();
+            return {-1, -1};
+        }
+        return {words[1].toLong(), words[3].trimmed().toLongLong()};
     }
 
     // What another process reads from the clipboard as `type`.
@@ -119,7 +204,12 @@ protected:
         return xclip.readAllStandardOutput();
     }
 
-    void tick() { main.advance(ClipboardHistory::pollInterval); }
+    // One poll period, and the read it starts on the clipboard queue.
+    void tick() {
+        main.advance(ClipboardHistory::pollInterval);
+        queue.sync([] {});
+        main.runPending();
+    }
 
     std::vector<std::string> texts() {
         std::vector<std::string> out;
@@ -131,7 +221,10 @@ protected:
 
     QTemporaryDir folder;
     SimFrontApplication front;
-    ManualScheduler main;
+    TestMain main;
+    SerialQueue queue{"clipboard-test"};
+    QObject qtSaw;
+    int qtChanges = 0;
     std::unique_ptr<X11Clipboard> clipboard;
     std::unique_ptr<ClipboardHistory> history;
     std::vector<std::unique_ptr<QProcess>> owners;
@@ -140,7 +233,9 @@ protected:
 TEST_F(X11ClipboardTest, ACopyOfAnotherProcessIsHeardNotPolledFor) {
     EXPECT_EQ(main.pendingCount(), 0u) << "no look is planned while nothing is copied";
     xclipCopy("heard");
-    EXPECT_EQ(main.pendingCount(), 1u) << "the change notice plans one look";
+    // xclip may tell of more than one owner on its way (its own window, then the process that serves).
+    main.runPending();
+    EXPECT_EQ(main.pendingCount(), 1u) << "the change notices plan one look";
     tick();
     EXPECT_EQ(texts(), std::vector<std::string>{"heard"});
     EXPECT_EQ(main.pendingCount(), 0u);
@@ -175,6 +270,7 @@ TEST_F(X11ClipboardTest, AClipPutBackIsReadByAnotherProcessByteForByteAndNotCapt
 
     history->put(history->recent.value()[1]);
     EXPECT_EQ(xclipRead(QStringLiteral("image/png")), png);
+    tick();
     history->put(history->recent.value()[1]);
     EXPECT_EQ(xclipRead(QStringLiteral("UTF8_STRING")), QByteArray("line one\nline two \u2713"));
     tick();
@@ -195,6 +291,129 @@ TEST_F(X11ClipboardTest, AnImageOfferedInAnotherFormatIsCapturedAsPng) {
     EXPECT_TRUE(bytes.starts_with("\x89PNG"));
     const QImage captured = QImage::fromData(QByteArray::fromStdString(bytes), "PNG");
     EXPECT_EQ(captured.size(), QSize(9, 4));
+}
+
+TEST_F(X11ClipboardTest, OwnersThatStallOrOfferTooMuchNeverHoldUpTheMainQueueNorAreReadPastTheLimit) {
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        std::optional<std::string> captured;
+        // The most requests the owner may see for one change, and the most bytes it may have sent.
+        long maxRequests;
+        long long maxSent;
+        // Until the deadline: long enough for the main queue to be seen running meanwhile.
+        bool keepsTheReadWaiting = false;
+    };
+    const long long limit = static_cast<long long>(ClipboardHistory::maxTextBytes);
+    const long long part = 256 * 1024;
+    const Case cases[] = {
+        {"never answers: asked once, not again for the same change",
+         {"--hang", "text/plain=x"},
+         std::nullopt,
+         1,
+         0,
+         true},
+        {"stalls a transfer in parts", {"--stall", "--size", "3000000"}, std::nullopt, 2, part, true},
+        {"offers 500 types", {"--types", "500", "UTF8_STRING=five hundred"}, "five hundred", 2, 100},
+        {"announces 200 MB: nothing is fetched", {"--size", "200000000"}, std::nullopt, 2, 0},
+        {"sends 200 MB announced as one byte: reading stops at the limit",
+         {"--lowball", "--size", "200000000"},
+         std::nullopt,
+         2,
+         limit + part},
+    };
+    MainQueue mainQueue;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess* owner = ownerCopy(c.arguments);
+        ASSERT_NE(owner, nullptr);
+        std::optional<std::optional<ClipItem>> result;
+        bool postedTaskRanFirst = false;
+        int ticks = 0;
+        DelayedTask next;
+        std::function<void()> tick = [&] {
+            ++ticks;
+            if (!result) {
+                next = mainQueue.after(0.02, tick);
+            }
+        };
+        clipboard->read([&](ClipboardOffer& offer) {
+            auto item = ClipboardHistory::capture(offer);
+            mainQueue.async([&, item] { result = item; });
+        });
+        mainQueue.async([&] { postedTaskRanFirst = !result; });
+        mainQueue.async(tick);
+        ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
+        next.cancel();
+        if (c.keepsTheReadWaiting) {
+            EXPECT_TRUE(postedTaskRanFirst) << "the main queue ran while the owner was being read";
+            EXPECT_GT(ticks, 1);
+        }
+        if (c.captured) {
+            ASSERT_TRUE(result->has_value());
+            EXPECT_EQ((*result)->bytes(), *c.captured);
+        } else {
+            EXPECT_FALSE(result->has_value());
+        }
+        const auto [requests, sent] = ownerReport(*owner);
+        EXPECT_LE(requests, c.maxRequests);
+        EXPECT_LE(sent, c.maxSent);
+    }
+}
+
+TEST_F(X11ClipboardTest, ALargeTextUnderTheLimitArrivesWhole) {
+    ownerCopy({"--size", "5000000"});
+    tick();
+    ASSERT_EQ(history->recent.value().size(), 1u);
+    EXPECT_EQ(history->recent.value()[0].item.bytes(), std::string(5'000'000, 'a'));
+}
+
+TEST_F(X11ClipboardTest, AClipPastesIntoADefaultXtermWithTheKeysChosenForIt) {
+    FERLUNE_REQUIRE_SERVICE(!QStandardPaths::findExecutable(QStringLiteral("xterm")).isEmpty(), "xterm");
+    const auto keys = ClipSlide::pasteKeys(
+        RunningApp{1, "debian-xterm", "XTerm", std::string(FERLUNE_TEST_DATA) + "/desktop/debian-xterm.desktop"});
+    ASSERT_TRUE(keys.viaPrimary);
+
+    // The shell inside says which window is the terminal's, then takes what is typed or pasted, byte for byte.
+    const QString out = folder.filePath("out");
+    const QString window = folder.filePath("window");
+    QProcess xterm;
+    xterm.start(
+        QStringLiteral("xterm"),
+        {"-e", "sh", "-c",
+         QStringLiteral("stty raw -echo; echo $WINDOWID > %1.part; mv %1.part %1; head -c 14 > %2").arg(window, out)});
+    ASSERT_TRUE(xterm.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(window); }));
+    QFile windowFile(window);
+    ASSERT_TRUE(windowFile.open(QIODevice::ReadOnly));
+    const auto terminal = static_cast<Window>(windowFile.readAll().trimmed().toULong());
+    ASSERT_NE(terminal, 0u);
+    X11TestSession user;
+    // The shell may run before the window manager has put the terminal on screen.
+    ASSERT_TRUE(waitFor([&] {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(user.display(), terminal, &attributes) != 0 && attributes.map_state == IsViewable;
+    }));
+    user.focus(terminal);
+
+    const Clip clip{Uuid::random(), ClipItem::text("from the wheel"), std::nullopt, 0};
+    history->put(clip);
+    history->offerAsPrimary(clip);
+    auto x = XConnection::open();
+    ASSERT_TRUE(x);
+    EventMarker marker(SystemClock::shared());
+    X11KeyboardOutput keyboard(*x, marker);
+    ASSERT_TRUE(keyboard.postKey(keys.key, keys.flags, true));
+    ASSERT_TRUE(keyboard.postKey(keys.key, keys.flags, false));
+    // xterm asks us for the selection: our end answers from this thread's event loop.
+    EXPECT_TRUE(waitFor([&] { return xterm.state() == QProcess::NotRunning; }));
+    if (xterm.state() != QProcess::NotRunning) {
+        xterm.kill();
+        xterm.waitForFinished();
+    }
+    QFile pasted(out);
+    ASSERT_TRUE(pasted.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pasted.readAll(), QByteArray("from the wheel"));
 }
 
 } // namespace

@@ -6,17 +6,19 @@
 #include "Support/TestCoreApplication.h"
 
 #include "Platform/Actions/ActionRunner.h"
+#include "Platform/Actions/Sim/SimLevelControl.h"
 #include "Platform/Actions/Sim/SimShortcutsCatalog.h"
 #include "Platform/Audio/AudioDevices.h"
 #include "Platform/Audio/Sim/SimAppVolume.h"
 #include "Platform/Audio/Sim/SimMediaKeys.h"
+#include "Platform/Audio/Sim/SimSoundServer.h"
 #include "Platform/Clipboard/ClipboardHistory.h"
 #include "Platform/Clipboard/Sim/SimClipWheelView.h"
 #include "Platform/Clipboard/Sim/SimClipboard.h"
-#include "Platform/Audio/Sim/SimSoundServer.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/ManualScheduler.h"
 #include "Platform/Defaults/Sim/SimRecordStore.h"
+#include "Platform/Desktop/Linux/DesktopEntries.h"
 #include "Platform/Desktop/Linux/LinuxApplications.h"
 #include "Platform/Desktop/Linux/X11Desktops.h"
 #include "Platform/Desktop/Linux/X11FrontApplication.h"
@@ -55,10 +57,14 @@ protected:
         ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
         x = XConnection::open();
         windows = X11Windows::create();
-        front = X11FrontApplication::create(SystemClock::shared());
+        // The test's one scheduler stands for both the entries queue and the main queue.
+        entries = std::make_unique<DesktopEntries>(main, main);
+        entries->start();
+        main.runPending();
+        front = X11FrontApplication::create(*entries);
         ASSERT_TRUE(x && windows && front);
         desktops = std::make_unique<X11Desktops>(*x, SystemClock::shared());
-        applications = std::make_unique<LinuxApplications>(*x, SystemClock::shared());
+        applications = std::make_unique<LinuxApplications>(*x, *entries);
         clipboardHistory =
             std::make_unique<ClipboardHistory>(ClipboardHistory::Backends{clipboard, *front, main, {}, {}});
         runner = std::make_unique<ActionRunner>(ActionRunner::Backends{
@@ -69,8 +75,12 @@ protected:
                         .shell = shell,
                         .shortcuts = shortcuts,
                         .front = *front},
-            .sound =
-                {.media = media, .keyboardLight = light, .appVolume = appVolume, .audio = audio, .nowPlaying = nullptr},
+            .sound = {.media = media,
+                      .levels = {volumeLevel, brightnessLevel, lightLevel, appVolumeLevel},
+                      .keyboardLight = light,
+                      .appVolume = appVolume,
+                      .audio = audio,
+                      .nowPlaying = nullptr},
             .overlays = {.hud = hud, .strip = strip, .wheel = wheelView},
             .clipboard = *clipboardHistory,
             .queues = {.main = main, .audio = main},
@@ -111,18 +121,23 @@ protected:
     // What the runner needs besides the desktop.
     SimKeyboard keyboard;
     SimMediaKeys media;
+    SimLevelControl volumeLevel{main};
+    SimLevelControl brightnessLevel{main};
+    SimLevelControl lightLevel{main};
+    SimLevelControl appVolumeLevel{main};
     SimKeyboardBacklight light{100, 50};
+    SimAppVolume appVolume;
     SimHudView hud;
     SimAppStripView strip;
     SimClipboard clipboard;
     std::unique_ptr<ClipboardHistory> clipboardHistory;
     SimClipWheelView wheelView;
-    SimAppVolume appVolume;
     SimSoundServer sound;
     SimRecordStore records;
     AudioDevices audio{sound, records, nullptr, ::getpid()};
     SimDesktopShell shell;
     SimShortcutsCatalog shortcuts{main};
+    std::unique_ptr<DesktopEntries> entries;
     std::unique_ptr<XConnection> x;
     std::unique_ptr<X11Windows> windows;
     std::unique_ptr<X11FrontApplication> front;
@@ -165,6 +180,48 @@ TEST_F(LinuxApplicationsTest, EntryStartsThroughGioAndASecondToggleHidesIt) {
     fire(ActionConfig(ActionKind::openApp, false, {}, url));
     EXPECT_TRUE(waitWithEvents([&] { return windows->state(*window).hidden; })) << "in front with none before: hide";
     EXPECT_TRUE(zombieChildren().empty());
+}
+
+// A wrapper script's program has neither the entry's name, its class nor its Exec= program: the process the entry
+// started tells whose it is, so a second tap hides the window instead of starting another copy.
+TEST_F(LinuxApplicationsTest, WrapperScriptsWindowBelongsToTheEntryThatStartedIt) {
+    const auto script = scratch / "start-wrapped.sh";
+    std::ofstream(script) << "#!/bin/sh\nexec " << FERLUNE_TEST_WINDOW << " 'Wrapped Test'\n";
+    fs::permissions(script, fs::perms::owner_all);
+    const auto wrapped = scratch / "data/applications/ferlune-test-wrapped.desktop";
+    std::ofstream(wrapped) << "[Desktop Entry]\nType=Application\nName=Wrapped\nExec=" << script.string() << "\n";
+    // The other entry claims the test window's class.
+    fs::remove(entry);
+    entries->refresh();
+    main.runPending();
+    const auto url = "file://" + wrapped.string();
+    fire(ActionConfig(ActionKind::openApp, false, {}, url));
+
+    std::optional<Windows::Id> window;
+    ASSERT_TRUE(waitWithEvents([&] { return (window = windowTitled("Wrapped Test")).has_value(); }));
+    const auto pid = windows->ownerPid(*window);
+    ASSERT_TRUE(pid);
+    apps.adopt(static_cast<pid_t>(*pid));
+    std::optional<RunningApp> app;
+    EXPECT_TRUE(eventually([&] {
+        app = applications->application(*pid);
+        return app && app->bundlePath;
+    }));
+    ASSERT_TRUE(app && app->bundlePath);
+    EXPECT_EQ(*app->bundlePath, wrapped.string());
+
+    ASSERT_TRUE(waitWithEvents([&] { return runner->history().current() == wrapped.string(); }));
+    fire(ActionConfig(ActionKind::openApp, false, {}, url));
+    EXPECT_TRUE(waitWithEvents([&] { return windows->state(*window).hidden; }));
+    int copies = 0;
+    for (const auto id : windows->list()) {
+        char* name = nullptr;
+        if (XFetchName(x->display(), static_cast<Window>(id), &name) != 0 && name != nullptr) {
+            copies += std::string(name) == "Wrapped Test" ? 1 : 0;
+            XFree(name);
+        }
+    }
+    EXPECT_EQ(copies, 1) << "no second copy started";
 }
 
 } // namespace

@@ -18,8 +18,7 @@ TEST(MimeDefaults, FileManagerIsTheFirstInstalledFolderHandler) {
     const std::vector<std::string> installed{"alpha", "files", "org.example.Plain"};
     EXPECT_EQ(MimeDefaults::fileManager(installed, {user, system}), "files");
     EXPECT_EQ(MimeDefaults::fileManager(installed, {user}), std::nullopt) << "only an installed handler counts";
-    EXPECT_EQ(MimeDefaults::defaultHandler("text/plain", installed, {user, folder / "absent.list", system}),
-              "alpha");
+    EXPECT_EQ(MimeDefaults::defaultHandler("text/plain", installed, {user, folder / "absent.list", system}), "alpha");
 }
 
 TEST(MimeDefaults, SearchFilesFollowTheXdgFolders) {

@@ -1,3 +1,5 @@
+#include "Platform/Audio/Linux/LinuxMediaKeys.h"
+#include "Platform/Audio/Sim/SimOutputVolume.h"
 #include "Platform/Concurrency/SerialQueue.h"
 #include "Platform/Media/Linux/LinuxMediaPlayers.h"
 #include "Platform/Media/Linux/MprisBus.h"
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <thread>
 
 namespace ferlune {
 namespace {
@@ -68,6 +71,48 @@ TEST_F(MprisTest, HungPlayerDoesNotKeepCommandsFromThePlayingOne) {
     LinuxMediaPlayers players;
     EXPECT_TRUE(players.perform(MediaCommand::playPause));
     EXPECT_EQ(playing.calls(), (std::vector<std::string>{"PlayPause"}));
+}
+
+TEST_F(MprisTest, AHungPlayerIsPassedOverUntilItSignalsAndNeverHoldsUpTheOutput) {
+    TestMprisPlayer hung(QStringLiteral("ferlunetest_hung"));
+    ASSERT_TRUE(hung.registered());
+    hung.setHung(true);
+    LinuxMediaPlayers players;
+    SimOutputVolume volume;
+    SerialQueue audioQueue("test-audio");
+    SerialQueue mediaQueue("test-media");
+    SerialQueue mainQueue("test-main");
+    auto muteShown = std::make_shared<std::promise<void>>();
+    LinuxMediaKeys keys(volume, players, audioQueue, mediaQueue, mainQueue,
+                        [muteShown](const LevelDisplay&) { muteShown->set_value(); });
+
+    keys.press(MediaKey::next);
+    // Whatever the media queue still does, it does not end before the output's mute has shown.
+    std::promise<void> release;
+    mediaQueue.async([done = release.get_future().share()] { done.wait_for(std::chrono::seconds(20)); });
+    keys.press(MediaKey::mute);
+    auto shown = muteShown->get_future();
+    ASSERT_EQ(shown.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(volume.current.muted);
+    release.set_value();
+    mediaQueue.sync([] {});
+
+    EXPECT_TRUE(players.isPassedOver(hung.busName()));
+    const int received = hung.received();
+    keys.press(MediaKey::next);
+    mediaQueue.sync([] {});
+    EXPECT_EQ(hung.received(), received) << "not asked again while passed over";
+
+    hung.setHung(false);
+    hung.announce();
+    for (int i = 0; i < 100 && players.isPassedOver(hung.busName()); ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(players.isPassedOver(hung.busName())) << "its signal makes it count again";
+    keys.press(MediaKey::next);
+    mediaQueue.sync([] {});
+    EXPECT_EQ(hung.calls(), std::vector<std::string>{"Next"});
 }
 
 TEST_F(MprisTest, NoPlayersMeansNoCommand) {

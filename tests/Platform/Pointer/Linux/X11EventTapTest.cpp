@@ -12,6 +12,7 @@
 
 #include <X11/extensions/XTest.h>
 
+#include <memory>
 #include <tuple>
 #include <vector>
 // After the Xlib headers it needs.
@@ -104,41 +105,6 @@ TEST_F(X11EventTapTest, HeldClickIsReplayedToItsWindowAfterTheHold) {
     EXPECT_EQ(arbiter->heldCount(), 0u);
 }
 
-TEST_F(X11EventTapTest, APressHeldPastTheDeadlineArrivesAsAPressAndARelease) {
-    Window window = user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask);
-    pointer->warp({250, 250});
-    arbiter->setHold(main.now() + 0.35);
-    settle();
-    mouse->button(1, true);
-    ASSERT_TRUE(user.waitFor(x.get(), [&] { return arbiter->heldCount() == 1; }));
-    // The deadline passes while the button is still down; then the user lets go.
-    main.advance(0.5);
-    settle();
-    mouse->button(1, false);
-    ASSERT_TRUE(user.waitFor(x.get(), [&] { return user.countOf(ButtonRelease) >= 1; }));
-    user.waitFor(
-        x.get(), [] { return false; }, 0.2);
-    std::vector<int> order;
-    for (const XEvent& e : user.events) {
-        if ((e.type == ButtonPress || e.type == ButtonRelease) && e.xbutton.window == window) {
-            order.push_back(e.type);
-        }
-    }
-    EXPECT_EQ(order, (std::vector<int>{ButtonPress, ButtonRelease}));
-    EXPECT_EQ(x->queryPointer().mask & Button1Mask, 0u) << "no button left down";
-}
-
-// The window's button and motion events, in order, as (type, x, y).
-std::vector<std::tuple<int, int, int>> pointerEventsOf(const X11TestSession& user, Window window) {
-    std::vector<std::tuple<int, int, int>> seen;
-    for (const XEvent& e : user.events) {
-        if ((e.type == ButtonPress || e.type == ButtonRelease) && e.xbutton.window == window) {
-            seen.emplace_back(e.type, e.xbutton.x_root, e.xbutton.y_root);
-        }
-    }
-    return seen;
-}
-
 TEST_F(X11EventTapTest, APlainMoveAfterAHeldClickLeavesItHeldForADoubleTap) {
     user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask);
     pointer->warp({250, 250});
@@ -152,30 +118,6 @@ TEST_F(X11EventTapTest, APlainMoveAfterAHeldClickLeavesItHeldForADoubleTap) {
         x.get(), [] { return false; }, 0.2);
     EXPECT_EQ(arbiter->heldCount(), 2u) << "a move is no drag: the click stays held";
     EXPECT_EQ(user.countOf(ButtonPress), 0);
-}
-
-TEST_F(X11EventTapTest, ADragBegunDuringTheHoldReachesItsWindowAsADrag) {
-    Window window = user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask);
-    pointer->warp({150, 150});
-    mouse->moveTo(150, 150);
-    arbiter->setHold(main.now() + 0.35);
-    settle();
-    mouse->button(1, true);
-    ASSERT_TRUE(user.waitFor(x.get(), [&] { return arbiter->heldCount() == 1 || user.countOf(ButtonPress) == 1; }));
-    for (int step = 1; step <= 5; ++step) {
-        mouse->moveTo(150 + 20 * step, 150 + 10 * step);
-        user.waitFor(
-            x.get(), [] { return false; }, 0.02);
-    }
-    mouse->button(1, false);
-    main.advance(0.5);
-    settle();
-    user.waitFor(
-        x.get(), [] { return false; }, 0.3);
-    const auto seen = pointerEventsOf(user, window);
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0], std::make_tuple(ButtonPress, 150, 150)) << "pressed where the drag began";
-    EXPECT_EQ(seen[1], std::make_tuple(ButtonRelease, 250, 200)) << "released where it ended";
 }
 
 TEST_F(X11EventTapTest, ClickDroppedByADoubleTapNeverArrives) {
@@ -304,6 +246,169 @@ TEST_F(X11EventTapTest, APressJustBeforeTheGrabIsCountedAndArrivesOnce) {
     EXPECT_EQ(buttonsOf(user, window), (std::vector<int>{ButtonPress, ButtonRelease, ButtonPress, ButtonRelease}));
     EXPECT_EQ(x->queryPointer().mask & Button1Mask, 0u) << "no button left down";
 }
+
+// The window's button and motion events, in order, as (type, x, y).
+std::vector<std::tuple<int, int, int>> pointerEventsOf(const X11TestSession& user, Window window) {
+    std::vector<std::tuple<int, int, int>> seen;
+    for (const XEvent& e : user.events) {
+        if ((e.type == ButtonPress || e.type == ButtonRelease) && e.xbutton.window == window) {
+            seen.emplace_back(e.type, e.xbutton.x_root, e.xbutton.y_root);
+        } else if (e.type == MotionNotify && e.xmotion.window == window) {
+            seen.emplace_back(e.type, e.xmotion.x_root, e.xmotion.y_root);
+        }
+    }
+    return seen;
+}
+
+// The user's hand, on the server's own mouse or on the XTEST device that tools like xdotool drive.
+class UserHand {
+public:
+    UserHand(Display* display, bool physical) : display_(display) {
+        if (physical) {
+            mouse_ = std::make_unique<PhysicalMouse>(display);
+        }
+    }
+    void moveTo(int x, int y) {
+        if (mouse_) {
+            mouse_->moveTo(x, y);
+            return;
+        }
+        XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+        XSync(display_, False);
+    }
+    void button(bool down) {
+        if (mouse_) {
+            mouse_->button(1, down);
+            return;
+        }
+        XTestFakeButtonEvent(display_, 1, down ? True : False, CurrentTime);
+        XSync(display_, False);
+    }
+
+private:
+    Display* display_;
+    std::unique_ptr<PhysicalMouse> mouse_;
+};
+
+class X11EventTapHandTest : public X11EventTapTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        X11EventTapTest::SetUp();
+        hand = std::make_unique<UserHand>(user.display(), GetParam());
+    }
+    void TearDown() override {
+        hand.reset();
+        X11EventTapTest::TearDown();
+    }
+    void pause(double seconds) {
+        user.waitFor(
+            x.get(), [] { return false; }, seconds);
+    }
+    // Nothing is left held, frozen or down: a plain click reaches the window at once, and alone.
+    void expectAllLetGo(Window window) {
+        EXPECT_EQ(arbiter->heldCount(), 0u);
+        EXPECT_EQ(x->queryPointer().mask & Button1Mask, 0u) << "a button left down";
+        main.advance(EventArbiter::swallowWindow + 0.1);
+        settle();
+        const std::size_t before = pointerEventsOf(user, window).size();
+        hand->button(true);
+        hand->button(false);
+        ASSERT_TRUE(user.waitFor(x.get(), [&] { return pointerEventsOf(user, window).size() >= before + 2; }))
+            << "the pointer stayed frozen";
+        const auto seen = pointerEventsOf(user, window);
+        EXPECT_EQ(std::get<0>(seen[before]), ButtonPress);
+        EXPECT_EQ(std::get<0>(seen[before + 1]), ButtonRelease);
+    }
+
+    std::unique_ptr<UserHand> hand;
+};
+
+TEST_P(X11EventTapHandTest, ADragDuringTheHoldReachesItsWindowAsADragWhileItHappens) {
+    Window window = user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask | ButtonMotionMask);
+    hand->moveTo(150, 150);
+    arbiter->setHold(main.now() + 0.35);
+    settle();
+    hand->button(true);
+    ASSERT_TRUE(user.waitFor(x.get(), [&] { return arbiter->heldCount() == 1; }));
+    EXPECT_EQ(user.countOf(ButtonPress), 0) << "a press alone stays held for a double tap";
+    for (int step = 1; step <= 5; ++step) {
+        hand->moveTo(150 + 20 * step, 150 + 10 * step);
+        pause(0.02);
+    }
+    // The drag let the press go before the hold's deadline and before the button came up.
+    ASSERT_TRUE(user.waitFor(x.get(), [&] { return user.countOf(MotionNotify) >= 1; })) << "the drag was not seen";
+    EXPECT_EQ(user.countOf(ButtonPress), 1);
+    hand->button(false);
+    ASSERT_TRUE(user.waitFor(x.get(), [&] { return user.countOf(ButtonRelease) == 1; }));
+
+    const auto seen = pointerEventsOf(user, window);
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen.front(), std::make_tuple(ButtonPress, 150, 150)) << "pressed where the drag began";
+    EXPECT_EQ(seen.back(), std::make_tuple(ButtonRelease, 250, 200)) << "released where it ended";
+    for (std::size_t i = 1; i + 1 < seen.size(); ++i) {
+        EXPECT_EQ(std::get<0>(seen[i]), MotionNotify);
+    }
+    EXPECT_EQ(seen[seen.size() - 2], std::make_tuple(MotionNotify, 250, 200)) << "the whole way";
+    expectAllLetGo(window);
+}
+
+TEST_P(X11EventTapHandTest, APressHeldPastTheDeadlineReachesItsWindowWhileTheButtonIsDown) {
+    Window window = user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask | ButtonMotionMask);
+    hand->moveTo(250, 250);
+    arbiter->setHold(main.now() + 0.35);
+    settle();
+    hand->button(true);
+    ASSERT_TRUE(user.waitFor(x.get(), [&] { return arbiter->heldCount() == 1; }));
+    EXPECT_EQ(user.countOf(ButtonPress), 0);
+
+    main.advance(0.5);
+    EXPECT_TRUE(user.waitFor(x.get(), [&] { return user.countOf(ButtonPress) == 1; }))
+        << "a press and hold became a click";
+    EXPECT_EQ(user.countOf(ButtonRelease), 0);
+    hand->button(false);
+    ASSERT_TRUE(user.waitFor(x.get(), [&] { return user.countOf(ButtonRelease) == 1; }));
+    EXPECT_EQ(pointerEventsOf(user, window),
+              (std::vector<std::tuple<int, int, int>>{{ButtonPress, 250, 250}, {ButtonRelease, 250, 250}}));
+    expectAllLetGo(window);
+}
+
+TEST_P(X11EventTapHandTest, ClicksClaimedByADoubleTapNeverReachTheWindow) {
+    Window window = user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask | ButtonMotionMask);
+    hand->moveTo(250, 250);
+    arbiter->setHold(main.now() + 0.35);
+    settle();
+    // The first click is held; the second, a moment later, waits in the server behind it.
+    hand->button(true);
+    hand->button(false);
+    ASSERT_TRUE(user.waitFor(x.get(), [&] { return arbiter->heldCount() == 2; }));
+    hand->button(true);
+    hand->button(false);
+    pause(0.05);
+    arbiter->doubleTapFired();
+    settle();
+    pause(0.2);
+    EXPECT_TRUE(pointerEventsOf(user, window).empty());
+    expectAllLetGo(window);
+}
+
+TEST_P(X11EventTapHandTest, APressClaimedWhileTheButtonIsStillDownNeverReachesTheWindow) {
+    Window window = user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask | ButtonMotionMask);
+    hand->moveTo(250, 250);
+    arbiter->setHold(main.now() + 0.35);
+    settle();
+    hand->button(true);
+    ASSERT_TRUE(user.waitFor(x.get(), [&] { return arbiter->heldCount() == 1; }));
+    arbiter->doubleTapFired();
+    settle();
+    hand->moveTo(260, 260);
+    hand->button(false);
+    pause(0.2);
+    EXPECT_TRUE(pointerEventsOf(user, window).empty());
+    expectAllLetGo(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, X11EventTapHandTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "XvfbMouse" : "XTest"; });
 
 TEST_F(X11EventTapTest, ClickWithoutHoldPassesAtOnce) {
     user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask);

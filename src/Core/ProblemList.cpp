@@ -1,0 +1,93 @@
+#include "ProblemList.h"
+
+#include "Coordinator.h"
+#include "PermissionMonitor.h"
+#include "SettingsStore.h"
+
+// After the project's headers: Qt's keyword macros ("slots") would otherwise rewrite names in them.
+#include <QCoreApplication>
+
+namespace ferlune {
+
+namespace {
+
+std::string text(const char* english) {
+    return QCoreApplication::translate("ProblemList", english).toStdString();
+}
+
+std::string touchText(TouchInput::Status status) {
+    switch (status) {
+    case TouchInput::Status::unavailable:
+    case TouchInput::Status::invalidData:
+        return text("Ferlune cannot read the trackpad on this system. The trackpad works normally.");
+    case TouchInput::Status::noTrackpad:
+        return text("No built-in trackpad found (lid closed?).");
+    case TouchInput::Status::notStarted:
+    case TouchInput::Status::running:
+        break;
+    }
+    return text("Starting…");
+}
+
+} // namespace
+
+void ProblemList::report(ProblemSource source, std::optional<Problem> problem) {
+    if (problem) {
+        bySource_[source] = std::move(*problem);
+    } else if (bySource_.erase(source) == 0) {
+        return;
+    }
+    std::vector<Problem> list;
+    list.reserve(bySource_.size());
+    for (const auto& [from, shown] : bySource_) {
+        list.push_back(shown);
+    }
+    list_.set(std::move(list));
+}
+
+void ProblemList::watch(Coordinator& coordinator, PermissionMonitor& permission, SettingsStore& store) {
+    const auto edges = [this, &coordinator, &permission] {
+        const bool trusted = permission.trusted.value();
+        std::optional<Problem> access;
+        if (!trusted) {
+            access = Problem{
+                .symbol = "hand.raised.fill",
+                .text = text("Ferlune needs access to the trackpad"),
+                .detail = text("It is used to press the volume and brightness keys for you and to keep the pointer "
+                               "still while you slide."),
+                // Linux has no trust prompt to raise: the help window explains what to do; the problem goes by
+                // itself when the permission poll sees the access.
+                .actionTitle = text("Open Setup Help"),
+                .action = [&permission] { permission.openSettings(); },
+                .warning = false,
+            };
+        }
+        report(ProblemSource::permission, std::move(access));
+        const TouchInput::Status touch = coordinator.touchStatus.value();
+        report(ProblemSource::touch, touch == TouchInput::Status::running
+                                         ? std::nullopt
+                                         : std::optional<Problem>(Problem{.symbol = "exclamationmark.triangle.fill",
+                                                                          .text = touchText(touch)}));
+        report(ProblemSource::pointerWatch,
+               trusted && !coordinator.tapInstalled.value()
+                   ? std::optional<Problem>(Problem{.symbol = "hourglass",
+                                                    .text = text("Ferlune is waiting for the X server to let it watch "
+                                                                 "the pointer. Edges stay off until then.")})
+                   : std::nullopt);
+    };
+    const auto settings = [this, &store] {
+        const std::optional<std::string>& why = store.saveProblem().value();
+        report(ProblemSource::settingsFile,
+               why ? std::optional<Problem>(Problem{.symbol = "exclamationmark.triangle.fill",
+                                                    .text = text("Settings cannot be saved: ") + *why})
+                   : std::nullopt);
+    };
+    subscriptions_.push_back(permission.trusted.subscribe([edges](bool) { edges(); }));
+    subscriptions_.push_back(coordinator.touchStatus.subscribe([edges](TouchInput::Status) { edges(); }));
+    subscriptions_.push_back(coordinator.tapInstalled.subscribe([edges](bool) { edges(); }));
+    subscriptions_.push_back(store.saveProblem().subscribe([settings](const auto&) { settings(); }));
+    edges();
+    settings();
+}
+
+} // namespace ferlune

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "LevelControl.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace ferlune {
+
+class HUD;
+
+// The one way a level slide's steps go. A step joins the batch still waiting on its control's queue, or starts the
+// next one; the control takes the batch there, and what it returns is shown on the on-screen display on the main
+// thread, whatever the "other displays" switch says. A burst of steps behind a slow service thus becomes one change
+// and one display. Main thread.
+class LevelRoute {
+public:
+    // Both must outlive the route; queued work that runs after the route is gone does nothing.
+    LevelRoute(HUD& hud, Executor& main);
+    ~LevelRoute();
+    LevelRoute(const LevelRoute&) = delete;
+    LevelRoute& operator=(const LevelRoute&) = delete;
+
+    // `control` must outlive the route.
+    void step(LevelControl& control, LevelStep step);
+    // Steps after this start a batch of their own: a step never overtakes work another action queued meanwhile.
+    void seal();
+
+private:
+    struct Batch {
+        LevelControl* control = nullptr;
+        std::vector<LevelStep> steps;
+        bool taken = false;
+    };
+    // Shared with the queued work, which takes its batch on the control's queue.
+    struct Pending {
+        std::mutex lock;
+        // The batch queued last, while it is not taken yet.
+        std::shared_ptr<Batch> open;
+    };
+
+    HUD& hud_;
+    Executor& main_;
+    std::shared_ptr<Pending> pending_ = std::make_shared<Pending>();
+    std::shared_ptr<LevelRoute*> self_;
+};
+
+} // namespace ferlune

@@ -1,0 +1,190 @@
+#include "Core/GestureSession.h"
+
+#include "ActionRunnerFixture.h"
+#include "Platform/Haptics/Haptics.h"
+#include "Platform/Haptics/Sim/SimHaptics.h"
+#include "Platform/Keys/Sim/SimInputState.h"
+#include "Platform/Pointer/EventArbiter.h"
+#include "Platform/Pointer/Sim/SimEventTap.h"
+#include "Platform/Pointer/Sim/SimPointer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace ferlune {
+namespace {
+
+// A gesture session on the simulated desktop, with tabs on the right edge. The inputs it reads from its owner are
+// the test's, and the test counts how often it reads them.
+class GestureSessionTest : public ActionRunnerFixture {
+protected:
+    // A 124.8 × 76.8 mm trackpad: x = 121 lies in the right edge band, (60, 37) in the middle.
+    static constexpr double rightX = 121;
+
+    GestureSessionTest() {
+        Settings settings;
+        settings.global.set(slotFor(Edge::right), ActionConfig(ActionKind::tabs));
+        inputs.settings = std::make_shared<const Settings>(settings);
+        inputs.permitted = true;
+    }
+
+    std::unique_ptr<GestureSession> makeSession() {
+        return std::make_unique<GestureSession>(
+            GestureSession::Backends{.main = main,
+                                     .touchQueue = touchQueue,
+                                     .clock = touchQueue,
+                                     .input = input,
+                                     .keyboardLight = light,
+                                     .haptics = haptics,
+                                     .arbiter = arbiter,
+                                     .runner = *runner,
+                                     .tutorialEvents = tutorialEvents},
+            GestureSession::Reads{.inputs =
+                                      [this] {
+                                          ++inputReads;
+                                          return inputs;
+                                      },
+                                  .tutorialMode = [this] { return inputs.tutorialMode; },
+                                  .doubleTapWindow = [this] { return doubleTapWindow; }});
+    }
+
+    const GestureEngine& finger(double x, double y, const TouchDevice* on = nullptr) {
+        touchQueue.advance(0.01);
+        return session->process({TouchPoint{1, x, y, 5}}, touchQueue.now(), on != nullptr ? *on : device);
+    }
+    void lift() {
+        touchQueue.advance(0.01);
+        session->process({}, touchQueue.now(), device);
+    }
+    // One finger up the right edge in 1 mm frames, without lifting.
+    void slideRight(double from, double to) {
+        for (double y = from; y <= to; ++y) {
+            finger(rightX, y);
+        }
+    }
+
+    ManualScheduler touchQueue{100};
+    SimEventTap tap;
+    SimPointer pointer;
+    SimHaptics actuators;
+    SimInputState input;
+    EventArbiter arbiter{tap, pointer, main, touchQueue};
+    Haptics haptics{actuators, actuators, main};
+    Published<TutorialEvent> tutorialEvents;
+    GestureSession::Inputs inputs;
+    int inputReads = 0;
+    double doubleTapWindow = 0.35;
+    TouchDevice device{"trackpad", 124.8, 76.8, 11, true};
+    std::unique_ptr<GestureSession> session = makeSession();
+};
+
+TEST_F(GestureSessionTest, AFingerTheEngineIgnoresReadsNothingGuardedAndPostsNothing) {
+    finger(60, 37);
+    main.runPending();
+    const int reads = inputReads;
+    const std::uint64_t builds = session->contextBuilds();
+    for (int i = 0; i < 100; ++i) {
+        const GestureEngine& engine = finger(60 + 0.1 * (i % 10), 37);
+        ASSERT_TRUE(std::holds_alternative<GestureEngine::IgnoredUntilLift>(engine.phase()));
+    }
+    EXPECT_EQ(inputReads, reads) << "no lock taken";
+    EXPECT_EQ(main.runPending(), 0u);
+    EXPECT_EQ(session->contextBuilds(), builds);
+    lift();
+    EXPECT_EQ(inputReads, reads + 1) << "the lift reads again";
+}
+
+TEST_F(GestureSessionTest, ASlideActsWithWhatHeldAtItsFirstEvent) {
+    slideRight(20, 32);
+    main.runPending();
+    const std::size_t posted = keyboard.posted.size();
+    ASSERT_GT(posted, 0u);
+    // Mid-slide, the settings and the front application change, and the tutorial starts.
+    Settings volume;
+    volume.global.set(slotFor(Edge::right), ActionConfig(ActionKind::volume));
+    inputs.settings = std::make_shared<const Settings>(volume);
+    inputs.frontApp = std::make_shared<const RunningApp>(RunningApp{});
+    slideRight(33, 45);
+    main.runPending();
+    EXPECT_GT(keyboard.posted.size(), posted) << "still tabs";
+}
+
+TEST_F(GestureSessionTest, AFrontApplicationChangeEndsOnlyAGestureBegunInFrontOfAnother) {
+    struct Row {
+        std::optional<std::int64_t> gesturePid;
+        std::optional<std::int64_t> newPid;
+        bool ends;
+    };
+    const Row rows[] = {
+        {7, 7, false},           {7, 8, true}, {std::nullopt, std::nullopt, false}, {std::nullopt, 8, true},
+        {7, std::nullopt, true},
+    };
+    const auto app = [](std::optional<std::int64_t> pid) -> std::optional<RunningApp> {
+        if (!pid) {
+            return std::nullopt;
+        }
+        RunningApp running;
+        running.pid = *pid;
+        return running;
+    };
+    for (const Row& row : rows) {
+        session = makeSession();
+        const auto gestureApp = app(row.gesturePid);
+        inputs.frontApp = gestureApp ? std::make_shared<const RunningApp>(*gestureApp) : nullptr;
+        slideRight(20, 30);
+        session->frontApplicationChanged(app(row.newPid));
+        EXPECT_EQ(finger(rightX, 31).isBusy(), !row.ends)
+            << (row.gesturePid ? *row.gesturePid : 0) << " to " << (row.newPid ? *row.newPid : 0);
+        lift();
+        main.runPending();
+    }
+
+    // Without a gesture under way, a change does nothing at all.
+    session = makeSession();
+    main.runPending();
+    session->frontApplicationChanged(app(9));
+    EXPECT_EQ(main.runPending(), 0u);
+}
+
+TEST_F(GestureSessionTest, TheWatchdogTimesOutOnTheAppliedDoubleTapTimeNotTheCallPresets) {
+    // The settings in force (as with a call preset laid over) say 600 ms, the applied ones 200 ms: 0.4 s, not 0.75.
+    Settings slow = *inputs.settings;
+    slow.feel.doubleTapMS = 600;
+    inputs.settings = std::make_shared<const Settings>(slow);
+    doubleTapWindow = 0.2;
+    slideRight(20, 45);
+    main.runPending();
+    ASSERT_TRUE(arbiter.cursor().isPinned());
+    const double last = touchQueue.now();
+    touchQueue.advanceTo(last + 0.39);
+    main.runPending();
+    EXPECT_TRUE(arbiter.cursor().isPinned());
+    touchQueue.advanceTo(last + 0.7);
+    main.runPending();
+    EXPECT_FALSE(arbiter.cursor().isPinned()) << "ended by the watchdog";
+}
+
+TEST_F(GestureSessionTest, KeepOnlyForgetsTheTrackpadsThatWentAway) {
+    const TouchDevice other{"usb", 150, 90, 12, false};
+    finger(60, 37);
+    finger(75, 45, &other);
+    const std::uint64_t builds = session->contextBuilds();
+    session->keepOnly({device.deviceID});
+    lift();
+    EXPECT_EQ(session->contextBuilds(), builds) << "kept";
+    EXPECT_FALSE(finger(75, 45, &other).isBusy());
+    EXPECT_EQ(session->contextBuilds(), builds + 1) << "built anew";
+}
+
+TEST_F(GestureSessionTest, EffectsQueuedBeforeTheSessionWentAwayDoNothing) {
+    slideRight(20, 32);
+    ASSERT_GT(main.pendingCount(), 0u);
+    session.reset();
+    main.runPending();
+    EXPECT_TRUE(keyboard.posted.empty());
+    EXPECT_FALSE(arbiter.cursor().isPinned());
+}
+
+} // namespace
+} // namespace ferlune

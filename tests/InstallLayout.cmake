@@ -1,0 +1,40 @@
+# Installs the build into a fresh prefix, as a user does with `cmake --install build --prefix ~/.local`, and checks
+# what lands there. Run as: cmake -DBUILD=<build folder> -DPREFIX=<empty folder> -P InstallLayout.cmake
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}"
+                RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(failed)
+    message(FATAL_ERROR "cmake --install failed:\n${out}")
+endif()
+
+set(problems "")
+foreach(file bin/ferlune bin/ferlune-tool share/applications/org.ferlune.Ferlune.desktop
+             share/icons/hicolor/scalable/apps/org.ferlune.Ferlune.svg)
+    if(NOT EXISTS "${PREFIX}/${file}")
+        string(APPEND problems "missing: ${file}\n")
+    endif()
+endforeach()
+
+# The installed program runs from there (it needs no display to answer --version).
+execute_process(COMMAND "${PREFIX}/bin/ferlune" --version RESULT_VARIABLE failed OUTPUT_VARIABLE version)
+if(failed OR NOT version MATCHES "^ferlune ")
+    string(APPEND problems "the installed program does not run: ${failed} ${version}\n")
+endif()
+
+# The menu entry starts the installed program and shows the installed icon.
+file(READ "${PREFIX}/share/applications/org.ferlune.Ferlune.desktop" entry)
+if(NOT entry MATCHES "\nExec=${PREFIX}/bin/ferlune\n")
+    string(APPEND problems "the desktop entry does not start ${PREFIX}/bin/ferlune:\n${entry}\n")
+endif()
+if(NOT entry MATCHES "\nIcon=org.ferlune.Ferlune\n")
+    string(APPEND problems "the desktop entry does not name the installed icon:\n${entry}\n")
+endif()
+file(READ "${PREFIX}/share/icons/hicolor/scalable/apps/org.ferlune.Ferlune.svg" icon)
+if(NOT icon MATCHES "^<svg ")
+    string(APPEND problems "the icon is not an SVG drawing\n")
+endif()
+
+file(REMOVE_RECURSE "${PREFIX}")
+if(problems)
+    message(FATAL_ERROR "${problems}")
+endif()
