@@ -1,50 +1,18 @@
-// Qt first: Xlib defines macros (Bool, Status) that Qt's headers refuse to follow.
+// The project's own headers first: Qt's keyword macros ("slots") would otherwise rewrite names in them.
+#include "Commands.h"
+
+#include "App/Linux/LinuxDesktop.h"
+#include "GestureCore/ActionConfig.h"
+#include "Platform/Actions/ActionRunner.h"
+#include "Platform/Clipboard/ClipWheelView.h"
+#include "Platform/Overlays/AppStripView.h"
+#include "Platform/Overlays/HudView.h"
+
 #include <QCoreApplication>
 #include <QTimer>
 
-#include "Commands.h"
-
-#include "GestureCore/ActionConfig.h"
-#include "Platform/Actions/ActionRunner.h"
-#include "Platform/Actions/DesktopLevels.h"
-#include "Platform/Actions/Linux/LinuxShortcutsCatalog.h"
-#include "Platform/Audio/AppVolume.h"
-#include "Platform/Audio/AudioDevices.h"
-#include "Platform/Audio/Linux/LinuxMediaKeys.h"
-#include "Platform/Audio/Linux/PulseOutputVolume.h"
-#include "Platform/Audio/Linux/PulseSoundServer.h"
-#include "Platform/Clipboard/ClipWheelView.h"
-#include "Platform/Clipboard/Clipboard.h"
-#include "Platform/Clipboard/ClipboardHistory.h"
-#include "Platform/Concurrency/Clock.h"
-#include "Platform/Concurrency/MainQueue.h"
-#include "Platform/Concurrency/SerialQueue.h"
-#include "Platform/Defaults/Linux/QSettingsRecordStore.h"
-#include "Platform/Lights/Linux/LinuxDisplayBrightness.h"
-#include "Platform/Lights/Linux/LogindSessionBrightness.h"
-#include "Platform/Lights/Linux/SysfsKeyboardBacklight.h"
-#include "Platform/Media/Linux/LinuxMediaPlayers.h"
-#include "Platform/Overlays/AppStripView.h"
-#include "Platform/Overlays/HudView.h"
-#include "Platform/Pointer/EventMarker.h"
-#include "Platform/Pulse/PulseConnection.h"
-
-// Last: they bring Xlib, whose macros would rewrite names in the headers above.
-#include "Platform/Desktop/Linux/DesktopEntries.h"
-#include "Platform/Desktop/Linux/LinuxApplications.h"
-#include "Platform/Desktop/Linux/LinuxDesktopShell.h"
-#include "Platform/Desktop/Linux/X11Desktops.h"
-#include "Platform/Desktop/Linux/X11FrontApplication.h"
-#include "Platform/Desktop/Linux/X11Windows.h"
-#include "Platform/Keys/Linux/X11KeyboardLayout.h"
-#include "Platform/Keys/Linux/X11KeyboardOutput.h"
-#include "Platform/X11/XConnection.h"
-
 #include <nlohmann/json.hpp>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -106,21 +74,6 @@ public:
     void fadeOut(double) override {}
 };
 
-class NoClipboard final : public Clipboard {
-public:
-    std::int64_t changeCount() override { return 0; }
-    // Never changes, so never read.
-    void read(std::function<void(ClipboardOffer&)>) override {}
-    void writeText(const std::string&) override {}
-    void writePng(const std::string&) override {}
-};
-
-class NoAppVolume final : public AppVolume {
-public:
-    std::optional<Result> step(const std::optional<RunningApp>&, bool, bool) override { return std::nullopt; }
-    void resetAll() override {}
-};
-
 // The action configuration in `path`, or none after a message naming the problem.
 std::optional<ActionConfig> readAction(const std::string& path, int& status) {
     status = 2;
@@ -164,9 +117,8 @@ int fireCommand(const std::vector<std::string>& args) {
     if (!config) {
         return status;
     }
-    auto x = XConnection::open();
-    auto windows = X11Windows::create();
-    if (!x || !windows) {
+    auto desktop = LinuxDesktop::connect();
+    if (!desktop) {
         std::cerr << "ferlune-tool fire: no X11 display (DISPLAY is not set or the X server cannot be reached)\n";
         return 1;
     }
@@ -175,67 +127,25 @@ int fireCommand(const std::vector<std::string>& args) {
     char* argv[] = {name, nullptr};
     QCoreApplication application(argc, argv);
 
-    SystemClock& clock = SystemClock::shared();
-    MainQueue main;
-    SerialQueue audioQueue("ferlune-audio");
-    SerialQueue mediaQueue("ferlune-media");
-    SerialQueue shortcutsQueue("ferlune-shortcuts");
-    SerialQueue entriesQueue("ferlune-entries");
-    x->watch();
-    // One command is fired: the desktop entries it may need are read before it.
-    DesktopEntries entries(entriesQueue, main);
-    entries.start();
-    entriesQueue.sync([] {});
-    EventMarker marker(clock);
-    X11KeyboardOutput keyboard(*x, marker);
-    auto layout = X11KeyboardLayout::open();
-    auto front = X11FrontApplication::create(entries);
-    if (!layout || !front) {
-        std::cerr << "ferlune-tool fire: the X server lacks the keyboard extension Ferlune needs\n";
-        return 1;
-    }
-    auto sessionBrightness = std::make_shared<LogindSessionBrightness>();
-    SysfsKeyboardBacklight keyboardLight(sessionBrightness);
-    LinuxDisplayBrightness displayBrightness(sessionBrightness);
-    PulseConnection pulse;
-    PulseOutputVolume volume(pulse);
-    PulseSoundServer sound(pulse);
-    // The program's own record of a microphone mute, so that a later run opens what this one muted.
-    QSettingsRecordStore records(QSettingsRecordStore::defaultFile());
-    AudioDevices audio(sound, records, nullptr, ::getpid());
-    LinuxMediaPlayers players;
-    HUD* hud = nullptr;
-    LinuxMediaKeys mediaKeys(volume, players, audioQueue, mediaQueue, main, [&hud](const LevelDisplay& display) {
-        if (hud != nullptr) {
-            hud->show(display.symbol, display.text, display.level);
-        }
-    });
     RecordingHudView hudView;
     NoStripView stripView;
-    X11Desktops desktops(*x, clock);
-    NoAppVolume appVolume;
-    LinuxApplications applications(*x, entries);
-    const char* currentDesktop = std::getenv("XDG_CURRENT_DESKTOP");
-    LinuxDesktopShell shell(keyboard, currentDesktop != nullptr ? currentDesktop : "", ::getpid());
-    LinuxShortcutsCatalog shortcuts(LinuxShortcutsCatalog::defaultFolder(), shortcutsQueue, main);
-    NoClipboard clipboard;
-    // Without a favourites file.
-    ClipboardHistory clipboardHistory({clipboard, *front, main, {}, {}});
     NoWheelView wheelView;
-    DesktopLevels levels(volume, displayBrightness, keyboardLight, appVolume, audioQueue, main);
+    // Without a favourites file; the user's microphone record is the program's own, so that a later run opens
+    // what this one muted.
+    if (const auto problem = desktop->open(
+            {.overlays = ActionRunner::Overlays{.hud = hudView, .strip = stripView, .wheel = wheelView}})) {
+        std::cerr << "ferlune-tool fire: " << *problem << "\n";
+        return 1;
+    }
+    // One command is fired: the desktop entries it may need are read before it.
+    desktop->queues().entries.sync([] {});
     {
-        ActionRunner runner(ActionRunner::Backends{
-            keyboard,   *layout,   mediaKeys,  levels.controls(), keyboardLight, hudView,   stripView, nullptr,
-            desktops,   appVolume, *windows,   applications,      shell,         shortcuts, *front,    audio,
-            audioQueue, main,      ::getpid(), clipboardHistory,  wheelView});
-        hud = &runner.hud();
+        ActionRunner runner(desktop->runnerBackends());
+        desktop->showLevelsOn(&runner.hud());
         runner.fire(*config, std::nullopt);
         QTimer::singleShot(settleMilliseconds, &application, &QCoreApplication::quit);
         QCoreApplication::exec();
-        audioQueue.sync([] {});
-        mediaQueue.sync([] {});
-        shortcutsQueue.sync([] {});
-        hud = nullptr;
+        desktop->finishQueuedWork();
     }
     nlohmann::ordered_json line = nullptr;
     if (hudView.shown) {
@@ -253,9 +163,7 @@ int shortcutsCommand(const std::vector<std::string>& args) {
         std::cerr << "usage: ferlune-tool shortcuts\n";
         return 2;
     }
-    SerialQueue unused("ferlune-shortcuts");
-    LinuxShortcutsCatalog catalog(LinuxShortcutsCatalog::defaultFolder(), unused, unused);
-    for (const std::string& name : catalog.names()) {
+    for (const std::string& name : LinuxDesktop::shortcutNames()) {
         std::cout << name << "\n";
     }
     return 0;

@@ -17,52 +17,19 @@
 #include "TimedBackends.h"
 #include "TracingExecutor.h"
 
+#include "App/DeferredOverlays.h"
+#include "App/Linux/LinuxDesktop.h"
+#include "App/Sim/SimDesktop.h"
 #include "Core/Coordinator.h"
 #include "GestureCore/Settings.h"
-#include "Platform/Actions/Sim/SimShortcutsCatalog.h"
-#include "Platform/Audio/AudioDevices.h"
-#include "Platform/Audio/Sim/SimAppVolume.h"
-#include "Platform/Audio/Sim/SimSoundServer.h"
-#include "Platform/Clipboard/ClipboardHistory.h"
-#include "Platform/Concurrency/Clock.h"
-#include "Platform/Concurrency/MainQueue.h"
-#include "Platform/Concurrency/SerialQueue.h"
-#include "Platform/Defaults/Sim/SimRecordStore.h"
 #include "Platform/Desktop/DesktopEntry.h"
-#include "Platform/Desktop/Sim/SimFrontApplication.h"
-#include "Platform/Pointer/EventMarker.h"
-#include "Platform/Session/Sim/SimSessionEvents.h"
-#include "Platform/Touch/Sim/SimInputMonitor.h"
 #include "Support/AllocationCounter.h"
 #include "Support/Pactl.h"
+#include "UI/Overlays/HudWidget.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include "App/DeferredOverlays.h"
-#include "Platform/Actions/DesktopLevels.h"
-#include "Platform/Audio/Linux/LinuxMediaKeys.h"
-#include "Platform/Audio/Linux/PulseOutputVolume.h"
-#include "Platform/Clipboard/Linux/X11Clipboard.h"
-#include "Platform/Desktop/Linux/DesktopEntries.h"
-#include "Platform/Desktop/Linux/LinuxApplications.h"
-#include "Platform/Desktop/Linux/LinuxDesktopShell.h"
-#include "Platform/Desktop/Linux/X11Desktops.h"
-#include "Platform/Desktop/Linux/X11Windows.h"
-#include "Platform/Haptics/Linux/LinuxHaptics.h"
-#include "Platform/Keys/Linux/X11InputState.h"
-#include "Platform/Keys/Linux/X11KeyboardLayout.h"
-#include "Platform/Keys/Linux/X11KeyboardOutput.h"
-#include "Platform/Lights/Linux/LinuxDisplayBrightness.h"
-#include "Platform/Lights/Linux/LogindSessionBrightness.h"
-#include "Platform/Lights/Linux/SysfsKeyboardBacklight.h"
-#include "Platform/Media/Linux/LinuxMediaPlayers.h"
-#include "Platform/Pointer/Linux/X11EventTap.h"
-#include "Platform/Pointer/Linux/X11Pointer.h"
-#include "Platform/Pulse/PulseConnection.h"
-#include "Platform/X11/XConnection.h"
-#include "UI/Overlays/HudWidget.h"
 
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -299,14 +266,54 @@ std::map<std::string, unsigned long long> callgrindPhases() {
 
 // Without an X server or a sound server the benchmark cannot run: a failure under CI, where the test command starts
 // them, and a skip (77, as ctest is told) elsewhere.
+// Times what the program does on the desktop: the main, touch and audio queues traced, the keys, the volume
+// requests and the on-screen display logged.
+class BenchInstruments final : public LinuxDesktop::Instruments {
+public:
+    explicit BenchInstruments(StepLog& log) : log_(log) {}
+
+    Queues queues(Queues real) override {
+        main.emplace(real.main, &StepTrace::mainAt);
+        touch.emplace(real.touch, &StepTrace::touchAt,
+                      [this](const StepTrace& trace, Nanos start, Nanos end) { log_.touchTask(trace, start, end); });
+        audio.emplace(real.audio, &StepTrace::audioAt);
+        return {.main = *main,
+                .touch = *touch,
+                .audio = *audio,
+                .nowPlaying = real.nowPlaying,
+                .mpris = real.mpris,
+                .shortcuts = real.shortcuts,
+                .appVolume = real.appVolume,
+                .media = real.media,
+                .clipboard = real.clipboard,
+                .entries = real.entries};
+    }
+    KeyboardOutput& keyboard(KeyboardOutput& real) override { return keyboard_.emplace(real, log_); }
+    OutputVolume& outputVolume(OutputVolume& real) override { return volume_.emplace(real, log_); }
+    HudView& hudView(DeferredOverlays& windows) override {
+        return hud_.emplace(
+            windows.hud(), [&windows]() -> QWidget* { return &windows.hudWidget(); }, log_);
+    }
+
+    std::optional<TracingExecutor> main;
+    std::optional<TracingExecutor> touch;
+    std::optional<TracingExecutor> audio;
+
+private:
+    StepLog& log_;
+    std::optional<TimedKeyboardOutput> keyboard_;
+    std::optional<TimedOutputVolume> volume_;
+    std::optional<TimedHudView> hud_;
+};
+
 int cannotRunWithout() {
     return std::getenv("CI") != nullptr ? 2 : 77;
 }
 
 int run(int argc, char** argv, const Options& options) {
     // What the run needs from outside; without it the run fails with the reason.
-    auto x = XConnection::open();
-    if (!x || !x->hasXTest()) {
+    std::unique_ptr<LinuxDesktop> desktop = LinuxDesktop::connect();
+    if (!desktop || !desktop->canPostInput()) {
         std::fprintf(stderr, "frame_effect_bench: cannot run: no X server with XTest (DISPLAY); run it through "
                              "scripts/with-services.sh\n");
         return cannotRunWithout();
@@ -344,63 +351,25 @@ int run(int argc, char** argv, const Options& options) {
     const std::size_t strokesPerLoop = source.strokesPerLoop();
     StepLog log(framesPerLoop * static_cast<std::size_t>(options.loops));
 
-    SystemClock& clock = SystemClock::shared();
-    MainQueue mainQueue;
-    SerialQueue touchQueueInner("ferlune-touch");
-    SerialQueue audioQueueInner("ferlune-audio");
-    SerialQueue clipboardQueue("ferlune-clipboard");
-    SerialQueue mediaQueue("ferlune-media");
-    TracingExecutor main(mainQueue, &StepTrace::mainAt);
-    TracingExecutor touchQueue(
-        touchQueueInner, &StepTrace::touchAt,
-        [&log](const StepTrace& trace, Nanos start, Nanos end) { log.touchTask(trace, start, end); });
-    TracingExecutor audioQueue(audioQueueInner, &StepTrace::audioAt);
-    x->watch();
-
-    EventMarker marker(clock);
-    X11EventTap tap(*x, marker);
-    X11Pointer pointer(*x);
-    LinuxHaptics haptics;
-    X11KeyboardOutput realKeyboard(*x, marker);
-    TimedKeyboardOutput keyboard(realKeyboard, log);
-    auto layout = X11KeyboardLayout::open();
-    auto input = X11InputState::create(clock);
-    auto windows = X11Windows::create();
-    if (!layout || !input || !windows) {
-        std::fprintf(stderr, "frame_effect_bench: cannot run: the X server lacks XKB or XInput 2\n");
+    BenchInstruments instruments(log);
+    if (const auto problem =
+            desktop->open({.favouritesFile = {}, .overlays = std::nullopt, .instruments = &instruments})) {
+        std::fprintf(stderr, "frame_effect_bench: cannot run: %s\n", problem->c_str());
         return 2;
     }
-    auto sessionBrightness = std::make_shared<LogindSessionBrightness>();
-    SysfsKeyboardBacklight keyboardLight(sessionBrightness);
-    LinuxDisplayBrightness displayBrightness(sessionBrightness);
-    PulseConnection pulse;
-    PulseOutputVolume realVolume(pulse);
-    TimedOutputVolume volume(realVolume, log);
-    LinuxMediaPlayers players;
-    HUD* hud = nullptr;
-    LinuxMediaKeys mediaKeys(volume, players, audioQueue, mediaQueue, main, [&hud](const LevelDisplay& display) {
-        if (hud != nullptr) {
-            hud->show(display.symbol, display.text, display.level);
-        }
-    });
-    DeferredOverlays overlays;
-    TimedHudView hudView(
-        overlays.hud(), [&overlays]() -> QWidget* { return &overlays.hudWidget(); }, log);
-    X11Desktops desktops(*x, clock);
-    SerialQueue entriesQueue("ferlune-entries");
-    DesktopEntries entries(entriesQueue, main);
-    entries.start();
-    LinuxApplications applications(*x, entries);
-    LinuxDesktopShell shell(keyboard, "", ::getpid());
-    SimShortcutsCatalog shortcuts(main);
-    X11Clipboard clipboard(clipboardQueue, main);
-    SimAppVolume appVolume;
-    SimSoundServer sound;
-    SimRecordStore records;
-    const auto ownPid = static_cast<std::int64_t>(::getpid());
-    AudioDevices audioDevices(sound, records, nullptr, ownPid);
-    SimSessionEvents session;
+    // The desktop's backends go while the instruments they were given are still there.
+    struct Close {
+        std::unique_ptr<LinuxDesktop>& desktop;
+        ~Close() { desktop.reset(); }
+    } close{desktop};
+    const Queues queues = desktop->queues();
+    TracingExecutor& main = *instruments.main;
+    TracingExecutor& touchQueue = *instruments.touch;
 
+    // The program on the real X server, sound output and on-screen display; the rest simulated, so that neither
+    // the user's shortcuts, microphones and applications nor the session's sleep take part.
+    SimDesktop simulated(
+        {.queues = queues, .clock = desktop->clock(), .ownPid = static_cast<std::int64_t>(::getpid())});
     // The browser in front, known by its desktop entry.
     const QTemporaryDir scratch;
     const std::filesystem::path entryPath =
@@ -408,39 +377,52 @@ int run(int argc, char** argv, const Options& options) {
     std::ofstream(entryPath) << "[Desktop Entry]\nType=Application\nName=Firefox ESR\nExec=firefox-esr %u\n"
                                 "Icon=firefox-esr\n";
     const auto entry = DesktopEntry::read(entryPath);
-    SimFrontApplication front;
-    front.app = RunningApp{4242, frontID, entry ? std::optional(entry->name) : std::nullopt, entryPath.string()};
-    ClipboardHistory clipboardHistory(ClipboardHistory::Backends{
-        clipboard, front, main, std::filesystem::path(scratch.path().toStdString()) / "pinned-clips.json", {}});
+    simulated.front.app =
+        RunningApp{4242, frontID, entry ? std::optional(entry->name) : std::nullopt, entryPath.string()};
 
+    const ActionRunner::Backends real = desktop->runnerBackends();
+    const ActionRunner::Backends sim = simulated.runnerBackends();
+    const Coordinator::Backends onDesktop = desktop->coordinatorBackends(ActionRunner::Backends{
+        .input = real.input,
+        .desktop = {.desktops = real.desktop.desktops,
+                    .windows = real.desktop.windows,
+                    .applications = real.desktop.applications,
+                    .shell = real.desktop.shell,
+                    .shortcuts = sim.desktop.shortcuts,
+                    .front = sim.desktop.front},
+        .sound = {.media = real.sound.media,
+                  .levels = {.volume = real.sound.levels.volume,
+                             .brightness = real.sound.levels.brightness,
+                             .keyboardLight = real.sound.levels.keyboardLight,
+                             .appVolume = sim.sound.levels.appVolume},
+                  .keyboardLight = real.sound.keyboardLight,
+                  .appVolume = sim.sound.appVolume,
+                  .audio = sim.sound.audio,
+                  .nowPlaying = nullptr},
+        .overlays = real.overlays,
+        .clipboard = real.clipboard,
+        .queues = real.queues,
+        .ownPid = real.ownPid,
+    });
     // The recording's one trackpad stays for the whole run: nothing comes or goes.
-    SimInputMonitor touchMonitor;
-    DesktopLevels levels(volume, displayBrightness, keyboardLight, appVolume, audioQueue, main);
-    Coordinator coordinator(Coordinator::Backends{main, touchQueue, clock, source, touchMonitor, tap, pointer, haptics,
-                                                  haptics,
-                                                  ActionRunner::Backends{keyboard,
-                                                                         *layout,
-                                                                         mediaKeys,
-                                                                         levels.controls(),
-                                                                         keyboardLight,
-                                                                         hudView,
-                                                                         overlays.strip(),
-                                                                         nullptr,
-                                                                         desktops,
-                                                                         appVolume,
-                                                                         *windows,
-                                                                         applications,
-                                                                         shell,
-                                                                         shortcuts,
-                                                                         front,
-                                                                         audioDevices,
-                                                                         audioQueue,
-                                                                         main,
-                                                                         ownPid,
-                                                                         clipboardHistory,
-                                                                         overlays.wheel()},
-                                                  *input, front, session, clipboardHistory, ownPid});
-    hud = &coordinator.runner().hud();
+    Coordinator coordinator(Coordinator::Backends{
+        .main = onDesktop.main,
+        .touchQueue = onDesktop.touchQueue,
+        .clock = onDesktop.clock,
+        .touchSource = source,
+        .touchMonitor = simulated.touchSource.monitor,
+        .tap = onDesktop.tap,
+        .pointer = onDesktop.pointer,
+        .actuators = onDesktop.actuators,
+        .systemHaptics = onDesktop.systemHaptics,
+        .runner = onDesktop.runner,
+        .input = onDesktop.input,
+        .front = simulated.front,
+        .session = simulated.session,
+        .clipboard = onDesktop.clipboard,
+        .ownPid = onDesktop.ownPid,
+    });
+    desktop->showLevelsOn(&coordinator.runner().hud());
 
     // The defaults with the browser's profile on; the live monitor off, as while no window of ours is open.
     Settings settings;
@@ -456,7 +438,7 @@ int run(int argc, char** argv, const Options& options) {
         return 2;
     }
     // As the program does on its first idle turn after start.
-    overlays.warm();
+    desktop->warmOverlays();
 
     std::set<int> benchThreads;
     SinkWatch watch(sinkName, [&log](double level, Nanos at) { log.confirmed(level, at); });
@@ -517,11 +499,9 @@ int run(int argc, char** argv, const Options& options) {
     const Memory used = memory();
 
     coordinator.shutdown();
-    audioQueueInner.sync([] {});
-    mediaQueue.sync([] {});
+    desktop->finishQueuedWork();
     QCoreApplication::processEvents();
-    hud = nullptr;
-    x->releaseXTestHolds();
+    desktop->releaseXTestHolds();
 
     // The figures, and what broke.
     std::vector<std::string> broken;

@@ -9,6 +9,7 @@
 #include "MarketingShots.h"
 #include "OutputMuteWatch.h"
 #include "Platform/Audio/AppVolume.h"
+#include "SettingsTransfer.h"
 #include "SettingsWindow.h"
 #include "StatusIcon.h"
 #include "StatusItem.h"
@@ -66,7 +67,7 @@ void bringToFront(QWidget* window) {
 
 AppDelegate::AppDelegate(Services services) : s_(std::move(services)), self_(std::make_shared<AppDelegate*>(this)) {
     problems_.watch(s_.coordinator, s_.permission, s_.store);
-    if (ClipboardHistory* history = s_.clipboardHistory) {
+    if (ClipboardHistory* history = s_.desktop.clipboardHistory) {
         // Favourites that are not what the user starred are listed beside the other problems while that lasts.
         const auto favourites = [this, history] {
             const auto& problem = history->pinnedProblem.value();
@@ -92,8 +93,8 @@ AppDelegate::~AppDelegate() {
     s_.store.onChange = nullptr;
     s_.permission.onChange = nullptr;
     s_.permission.showHelp = nullptr;
-    s_.muteWatch.onChange = nullptr;
-    s_.trayHost.onAppeared = nullptr;
+    s_.desktop.muteWatch.onChange = nullptr;
+    s_.desktop.trayHost.onAppeared = nullptr;
     s_.defaults.writeAfterBursts(nullptr);
     subscriptions_.clear();
     for (QWidget* window : {popover_.data(), settingsWindow_.data(), onboardingWindow_.data(), tutorialWindow_.data(),
@@ -121,9 +122,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     // Qt closes every window before the run loop ends; the quit event comes first and tells those closes apart.
     QCoreApplication::instance()->installEventFilter(this);
 
-    s_.trayHost.onAppeared = [this] { createStatusItem(); };
-    s_.trayHost.start();
-    if (s_.trayHost.present()) {
+    s_.desktop.trayHost.onAppeared = [this] { createStatusItem(); };
+    s_.desktop.trayHost.start();
+    if (s_.desktop.trayHost.present()) {
         createStatusItem();
     } else if (!s_.shotsFolder) {
         trayDeadline_ = s_.main.after(trayWait, later([](AppDelegate& d) {
@@ -159,8 +160,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     micBadge_ = std::make_unique<MicBadgeController>(s_.coordinator, s_.store, s_.defaults);
     Updater::shared();
 
-    s_.muteWatch.onChange = [this](bool) { refreshIcon(); };
-    s_.muteWatch.start();
+    s_.desktop.muteWatch.onChange = [this](bool) { refreshIcon(); };
+    s_.desktop.muteWatch.start();
     refreshIcon();
 
     if (s_.shotsFolder) {
@@ -200,17 +201,17 @@ void AppDelegate::permissionChanged(bool trusted) {
 void AppDelegate::applicationWillTerminate() {
     trayDeadline_.cancel();
     shots_.cancel();
-    s_.appVolume.resetAll();
+    s_.desktop.appVolume.resetAll();
     s_.coordinator.shutdown();
     s_.store.saveIfUnsaved();
 }
 
 void AppDelegate::createStatusItem() {
-    if (statusItem_ || !s_.makeStatusItem) {
+    if (statusItem_ || !s_.desktop.makeStatusItem) {
         return;
     }
     trayDeadline_.cancel();
-    statusItem_ = s_.makeStatusItem();
+    statusItem_ = s_.desktop.makeStatusItem();
     statusItem_->onClick = [this] { togglePopover(); };
     refreshIcon();
 }
@@ -218,8 +219,14 @@ void AppDelegate::createStatusItem() {
 void AppDelegate::setupPopover() {
     std::weak_ptr<AppDelegate*> weak = self_;
     auto* view = new PanelView(
-        PanelView::Services{s_.store, s_.coordinator, s_.permission, s_.main, &s_.appVolume, s_.runningName,
-                            s_.slotMenus, &problems_},
+        PanelView::Services{.store = s_.store,
+                            .coordinator = s_.coordinator,
+                            .permission = s_.permission,
+                            .main = s_.main,
+                            .appVolume = &s_.desktop.appVolume,
+                            .runningName = s_.desktop.runningName,
+                            .slotMenus = s_.desktop.slotMenus,
+                            .problems = &problems_},
         [weak] {
             if (auto self = weak.lock(); self && *self != nullptr) {
                 (*self)->popover_->close();
@@ -256,18 +263,31 @@ void AppDelegate::togglePopover() {
 void AppDelegate::openSettings() {
     if (!settingsWindow_) {
         std::weak_ptr<AppDelegate*> weak = self_;
-        if (s_.clipboardHistory == nullptr && !emptyHistory_) {
+        if (s_.desktop.clipboardHistory == nullptr && !emptyHistory_) {
             emptyHistory_ = std::make_unique<SettingsWindow::EmptyClipboardHistory>(s_.main);
         }
-        ClipboardHistory& history = s_.clipboardHistory != nullptr ? *s_.clipboardHistory : emptyHistory_->history();
-        auto* view = new SettingsView(SettingsWindow::services(
-            {s_.store, s_.coordinator, s_.permission, s_.login, s_.defaults, history, s_.slotMenus,
-             [weak] {
-                 if (auto self = weak.lock(); self && *self != nullptr) {
-                     (*self)->openTutorial();
-                 }
-             },
-             s_.runningApps, s_.installedApp}));
+        ClipboardHistory& history =
+            s_.desktop.clipboardHistory != nullptr ? *s_.desktop.clipboardHistory : emptyHistory_->history();
+        auto* view = new SettingsView(SettingsServices{
+            .store = s_.store,
+            .coordinator = s_.coordinator,
+            .permission = s_.permission,
+            .login = s_.login,
+            .defaults = s_.defaults,
+            .history = history,
+            .updater = Updater::shared(),
+            .slotMenus = s_.desktop.slotMenus,
+            .runningApps = s_.desktop.runningApps,
+            .installedApp = s_.desktop.installedApp,
+            .chooseExportFile = [] { return DialogFileChooser(QApplication::activeWindow()).chooseExportFile(); },
+            .chooseImportFile = [] { return DialogFileChooser(QApplication::activeWindow()).chooseImportFile(); },
+            .openTutorial =
+                [weak] {
+                    if (auto self = weak.lock(); self && *self != nullptr) {
+                        (*self)->openTutorial();
+                    }
+                },
+        });
         settingsWindow_ = makeWindow(view, tr("Ferlune Settings"), QSize(900, 640), true);
         settingsWindow_->installEventFilter(this);
     }
@@ -285,7 +305,7 @@ void AppDelegate::openTutorial() {
                     (*self)->tutorialWindow_->close();
                 }
             },
-            s_.keyboardLightUsable);
+            s_.desktop.keyboardLightUsable);
         tutorialWindow_ = makeWindow(view, tr("Ferlune tutorial"), std::nullopt, false);
         tutorialWindow_->installEventFilter(this);
     }
@@ -388,7 +408,7 @@ void AppDelegate::refreshIcon() {
         !s_.permission.trusted.value() || s_.coordinator.touchStatus.value() != TouchInput::Status::running;
     inputs.talking = s_.coordinator.talking.value();
     inputs.micMuted = s_.coordinator.micMuted.value();
-    inputs.outputMuted = s_.muteWatch.muted();
+    inputs.outputMuted = s_.desktop.muteWatch.muted();
     statusItem_->setIcon(StatusIcon::icon(inputs, QApplication::palette().color(QPalette::WindowText)));
     statusItem_->setToolTip(StatusIcon::tooltip(inputs));
 }

@@ -33,7 +33,7 @@ class TrayHostWatch;
 class UserDefaults;
 namespace SettingsWindow {
 class EmptyClipboardHistory;
-}
+} // namespace SettingsWindow
 
 // Owner of everything that lives from launch to quit on the application side: it wires the store, the
 // coordinator, the permission monitor and the login item together, keeps the tray icon current, opens and closes
@@ -42,26 +42,17 @@ class EmptyClipboardHistory;
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
-    struct Services {
-        Executor& main;
-        SettingsStore& store;
-        Coordinator& coordinator;
-        PermissionMonitor& permission;
-        LoginItem& login;
-        UserDefaults& defaults;
+    // What the desktop gives the delegate and its windows; the platform's root hands it out.
+    struct Desktop {
         AppVolume& appVolume;
         OutputMuteWatch& muteWatch;
         TrayHostWatch& trayHost;
         // Makes the tray icon; called once, when a tray host is present.
         std::function<std::unique_ptr<StatusItem>()> makeStatusItem;
-        // Ends the application's run loop (the panel's "Quit").
-        std::function<void()> quit;
-        // Where the screenshot launch writes its pictures; none for a normal launch.
-        std::optional<std::filesystem::path> shotsFolder;
         // Whether a keyboard backlight can be driven: the tutorial practises its edge only then.
         bool keyboardLightUsable = false;
         // The desktop entry's Name= of a running application, by identifier (the panel's volume card).
-        std::function<std::optional<std::string>(const std::string&)> runningName;
+        std::function<std::optional<std::string>(const std::string&)> runningName = {};
         // The clips the settings window shows; none: an empty history.
         ClipboardHistory* clipboardHistory = nullptr;
         // The settings window's slot choosers (dialogs, shortcuts, what is available) and the desktop's
@@ -69,6 +60,20 @@ public:
         SlotMenuServices slotMenus = {};
         std::function<std::vector<RunningApp>()> runningApps = {};
         std::function<std::optional<DesktopEntry>(const std::string&)> installedApp = {};
+    };
+
+    struct Services {
+        Executor& main;
+        SettingsStore& store;
+        Coordinator& coordinator;
+        PermissionMonitor& permission;
+        LoginItem& login;
+        UserDefaults& defaults;
+        Desktop desktop;
+        // Ends the application's run loop (the panel's "Quit").
+        std::function<void()> quit;
+        // Where the screenshot launch writes its pictures; none for a normal launch.
+        std::optional<std::filesystem::path> shotsFolder = std::nullopt;
     };
 
     // Without a tray host this long after launch, the settings window opens once, so that the program is not

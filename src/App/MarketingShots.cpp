@@ -1,6 +1,7 @@
 #include "MarketingShots.h"
 
 #include "Core/SettingsStore.h"
+#include "Core/Updater.h"
 #include "Core/UserDefaults.h"
 #include "GestureCore/Uuid.h"
 #include "Platform/Concurrency/Clock.h"
@@ -102,14 +103,32 @@ void render(Coordinator& coordinator, PermissionMonitor& permission, LoginItem& 
                                                               {Appearance::dark, QStringLiteral("dark")}};
         for (const auto& [appearance, name] : appearances) {
             snap(std::make_unique<PanelView>(
-                     PanelView::Services{store, coordinator, permission, main, nullptr, {}}, [] {}, [] {}, true),
+                     PanelView::Services{.store = store,
+                                         .coordinator = coordinator,
+                                         .permission = permission,
+                                         .main = main,
+                                         .appVolume = nullptr,
+                                         .runningName = {}},
+                     [] {}, [] {}, true),
                  QStringLiteral("panel-") + name, appearance, folder, true);
             for (const QString& page : pages(defaults)) {
                 defaults.setValue(tabKey, page);
-                snap(
-                    std::make_unique<SettingsView>(SettingsWindow::services(
-                        {store, coordinator, permission, login, defaults, clips.history(), SlotMenuServices{}, [] {}})),
-                    QStringLiteral("settings-") + page + QStringLiteral("-") + name, appearance, folder, true);
+                snap(std::make_unique<SettingsView>(SettingsServices{
+                         .store = store,
+                         .coordinator = coordinator,
+                         .permission = permission,
+                         .login = login,
+                         .defaults = defaults,
+                         .history = clips.history(),
+                         .updater = Updater::shared(),
+                         .slotMenus = {},
+                         .runningApps = {},
+                         .installedApp = {},
+                         .chooseExportFile = {},
+                         .chooseImportFile = {},
+                         .openTutorial = [] {},
+                     }),
+                     QStringLiteral("settings-") + page + QStringLiteral("-") + name, appearance, folder, true);
             }
         }
         snap(std::make_unique<MicBadgeView>(MicBadgeController::State::muted), QStringLiteral("badge-muted"),

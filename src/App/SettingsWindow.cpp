@@ -1,10 +1,6 @@
 #include "SettingsWindow.h"
 
-#include "Core/Updater.h"
 #include "GestureCore/Uuid.h"
-#include "SettingsTransfer.h"
-
-#include <QApplication>
 
 namespace ferlune::SettingsWindow {
 
@@ -16,24 +12,6 @@ EmptyClipboardHistory::EmptyClipboardHistory(Executor& main)
 EmptyClipboardHistory::~EmptyClipboardHistory() {
     std::error_code ignored;
     std::filesystem::remove_all(file_.parent_path(), ignored);
-}
-
-SettingsServices services(Parts parts) {
-    return SettingsServices{
-        parts.store,
-        parts.coordinator,
-        parts.permission,
-        parts.login,
-        parts.defaults,
-        parts.history,
-        Updater::shared(),
-        std::move(parts.slotMenus),
-        std::move(parts.runningApps),
-        std::move(parts.installedApp),
-        [] { return DialogFileChooser(QApplication::activeWindow()).chooseExportFile(); },
-        [] { return DialogFileChooser(QApplication::activeWindow()).chooseImportFile(); },
-        std::move(parts.openTutorial),
-    };
 }
 
 } // namespace ferlune::SettingsWindow

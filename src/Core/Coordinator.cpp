@@ -24,7 +24,7 @@ Coordinator::Coordinator(Backends backends)
                                    .touchQueue = backends.touchQueue,
                                    .clock = backends.clock,
                                    .input = backends.input,
-                                   .keyboardLight = backends.runner.keyboardLight,
+                                   .keyboardLight = backends.runner.sound.keyboardLight,
                                    .haptics = haptics_,
                                    .arbiter = arbiter_,
                                    .runner = runner_,
@@ -78,7 +78,7 @@ Coordinator::Coordinator(Backends backends)
     trackpads_.start();
 
     micWatch_ = std::make_unique<MicCallWatcher>(
-        backends_.runner.audio, backends_.runner.audioQueue, backends_.main, backends_.clock,
+        backends_.runner.sound.audio, backends_.runner.queues.audio, backends_.main, backends_.clock,
         MicCallWatcher::Hooks{[this] {
                                   std::lock_guard guard(lock_);
                                   return callWatching_;
@@ -140,7 +140,7 @@ void Coordinator::apply(const Settings& settings) {
     const bool clipboardHistory = settings.general.clipboardHistory;
     onMain([clipboardHistory](Coordinator& c) { c.backends_.clipboard.setEnabled(clipboardHistory); });
     if (!settings.usesAppVolume()) {
-        backends_.runner.appVolume.resetAll();
+        backends_.runner.sound.appVolume.resetAll();
     }
     updateCallOverlay();
     // Call detection may have just been switched on: the watcher primes without waiting for a change.

@@ -41,33 +41,35 @@ protected:
         store = std::make_unique<SettingsStore>(file, h.mainQueue, h.mainQueue);
         permission = std::make_unique<PermissionMonitor>([this] { return granted; }, h.mainQueue);
         trayHost.here = hostPresent;
-        delegate = std::make_unique<AppDelegate>(AppDelegate::Services{h.mainQueue,
-                                                                       *store,
-                                                                       *h.coordinator,
-                                                                       *permission,
-                                                                       login,
-                                                                       defaults,
-                                                                       h.appVolume,
-                                                                       muteWatch,
-                                                                       trayHost,
-                                                                       [this] {
-                                                                           auto item =
-                                                                               std::make_unique<SimStatusItem>();
-                                                                           tray = item.get();
-                                                                           ++traysMade;
-                                                                           return item;
-                                                                       },
-                                                                       [this] { ++quits; },
-                                                                       std::nullopt,
-                                                                       true,
-                                                                       {},
-                                                                       clipboardHistory});
+        delegate = std::make_unique<AppDelegate>(services([this] { ++quits; }));
         delegate->applicationDidFinishLaunching();
         settle();
     }
+    // The simulated desktop's, with a tray icon the test can click.
+    AppDelegate::Services services(std::function<void()> quit) {
+        AppDelegate::Desktop desktop = h.desktop.delegateDesktop();
+        desktop.makeStatusItem = [this] {
+            auto item = std::make_unique<SimStatusItem>();
+            tray = item.get();
+            ++traysMade;
+            return item;
+        };
+        if (clipboardHistory != nullptr) {
+            desktop.clipboardHistory = clipboardHistory;
+        }
+        return {
+            .main = h.mainQueue,
+            .store = *store,
+            .coordinator = *h.coordinator,
+            .permission = *permission,
+            .login = login,
+            .defaults = defaults,
+            .desktop = desktop,
+            .quit = std::move(quit),
+        };
+    }
     void settle() {
         for (int i = 0; i < 3; ++i) {
-            worker.runPending();
             h.settle();
             QApplication::processEvents();
         }
@@ -86,10 +88,8 @@ protected:
     std::unique_ptr<PermissionMonitor> permission;
     LoginItem login{folder / "autostart" / "org.ferlune.Ferlune.desktop", "/usr/bin/ferlune"};
     MemoryUserDefaults defaults;
-    SimOutputVolume output;
-    ManualScheduler worker;
-    OutputMuteWatch muteWatch{output, worker, h.mainQueue};
-    SimTrayHostWatch trayHost;
+    SimOutputVolume& output = h.desktop.output;
+    SimTrayHostWatch& trayHost = h.desktop.trayHost;
     SimStatusItem* tray = nullptr;
     int traysMade = 0;
     int quits = 0;
@@ -240,25 +240,7 @@ TEST_F(AppDelegateTest, ThePanelIsMadeAfterLaunchOrByAnEarlyClick) {
         store = std::make_unique<SettingsStore>(file, h.mainQueue, h.mainQueue);
         permission = std::make_unique<PermissionMonitor>([] { return true; }, h.mainQueue);
         trayHost.here = true;
-        delegate = std::make_unique<AppDelegate>(AppDelegate::Services{h.mainQueue,
-                                                                       *store,
-                                                                       *h.coordinator,
-                                                                       *permission,
-                                                                       login,
-                                                                       defaults,
-                                                                       h.appVolume,
-                                                                       muteWatch,
-                                                                       trayHost,
-                                                                       [this] {
-                                                                           auto item =
-                                                                               std::make_unique<SimStatusItem>();
-                                                                           tray = item.get();
-                                                                           return item;
-                                                                       },
-                                                                       [] {},
-                                                                       std::nullopt,
-                                                                       true,
-                                                                       {}});
+        delegate = std::make_unique<AppDelegate>(services([] {}));
         delegate->applicationDidFinishLaunching();
         ASSERT_NE(tray, nullptr) << "the icon is there at launch";
         EXPECT_EQ(h.coordinator->touchStatus.value(), TouchInput::Status::running);

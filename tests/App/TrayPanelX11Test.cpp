@@ -3,14 +3,12 @@
 #include "App/Linux/LinuxTrayHostWatch.h"
 
 #include "App/Linux/TrayStatusItem.h"
-#include "App/OutputMuteWatch.h"
 #include "App/Sim/SimStatusItem.h"
 #include "Core/CoordinatorHarness.h"
 #include "Core/LoginItem.h"
 #include "Core/PermissionMonitor.h"
 #include "Core/SettingsStore.h"
 #include "Core/UserDefaults.h"
-#include "Platform/Audio/Sim/SimOutputVolume.h"
 #include "Support/RequireService.h"
 #include "Support/TempFolder.h"
 
@@ -96,30 +94,24 @@ TEST(TrayPanelX11, ClickOnTheIconOpensThePanelBesideItAndASecondClickClosesIt) {
     PermissionMonitor permission([] { return true; }, h.mainQueue);
     LoginItem login{folder / "autostart" / "org.ferlune.Ferlune.desktop", "/usr/bin/ferlune"};
     MemoryUserDefaults defaults;
-    SimOutputVolume output;
-    ManualScheduler worker;
-    OutputMuteWatch muteWatch{output, worker, h.mainQueue};
-    SimTrayHostWatch trayHost;
-    trayHost.here = true;
+    AppDelegate::Desktop desktop = h.desktop.delegateDesktop();
+    desktop.makeStatusItem = [] { return std::make_unique<TrayStatusItem>(); };
+    h.desktop.trayHost.here = true;
     {
         Settings done = store.settings();
         done.general.tutorialDone = true;
         store.setSettings(done);
     }
-    AppDelegate delegate(AppDelegate::Services{h.mainQueue,
-                                               store,
-                                               *h.coordinator,
-                                               permission,
-                                               login,
-                                               defaults,
-                                               h.appVolume,
-                                               muteWatch,
-                                               trayHost,
-                                               [] { return std::make_unique<TrayStatusItem>(); },
-                                               [] {},
-                                               std::nullopt,
-                                               true,
-                                               {}});
+    AppDelegate delegate({
+        .main = h.mainQueue,
+        .store = store,
+        .coordinator = *h.coordinator,
+        .permission = permission,
+        .login = login,
+        .defaults = defaults,
+        .desktop = desktop,
+        .quit = [] {},
+    });
     delegate.applicationDidFinishLaunching();
     // The idle turn after launch, where the program makes its panel, long before anyone can click the icon.
     h.settle();
@@ -218,24 +210,14 @@ TEST(SettingsWindowX11, TheExportAndImportDialogsPaint) {
     PermissionMonitor permission([] { return true; }, h.mainQueue);
     LoginItem login{folder / "autostart" / "org.ferlune.Ferlune.desktop", "/usr/bin/ferlune"};
     MemoryUserDefaults defaults;
-    SimOutputVolume output;
-    ManualScheduler worker;
-    OutputMuteWatch muteWatch{output, worker, h.mainQueue};
-    SimTrayHostWatch trayHost;
-    AppDelegate delegate(AppDelegate::Services{h.mainQueue,
-                                               store,
-                                               *h.coordinator,
-                                               permission,
-                                               login,
-                                               defaults,
-                                               h.appVolume,
-                                               muteWatch,
-                                               trayHost,
-                                               nullptr,
-                                               [] {},
-                                               std::nullopt,
-                                               true,
-                                               {}});
+    AppDelegate delegate({.main = h.mainQueue,
+                          .store = store,
+                          .coordinator = *h.coordinator,
+                          .permission = permission,
+                          .login = login,
+                          .defaults = defaults,
+                          .desktop = h.desktop.delegateDesktop(),
+                          .quit = [] {}});
     delegate.applicationDidFinishLaunching();
     h.settle();
     defaults.setValue(QStringLiteral("settingsTab"), QStringLiteral("general"));

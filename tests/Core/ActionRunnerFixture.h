@@ -44,10 +44,30 @@ protected:
 
     void makeRunner() {
         runner.reset();
-        runner = std::make_unique<ActionRunner>(ActionRunner::Backends{
-            keyboard, keyboard,  media,   levels(),         light,    hud,       strip, &nowPlaying,
-            desktops, appVolume, windows, applications,     shell,    shortcuts, front, audio,
-            main,     main,      ownPid,  clipboardHistory, wheelView});
+        runner = std::make_unique<ActionRunner>(backends(main, light, levels()));
+    }
+
+    // The simulated desktop; `audioQueue`, `keyboardLight` and `levels` may stand in for the fixture's own.
+    ActionRunner::Backends backends(Executor& audioQueue, KeyboardBacklight& keyboardLight, LevelControls levels) {
+        return {
+            .input = {.keyboard = keyboard, .layout = keyboard},
+            .desktop = {.desktops = desktops,
+                        .windows = windows,
+                        .applications = applications,
+                        .shell = shell,
+                        .shortcuts = shortcuts,
+                        .front = front},
+            .sound = {.media = media,
+                      .levels = levels,
+                      .keyboardLight = keyboardLight,
+                      .appVolume = appVolume,
+                      .audio = audio,
+                      .nowPlaying = &nowPlaying},
+            .overlays = {.hud = hud, .strip = strip, .wheel = wheelView},
+            .clipboard = clipboardHistory,
+            .queues = {.main = main, .audio = audioQueue},
+            .ownPid = ownPid,
+        };
     }
 
     LevelControls levels() { return {volumeLevel, brightnessLevel, lightLevel, appVolumeLevel}; }

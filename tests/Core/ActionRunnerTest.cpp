@@ -24,12 +24,7 @@ using ActionRunnerTest = ActionRunnerFixture;
 
 TEST_F(ActionRunnerTest, EachLevelKindStepsItsOwnControlAndShowsWhatItReturns) {
     SimLevelControl volumeSteps{main}, brightnessSteps{main}, lightSteps{main}, appSteps{main};
-    ActionRunner levelRunner({keyboard, keyboard,  media,   {volumeSteps, brightnessSteps, lightSteps, appSteps},
-                              light,    hud,       strip,   nullptr,
-                              desktops, appVolume, windows, applications,
-                              shell,    shortcuts, front,   audio,
-                              main,     main,      ownPid,  clipboardHistory,
-                              wheelView});
+    ActionRunner levelRunner(backends(main, light, {volumeSteps, brightnessSteps, lightSteps, appSteps}));
     const RunningApp player{31, "org.example.Player", "Player", std::nullopt};
     struct Case {
         ActionKind kind;
@@ -130,13 +125,7 @@ TEST_F(ActionRunnerTest, KeyboardLightShowsTheLevelTheLightReached) {
     // Three hardware levels: off, half, full. A step of a sixteenth moves a whole level.
     SimKeyboardBacklight coarse(2, 0);
     KeyboardLightLevel coarseLevel(coarse, main);
-    ActionRunner coarseRunner(
-        {keyboard, keyboard,  media,   {volumeLevel, brightnessLevel, coarseLevel, appVolumeLevel},
-         coarse,   hud,       strip,   nullptr,
-         desktops, appVolume, windows, applications,
-         shell,    shortcuts, front,   audio,
-         main,     main,      ownPid,  clipboardHistory,
-         wheelView});
+    ActionRunner coarseRunner(backends(main, coarse, {volumeLevel, brightnessLevel, coarseLevel, appVolumeLevel}));
     coarseRunner.step(ActionConfig(ActionKind::keyboardLight), 1, false, std::nullopt);
     main.runPending();
     EXPECT_EQ(coarse.level(), 1);
@@ -157,9 +146,7 @@ TEST_F(ActionRunnerTest, KeyboardLightIsReadAndWrittenOffTheMainThread) {
     ManualScheduler worker;
     KeyboardLightLevel workerLevel(light, worker);
     const LevelControls levels{volumeLevel, brightnessLevel, workerLevel, appVolumeLevel};
-    ActionRunner offMain({keyboard, keyboard,  media,   levels,           light,    hud,       strip, nullptr,
-                          desktops, appVolume, windows, applications,     shell,    shortcuts, front, audio,
-                          worker,   main,      ownPid,  clipboardHistory, wheelView});
+    ActionRunner offMain(backends(worker, light, levels));
     offMain.step(ActionConfig(ActionKind::keyboardLight), 1, false, std::nullopt);
     offMain.step(ActionConfig(ActionKind::keyboardLight), 1, true, std::nullopt);
     main.runPending();
@@ -173,9 +160,7 @@ TEST_F(ActionRunnerTest, KeyboardLightIsReadAndWrittenOffTheMainThread) {
     EXPECT_NEAR(hud.bar.value_or(0), 58.0, 1e-9);
 
     // A step still queued when the runner goes does nothing.
-    auto gone = std::make_unique<ActionRunner>(ActionRunner::Backends{
-        keyboard,     keyboard, media,     levels, light, hud,    strip, nullptr, desktops,         appVolume, windows,
-        applications, shell,    shortcuts, front,  audio, worker, main,  ownPid,  clipboardHistory, wheelView});
+    auto gone = std::make_unique<ActionRunner>(backends(worker, light, levels));
     gone->step(ActionConfig(ActionKind::keyboardLight), 1, false, std::nullopt);
     gone.reset();
     worker.runPending();
@@ -185,12 +170,7 @@ TEST_F(ActionRunnerTest, KeyboardLightIsReadAndWrittenOffTheMainThread) {
 TEST_F(ActionRunnerTest, KeyboardLightWithoutBacklightChangesAndShowsNothing) {
     SimKeyboardBacklight none(0);
     KeyboardLightLevel noneLevel(none, main);
-    ActionRunner bare({keyboard, keyboard,  media,   {volumeLevel, brightnessLevel, noneLevel, appVolumeLevel},
-                       none,     hud,       strip,   nullptr,
-                       desktops, appVolume, windows, applications,
-                       shell,    shortcuts, front,   audio,
-                       main,     main,      ownPid,  clipboardHistory,
-                       wheelView});
+    ActionRunner bare(backends(main, none, {volumeLevel, brightnessLevel, noneLevel, appVolumeLevel}));
     bare.step(ActionConfig(ActionKind::keyboardLight), 1, true, std::nullopt);
     bare.step(ActionConfig(ActionKind::keyboardLight), -1, false, std::nullopt);
     main.runPending();

@@ -1,35 +1,8 @@
 #pragma once
 
+#include "App/Sim/SimDesktop.h"
 #include "Core/Coordinator.h"
-#include "Platform/Actions/AppVolumeLevel.h"
-#include "Platform/Actions/KeyboardLightLevel.h"
-#include "Platform/Actions/Sim/SimLevelControl.h"
-#include "Platform/Actions/Sim/SimShortcutsCatalog.h"
-#include "Platform/Audio/AudioDevices.h"
-#include "Platform/Audio/Sim/SimAppVolume.h"
-#include "Platform/Audio/Sim/SimMediaKeys.h"
-#include "Platform/Audio/Sim/SimSoundServer.h"
-#include "Platform/Clipboard/ClipboardHistory.h"
-#include "Platform/Clipboard/Sim/SimClipWheelView.h"
-#include "Platform/Clipboard/Sim/SimClipboard.h"
-#include "Platform/Clipboard/Sim/SimClipboardSwitch.h"
 #include "Platform/Concurrency/ManualScheduler.h"
-#include "Platform/Defaults/Sim/SimRecordStore.h"
-#include "Platform/Desktop/Sim/SimApplications.h"
-#include "Platform/Desktop/Sim/SimDesktopShell.h"
-#include "Platform/Desktop/Sim/SimDesktops.h"
-#include "Platform/Desktop/Sim/SimFrontApplication.h"
-#include "Platform/Desktop/Sim/SimWindows.h"
-#include "Platform/Haptics/Sim/SimHaptics.h"
-#include "Platform/Keys/Sim/SimInputState.h"
-#include "Platform/Keys/Sim/SimKeyboard.h"
-#include "Platform/Lights/Sim/SimKeyboardBacklight.h"
-#include "Platform/Overlays/Sim/SimAppStripView.h"
-#include "Platform/Overlays/Sim/SimHudView.h"
-#include "Platform/Pointer/Sim/SimEventTap.h"
-#include "Platform/Pointer/Sim/SimPointer.h"
-#include "Platform/Session/Sim/SimSessionEvents.h"
-#include "Platform/Touch/Sim/SimTouchSource.h"
 
 #include <memory>
 #include <utility>
@@ -52,42 +25,54 @@ struct CoordinatorHarness {
     ManualScheduler touchQueue{100};
     ManualScheduler mainQueue{100};
     ManualScheduler audioQueue{100};
-    SimTouchSource source;
-    SimEventTap tap;
-    SimPointer pointer;
-    SimHaptics haptics;
-    SimKeyboard keyboard;
-    SimMediaKeys media;
-    SimKeyboardBacklight keyboardLight{16, 8};
-    SimHudView hudView;
-    SimAppStripView stripView;
-    SimDesktops desktops;
-    SimAppVolume appVolume;
-    SimWindows windows;
-    SimApplications applications;
-    SimDesktopShell shell;
-    SimShortcutsCatalog shortcuts{mainQueue};
-    SimInputState input;
-    SimFrontApplication front;
-    SimSessionEvents session;
-    SimClipboardSwitch clipboard;
-    SimClipboard clipboardContents;
+    static constexpr std::int64_t ownPid = 4242;
+    // The touch queue is the clock; the media players, the shortcuts, the application volumes, the clipboard and the
+    // desktop entries are asked on the main queue.
+    SimDesktop desktop{{.queues = {.main = mainQueue,
+                                   .touch = touchQueue,
+                                   .audio = audioQueue,
+                                   .nowPlaying = mainQueue,
+                                   .mpris = mainQueue,
+                                   .shortcuts = mainQueue,
+                                   .appVolume = mainQueue,
+                                   .media = mainQueue,
+                                   .clipboard = mainQueue,
+                                   .entries = mainQueue},
+                        .clock = touchQueue,
+                        .ownPid = ownPid}};
+    // The simulated desktop's backends under the names the tests use.
+    SimTouchSource& source = desktop.touchSource;
+    SimEventTap& tap = desktop.tap;
+    SimPointer& pointer = desktop.pointer;
+    SimHaptics& haptics = desktop.haptics;
+    SimKeyboard& keyboard = desktop.keyboard;
+    SimMediaKeys& media = desktop.media;
+    SimKeyboardBacklight& keyboardLight = desktop.keyboardLight;
+    SimHudView& hudView = desktop.hudView;
+    SimAppStripView& stripView = desktop.stripView;
+    SimDesktops& desktops = desktop.desktops;
+    SimAppVolume& appVolume = desktop.appVolume;
+    SimWindows& windows = desktop.windows;
+    SimApplications& applications = desktop.applications;
+    SimDesktopShell& shell = desktop.shell;
+    SimShortcutsCatalog& shortcuts = desktop.shortcuts;
+    SimInputState& input = desktop.input;
+    SimFrontApplication& front = desktop.front;
+    SimSessionEvents& session = desktop.session;
+    SimClipboardSwitch& clipboard = desktop.clipboard;
+    SimClipboard& clipboardContents = desktop.clipboardContents;
     // Without a favourites file.
-    ClipboardHistory clipboardHistory{{clipboardContents, front, mainQueue, {}, {}}};
-    SimClipWheelView wheelView;
-    SimSoundServer sound;
-    SimRecordStore records;
-    AudioDevices audio{sound, records, nullptr, ownPid};
-    // Volume and brightness slides are recorded; the keyboard light and the application volume step the simulated
-    // services.
-    SimLevelControl volumeLevel{audioQueue};
-    SimLevelControl brightnessLevel{audioQueue};
-    KeyboardLightLevel keyboardLightLevel{keyboardLight, audioQueue};
-    AppVolumeLevel appVolumeLevel{appVolume, mainQueue};
+    ClipboardHistory& clipboardHistory = desktop.clipboardHistory;
+    SimClipWheelView& wheelView = desktop.wheelView;
+    SimSoundServer& sound = desktop.sound;
+    SimRecordStore& records = desktop.records;
+    AudioDevices& audio = desktop.audio;
+    SimLevelControl& volumeLevel = desktop.volumeLevel;
+    SimLevelControl& brightnessLevel = desktop.brightnessLevel;
+    KeyboardLightLevel& keyboardLightLevel = desktop.keyboardLightLevel;
+    AppVolumeLevel& appVolumeLevel = desktop.appVolumeLevel;
     TouchDevice device;
     std::unique_ptr<Coordinator> coordinator;
-
-    static constexpr std::int64_t ownPid = 4242;
 
     CoordinatorHarness() : CoordinatorHarness(TouchDevice{"trackpad", width, height, 11, true}) {}
     // On a built-in trackpad of another size (the benchmarks' generated sessions).
@@ -101,30 +86,10 @@ struct CoordinatorHarness {
     // backends).
     Coordinator& start(MediaKeys* mediaKeys = nullptr, const Settings& settings = Settings(),
                        const LevelControls* levels = nullptr) {
-        ActionRunner::Backends runner{keyboard,
-                                      keyboard,
-                                      mediaKeys != nullptr ? *mediaKeys : media,
-                                      levels != nullptr ? *levels : recordedLevels(),
-                                      keyboardLight,
-                                      hudView,
-                                      stripView,
-                                      nullptr,
-                                      desktops,
-                                      appVolume,
-                                      windows,
-                                      applications,
-                                      shell,
-                                      shortcuts,
-                                      front,
-                                      audio,
-                                      audioQueue,
-                                      mainQueue,
-                                      ownPid,
-                                      clipboardHistory,
-                                      wheelView};
+        const ActionRunner::Backends simulated = desktop.runnerBackends();
         coordinator = std::make_unique<Coordinator>(
-            Coordinator::Backends{mainQueue, touchQueue, touchQueue, source, source.monitor, tap, pointer, haptics,
-                                  haptics, runner, input, front, session, clipboard, ownPid});
+            desktop.coordinatorBackends(withSound(simulated, mediaKeys != nullptr ? *mediaKeys : simulated.sound.media,
+                                                  levels != nullptr ? *levels : simulated.sound.levels)));
         coordinator->apply(settings);
         coordinator->setPermission(true);
         coordinator->startTouch();
@@ -132,7 +97,23 @@ struct CoordinatorHarness {
         return *coordinator;
     }
 
-    LevelControls recordedLevels() { return {volumeLevel, brightnessLevel, keyboardLightLevel, appVolumeLevel}; }
+    static ActionRunner::Backends withSound(const ActionRunner::Backends& simulated, MediaKeys& mediaKeys,
+                                            const LevelControls& levels) {
+        return {
+            .input = simulated.input,
+            .desktop = simulated.desktop,
+            .sound = {.media = mediaKeys,
+                      .levels = levels,
+                      .keyboardLight = simulated.sound.keyboardLight,
+                      .appVolume = simulated.sound.appVolume,
+                      .audio = simulated.sound.audio,
+                      .nowPlaying = simulated.sound.nowPlaying},
+            .overlays = simulated.overlays,
+            .clipboard = simulated.clipboard,
+            .queues = simulated.queues,
+            .ownPid = simulated.ownPid,
+        };
+    }
 
     // Runs what is due on the queues now: the touch queue's work, the audio work it led to, then the main queue,
     // again while the main queue hands work on (the strip's entries are read on the audio queue).

@@ -28,13 +28,14 @@ constexpr const char* notAvailable = "Not available on this desktop";
 } // namespace
 
 ActionRunner::ActionRunner(Backends backends)
-    : backends_(backends), keys_(backends.keyboard, backends.media), hud_(backends.hudView, backends.main),
-      levels_(hud_, backends.main), strip_(backends.stripView, backends.audioQueue, backends.main),
-      wheel_(backends.wheelView, backends.main),
-      clip_({backends.clipboard, wheel_, hud_, keys_, backends.front, backends.main}),
-      history_(backends.front, backends.applications, backends.ownPid),
-      sound_(backends.audio, backends.audioQueue, backends.main, hud_, {onMicChange, onTalkChange}),
-      mover_(backends.windows, backends.ownPid), spaces_(backends.windows, backends.desktops),
+    : backends_(backends), keys_(backends.input.keyboard, backends.sound.media),
+      hud_(backends.overlays.hud, backends.queues.main), levels_(hud_, backends.queues.main),
+      strip_(backends.overlays.strip, backends.queues.audio, backends.queues.main),
+      wheel_(backends.overlays.wheel, backends.queues.main),
+      clip_({backends.clipboard, wheel_, hud_, keys_, backends.desktop.front, backends.queues.main}),
+      history_(backends.desktop.front, backends.desktop.applications, backends.ownPid),
+      sound_(backends.sound.audio, backends.queues.audio, backends.queues.main, hud_, {onMicChange, onTalkChange}),
+      mover_(backends.desktop.windows, backends.ownPid), spaces_(backends.desktop.windows, backends.desktop.desktops),
       self_(std::make_shared<ActionRunner*>(this)) {}
 
 ActionRunner::~ActionRunner() {
@@ -47,7 +48,7 @@ void ActionRunner::step(const ActionConfig& config, int direction, bool fine, co
         // Later level steps must not join a batch queued before this step's work.
         levels_.seal();
     }
-    LevelControls& levels = backends_.levels;
+    LevelControls& levels = backends_.sound.levels;
     switch (config.kind) {
     case ActionKind::volume:
         levels_.step(levels.volume, {up, fine, app});
@@ -82,7 +83,7 @@ void ActionRunner::step(const ActionConfig& config, int direction, bool fine, co
         other(up ? "plus.magnifyingglass" : "minus.magnifyingglass", up ? "Zoom in" : "Zoom out");
         return;
     case ActionKind::spaces:
-        backends_.desktops.step(up);
+        backends_.desktop.desktops.step(up);
         return;
     case ActionKind::appSwitcher:
         stepSwitcher(config, up);
@@ -120,12 +121,12 @@ void ActionRunner::stepZoom(bool up) {
     // the "=" key on the same key cap does it.
     std::optional<std::uint16_t> key;
     if (up) {
-        key = KeyLayout::keyCode("+", backends_.layout);
+        key = KeyLayout::keyCode("+", backends_.input.layout);
         if (!key) {
-            key = KeyLayout::keyCode("=", backends_.layout);
+            key = KeyLayout::keyCode("=", backends_.input.layout);
         }
     } else {
-        key = KeyLayout::keyCode("-", backends_.layout);
+        key = KeyLayout::keyCode("-", backends_.input.layout);
     }
     keys_.postKey(key.value_or(up ? zoomInFallbackKey : zoomOutFallbackKey), ModifierFlags::control);
 }
@@ -135,7 +136,7 @@ void ActionRunner::other(const std::string& symbol, const std::string& text) {
         return;
     }
     std::weak_ptr<ActionRunner*> weak = self_;
-    backends_.main.async([weak, symbol, text] {
+    backends_.queues.main.async([weak, symbol, text] {
         if (auto self = weak.lock()) {
             (*self)->hud_.show(symbol, text, std::nullopt);
         }
@@ -146,7 +147,7 @@ void ActionRunner::nowPlaying(const std::string& fallbackSymbol, const std::opti
     nowPlayingWork_.cancel();
     const int request = ++nowPlayingRequest_;
     std::weak_ptr<ActionRunner*> weak = self_;
-    nowPlayingWork_ = backends_.main.after(nowPlayingDelay, [weak, request, fallbackSymbol, fallbackText] {
+    nowPlayingWork_ = backends_.queues.main.after(nowPlayingDelay, [weak, request, fallbackSymbol, fallbackText] {
         auto self = weak.lock();
         if (!self) {
             return;
@@ -172,7 +173,7 @@ void ActionRunner::nowPlaying(const std::string& fallbackSymbol, const std::opti
                 me.other(fallbackSymbol, *fallbackText);
             }
         };
-        if (NowPlaying* source = (*self)->backends_.nowPlaying) {
+        if (NowPlaying* source = (*self)->backends_.sound.nowPlaying) {
             source->fetch(answer);
         } else {
             answer(std::nullopt);
@@ -209,8 +210,8 @@ void ActionRunner::fire(const ActionConfig& config, const std::optional<RunningA
         runShell(DesktopShell::Command::screenshot, "camera.viewfinder");
         return;
     case ActionKind::showDesktop:
-        if (const auto showing = backends_.windows.showingDesktop()) {
-            backends_.windows.setShowingDesktop(!*showing);
+        if (const auto showing = backends_.desktop.windows.showingDesktop()) {
+            backends_.desktop.windows.setShowingDesktop(!*showing);
         } else {
             hud_.show("menubar.dock.rectangle", notAvailable, std::nullopt);
         }
@@ -220,13 +221,13 @@ void ActionRunner::fire(const ActionConfig& config, const std::optional<RunningA
         return;
     case ActionKind::shortcut:
         if (config.shortcutName && !config.shortcutName->empty()) {
-            backends_.shortcuts.run(*config.shortcutName);
+            backends_.desktop.shortcuts.run(*config.shortcutName);
         }
         return;
     case ActionKind::openApp:
         if (config.target && QUrl(QString::fromStdString(*config.target), QUrl::StrictMode).isValid()) {
             std::weak_ptr<ActionRunner*> weak = self_;
-            backends_.main.async([weak, url = *config.target] {
+            backends_.queues.main.async([weak, url = *config.target] {
                 if (auto self = weak.lock()) {
                     (*self)->toggleApp(url);
                 }
@@ -270,7 +271,7 @@ void ActionRunner::fire(const ActionConfig& config, const std::optional<RunningA
 }
 
 void ActionRunner::runShell(DesktopShell::Command command, const std::string& symbol) {
-    if (!backends_.shell.run(command)) {
+    if (!backends_.desktop.shell.run(command)) {
         hud_.show(symbol, notAvailable, std::nullopt);
     }
 }
@@ -278,8 +279,8 @@ void ActionRunner::runShell(DesktopShell::Command command, const std::string& sy
 void ActionRunner::lockScreen() {
     // The shell locks on a thread of its own and answers from there.
     std::weak_ptr<ActionRunner*> weak = self_;
-    Executor& main = backends_.main;
-    backends_.shell.lockScreen([weak, &main](bool locked) {
+    Executor& main = backends_.queues.main;
+    backends_.desktop.shell.lockScreen([weak, &main](bool locked) {
         if (locked) {
             return;
         }
@@ -311,7 +312,7 @@ void ActionRunner::toggleApp(const std::string& target) {
     const std::string path = url.isLocalFile() ? url.toLocalFile().toStdString() : std::string();
     // Web addresses and documents go to their default handler; only desktop entries are applications.
     if (!url.isLocalFile() || !path.ends_with(".desktop")) {
-        backends_.applications.open(target);
+        backends_.desktop.applications.open(target);
         return;
     }
     const std::string resolved = AppHistory::resolvedPath(path);
@@ -352,7 +353,7 @@ void ActionRunner::bringForward(const std::string& path) {
     }
     const double wait = spaces_.move(moves);
     std::weak_ptr<ActionRunner*> weak = self_;
-    backends_.main.after(wait, [weak, path] {
+    backends_.queues.main.after(wait, [weak, path] {
         if (auto self = weak.lock()) {
             (*self)->open(path);
         }
@@ -364,7 +365,7 @@ void ActionRunner::open(const std::string& path) {
         if (const auto window = spaces_.windowToActivate(app->pid)) {
             // A hidden application comes back whole: its other hidden windows on that desktop first, then the
             // one that ends in front.
-            Windows& windows = backends_.windows;
+            Windows& windows = backends_.desktop.windows;
             const auto desktop = windows.desktop(*window);
             for (const Windows::Id other : windows.list()) {
                 if (other != *window && windows.ownerPid(other) == app->pid && windows.isNormal(other) &&
@@ -376,7 +377,7 @@ void ActionRunner::open(const std::string& path) {
             return;
         }
     }
-    backends_.applications.launch(path);
+    backends_.desktop.applications.launch(path);
 }
 
 bool ActionRunner::isShown(const std::string& path) {
@@ -384,7 +385,7 @@ bool ActionRunner::isShown(const std::string& path) {
     if (!app) {
         return false;
     }
-    Windows& windows = backends_.windows;
+    Windows& windows = backends_.desktop.windows;
     for (const Windows::Id window : windows.list()) {
         if (windows.ownerPid(window) == app->pid && windows.isNormal(window) && !windows.state(window).hidden) {
             return true;
@@ -398,7 +399,7 @@ void ActionRunner::hide(const std::string& path) {
     if (!app) {
         return;
     }
-    Windows& windows = backends_.windows;
+    Windows& windows = backends_.desktop.windows;
     for (const Windows::Id window : windows.list()) {
         if (windows.ownerPid(window) == app->pid && windows.isNormal(window) && !windows.state(window).hidden) {
             windows.iconify(window);

@@ -26,15 +26,15 @@
 namespace ferlune {
 
 class AppStripView;
-class AppVolume;
 class ClipWheelView;
 class ClipboardHistory;
 class Applications;
 class AudioDevices;
+class AppVolume;
+class KeyboardBacklight;
 class Desktops;
 class FrontApplication;
 class HudView;
-class KeyboardBacklight;
 class KeyboardLayout;
 class KeyboardOutput;
 class MediaKeys;
@@ -46,34 +46,53 @@ class Windows;
 // of a slide. The coordinator calls it on the main thread. Main thread only.
 class ActionRunner {
 public:
-    // What the runner acts through; everything must outlive it.
-    struct Backends {
+    // What the runner acts through, by facility; everything must outlive it.
+    struct Input {
         KeyboardOutput& keyboard;
         KeyboardLayout& layout;
-        MediaKeys& media;
-        // What volume, brightness, keyboard light and application volume slides move.
-        LevelControls levels;
-        KeyboardBacklight& keyboardLight;
-        HudView& hudView;
-        AppStripView& stripView;
-        // None: track steps never find a media item and show their fallback.
-        NowPlaying* nowPlaying;
+    };
+    struct Desktop {
         Desktops& desktops;
-        AppVolume& appVolume;
         Windows& windows;
         Applications& applications;
         DesktopShell& shell;
         ShortcutsCatalog& shortcuts;
         FrontApplication& front;
+    };
+    // The levels a slide changes and the players it steps through.
+    struct Sound {
+        // The players' keys.
+        MediaKeys& media;
+        // What volume, brightness, keyboard light and application volume slides move.
+        LevelControls levels;
+        // Read by the coordinator: whether the keyboard light can be set, and the volumes to reset.
+        KeyboardBacklight& keyboardLight;
+        AppVolume& appVolume;
         // The microphones and outputs, used on the audio queue only.
         AudioDevices& audio;
-        Executor& audioQueue;
+        // None: track steps never find a media item and show their fallback.
+        NowPlaying* nowPlaying;
+    };
+    // The windows of the on-screen displays.
+    struct Overlays {
+        HudView& hud;
+        AppStripView& strip;
+        ClipWheelView& wheel;
+    };
+    struct Queues {
         Executor& main;
+        Executor& audio;
+    };
+    struct Backends {
+        Input input;
+        Desktop desktop;
+        Sound sound;
+        Overlays overlays;
+        // What the clipboard slide steps through.
+        ClipboardHistory& clipboard;
+        Queues queues;
         // The program's own process: its windows are never moved and never count as the application in front.
         std::int64_t ownPid;
-        // What the clipboard slide steps through, and the window of its wheel.
-        ClipboardHistory& clipboard;
-        ClipWheelView& wheelView;
     };
 
     // Seconds after the last track step before the current media item is asked for, so a quick run of steps

@@ -21,7 +21,7 @@ public:
     // Whether the manager's signals are connected.
     bool isConnected() const { return connected_; }
 
-private slots:
+private Q_SLOTS:
     void prepareForSleep(bool sleeping);
     void sessionPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
 

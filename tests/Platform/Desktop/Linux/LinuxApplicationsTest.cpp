@@ -68,12 +68,24 @@ protected:
         clipboardHistory =
             std::make_unique<ClipboardHistory>(ClipboardHistory::Backends{clipboard, *front, main, {}, {}});
         runner = std::make_unique<ActionRunner>(ActionRunner::Backends{
-            keyboard,  keyboard,  media,      {volumeLevel, brightnessLevel, lightLevel, appVolumeLevel},
-            light,     hud,       strip,      nullptr,
-            *desktops, appVolume, *windows,   *applications,
-            shell,     shortcuts, *front,     audio,
-            main,      main,      ::getpid(), *clipboardHistory,
-            wheelView});
+            .input = {.keyboard = keyboard, .layout = keyboard},
+            .desktop = {.desktops = *desktops,
+                        .windows = *windows,
+                        .applications = *applications,
+                        .shell = shell,
+                        .shortcuts = shortcuts,
+                        .front = *front},
+            .sound = {.media = media,
+                      .levels = {volumeLevel, brightnessLevel, lightLevel, appVolumeLevel},
+                      .keyboardLight = light,
+                      .appVolume = appVolume,
+                      .audio = audio,
+                      .nowPlaying = nullptr},
+            .overlays = {.hud = hud, .strip = strip, .wheel = wheelView},
+            .clipboard = *clipboardHistory,
+            .queues = {.main = main, .audio = main},
+            .ownPid = ::getpid(),
+        });
     }
 
     bool waitWithEvents(const std::function<bool()>& done) {

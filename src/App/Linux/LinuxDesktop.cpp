@@ -1,0 +1,425 @@
+// The project's own headers come first and Xlib's last: Xlib's macros ("Status", "Bool") would otherwise rewrite
+// names in the headers after it.
+#include "LinuxDesktop.h"
+
+#include "App/DeferredOverlays.h"
+#include "App/Linux/LinuxTrayHostWatch.h"
+#include "App/Linux/TrayStatusItem.h"
+#include "App/OutputMuteWatch.h"
+#include "App/ProgramQueues.h"
+#include "Core/PermissionMonitor.h"
+#include "Platform/Actions/DesktopLevels.h"
+#include "Platform/Audio/AudioDevices.h"
+#include "Platform/Audio/ProcessApps.h"
+#include "Platform/Audio/ServerAppVolume.h"
+#include "Platform/Clipboard/ClipboardHistory.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/SerialQueue.h"
+#include "Platform/Desktop/DesktopAbilities.h"
+#include "Platform/Media/NowPlaying.h"
+#include "Platform/Pointer/EventMarker.h"
+#include "UI/Trackpad/ShortcutsModel.h"
+
+#include "Platform/Actions/Linux/LinuxShortcutsCatalog.h"
+#include "Platform/Audio/Linux/LinuxMediaKeys.h"
+#include "Platform/Audio/Linux/PulseOutputVolume.h"
+#include "Platform/Audio/Linux/PulseSoundServer.h"
+#include "Platform/Clipboard/Linux/X11Clipboard.h"
+#include "Platform/Defaults/Linux/QSettingsRecordStore.h"
+#include "Platform/Haptics/Linux/LinuxHaptics.h"
+#include "Platform/Lights/Linux/LinuxDisplayBrightness.h"
+#include "Platform/Lights/Linux/LogindSessionBrightness.h"
+#include "Platform/Lights/Linux/SysfsKeyboardBacklight.h"
+#include "Platform/Media/Linux/LinuxMediaPlayers.h"
+#include "Platform/Media/Linux/MprisNowPlayingSource.h"
+#include "Platform/Pulse/PulseConnection.h"
+#include "Platform/Session/Linux/LinuxCapabilities.h"
+#include "Platform/Session/Linux/LogindSessionEvents.h"
+#include "Platform/Touch/Linux/EvdevTouchSource.h"
+#include "Platform/Touch/Linux/InotifyInputMonitor.h"
+#include "Platform/Touch/Linux/UdevInputMonitor.h"
+
+#include <QDBusConnection>
+
+#include "Platform/Desktop/Linux/DesktopEntries.h"
+#include "Platform/Desktop/Linux/LinuxApplications.h"
+#include "Platform/Desktop/Linux/LinuxDesktopShell.h"
+#include "Platform/Desktop/Linux/MimeDefaults.h"
+#include "Platform/Desktop/Linux/X11Desktops.h"
+#include "Platform/Desktop/Linux/X11FrontApplication.h"
+#include "Platform/Desktop/Linux/X11Windows.h"
+#include "Platform/Keys/Linux/X11InputState.h"
+#include "Platform/Keys/Linux/X11KeyboardLayout.h"
+#include "Platform/Keys/Linux/X11KeyboardOutput.h"
+#include "Platform/Pointer/Linux/X11EventTap.h"
+#include "Platform/Pointer/Linux/X11Pointer.h"
+#include "Platform/X11/XConnection.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace ferlune {
+
+HudView& LinuxDesktop::Instruments::hudView(DeferredOverlays& windows) {
+    return windows.hud();
+}
+
+namespace {
+
+// The pieces the X server must offer; made before the rest, so that a server without them is reported first.
+struct XPieces {
+    // The one index of desktop entries every window lookup shares; read on its queue, ready a moment after start.
+    std::unique_ptr<DesktopEntries> entries;
+    std::unique_ptr<X11KeyboardLayout> layout;
+    std::unique_ptr<X11InputState> input;
+    std::unique_ptr<X11FrontApplication> front;
+    std::unique_ptr<X11Windows> windows;
+};
+
+const char* currentDesktop() {
+    const char* name = std::getenv("XDG_CURRENT_DESKTOP");
+    return name != nullptr ? name : "";
+}
+
+} // namespace
+
+// Declared in the order they are made; they go in reverse, the queues last.
+struct LinuxDesktop::Parts {
+    Parts(XConnection& x, XPieces pieces, Queues programQueues, const Options& options)
+        : queues(programQueues), entries(std::move(pieces.entries)), tap(x, marker), pointer(x),
+          realKeyboard(x, marker),
+          keyboard(instrumented(options, &Instruments::keyboard, static_cast<KeyboardOutput&>(realKeyboard))),
+          layout(std::move(pieces.layout)), input(std::move(pieces.input)), front(std::move(pieces.front)),
+          windows(std::move(pieces.windows)),
+          volume(instrumented(options, &Instruments::outputVolume, static_cast<OutputVolume&>(realVolume))),
+          mediaKeys(volume, players, queues.audio, queues.media, queues.main,
+                    [this](const LevelDisplay& display) {
+                        if (levels != nullptr) {
+                            levels->show(display.symbol, display.text, display.level);
+                        }
+                    }),
+          nowPlayingSource(queues.mpris), nowPlaying(nowPlayingSource, queues.nowPlaying, queues.main, clock),
+          hudView(options.instruments != nullptr ? options.instruments->hudView(windowsOfOverlays)
+                                                 : windowsOfOverlays.hud()),
+          overlays(options.overlays ? *options.overlays
+                                    : ActionRunner::Overlays{.hud = hudView,
+                                                             .strip = windowsOfOverlays.strip(),
+                                                             .wheel = windowsOfOverlays.wheel()}),
+          desktops(x, clock), applications(x, *entries), processApps(ServerAppVolume::procParent),
+          audioDevices(
+              sound, records, [this](std::int64_t pid) { return processApps.bundleIDOf(pid); }, ownPid),
+          appVolume(appVolumeSound, appVolumeRecords, queues.appVolume, queues.main,
+                    ServerAppVolume::Desktop{[this](const std::string& bundleID) {
+                                                 ServerAppVolume::AppMatch match{bundleID, {}, std::nullopt};
+                                                 for (const auto& app : applications.running()) {
+                                                     if (app.bundleIdentifier == bundleID) {
+                                                         match.pids.push_back(app.pid);
+                                                     }
+                                                 }
+                                                 return match;
+                                             },
+                                             [this](std::int64_t pid) { return applications.application(pid); }},
+                    ownPid),
+          levelsOfDesktop(volume, displayBrightness, keyboardLight, appVolume, queues.audio, queues.main),
+          shell(keyboard, currentDesktop(), ::getpid()),
+          shortcuts(LinuxShortcutsCatalog::defaultFolder(), queues.shortcuts, queues.main), shortcutsModel(shortcuts),
+          clipboard(queues.clipboard, queues.main),
+          clipboardHistory(ClipboardHistory::Backends{.clipboard = clipboard,
+                                                      .front = *front,
+                                                      .main = queues.main,
+                                                      .pinnedFile = options.favouritesFile,
+                                                      .wallClock = {},
+                                                      .files = &queues.clipboard}),
+          capabilities(detectLinuxCapabilities(keyboardLight)), muteWatch(realVolume, queues.audio, queues.main) {
+        // Recorders are named by the application whose window their process (or a parent) has. The desktop
+        // answers on the main thread only, so the audio queue reads a copy, refreshed whenever windows come, go or
+        // take the focus.
+        processApps.refresh(applications.running());
+        front->onWindowsChanged = [this] { processApps.refresh(applications.running()); };
+        entries->subscribe([this] {
+            processApps.refresh(applications.running());
+            front->entriesChanged();
+        });
+        entries->start();
+        // Connected and the default output known before the first slide needs them.
+        queues.audio.async([this] { realVolume.prepare(); });
+    }
+
+    template <typename Piece>
+    static Piece& instrumented(const Options& options, Piece& (Instruments::*hook)(Piece&), Piece& real) {
+        return options.instruments != nullptr ? (options.instruments->*hook)(real) : real;
+    }
+
+    const std::int64_t ownPid = ::getpid();
+    SystemClock& clock = SystemClock::shared();
+    Queues queues;
+    std::unique_ptr<DesktopEntries> entries;
+    EvdevTouchSource touchSource;
+    UdevInputMonitor touchMonitor;
+    EventMarker marker{clock};
+    X11EventTap tap;
+    X11Pointer pointer;
+    LinuxHaptics haptics;
+    X11KeyboardOutput realKeyboard;
+    KeyboardOutput& keyboard;
+    std::unique_ptr<X11KeyboardLayout> layout;
+    std::unique_ptr<X11InputState> input;
+    std::unique_ptr<X11FrontApplication> front;
+    std::unique_ptr<X11Windows> windows;
+    std::shared_ptr<LogindSessionBrightness> sessionBrightness = std::make_shared<LogindSessionBrightness>();
+    SysfsKeyboardBacklight keyboardLight{sessionBrightness};
+    LinuxDisplayBrightness displayBrightness{sessionBrightness};
+    // The sound server is asked on the audio queue only.
+    PulseConnection pulse;
+    PulseOutputVolume realVolume{pulse};
+    OutputVolume& volume;
+    LinuxMediaPlayers players;
+    HUD* levels = nullptr;
+    LinuxMediaKeys mediaKeys;
+    MprisNowPlayingSource nowPlayingSource;
+    NowPlaying nowPlaying;
+    DeferredOverlays windowsOfOverlays{&queues.clipboard, &queues.main};
+    HudView& hudView;
+    ActionRunner::Overlays overlays;
+    X11Desktops desktops;
+    LinuxApplications applications;
+    QSettingsRecordStore records{QSettingsRecordStore::defaultFile()};
+    PulseSoundServer sound{pulse};
+    ProcessApps processApps;
+    AudioDevices audioDevices;
+    // The app-volume queue's own connection and records, so that neither waits for the audio queue's.
+    PulseConnection appVolumePulse;
+    PulseSoundServer appVolumeSound{appVolumePulse};
+    QSettingsRecordStore appVolumeRecords{QSettingsRecordStore::defaultFile()};
+    ServerAppVolume appVolume;
+    DesktopLevels levelsOfDesktop;
+    LinuxDesktopShell shell;
+    LinuxShortcutsCatalog shortcuts;
+    // The settings window's list of shortcuts, kept for the program's life.
+    ShortcutsModel shortcutsModel;
+    X11Clipboard clipboard;
+    ClipboardHistory clipboardHistory;
+    LogindSessionEvents session;
+    const PlatformCapabilities capabilities;
+    InotifyInputMonitor permissionChanges;
+    OutputMuteWatch muteWatch;
+    LinuxTrayHostWatch trayHost;
+};
+
+LinuxDesktop::LinuxDesktop(std::unique_ptr<XConnection> x) : x_(std::move(x)) {}
+
+LinuxDesktop::~LinuxDesktop() = default;
+
+std::unique_ptr<LinuxDesktop> LinuxDesktop::connect() {
+    auto x = XConnection::open();
+    if (!x) {
+        return nullptr;
+    }
+    return std::unique_ptr<LinuxDesktop>(new LinuxDesktop(std::move(x)));
+}
+
+std::vector<std::string> LinuxDesktop::shortcutNames() {
+    SerialQueue unused("ferlune-shortcuts");
+    LinuxShortcutsCatalog catalog(LinuxShortcutsCatalog::defaultFolder(), unused, unused);
+    return catalog.names();
+}
+
+bool LinuxDesktop::canPostInput() const {
+    return x_->hasXTest();
+}
+
+int LinuxDesktop::releaseXTestHolds() {
+    return x_->releaseXTestHolds();
+}
+
+std::optional<std::string> LinuxDesktop::open(Options options) {
+    own_ = std::make_unique<ProgramQueues>();
+    const Queues queues = options.instruments != nullptr ? options.instruments->queues(own_->queues()) : own_->queues();
+    XPieces pieces;
+    pieces.entries = std::make_unique<DesktopEntries>(queues.entries, queues.main);
+    pieces.layout = X11KeyboardLayout::open();
+    pieces.input = X11InputState::create(SystemClock::shared());
+    pieces.front = X11FrontApplication::create(*pieces.entries);
+    if (!pieces.layout || !pieces.input || !pieces.front) {
+        return "the X server lacks the keyboard or XInput 2 extension Ferlune needs";
+    }
+    pieces.windows = X11Windows::create();
+    if (!pieces.windows) {
+        return "no second connection to the X server could be opened";
+    }
+    x_->watch();
+    parts_ = std::make_unique<Parts>(*x_, std::move(pieces), queues, options);
+    return std::nullopt;
+}
+
+Queues LinuxDesktop::queues() {
+    return parts_->queues;
+}
+
+const Clock& LinuxDesktop::clock() const {
+    return parts_->clock;
+}
+
+ActionRunner::Backends LinuxDesktop::runnerBackends() {
+    Parts& p = *parts_;
+    return {
+        .input = {.keyboard = p.keyboard, .layout = *p.layout},
+        .desktop = {.desktops = p.desktops,
+                    .windows = *p.windows,
+                    .applications = p.applications,
+                    .shell = p.shell,
+                    .shortcuts = p.shortcuts,
+                    .front = *p.front},
+        .sound = {.media = p.mediaKeys,
+                  .levels = p.levelsOfDesktop.controls(),
+                  .keyboardLight = p.keyboardLight,
+                  .appVolume = p.appVolume,
+                  .audio = p.audioDevices,
+                  .nowPlaying = &p.nowPlaying},
+        .overlays = p.overlays,
+        .clipboard = p.clipboardHistory,
+        .queues = {.main = p.queues.main, .audio = p.queues.audio},
+        .ownPid = p.ownPid,
+    };
+}
+
+Coordinator::Backends LinuxDesktop::coordinatorBackends() {
+    return coordinatorBackends(runnerBackends());
+}
+
+Coordinator::Backends LinuxDesktop::coordinatorBackends(const ActionRunner::Backends& runner) {
+    Parts& p = *parts_;
+    return {
+        .main = p.queues.main,
+        .touchQueue = p.queues.touch,
+        .clock = p.clock,
+        .touchSource = p.touchSource,
+        .touchMonitor = p.touchMonitor,
+        .tap = p.tap,
+        .pointer = p.pointer,
+        .actuators = p.haptics,
+        .systemHaptics = p.haptics,
+        .runner = runner,
+        .input = *p.input,
+        .front = *p.front,
+        .session = p.session,
+        .clipboard = p.clipboardHistory,
+        .ownPid = p.ownPid,
+    };
+}
+
+AppDelegate::Desktop LinuxDesktop::delegateDesktop() {
+    Parts& p = *parts_;
+    LinuxApplications& applications = p.applications;
+    ServerAppVolume& appVolume = p.appVolume;
+    SysfsKeyboardBacklight& keyboardLight = p.keyboardLight;
+    return {
+        .appVolume = appVolume,
+        .muteWatch = p.muteWatch,
+        .trayHost = p.trayHost,
+        .makeStatusItem = [] { return std::make_unique<TrayStatusItem>(); },
+        .keyboardLightUsable = keyboardLight.isUsable(),
+        .runningName = [&applications](const std::string& bundleID) -> std::optional<std::string> {
+            for (const RunningApp& app : applications.running()) {
+                if (app.bundleIdentifier == bundleID) {
+                    return app.localizedName;
+                }
+            }
+            return std::nullopt;
+        },
+        .clipboardHistory = &p.clipboardHistory,
+        .slotMenus = SlotMenuServices::standard(
+            p.shortcutsModel, applications, [&appVolume] { return !appVolume.needsSoundServer(); },
+            [&keyboardLight] { return keyboardLight.isUsable(); },
+            [&applications] {
+                std::vector<std::string> ids;
+                for (const auto& entry : applications.installed()) {
+                    ids.push_back(entry.id);
+                }
+                return MimeDefaults::fileManager(ids);
+            },
+            [&shell = p.shell, &windows = *p.windows](ActionKind kind) {
+                return DesktopAbilities::canDo(kind, shell, windows);
+            }),
+        .runningApps = [&applications] { return applications.running(); },
+        .installedApp = [&applications](const std::string& bundleID) -> std::optional<DesktopEntry> {
+            for (const auto& entry : applications.installed()) {
+                if (entry.id == bundleID) {
+                    return DesktopEntry::read(entry.path);
+                }
+            }
+            return std::nullopt;
+        },
+    };
+}
+
+std::function<bool()> LinuxDesktop::permissionCheck() {
+    Parts& p = *parts_;
+    return [&p] {
+        std::vector<std::string> nodes;
+        if (auto found = p.touchSource.enumerate()) {
+            for (const auto& candidate : *found) {
+                if (!candidate.unusable) {
+                    nodes.push_back(candidate.device.ref);
+                }
+            }
+        }
+        return PermissionMonitor::evaluate(p.capabilities, nodes, PermissionMonitor::isReadable);
+    };
+}
+
+InputDeviceMonitor& LinuxDesktop::permissionChanges() {
+    return parts_->permissionChanges;
+}
+
+void LinuxDesktop::showLevelsOn(HUD* hud) {
+    parts_->levels = hud;
+}
+
+void LinuxDesktop::warmOverlays() {
+    parts_->windowsOfOverlays.warm();
+}
+
+void LinuxDesktop::reportUnreachableServices() const {
+    struct Service {
+        bool reached;
+        const char* what;
+        const char* consequence;
+    };
+    const Service services[] = {
+        {QDBusConnection::sessionBus().isConnected(), "the session bus",
+         "media players cannot be asked or controlled (now playing, play/pause, tracks)"},
+        {QDBusConnection::systemBus().isConnected(), "the system bus (logind)",
+         "sleep and wake go unnoticed, and brightness is written only where the files allow it"},
+        {parts_->realVolume.state().has_value(), "the sound server", "volume steps and mute do nothing"},
+        {x_->hasXTest(), "the X server's XTest extension", "no key or click can be posted, gestures stay off"},
+        {x_->hasXFixes(), "the X server's XFixes extension (version 5)",
+         "the pointer is not held still during a slide and cannot be hidden"},
+        {x_->hasRandr(), "the X server's RandR extension", "screens are taken as one"},
+    };
+    bool first = true;
+    for (const Service& service : services) {
+        if (service.reached) {
+            continue;
+        }
+        if (first) {
+            std::printf("Ferlune could not reach:\n");
+            first = false;
+        }
+        std::printf("  %s: %s\n", service.what, service.consequence);
+    }
+    std::fflush(stdout);
+}
+
+void LinuxDesktop::restoreAppVolumes() {
+    parts_->appVolume.restoreNow();
+}
+
+void LinuxDesktop::finishQueuedWork() {
+    own_->finish();
+    parts_->levels = nullptr;
+}
+
+} // namespace ferlune
