@@ -177,16 +177,19 @@ int countInstructions() {
         display.show();
         QCoreApplication::processEvents();
     };
-    const double shown = instructionsPerStep("shown", [] {}, showAndPaint);
-    const double afterFade = instructionsPerStep("after-fade", [&] { display.startFade(); }, showAndPaint);
+    const double shown = instructionsPerStep(
+        "shown", [] {}, showAndPaint);
+    const double afterFade = instructionsPerStep(
+        "after-fade", [&] { display.startFade(); }, showAndPaint);
     PlainWindow plain;
-    const double floor = instructionsPerStep("floor", [] {}, [&] { plain.step(); });
+    const double floor = instructionsPerStep(
+        "floor", [] {}, [&] { plain.step(); });
     std::printf("Instructions of one volume step on the display, shown and painted (callgrind, every thread):\n");
     std::printf("  %-56s %10.0f\n", "step while shown", shown);
     std::printf("  %-56s %10.0f\n", "step while fading out (the fade is cancelled)", afterFade);
     std::printf("  %-56s %10.0f\n", "floor: a plain child of the bar's size repainted", floor);
-    std::printf("  goal %-51s %10.0f (≤ %.0f, %.1f× the floor): %s\n", "step while shown", shown, goal,
-                shown / floor, shown <= goal ? "met" : "MISSED");
+    std::printf("  goal %-51s %10.0f (≤ %.0f, %.1f× the floor): %s\n", "step while shown", shown, goal, shown / floor,
+                shown <= goal ? "met" : "MISSED");
     return 0;
 }
 #endif
