@@ -151,15 +151,17 @@ unsigned long long dumpedInstructions(const std::string& phase) {
     return found;
 }
 
-// The instructions of one `step` (with the turn of the event loop it ends in), averaged over many; what `prepare`
+// The instructions of `steps` calls of `step` (each ending in a turn of the event loop), averaged; what `prepare`
 // does before each is not counted.
-double instructionsPerStep(const char* phase, const std::function<void()>& prepare, const std::function<void()>& step) {
-    constexpr int steps = 64;
+double instructionsPerStep(const char* phase, int steps, const std::function<void()>& step,
+                           const std::function<void()>& prepare = {}) {
     CALLGRIND_ZERO_STATS;
     for (int i = 0; i < steps; ++i) {
-        CALLGRIND_TOGGLE_COLLECT;
-        prepare();
-        CALLGRIND_TOGGLE_COLLECT;
+        if (prepare) {
+            CALLGRIND_TOGGLE_COLLECT;
+            prepare();
+            CALLGRIND_TOGGLE_COLLECT;
+        }
         step();
     }
     CALLGRIND_DUMP_STATS_AT(phase);
@@ -172,21 +174,38 @@ int countInstructions() {
         return 2;
     }
     constexpr double goal = 100'000;
+    constexpr int steps = 64;
+
+    // The first slide after start: the display shown once, then every level for the first time.
+    double firstSlide = 0;
+    {
+        HudWidget view;
+        ManualScheduler main;
+        HUD hud(view, main);
+        hud.show("speaker.wave.2.fill", "Volume", 0.0);
+        QCoreApplication::processEvents();
+        int level = 0;
+        const auto nextLevel = [&] {
+            hud.show("speaker.wave.2.fill", "Volume", ++level / 100.0);
+            QCoreApplication::processEvents();
+        };
+        firstSlide = instructionsPerStep("first-slide", 100, nextLevel);
+    }
+
     ShownDisplay display;
     const auto showAndPaint = [&] {
         display.show();
         QCoreApplication::processEvents();
     };
-    const double shown = instructionsPerStep(
-        "shown", [] {}, showAndPaint);
-    const double afterFade = instructionsPerStep(
-        "after-fade", [&] { display.startFade(); }, showAndPaint);
+    const double shown = instructionsPerStep("shown", steps, showAndPaint);
+    const double afterFade = instructionsPerStep("after-fade", steps, showAndPaint, [&] { display.startFade(); });
     PlainWindow plain;
-    const double floor = instructionsPerStep(
-        "floor", [] {}, [&] { plain.step(); });
+    const double floor = instructionsPerStep("floor", steps, [&] { plain.step(); });
+
     std::printf("Instructions of one volume step on the display, shown and painted (callgrind, every thread):\n");
     std::printf("  %-56s %10.0f\n", "step while shown", shown);
     std::printf("  %-56s %10.0f\n", "step while fading out (the fade is cancelled)", afterFade);
+    std::printf("  %-56s %10.0f\n", "first slide after start, every level new", firstSlide);
     std::printf("  %-56s %10.0f\n", "floor: a plain child of the bar's size repainted", floor);
     std::printf("  goal %-51s %10.0f (≤ %.0f, %.1f× the floor): %s\n", "step while shown", shown, goal, shown / floor,
                 shown <= goal ? "met" : "MISSED");
