@@ -202,6 +202,10 @@ int countInstructions() {
     PlainWindow plain;
     const double floor = instructionsPerStep("floor", steps, [&] { plain.step(); });
 
+    if (shown == 0 || floor == 0) {
+        std::fprintf(stderr, "hud_bench --callgrind: callgrind dumped no counts into the working folder\n");
+        return 1;
+    }
     std::printf("Instructions of one volume step on the display, shown and painted (callgrind, every thread):\n");
     std::printf("  %-56s %10.0f\n", "step while shown", shown);
     std::printf("  %-56s %10.0f\n", "step while fading out (the fade is cancelled)", afterFade);
