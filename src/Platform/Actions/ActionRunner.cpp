@@ -3,6 +3,7 @@
 #include "Platform/Actions/ShortcutsCatalog.h"
 #include "Platform/Audio/MediaKey.h"
 #include "Platform/Desktop/Applications.h"
+#include "Platform/Desktop/DesktopAbilities.h"
 #include "Platform/Desktop/DesktopShell.h"
 #include "Platform/Desktop/Desktops.h"
 #include "Platform/Desktop/Windows.h"
@@ -195,19 +196,19 @@ void ActionRunner::fire(const ActionConfig& config, const std::optional<RunningA
         }
         return;
     case ActionKind::missionControl:
-        runShell(DesktopShell::Command::overview, "rectangle.3.group");
+        runShell(config.kind, "rectangle.3.group");
         return;
     case ActionKind::appWindows:
-        runShell(DesktopShell::Command::applicationWindows, "macwindow.on.rectangle");
+        runShell(config.kind, "macwindow.on.rectangle");
         return;
     case ActionKind::launchpad:
-        runShell(DesktopShell::Command::launcher, "square.grid.3x3.fill");
+        runShell(config.kind, "square.grid.3x3.fill");
         return;
     case ActionKind::spotlight:
-        runShell(DesktopShell::Command::search, "magnifyingglass");
+        runShell(config.kind, "magnifyingglass");
         return;
     case ActionKind::screenshot:
-        runShell(DesktopShell::Command::screenshot, "camera.viewfinder");
+        runShell(config.kind, "camera.viewfinder");
         return;
     case ActionKind::showDesktop:
         if (const auto showing = backends_.desktop.windows.showingDesktop()) {
@@ -270,8 +271,9 @@ void ActionRunner::fire(const ActionConfig& config, const std::optional<RunningA
     }
 }
 
-void ActionRunner::runShell(DesktopShell::Command command, const std::string& symbol) {
-    if (!backends_.desktop.shell.run(command)) {
+void ActionRunner::runShell(ActionKind kind, const std::string& symbol) {
+    const auto command = DesktopAbilities::shellCommand(kind);
+    if (!command || !backends_.desktop.shell.run(*command)) {
         hud_.show(symbol, notAvailable, std::nullopt);
     }
 }

@@ -155,8 +155,8 @@ private:
     void nowPlaying(const std::string& fallbackSymbol, const std::optional<std::string>& fallbackText);
     void other(const std::string& symbol, const std::string& text);
     void moveWindow(ActionKind kind, const std::optional<RunningApp>& app);
-    // A view of the desktop's own; "Not available on this desktop" with `symbol` when it has no way to it.
-    void runShell(DesktopShell::Command command, const std::string& symbol);
+    // The desktop's own view that `kind` opens; "Not available on this desktop" with `symbol` when it has no way to it.
+    void runShell(ActionKind kind, const std::string& symbol);
     void lockScreen();
     void toggleApp(const std::string& url);
     void open(const std::string& path);
