@@ -241,9 +241,13 @@ void ActionRunner::fire(const ActionConfig& config, const std::optional<RunningA
         }
         return;
     case ActionKind::windowLeft:
+        moveWindow(WindowLayout::Placement::leftHalf, app);
+        return;
     case ActionKind::windowRight:
+        moveWindow(WindowLayout::Placement::rightHalf, app);
+        return;
     case ActionKind::windowFill:
-        moveWindow(config.kind, app);
+        moveWindow(WindowLayout::Placement::fill, app);
         return;
     case ActionKind::micMute:
     case ActionKind::pushToTalk:
@@ -294,8 +298,8 @@ void ActionRunner::lockScreen() {
     });
 }
 
-void ActionRunner::moveWindow(ActionKind kind, const std::optional<RunningApp>& app) {
-    switch (mover_.apply(kind, app)) {
+void ActionRunner::moveWindow(WindowLayout::Placement placement, const std::optional<RunningApp>& app) {
+    switch (mover_.apply(placement, app)) {
     case WindowMover::Result::noWindow:
         hud_.show("macwindow", "No window to move", std::nullopt);
         return;

@@ -154,7 +154,7 @@ private:
     void stepSwitcher(const ActionConfig& config, bool up);
     void nowPlaying(const std::string& fallbackSymbol, const std::optional<std::string>& fallbackText);
     void other(const std::string& symbol, const std::string& text);
-    void moveWindow(ActionKind kind, const std::optional<RunningApp>& app);
+    void moveWindow(WindowLayout::Placement placement, const std::optional<RunningApp>& app);
     // The desktop's own view that `kind` opens; "Not available on this desktop" with `symbol` when it has no way to it.
     void runShell(ActionKind kind, const std::string& symbol);
     void lockScreen();
