@@ -32,10 +32,15 @@ ActionRunner::ActionRunner(Backends backends)
     : backends_(backends), keys_(backends.input.keyboard, backends.sound.media),
       hud_(backends.overlays.hud, backends.queues.main), levels_(hud_, backends.queues.main),
       strip_(backends.overlays.strip, backends.queues.audio, backends.queues.main),
-      wheel_(backends.overlays.wheel, backends.queues.main),
-      clip_({backends.clipboard, wheel_, hud_, keys_, backends.desktop.front, backends.queues.main}),
+      wheel_(backends.overlays.wheel, backends.queues.main), clip_({.history = backends.clipboard,
+                                                                    .wheel = wheel_,
+                                                                    .hud = hud_,
+                                                                    .keys = keys_,
+                                                                    .front = backends.desktop.front,
+                                                                    .main = backends.queues.main}),
       history_(backends.desktop.front, backends.desktop.applications, backends.ownPid),
-      sound_(backends.sound.audio, backends.queues.audio, backends.queues.main, hud_, {onMicChange, onTalkChange}),
+      sound_(backends.sound.audio, backends.queues.audio, backends.queues.main, hud_,
+             {.onMicChange = onMicChange, .onTalkChange = onTalkChange}),
       mover_(backends.desktop.windows, backends.ownPid), spaces_(backends.desktop.windows, backends.desktop.desktops),
       self_(std::make_shared<ActionRunner*>(this)) {}
 
