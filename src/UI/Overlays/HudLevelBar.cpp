@@ -32,7 +32,10 @@ QPixmap capsule(QSize pixels, qreal ratio, const QColor& color) {
 
 } // namespace
 
-HudLevelBar::HudLevelBar(QWidget* parent) : QWidget(parent) {}
+HudLevelBar::HudLevelBar(QWidget* parent) : QWidget(parent) {
+    // The bar paints the panel behind it itself, so that a new level repaints the bar alone and not the panel.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 void HudLevelBar::setValue(int value) {
     value = std::clamp(value, 0, 100);
@@ -72,6 +75,11 @@ void HudLevelBar::paintEvent(QPaintEvent* /*event*/) {
         drawPictures(ratio);
     }
     QPainter painter(this);
+    // The panel's fill replaces what lies there, which is nothing when the bar is repainted alone and the panel's
+    // own fill when the whole window is.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), OverlayPanel::backgroundColor());
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.drawPixmap(0, 0, track_);
     // In device pixels: the level's width of the full bar, its rounded right end included.
     const int widthPixels = full_.width();

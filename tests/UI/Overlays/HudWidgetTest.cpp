@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -367,15 +368,17 @@ TEST_F(UiTest, StepMapsAndRaisesTheWindowOnlyWhenItIsNotOnScreen) {
     }
 }
 
-// `widget` drawn at `ratio` over the display's panel, as on a black desktop.
-QImage renderOverPanel(QWidget& widget, qreal ratio) {
-    QImage image(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+// `widget` drawn at `ratio` as its window holds it, then laid over `desktop`.
+QImage renderOver(QWidget& widget, qreal ratio, const QColor& desktop) {
+    QImage window(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    window.setDevicePixelRatio(ratio);
+    window.fill(Qt::transparent);
+    widget.render(&window, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
-    image.fill(Qt::black);
+    image.fill(desktop);
     QPainter painter(&image);
-    painter.fillRect(QRect(QPoint(0, 0), widget.size()), OverlayPanel::backgroundColor());
-    painter.end();
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.drawImage(QPoint(0, 0), window);
     return image;
 }
 
@@ -397,9 +400,9 @@ TEST_F(UiTest, BarFillsExactlyItsLevelAndStaysVisibleInEveryPalette) {
             view.setPalette(look.palette);
             HudLevelBar* bar = view.levelBar();
             bar->setValue(100);
-            const QImage full = renderOverPanel(*bar, ratio);
+            const QImage full = renderOver(*bar, ratio, Qt::black);
             bar->setValue(0);
-            const QImage empty = renderOverPanel(*bar, ratio);
+            const QImage empty = renderOver(*bar, ratio, Qt::black);
             const int middle = full.height() / 2;
             const QColor fill = full.pixelColor(full.width() / 2, middle);
             const QColor track = empty.pixelColor(empty.width() / 2, middle);
@@ -411,7 +414,7 @@ TEST_F(UiTest, BarFillsExactlyItsLevelAndStaysVisibleInEveryPalette) {
 
             for (const int level : {0, 1, 37, 50, 99, 100}) {
                 bar->setValue(level);
-                const QImage image = renderOverPanel(*bar, ratio);
+                const QImage image = renderOver(*bar, ratio, Qt::black);
                 int filled = 0;
                 while (filled < image.width() && distance(image.pixelColor(filled, middle), fill) <
                                                      distance(image.pixelColor(filled, middle), track)) {
@@ -421,6 +424,28 @@ TEST_F(UiTest, BarFillsExactlyItsLevelAndStaysVisibleInEveryPalette) {
             }
         }
     }
+}
+
+TEST_F(UiTest, LevelStepRepaintsTheBarAloneAndLooksAsAWholeRepaint) {
+    HudWidget view;
+    ManualScheduler main;
+    HUD hud(view, main);
+    hud.show("speaker.wave.2.fill", "Volume", 0.37);
+    QCoreApplication::processEvents();
+    view.repaint();
+    // The offscreen screen reads the window's backing store: what the desktop would be handed.
+    const QImage whole = view.screen()->grabWindow(view.winId()).toImage();
+    ASSERT_EQ(whole.size(), view.size());
+
+    PaintCounter counter({&view, view.levelBar()});
+    hud.show("speaker.wave.2.fill", "Volume", 0.8);
+    QCoreApplication::processEvents();
+    hud.show("speaker.wave.2.fill", "Volume", 0.37);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints[&view], 0) << "a new level does not repaint the panel";
+    EXPECT_EQ(counter.paints[view.levelBar()], 2);
+    // The same pixels, around the bar's rounded ends too: neither a hole in the panel nor a second layer of it.
+    EXPECT_EQ(view.screen()->grabWindow(view.winId()).toImage(), whole);
 }
 
 TEST_F(UiTest, PanelRepaintedInPartsLooksAsWhenPaintedWhole) {
@@ -454,10 +479,7 @@ TEST_F(UiTest, PanelRepaintedInPartsLooksAsWhenPaintedWhole) {
 QImage renderDisplay(HudWidget& view, qreal ratio, const QString& name) {
     view.ensurePolished();
     view.layout()->activate();
-    QImage image(view.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(QColor(128, 128, 128));
-    view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QImage image = renderOver(view, ratio, QColor(128, 128, 128));
     QDir().mkpath(QStringLiteral(FERLUNE_RENDER_DIR));
     image.save(QStringLiteral(FERLUNE_RENDER_DIR "/%1.png").arg(name));
     return image;
