@@ -13,9 +13,12 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QColor>
+#include <QEvent>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include <vector>
 
@@ -39,6 +42,30 @@ std::string screenshot(int seed) {
     return png.toStdString();
 }
 
+// Times the repaints of the widget it watches: its update requests and its window's exposures, handled here as
+// they would be without the filter.
+class PaintTimer final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::UpdateRequest && event->type() != QEvent::Expose) {
+            return false;
+        }
+        const Nanos start = monotonicNow();
+        const bool handled = watched->event(event);
+        times.push_back(static_cast<double>(monotonicNow() - start) / 1e6);
+        return handled;
+    }
+
+    void watch(QWidget& widget) {
+        widget.installEventFilter(this);
+        if (QWindow* window = widget.windowHandle()) {
+            window->installEventFilter(this);
+        }
+    }
+
+    std::vector<double> times;
+};
+
 } // namespace
 
 struct BusyMain::State {
@@ -51,6 +78,8 @@ struct BusyMain::State {
     std::vector<Clip> clips;
     std::size_t selected = 0;
     QTimer wheelSteps;
+    PaintTimer wheelPaints;
+    PaintTimer windowPaints;
 };
 
 BusyMain::BusyMain(Parts parts) : parts_(parts), state_(std::make_unique<State>()) {}
@@ -83,6 +112,9 @@ std::optional<std::string> BusyMain::start() {
         .quit = [] {},
     });
     s.delegate->openSettings();
+    if (QWidget* window = s.delegate->settingsWindow()) {
+        s.windowPaints.watch(*window);
+    }
 
     for (int i = 0; i < screenshots; ++i) {
         s.clips.push_back(Clip{Uuid::random(), ClipItem::image(screenshot(i)), std::nullopt, 0});
@@ -90,6 +122,7 @@ std::optional<std::string> BusyMain::start() {
     }
     parts_.wheel.setModel(ClipWheelModel{s.clips, 0, 0, false});
     parts_.wheel.orderFront();
+    s.wheelPaints.watch(parts_.wheel);
     QObject::connect(&s.wheelSteps, &QTimer::timeout, [this] {
         State& state = *state_;
         state.selected = (state.selected + 1) % state.clips.size();
@@ -97,6 +130,14 @@ std::optional<std::string> BusyMain::start() {
     });
     s.wheelSteps.start(wheelStepMS);
     return std::nullopt;
+}
+
+std::vector<double> BusyMain::wheelPaints() const {
+    return state_->wheelPaints.times;
+}
+
+std::vector<double> BusyMain::windowPaints() const {
+    return state_->windowPaints.times;
 }
 
 } // namespace ferlune::bench

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "StepTrace.h"
+
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QTimer;
 
@@ -45,6 +48,10 @@ public:
 
     // Opens the window and shows the wheel; what could not be made, or none.
     std::optional<std::string> start();
+
+    // How long each repaint of the wheel and of the settings window held the main thread, in milliseconds.
+    std::vector<double> wheelPaints() const;
+    std::vector<double> windowPaints() const;
 
 private:
     struct State;

@@ -616,6 +616,10 @@ int run(int argc, char** argv, const Options& options) {
     printRow("volume: queued -> main queue",
              spans(
                  steps, [](const V& v) { return v.trace.mainQueuedAt; }, [](const V& v) { return v.trace.mainAt; }));
+    if (busy) {
+        printRow("main thread: a clip wheel repaint", busy->wheelPaints());
+        printRow("main thread: a settings window repaint", busy->windowPaints());
+    }
     using FV = FloorProbe::Volume;
     using FK = FloorProbe::Key;
     using FM = FloorProbe::MainHop;
