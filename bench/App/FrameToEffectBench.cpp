@@ -695,8 +695,9 @@ int run(int argc, char** argv, const Options& options) {
                 per(static_cast<double>(slides.allocations), slides.effects),
                 per(static_cast<double>(slides.switches), slides.effects),
                 per(static_cast<double>(slides.mainTasks), slides.effects));
-    std::printf("Memory after the run (displays used, no settings window; the bench's own recording and logs "
+    std::printf("Memory after the run (displays used, %s; the bench's own recording and logs "
                 "included): Rss %.1f MB, private %.1f MB, of which dirty %.1f MB\n",
+                options.busyMain ? "the settings window and the clip wheel open" : "no settings window",
                 static_cast<double>(used.rssKB) / 1024, static_cast<double>(used.privateKB) / 1024,
                 static_cast<double>(used.privateDirtyKB) / 1024);
 
