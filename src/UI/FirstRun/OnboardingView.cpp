@@ -198,11 +198,12 @@ QStringList OnboardingView::steps(const AccessGaps& gaps) {
     if (shown.noTrackpad) {
         list << tr("Open the lid or connect a trackpad: Ferlune found none.");
     }
-    // Access to the trackpad and trackpads coming are noticed; the X server's facilities only at the next start.
-    if (shown.trackpadUnreadable || shown.noTrackpad) {
-        list << tr("Come back: Ferlune notices by itself.");
-    } else {
+    // Access to the trackpad and trackpads coming are noticed while Ferlune runs; the session and the X server's
+    // facilities are fixed for the life of the program.
+    if (shown.notX11 || shown.noXTest || shown.noXInput2) {
         list << tr("Then start Ferlune again in the new session.");
+    } else {
+        list << tr("Come back: Ferlune notices by itself.");
     }
     return list;
 }

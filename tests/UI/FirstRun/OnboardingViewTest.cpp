@@ -65,8 +65,8 @@ TEST_F(OnboardingViewTest, StepsNameWhatIsActuallyMissing) {
         {"neither extension", {.noXTest = true, .noXInput2 = true}, {xtest, xinput, restart}},
         {"Wayland and no access to the nodes",
          {.notX11 = true, .trackpadUnreadable = true},
-         {help, x11, group, comeBack}},
-        {"no XTest and no trackpad", {.noXTest = true, .noTrackpad = true}, {xtest, lid, comeBack}},
+         {help, x11, group, restart}},
+        {"no XTest and no trackpad", {.noXTest = true, .noTrackpad = true}, {xtest, lid, restart}},
         {"nothing missing any more", {}, {help, group, comeBack}},
         {"only no trackpad", {.noTrackpad = true}, {help, group, lid, comeBack}},
     };

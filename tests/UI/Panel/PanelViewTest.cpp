@@ -699,6 +699,8 @@ TEST_F(PanelViewTest, EveryTabStopShowsTheFocusInLightAndDark) {
                 << expected << " is not a tab stop:\n"
                 << reached.join('\n').toStdString();
         }
+        panel.quitButton()->setFocus(Qt::TabFocusReason);
+        renderToPng(panel, dark ? QStringLiteral("panel-focus-dark") : QStringLiteral("panel-focus-light"));
     }
 }
 

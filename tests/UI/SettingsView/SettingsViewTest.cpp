@@ -151,6 +151,17 @@ TEST_F(SettingsViewTest, EveryTabStopOfEveryPageShowsTheFocusInLightAndDark) {
             for (const FocusStop& stop : stops) {
                 EXPECT_TRUE(stop.showsFocus) << "no focus shown on " << stop.describe().toStdString();
             }
+            // The chosen preset card and the page's scroll area, as a keyboard user sees them.
+            for (const FocusStop& stop : stops) {
+                const bool chosenCard =
+                    qobject_cast<PresetCard*>(stop.widget) != nullptr && stop.widget == stops[2].widget;
+                const bool scrollArea = qobject_cast<QScrollArea*>(stop.widget) != nullptr && id == "gestures";
+                if (chosenCard || scrollArea) {
+                    stop.widget->setFocus(Qt::TabFocusReason);
+                    qobject_cast<QScrollArea*>(stops[1].widget)->ensureWidgetVisible(stop.widget);
+                    renderToPng(*settings, QStringLiteral("settings-focus-%1-%2").arg(id, dark ? "dark" : "light"));
+                }
+            }
         }
     }
 }
