@@ -39,9 +39,23 @@ class PanelViewTest : public AppViewTest {
 protected:
     PanelViewTest() { problems.watch(coordinator(), permission, store); }
 
+    // The panel's services over the fixture's store, coordinator and queue.
+    PanelView::Services services(AppVolume* appVolume = nullptr) {
+        return {.store = store,
+                .coordinator = coordinator(),
+                .permission = permission,
+                .main = main,
+                .appVolume = appVolume};
+    }
+
     std::unique_ptr<PanelView> makePanel(bool marketing = false) {
         auto panel = std::make_unique<PanelView>(
-            PanelView::Services{store, coordinator(), permission, main, &harness.appVolume, nullptr, {}, &problems},
+            PanelView::Services{.store = store,
+                                .coordinator = coordinator(),
+                                .permission = permission,
+                                .main = main,
+                                .appVolume = &harness.appVolume,
+                                .problems = &problems},
             [this] { ++settingsOpened; }, [this] { ++quits; }, marketing);
         panel->askPresetName = [this]() -> std::optional<QString> {
             ++prompts;
@@ -318,7 +332,7 @@ TEST_F(PanelViewTest, PresetMenuActions) {
 
 TEST_F(PanelViewTest, NamePromptClosesThePopupFirstAndTheNameIsStillStored) {
     auto* view = new PanelView(
-        PanelView::Services{store, coordinator(), permission, main, nullptr, {}}, [] {}, [] {}, false);
+        services(), [] {}, [] {}, false);
     PanelPopup popup(view);
     popup.openAt(std::nullopt);
     ASSERT_TRUE(popup.isVisible());
@@ -441,7 +455,7 @@ TEST_F(PanelViewTest, RendersWithTheVolumeCardOverPlayers) {
     coordinator().tapInstalled.set(true);
     coordinator().callPresetActive.set(true);
     PanelView panel(
-        PanelView::Services{store, coordinator(), permission, main, &players, {}}, [] {}, [] {}, false);
+        services(&players), [] {}, [] {}, false);
     panel.show();
     drainEvents();
     panel.resize(panel.sizeHint());
@@ -554,7 +568,9 @@ TEST_F(PanelViewTest, AChoosersDialogClosesThePopupFirstAndTheChoiceKeepsItsLaye
         return favourites;
     };
     auto* view = new PanelView(
-        PanelView::Services{store, coordinator(), permission, main, nullptr, {}, menus}, [] {}, [] {}, false);
+        PanelView::Services{
+            .store = store, .coordinator = coordinator(), .permission = permission, .main = main, .slotMenus = menus},
+        [] {}, [] {}, false);
     PanelPopup popup(view);
     popup.openAt(std::nullopt);
     view->editor()->layerPicker()->segment(static_cast<int>(Layer::control))->click();
@@ -616,7 +632,7 @@ TEST_F(PanelViewTest, ColoursFollowASwitchToDark) {
     for (const bool application : {false, true}) {
         SCOPED_TRACE(application ? "application palette" : "panel palette");
         PanelView panel(
-            PanelView::Services{store, coordinator(), permission, main, &players, {}}, [] {}, [] {}, false);
+            services(&players), [] {}, [] {}, false);
         panel.show();
         panel.editor()->layerPicker()->segment(static_cast<int>(Layer::command))->click();
         drainEvents();
