@@ -5,12 +5,15 @@
 //
 // Beside the times, figures that do not depend on the machine's load: allocations, main-queue tasks and
 // wake-ups (voluntary context switches) per frame where the finger touches no edge, and per effect on the
-// slides; under callgrind (--callgrind) the instructions of the same phases.
+// slides, counting every thread of the program (the touch queue's thread reads the trackpads) and none of the
+// benchmark's own; with --callgrind the instructions of the same phases, by thread, from runs of itself under
+// callgrind.
 //
-//   scripts/with-services.sh build/bench/frame_effect_bench [--loops N] [--recording FILE]
-//   scripts/with-services.sh valgrind --tool=callgrind build/bench/frame_effect_bench --callgrind
+//   scripts/with-services.sh build/bench/frame_effect_bench [--loops N] [--recording FILE]... [--trackpads N]
+//   scripts/with-services.sh build/bench/frame_effect_bench --callgrind
 //
 // It fails only when it cannot run or an effect does not happen; the goals are printed, never enforced.
+#include "CallgrindRuns.h"
 #include "RecordedTouchSource.h"
 #include "SinkWatch.h"
 #include "StepLog.h"
@@ -30,11 +33,6 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#define FERLUNE_HAVE_CALLGRIND 1
-#endif
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -72,28 +70,53 @@ constexpr double callgrindSlowdown = 4;
 
 struct Options {
     int loops = 10;
-    std::string recording = FERLUNE_BENCH_DATA "/edge-slides.yml";
-    // Play slower, and dump callgrind's counts per phase.
+    // One trackpad each, played at once; the first one's strokes mark the phases.
+    std::vector<std::string> recordings;
+    // The first recording played on this many trackpads at once.
+    int trackpads = 1;
+    // Run itself under callgrind, once per phase, and report the instructions.
     bool callgrind = false;
+    // Set in such a run: the phase whose strokes callgrind counts, and where the counts of frames and effects go.
+    std::string childPhase;
+    std::string childResult;
+    // The arguments a run under callgrind is given.
+    std::vector<std::string> passOn;
+
+    bool underCallgrind() const { return !childPhase.empty(); }
 };
 
 std::optional<Options> parse(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--loops" && i + 1 < argc) {
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--loops" && hasValue) {
             options.loops = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--brief") {
             options.loops = 1;
-        } else if (arg == "--recording" && i + 1 < argc) {
-            options.recording = argv[++i];
+        } else if (arg == "--recording" && hasValue) {
+            options.recordings.emplace_back(argv[++i]);
+            options.passOn.insert(options.passOn.end(), {arg, options.recordings.back()});
+        } else if (arg == "--trackpads" && hasValue) {
+            options.trackpads = std::max(1, std::atoi(argv[++i]));
+            options.passOn.insert(options.passOn.end(), {arg, std::to_string(options.trackpads)});
         } else if (arg == "--callgrind") {
             options.callgrind = true;
-            options.loops = 1;
+        } else if (arg == "--callgrind-child" && hasValue) {
+            options.childPhase = argv[++i];
+        } else if (arg == "--callgrind-result" && hasValue) {
+            options.childResult = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: frame_effect_bench [--loops N | --brief] [--recording FILE] [--callgrind]\n");
+            std::fprintf(stderr, "usage: frame_effect_bench [--loops N | --brief] [--recording FILE]... "
+                                 "[--trackpads N] [--callgrind]\n");
             return std::nullopt;
         }
+    }
+    if (options.recordings.empty()) {
+        options.recordings.emplace_back(FERLUNE_BENCH_DATA "/edge-slides.yml");
+    }
+    if (options.underCallgrind()) {
+        options.loops = 1;
     }
     return options;
 }
@@ -231,39 +254,6 @@ void goal(const char* what, double value, double limit, const char* unit) {
                 std::isnan(value) ? "not measured" : (value <= limit ? "met" : "MISSED"));
 }
 
-// The instructions of each phase callgrind dumped for this process, summed by phase name. The dumps are removed
-// once read.
-std::map<std::string, unsigned long long> callgrindPhases() {
-    std::map<std::string, unsigned long long> phases;
-    const std::string prefix = "callgrind.out." + std::to_string(::getpid()) + ".";
-    std::vector<std::filesystem::path> read;
-    for (const auto& entry : std::filesystem::directory_iterator(".")) {
-        if (!entry.path().filename().string().starts_with(prefix)) {
-            continue;
-        }
-        std::ifstream dump(entry.path());
-        std::string line;
-        std::string phase;
-        unsigned long long total = 0;
-        while (std::getline(dump, line)) {
-            if (line.starts_with("desc: Trigger: Client Request: ")) {
-                phase = line.substr(std::strlen("desc: Trigger: Client Request: "));
-            } else if (line.starts_with("totals: ")) {
-                // The events of this dump; "summary:" may count from before the last zeroing.
-                total = std::strtoull(line.c_str() + std::strlen("totals: "), nullptr, 10);
-            }
-        }
-        if (!phase.empty()) {
-            phases[phase] += total;
-            read.push_back(entry.path());
-        }
-    }
-    for (const auto& path : read) {
-        std::filesystem::remove(path);
-    }
-    return phases;
-}
-
 // Without an X server or a sound server the benchmark cannot run: a failure under CI, where the test command starts
 // them, and a skip (77, as ctest is told) elsewhere.
 // Times what the program does on the desktop: the main, touch and audio queues traced, the keys, the volume
@@ -323,10 +313,21 @@ int run(int argc, char** argv, const Options& options) {
                              "scripts/with-services.sh\n");
         return cannotRunWithout();
     }
-    auto read = EvdevRecording::readFirstDevice(options.recording);
-    if (const auto* problem = std::get_if<std::string>(&read)) {
-        std::fprintf(stderr, "frame_effect_bench: cannot run: %s: %s\n", options.recording.c_str(), problem->c_str());
-        return 2;
+    std::vector<EvdevRecording> recordings;
+    for (const std::string& file : options.recordings) {
+        auto read = EvdevRecording::readFirstDevice(file);
+        if (const auto* problem = std::get_if<std::string>(&read)) {
+            std::fprintf(stderr, "frame_effect_bench: cannot run: %s: %s\n", file.c_str(), problem->c_str());
+            return 2;
+        }
+        recordings.push_back(std::get<EvdevRecording>(std::move(read)));
+    }
+    // More trackpads of the first recording's kind, each under its own node and name (and so its own id).
+    for (int copy = 1; copy < options.trackpads; ++copy) {
+        EvdevRecording another = recordings.front();
+        another.node += "-" + std::to_string(copy + 1);
+        another.description.name += " #" + std::to_string(copy + 1);
+        recordings.push_back(std::move(another));
     }
     const auto module = pactl::run(std::string("load-module module-null-sink sink_name=") + sinkName +
                                    " channels=2 channel_map=front-left,front-right");
@@ -346,7 +347,8 @@ int run(int argc, char** argv, const Options& options) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
-    RecordedTouchSource source(std::get<EvdevRecording>(std::move(read)));
+    const std::size_t trackpads = recordings.size();
+    RecordedTouchSource source(std::move(recordings));
     const std::size_t framesPerLoop = source.framesPerLoop();
     const std::size_t strokesPerLoop = source.strokesPerLoop();
     StepLog log(framesPerLoop * static_cast<std::size_t>(options.loops));
@@ -365,6 +367,8 @@ int run(int argc, char** argv, const Options& options) {
     const Queues queues = desktop->queues();
     TracingExecutor& main = *instruments.main;
     TracingExecutor& touchQueue = *instruments.touch;
+    // The recorded trackpads are read where the program reads real ones.
+    source.readOn(desktop->touchReader());
 
     // The program on the real X server, sound output and on-screen display; the rest simulated, so that neither
     // the user's shortcuts, microphones and applications nor the session's sleep take part.
@@ -442,7 +446,7 @@ int run(int argc, char** argv, const Options& options) {
 
     std::set<int> benchThreads;
     SinkWatch watch(sinkName, [&log](double level, Nanos at) { log.confirmed(level, at); });
-    if (!options.callgrind) {
+    if (!options.underCallgrind()) {
         // Under callgrind the watch's own work would count as the program's.
         if (!watch.start()) {
             std::fprintf(stderr, "frame_effect_bench: cannot run: %s\n", watch.problem().c_str());
@@ -465,28 +469,28 @@ int run(int argc, char** argv, const Options& options) {
     };
     std::atomic<bool> finished = false;
     RecordedTouchSource::Hooks hooks;
+    const auto phaseOf = [&](std::size_t stroke) { return stroke % strokesPerLoop == 0 ? "quiet" : "slides"; };
+    const std::size_t strokesPlayed = strokesPerLoop * static_cast<std::size_t>(options.loops);
     hooks.strokeBoundary = [&](std::size_t stroke) {
         if (stroke == 0) {
             benchThreads.insert(source.threadID());
         }
-#ifdef FERLUNE_HAVE_CALLGRIND
-        // The phase that ends here is dumped; the reading is left out of the next.
-        if (options.callgrind && stroke > 0) {
-            CALLGRIND_DUMP_STATS_AT((stroke - 1) % strokesPerLoop == 0 ? "quiet" : "slides");
+        // Under callgrind, every thread is counted during the strokes of the phase asked for; the readings are
+        // taken while nothing is counted.
+        if (options.underCallgrind() && stroke > 0 && options.childPhase == phaseOf(stroke - 1)) {
+            stopCounting();
         }
-#endif
         const Reading reading = readNow();
         {
             const std::lock_guard lock(readingsLock);
             readings.push_back(reading);
         }
-#ifdef FERLUNE_HAVE_CALLGRIND
-        if (options.callgrind) {
-            CALLGRIND_ZERO_STATS;
+        if (options.underCallgrind() && stroke < strokesPlayed && options.childPhase == phaseOf(stroke)) {
+            startCounting();
         }
-#endif
     };
     hooks.frameNumber = [&log](Nanos at) { return log.frame(at); };
+    hooks.frameTaken = [&log](const StepTrace& trace, Nanos start, Nanos end) { log.touchTask(trace, start, end); };
     hooks.finished = [&] {
         finished = true;
         QMetaObject::invokeMethod(
@@ -494,7 +498,7 @@ int run(int argc, char** argv, const Options& options) {
     };
     // Under callgrind the program runs some fifty times slower: at a quarter of the recorded speed it still keeps
     // up with the frames, so that slides are not turned into bursts.
-    QTimer::singleShot(0, [&] { source.play(options.loops, hooks, options.callgrind ? callgrindSlowdown : 1); });
+    QTimer::singleShot(0, [&] { source.play(options.loops, hooks, options.underCallgrind() ? callgrindSlowdown : 1); });
     QApplication::exec();
     const Memory used = memory();
 
@@ -514,11 +518,16 @@ int run(int argc, char** argv, const Options& options) {
         (i % strokesPerLoop == 0 ? quiet : slides).add(readings[i], readings[i + 1]);
     }
 
-    std::printf("Frame to effect: %d play%s of %s, %zu frames in %zu strokes each; real X server, sound server and "
-                "on-screen display%s\n",
-                options.loops, options.loops == 1 ? "" : "s",
-                std::filesystem::path(options.recording).filename().c_str(), framesPerLoop, strokesPerLoop,
-                options.callgrind ? " (under callgrind at a quarter of the speed: times are not meaningful)" : "");
+    std::string played;
+    for (const std::string& file : options.recordings) {
+        played += (played.empty() ? "" : " + ") + std::filesystem::path(file).filename().string();
+    }
+    std::printf("Frame to effect: %d play%s of %s on %zu trackpad%s, %zu frames in %zu strokes each; real X server, "
+                "sound server and on-screen display%s\n",
+                options.loops, options.loops == 1 ? "" : "s", played.c_str(), trackpads, trackpads == 1 ? "" : "s",
+                framesPerLoop, strokesPerLoop,
+                options.underCallgrind() ? " (under callgrind at a quarter of the speed: times are not meaningful)"
+                                         : "");
     std::printf("  %-40s %6s %9s %9s %9s\n", "step (ms)", "count", "p50", "p99", "max");
     using F = StepLog::Frame;
     using V = StepLog::VolumeStep;
@@ -559,7 +568,8 @@ int run(int argc, char** argv, const Options& options) {
     };
     std::printf("Per frame without an effect (%zu frames, the pointer moving in the middle):\n", quiet.frames);
     std::printf("  allocations %.2f, main-queue tasks %.3f, touch-queue tasks %.2f, wake-ups %.2f "
-                "(the program's threads; the replay thread stands in for the evdev reader and is left out)\n",
+                "(every thread of the program, the touch queue's reader included; the replay thread stands in for "
+                "the kernel and is left out)\n",
                 per(static_cast<double>(quiet.allocations), quiet.frames),
                 per(static_cast<double>(quiet.mainTasks), quiet.frames),
                 per(static_cast<double>(quiet.touchTasks), quiet.frames),
@@ -585,26 +595,16 @@ int run(int argc, char** argv, const Options& options) {
                 static_cast<double>(used.rssKB) / 1024, static_cast<double>(used.privateKB) / 1024,
                 static_cast<double>(used.privateDirtyKB) / 1024);
 
-    if (options.callgrind) {
-        const auto phases = callgrindPhases();
-        if (!phases.contains("quiet") || !phases.contains("slides")) {
-            broken.push_back("callgrind dumped no phases (run it under valgrind --tool=callgrind)");
-        }
-        const double quietInstructions =
-            per(static_cast<double>(phases.contains("quiet") ? phases.at("quiet") : 0), quiet.frames);
-        const double slideInstructions = phases.contains("slides") ? static_cast<double>(phases.at("slides")) : NAN;
-        std::printf("Instructions (callgrind, every thread of the process, the frame assembler and the timers that "
-                    "fell due included): %.0f per frame without an effect; %.0f per effect on the slides beyond "
-                    "their frames\n",
-                    quietInstructions,
-                    per(slideInstructions - quietInstructions * static_cast<double>(slides.frames), slides.effects));
-        goal("instructions per frame without an effect", quietInstructions, 1000, "");
+    if (options.underCallgrind()) {
+        const bool quietPhase = options.childPhase == "quiet";
+        writeCallgrindResult(options.childResult, quietPhase ? quiet.frames : slides.frames,
+                             quietPhase ? quiet.effects : slides.effects);
     } else {
         goal("frame -> volume request, p99", percentile(toRequest, 0.99), 1, "ms");
         goal("frame -> server confirmed, p99", percentile(toConfirmed, 0.99), 3, "ms");
     }
     goal("wake-ups per frame without an effect", per(static_cast<double>(quiet.switches), quiet.frames), 1, "");
-    if (!options.callgrind) {
+    if (!options.underCallgrind()) {
         goal("resident memory", static_cast<double>(used.rssKB) / 1024, 35, "MB");
         goal("private memory", static_cast<double>(used.privateKB) / 1024, 10, "MB");
     }
@@ -613,7 +613,8 @@ int run(int argc, char** argv, const Options& options) {
     if (!finished) {
         broken.push_back("the recording did not play to its end");
     }
-    if (frames.size() != framesPerLoop * static_cast<std::size_t>(options.loops)) {
+    if (frames.size() != framesPerLoop * static_cast<std::size_t>(options.loops) ||
+        std::any_of(frames.begin(), frames.end(), [](const F& f) { return f.touchStart == 0; })) {
         broken.push_back("frames were lost on the way to the touch input");
     }
     const auto confirmed = std::count_if(steps.begin(), steps.end(), [](const V& v) { return v.confirmedAt != 0; });
@@ -621,7 +622,7 @@ int run(int argc, char** argv, const Options& options) {
     if (steps.empty() || std::any_of(steps.begin(), steps.end(), [](const V& v) { return !v.ok; })) {
         broken.push_back("the volume slides made no request, or a request failed");
     }
-    if (!options.callgrind && confirmed == 0) {
+    if (!options.underCallgrind() && confirmed == 0) {
         broken.push_back("the sound server confirmed no level");
     }
     if (painted == 0) {
@@ -637,12 +638,58 @@ int run(int argc, char** argv, const Options& options) {
     return broken.empty() ? 0 : 1;
 }
 
+// The instructions of the quiet frames and of the slides' effects, each phase counted in a run of its own under
+// callgrind, by thread.
+int countInstructions(const Options& options) {
+    std::string problem;
+    int status = 0;
+    const auto quiet = runUnderCallgrind(options.passOn, "quiet", problem, status);
+    const auto slides = quiet ? runUnderCallgrind(options.passOn, "slides", problem, status) : std::nullopt;
+    if (!quiet || !slides) {
+        std::fprintf(stderr, "frame_effect_bench: %s\n", problem.c_str());
+        return status == 77 || status == 2 ? status : 1;
+    }
+    const auto per = [](unsigned long long value, std::size_t count) {
+        return count == 0 ? NAN : static_cast<double>(value) / static_cast<double>(count);
+    };
+    const double quietPerFrame = per(quiet->program(), quiet->frames);
+    std::printf("Instructions (callgrind; every thread of the program, the touch queue's reader included; the "
+                "replay thread, which stands in for the kernel, and the bench's logging on the touch queue left "
+                "out):\n");
+    std::printf("  per frame without an effect (%zu frames): %.0f;", quiet->frames, quietPerFrame);
+    for (const auto& [role, count] : quiet->byRole) {
+        std::printf(" %s %.0f%s", role.c_str(), per(count, quiet->frames),
+                    role == "touch queue"
+                        ? (" (" +
+                           std::to_string(static_cast<int>(std::lround(100.0 * static_cast<double>(count) /
+                                                                       static_cast<double>(quiet->program())))) +
+                           " %)")
+                              .c_str()
+                        : "");
+    }
+    std::printf("\n");
+    const double beyondFrames =
+        static_cast<double>(slides->program()) - quietPerFrame * static_cast<double>(slides->frames);
+    std::printf("  per effect on the slides beyond their frames (%zu frames, %zu effects): %.0f;", slides->frames,
+                slides->effects, slides->effects == 0 ? NAN : beyondFrames / static_cast<double>(slides->effects));
+    for (const auto& [role, count] : slides->byRole) {
+        std::printf(" %s %.0f", role.c_str(), per(count, slides->effects));
+    }
+    std::printf(" (whole phase per effect, by thread)\n");
+    goal("instructions per frame without an effect", quietPerFrame, 1000, "");
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const auto options = parse(argc, argv);
     if (!options) {
         return 2;
+    }
+    if (options->callgrind) {
+        return countInstructions(*options);
     }
     return run(argc, argv, *options);
 }

@@ -215,12 +215,29 @@ std::set<std::uint64_t> TouchInput::connectedIDs(bool includeExternal) {
 }
 
 void TouchInput::handle(const std::string& ref, const RawTouchFrame& frame) {
-    std::lock_guard lock(ingress_);
+    std::unique_lock lock(ingress_);
     const auto found = devices_.find(ref);
     if (found == devices_.end()) {
         return;
     }
     const double time = clock_.now();
+    // A source that reads on the touch queue itself hands the frame on at once, with no task and no second thread,
+    // unless frames that came from another thread still wait their turn. The count changes only here, under
+    // ingress_, and on the touch queue, which is this thread.
+    if (touchQueue_.isCurrent() && queuedCount_ == 0) {
+        if (!checkInto(frame, found->second, direct_.touches)) {
+            markInvalid();
+            return;
+        }
+        invalidFrames_ = 0;
+        direct_.time = time;
+        direct_.device = found->second;
+        lock.unlock();
+        if (onFrame) {
+            onFrame(direct_.touches, direct_.time, direct_.device);
+        }
+        return;
+    }
     bool valid = false;
     {
         std::lock_guard queued(queuedLock_);
@@ -276,7 +293,7 @@ void TouchInput::deliverNext() {
     spareFrames_.push_back(std::move(frame));
 }
 
-// On the source's thread.
+// On the source's thread (the touch queue when the source reads there).
 void TouchInput::lost(const std::string& ref) {
     std::uint64_t generation = 0;
     {

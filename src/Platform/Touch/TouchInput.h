@@ -25,7 +25,8 @@ class Executor;
 // `onFrame` on the touch queue. It stops itself when a device keeps sending nonsense.
 //
 // Threads: start, stop and the status live on the main thread; frames arrive on the source's thread and are
-// checked there under `ingress_`; `onFrame` runs on the touch queue, in frame order.
+// checked there under `ingress_`; `onFrame` runs on the touch queue, in frame order. A source that reads on the
+// touch queue itself (the evdev reader does) has its frames delivered right there, without a task.
 class TouchInput {
 public:
     enum class Status {
@@ -143,6 +144,8 @@ private:
     std::size_t queuedHead_ = 0;
     std::size_t queuedCount_ = 0;
     std::vector<std::unique_ptr<QueuedFrame>> spareFrames_;
+    // The frame being delivered directly on the touch queue; touched only there.
+    QueuedFrame direct_;
 
     // Blocks queued for later hold this weakly and do nothing once the input is gone.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
