@@ -116,7 +116,8 @@ std::optional<Options> parse(int argc, char** argv) {
         options.recordings.emplace_back(FERLUNE_BENCH_DATA "/edge-slides.yml");
     }
     if (options.underCallgrind()) {
-        options.loops = 1;
+        // Counted in the second play only: the first one's strokes overlap the program's work after start.
+        options.loops = 2;
     }
     return options;
 }
@@ -471,13 +472,14 @@ int run(int argc, char** argv, const Options& options) {
     RecordedTouchSource::Hooks hooks;
     const auto phaseOf = [&](std::size_t stroke) { return stroke % strokesPerLoop == 0 ? "quiet" : "slides"; };
     const std::size_t strokesPlayed = strokesPerLoop * static_cast<std::size_t>(options.loops);
+    const std::size_t firstCounted = options.underCallgrind() ? strokesPlayed - strokesPerLoop : 0;
     hooks.strokeBoundary = [&](std::size_t stroke) {
         if (stroke == 0) {
             benchThreads.insert(source.threadID());
         }
         // Under callgrind, every thread is counted during the strokes of the phase asked for; the readings are
         // taken while nothing is counted.
-        if (options.underCallgrind() && stroke > 0 && options.childPhase == phaseOf(stroke - 1)) {
+        if (options.underCallgrind() && stroke > firstCounted && options.childPhase == phaseOf(stroke - 1)) {
             stopCounting();
         }
         const Reading reading = readNow();
@@ -485,7 +487,8 @@ int run(int argc, char** argv, const Options& options) {
             const std::lock_guard lock(readingsLock);
             readings.push_back(reading);
         }
-        if (options.underCallgrind() && stroke < strokesPlayed && options.childPhase == phaseOf(stroke)) {
+        if (options.underCallgrind() && stroke >= firstCounted && stroke < strokesPlayed &&
+            options.childPhase == phaseOf(stroke)) {
             startCounting();
         }
     };
@@ -498,7 +501,12 @@ int run(int argc, char** argv, const Options& options) {
     };
     // Under callgrind the program runs some fifty times slower: at a quarter of the recorded speed it still keeps
     // up with the frames, so that slides are not turned into bursts.
-    QTimer::singleShot(0, [&] { source.play(options.loops, hooks, options.underCallgrind() ? callgrindSlowdown : 1); });
+    // Under callgrind the plays are three seconds apart, so that what the slides left running (the on-screen
+    // display fading out) is over before the counted play.
+    QTimer::singleShot(0, [&] {
+        source.play(options.loops, hooks, options.underCallgrind() ? callgrindSlowdown : 1,
+                    options.underCallgrind() ? 3 : 0);
+    });
     QApplication::exec();
     const Memory used = memory();
 
@@ -514,7 +522,7 @@ int run(int argc, char** argv, const Options& options) {
     const auto keys = log.keyPresses();
     PhaseTotals quiet;
     PhaseTotals slides;
-    for (std::size_t i = 0; i + 1 < readings.size(); ++i) {
+    for (std::size_t i = firstCounted; i + 1 < readings.size(); ++i) {
         (i % strokesPerLoop == 0 ? quiet : slides).add(readings[i], readings[i + 1]);
     }
 

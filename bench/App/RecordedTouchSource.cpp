@@ -3,6 +3,7 @@
 #include "Callgrind.h"
 
 #include "Platform/Touch/Linux/EvdevFrameAssembler.h"
+#include "Support/AllocationCounter.h"
 
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -133,14 +134,14 @@ void RecordedTouchSource::take(const std::string& ref, const RawTouchFrame& fram
     });
 }
 
-void RecordedTouchSource::play(int loops, Hooks hooks, double slowdown) {
+void RecordedTouchSource::play(int loops, Hooks hooks, double slowdown, double pause) {
     hooks_ = std::move(hooks);
     for (auto& track : tracks_) {
         track->traces.assign(track->frames.size() * static_cast<std::size_t>(std::max(loops, 0)), StepTrace{});
         track->written = 0;
         track->taken = 0;
     }
-    thread_ = std::thread([this, loops, slowdown] { run(loops, slowdown); });
+    thread_ = std::thread([this, loops, slowdown, pause] { run(loops, slowdown, pause); });
 }
 
 std::size_t RecordedTouchSource::framesPerLoop() const {
@@ -162,9 +163,10 @@ std::size_t RecordedTouchSource::strokesPerLoop() const {
                                                   [](const Frame& frame) { return frame.landing; }));
 }
 
-void RecordedTouchSource::run(int loops, double slowdown) {
-    // The replay is the benchmark's, not the program's.
+void RecordedTouchSource::run(int loops, double slowdown, double pause) {
+    // The replay, and the readings its hooks take, are the benchmark's, not the program's.
     neverCounted();
+    leaveThreadUncounted();
     threadID_ = static_cast<int>(::syscall(SYS_gettid));
     double first = 0;
     for (const auto& track : tracks_) {
@@ -217,7 +219,7 @@ void RecordedTouchSource::run(int loops, double slowdown) {
                 left -= static_cast<std::size_t>(wrote);
             }
         }
-        sleepUntil(monotonicNow() + nanos(closingGap * slowdown));
+        sleepUntil(monotonicNow() + nanos(std::max(closingGap * slowdown, loop + 1 < loops ? pause : 0)));
     }
     if (hooks_.strokeBoundary) {
         hooks_.strokeBoundary(stroke);

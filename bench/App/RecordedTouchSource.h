@@ -45,6 +45,7 @@ public:
     explicit RecordedTouchSource(std::vector<EvdevRecording> recordings);
     ~RecordedTouchSource() override { close(); }
 
+    bool readsOnTouchQueue() const override { return true; }
     bool isAvailable() override { return true; }
     std::optional<std::vector<TouchDeviceCandidate>> enumerate() override;
     std::vector<std::string> open(const std::vector<TouchDevice>& devices, FrameHandler handler,
@@ -54,9 +55,9 @@ public:
     // The queue the program reads trackpads on; set before open().
     void readOn(PollingQueue& queue) { queue_ = &queue; }
 
-    // Plays the recordings `loops` times on the replay thread, their times stretched by `slowdown`; the devices
-    // must be open.
-    void play(int loops, Hooks hooks, double slowdown = 1);
+    // Plays the recordings `loops` times on the replay thread, their times stretched by `slowdown`, with the
+    // fingers away for `pause` seconds (at least the closing gap) between plays; the devices must be open.
+    void play(int loops, Hooks hooks, double slowdown = 1, double pause = 0);
     // The replay thread's id while it plays (to tell its wake-ups from the program's); 0 before.
     int threadID() const { return threadID_.load(); }
     // Frames of every trackpad in one play, and the first trackpad's strokes.
@@ -82,7 +83,7 @@ private:
         std::size_t taken = 0;
     };
 
-    void run(int loops, double slowdown);
+    void run(int loops, double slowdown, double pause);
     void take(const std::string& ref, const RawTouchFrame& frame);
 
     std::vector<std::unique_ptr<Track>> tracks_;

@@ -184,11 +184,15 @@ void PollingQueue::pollOnce(int timeout) {
 
 void PollingQueue::run() {
     for (;;) {
-        const TimePoint now = Clock::now();
+        // The clock is read only when something is timed: a turn for input alone reads none.
+        TimePoint now{};
         TimePoint due = TimePoint::max();
         bool haveTasks = false;
         {
             std::unique_lock lock(mutex_);
+            if (!delayed_.empty()) {
+                now = Clock::now();
+            }
             // A queue that is going away finishes the work already queued but starts no delayed work: a time-out
             // falling due during shutdown would reach services that are already gone.
             while (!stopping_ && !delayed_.empty() && delayed_.begin()->first <= now) {
@@ -221,6 +225,9 @@ void PollingQueue::run() {
         }
         for (const Watch& entry : watches_) {
             due = std::min(due, entry.deadline);
+        }
+        if (due != TimePoint::max() && now == TimePoint{}) {
+            now = Clock::now();
         }
         // With tasks waiting the poll only looks; input ready before they were queued is handled first.
         if (!haveTasks || !watches_.empty()) {

@@ -40,9 +40,11 @@ bool EvdevReader::add(std::string ref, FileDescriptor fd, const EvdevDeviceDescr
     auto device = std::make_unique<Device>(Device{std::move(ref), std::move(fd), EvdevFrameAssembler(description)});
     queue_.sync([this, &device] {
         Device& added = *device;
-        // Fingers already resting when reading starts.
-        resyncFromKernel(added);
         devices_.push_back(std::move(device));
+        // Fingers already resting when reading starts.
+        if (resyncFromKernel(added) && added.assembler.hasContacts()) {
+            send(added, Clock::now());
+        }
         queue_.watch(added.fd.get(), [this, &added](short events) { ready(added, events); });
         scheduleRepeat(added);
     });
@@ -106,9 +108,11 @@ bool EvdevReader::resyncFromKernel(Device& device) {
 
 void EvdevReader::ready(Device& device, short events) {
     if (events == 0) {
-        // The repeat fell due: fingers rest still.
-        if (device.assembler.hasContacts()) {
-            send(device, Clock::now());
+        // The repeat fell due: fingers rest still. The frame last sent goes again as it was, whatever part of the
+        // next one has been read.
+        if (!device.frame.empty()) {
+            device.lastSent = Clock::now();
+            handler_(device.ref, device.frame);
             scheduleRepeat(device);
         }
         return;
@@ -137,20 +141,22 @@ void EvdevReader::drain(Device& device) {
             return;
         }
         const auto count = static_cast<std::size_t>(got) / sizeof(input_event);
-        const Clock::time_point now = Clock::now();
+        // When the frames were sent matters only for the repeats.
+        const Clock::time_point now = repeatResting_ ? Clock::now() : Clock::time_point{};
         for (std::size_t i = 0; i < count; ++i) {
             const input_event& event = events[i];
-            if (event.type == EV_SYN && event.code == SYN_DROPPED) {
-                device.resyncPending = true;
-            }
-            const bool wasDropping = device.assembler.isDropping();
             if (device.assembler.feed(event.type, event.code, event.value)) {
                 send(device, now);
-            } else if (wasDropping && !device.assembler.isDropping() && device.resyncPending) {
-                // The stream is whole again: the kernel's slots replace what was lost. A recording keeps its own.
-                device.resyncPending = false;
-                if (resyncFromKernel(device)) {
-                    send(device, now);
+            } else if (event.type == EV_SYN) {
+                if (event.code == SYN_DROPPED) {
+                    device.resyncPending = true;
+                } else if (event.code == SYN_REPORT && device.resyncPending) {
+                    // The report that ends the discarding: the stream is whole again, and the kernel's slots
+                    // replace what was lost. A recording keeps its own.
+                    device.resyncPending = false;
+                    if (resyncFromKernel(device)) {
+                        send(device, now);
+                    }
                 }
             }
         }
@@ -172,14 +178,14 @@ void EvdevReader::scheduleRepeat(Device& device) {
         return;
     }
     queue_.setDeadline(device.fd.get(),
-                       device.assembler.hasContacts() ? device.lastSent + repeatEvery : PollingQueue::TimePoint::max());
+                       !device.frame.empty() ? device.lastSent + repeatEvery : PollingQueue::TimePoint::max());
 }
 
 // Fingers that were down are reported lifted, so that no gesture waits for a lift that never comes; then the owner
 // hears that the device is gone. The device stays listed, unwatched, until removed.
 void EvdevReader::markGone(Device& device) {
     queue_.unwatch(device.fd.get());
-    if (device.assembler.hasContacts()) {
+    if (device.assembler.hasContacts() || !device.frame.empty()) {
         device.assembler.resync({}, 0);
         send(device, Clock::now());
     }

@@ -20,6 +20,8 @@ public:
     EvdevTouchSource(const EvdevTouchSource&) = delete;
     EvdevTouchSource& operator=(const EvdevTouchSource&) = delete;
 
+    // The queue it is given is the touch queue.
+    bool readsOnTouchQueue() const override { return true; }
     bool isAvailable() override;
     std::optional<std::vector<TouchDeviceCandidate>> enumerate() override;
     std::vector<std::string> open(const std::vector<TouchDevice>& devices, FrameHandler handler,
