@@ -103,9 +103,13 @@ std::optional<CallgrindPhase> runUnderCallgrind(const std::vector<std::string>& 
     CallgrindPhase counted;
     std::ifstream counts(result);
     std::string key;
-    std::size_t value = 0;
+    double value = 0;
     while (counts >> key >> value) {
-        (key == "frames" ? counted.frames : counted.effects) = value;
+        if (key == "seconds") {
+            counted.seconds = value;
+        } else {
+            (key == "frames" ? counted.frames : counted.effects) = static_cast<std::size_t>(value);
+        }
     }
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
@@ -114,15 +118,15 @@ std::optional<CallgrindPhase> runUnderCallgrind(const std::vector<std::string>& 
             counted.byRole[role] += total;
         }
     }
-    if (counted.program() == 0 || counted.frames == 0) {
+    if (counted.seconds <= 0 || (phase != "idle" && (counted.program() == 0 || counted.frames == 0))) {
         problem = "callgrind counted nothing in the " + phase + " phase";
         return std::nullopt;
     }
     return counted;
 }
 
-void writeCallgrindResult(const std::string& file, std::size_t frames, std::size_t effects) {
-    std::ofstream(file) << "frames " << frames << "\neffects " << effects << "\n";
+void writeCallgrindResult(const std::string& file, std::size_t frames, std::size_t effects, double seconds) {
+    std::ofstream(file) << "frames " << frames << "\neffects " << effects << "\nseconds " << seconds << "\n";
 }
 
 void startCounting() {

@@ -50,6 +50,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Xlib's macros would rewrite names below.
@@ -473,6 +474,18 @@ int run(int argc, char** argv, const Options& options) {
     const auto phaseOf = [&](std::size_t stroke) { return stroke % strokesPerLoop == 0 ? "quiet" : "slides"; };
     const std::size_t strokesPlayed = strokesPerLoop * static_cast<std::size_t>(options.loops);
     const std::size_t firstCounted = options.underCallgrind() ? strokesPlayed - strokesPerLoop : 0;
+    // How long callgrind counted, on the replay thread's clock.
+    Nanos countedSince = 0;
+    Nanos countedNanos = 0;
+    const auto countFor = [&](bool on) {
+        if (on) {
+            startCounting();
+            countedSince = monotonicNow();
+        } else {
+            stopCounting();
+            countedNanos += monotonicNow() - countedSince;
+        }
+    };
     hooks.strokeBoundary = [&](std::size_t stroke) {
         if (stroke == 0) {
             benchThreads.insert(source.threadID());
@@ -480,7 +493,7 @@ int run(int argc, char** argv, const Options& options) {
         // Under callgrind, every thread is counted during the strokes of the phase asked for; the readings are
         // taken while nothing is counted.
         if (options.underCallgrind() && stroke > firstCounted && options.childPhase == phaseOf(stroke - 1)) {
-            stopCounting();
+            countFor(false);
         }
         const Reading reading = readNow();
         {
@@ -489,7 +502,18 @@ int run(int argc, char** argv, const Options& options) {
         }
         if (options.underCallgrind() && stroke >= firstCounted && stroke < strokesPlayed &&
             options.childPhase == phaseOf(stroke)) {
-            startCounting();
+            countFor(true);
+        }
+    };
+    // Before the counted play the program settles for three seconds (what the slides left running, such as the
+    // on-screen display fading out, is over), and then the "idle" phase counts its own background with no finger
+    // down over the rest of the pause.
+    hooks.pause = [&](bool begins) {
+        if (begins) {
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+        }
+        if (options.childPhase == "idle") {
+            countFor(begins);
         }
     };
     hooks.frameNumber = [&log](Nanos at) { return log.frame(at); };
@@ -501,11 +525,10 @@ int run(int argc, char** argv, const Options& options) {
     };
     // Under callgrind the program runs some fifty times slower: at a quarter of the recorded speed it still keeps
     // up with the frames, so that slides are not turned into bursts.
-    // Under callgrind the plays are three seconds apart, so that what the slides left running (the on-screen
-    // display fading out) is over before the counted play.
+    // Under callgrind the plays are some five seconds apart (see hooks.pause).
     QTimer::singleShot(0, [&] {
         source.play(options.loops, hooks, options.underCallgrind() ? callgrindSlowdown : 1,
-                    options.underCallgrind() ? 3 : 0);
+                    options.underCallgrind() ? 2 : 0);
     });
     QApplication::exec();
     const Memory used = memory();
@@ -605,8 +628,15 @@ int run(int argc, char** argv, const Options& options) {
 
     if (options.underCallgrind()) {
         const bool quietPhase = options.childPhase == "quiet";
-        writeCallgrindResult(options.childResult, quietPhase ? quiet.frames : slides.frames,
-                             quietPhase ? quiet.effects : slides.effects);
+        const bool idlePhase = options.childPhase == "idle";
+        writeCallgrindResult(options.childResult,
+                             idlePhase    ? 0
+                             : quietPhase ? quiet.frames
+                                          : slides.frames,
+                             idlePhase    ? 0
+                             : quietPhase ? quiet.effects
+                                          : slides.effects,
+                             static_cast<double>(countedNanos) / 1e9);
     } else {
         goal("frame -> volume request, p99", percentile(toRequest, 0.99), 1, "ms");
         goal("frame -> server confirmed, p99", percentile(toConfirmed, 0.99), 3, "ms");
@@ -647,44 +677,59 @@ int run(int argc, char** argv, const Options& options) {
 }
 
 // The instructions of the quiet frames and of the slides' effects, each phase counted in a run of its own under
-// callgrind, by thread.
+// callgrind, by thread, beside the floor: the program's own background with no finger down (timers, the X
+// connection), counted over a pause of the same runs and scaled to the phase's length.
 int countInstructions(const Options& options) {
     std::string problem;
     int status = 0;
-    const auto quiet = runUnderCallgrind(options.passOn, "quiet", problem, status);
-    const auto slides = quiet ? runUnderCallgrind(options.passOn, "slides", problem, status) : std::nullopt;
-    if (!quiet || !slides) {
-        std::fprintf(stderr, "frame_effect_bench: %s\n", problem.c_str());
-        return status == 77 || status == 2 ? status : 1;
+    std::optional<CallgrindPhase> idle;
+    std::optional<CallgrindPhase> quiet;
+    std::optional<CallgrindPhase> slides;
+    for (auto [phase, into] : {std::pair{"idle", &idle}, std::pair{"quiet", &quiet}, std::pair{"slides", &slides}}) {
+        *into = runUnderCallgrind(options.passOn, phase, problem, status);
+        if (!*into) {
+            std::fprintf(stderr, "frame_effect_bench: %s\n", problem.c_str());
+            return status == 77 || status == 2 ? status : 1;
+        }
     }
-    const auto per = [](unsigned long long value, std::size_t count) {
-        return count == 0 ? NAN : static_cast<double>(value) / static_cast<double>(count);
+    const auto per = [](double value, std::size_t count) {
+        return count == 0 ? NAN : value / static_cast<double>(count);
     };
-    const double quietPerFrame = per(quiet->program(), quiet->frames);
-    std::printf("Instructions (callgrind; every thread of the program, the touch queue's reader included; the "
-                "replay thread, which stands in for the kernel, and the bench's logging on the touch queue left "
-                "out):\n");
-    std::printf("  per frame without an effect (%zu frames): %.0f;", quiet->frames, quietPerFrame);
-    for (const auto& [role, count] : quiet->byRole) {
-        std::printf(" %s %.0f%s", role.c_str(), per(count, quiet->frames),
-                    role == "touch queue"
-                        ? (" (" +
-                           std::to_string(static_cast<int>(std::lround(100.0 * static_cast<double>(count) /
-                                                                       static_cast<double>(quiet->program())))) +
-                           " %)")
-                              .c_str()
-                        : "");
-    }
-    std::printf("\n");
-    const double beyondFrames =
-        static_cast<double>(slides->program()) - quietPerFrame * static_cast<double>(slides->frames);
-    std::printf("  per effect on the slides beyond their frames (%zu frames, %zu effects): %.0f;", slides->frames,
-                slides->effects, slides->effects == 0 ? NAN : beyondFrames / static_cast<double>(slides->effects));
-    for (const auto& [role, count] : slides->byRole) {
-        std::printf(" %s %.0f", role.c_str(), per(count, slides->effects));
-    }
-    std::printf(" (whole phase per effect, by thread)\n");
-    goal("instructions per frame without an effect", quietPerFrame, 1000, "");
+    // The background expected over `phase`, by role and in all.
+    const auto background = [&](const CallgrindPhase& phase, const std::string& role) {
+        const double rate =
+            static_cast<double>(role.empty() ? idle->program()
+                                             : (idle->byRole.contains(role) ? idle->byRole.at(role) : 0)) /
+            idle->seconds;
+        return rate * phase.seconds;
+    };
+    const auto report = [&](const CallgrindPhase& phase, std::size_t count, const char* unit) {
+        for (const auto& [role, instructions] : phase.byRole) {
+            std::printf("    %-20s %9.0f per %s, of which background %7.0f\n", role.c_str(),
+                        per(static_cast<double>(instructions), count), unit,
+                        role == "replay (left out)" ? 0.0 : per(background(phase, role), count));
+        }
+    };
+    const double quietAll = per(static_cast<double>(quiet->program()), quiet->frames);
+    const double quietNet = per(static_cast<double>(quiet->program()) - background(*quiet, ""), quiet->frames);
+    const double touchShare = 100.0 * static_cast<double>(quiet->byRole["touch queue"]) /
+                              static_cast<double>(std::max(1ULL, quiet->program()));
+    std::printf("Instructions (callgrind; every thread of the program, the touch queue's reader included; the replay "
+                "thread, which stands in for the kernel, and the bench's logging on the touch queue left out). The "
+                "floor is the program's background with no finger down (%.0f instructions a second, counted over "
+                "%.1f s):\n",
+                static_cast<double>(idle->program()) / idle->seconds, idle->seconds);
+    std::printf("  per frame without an effect (%zu frames in %.1f s): %.0f, %.0f beyond the background; the touch "
+                "queue's thread (reader and engines) %.0f %%\n",
+                quiet->frames, quiet->seconds, quietAll, quietNet, touchShare);
+    report(*quiet, quiet->frames, "frame");
+    const double slidesNet = static_cast<double>(slides->program()) - background(*slides, "") -
+                             quietNet * static_cast<double>(slides->frames);
+    std::printf("  per effect on the slides beyond their frames and the background (%zu frames, %zu effects): %.0f\n",
+                slides->frames, slides->effects, per(slidesNet, slides->effects));
+    report(*slides, slides->effects, "effect");
+    goal("instructions per frame without an effect", quietAll, 1000, "");
+    goal("the same beyond the background", quietNet, 1000, "");
     std::fflush(stdout);
     return 0;
 }

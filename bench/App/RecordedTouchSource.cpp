@@ -219,7 +219,14 @@ void RecordedTouchSource::run(int loops, double slowdown, double pause) {
                 left -= static_cast<std::size_t>(wrote);
             }
         }
-        sleepUntil(monotonicNow() + nanos(std::max(closingGap * slowdown, loop + 1 < loops ? pause : 0)));
+        const bool between = loop + 1 < loops && pause > 0;
+        if (between && hooks_.pause) {
+            hooks_.pause(true);
+        }
+        sleepUntil(monotonicNow() + nanos(std::max(closingGap * slowdown, between ? pause : 0)));
+        if (between && hooks_.pause) {
+            hooks_.pause(false);
+        }
     }
     if (hooks_.strokeBoundary) {
         hooks_.strokeBoundary(stroke);

@@ -35,6 +35,8 @@ public:
         std::function<std::int64_t(Nanos at)> frameNumber;
         // On the touch queue, after the program took a frame: its trace, and when the program had it and was done.
         std::function<void(const StepTrace&, Nanos start, Nanos end)> frameTaken;
+        // On the replay thread, as the pause between two plays begins (true) and ends (false).
+        std::function<void(bool begins)> pause;
         // On the replay thread, after the last boundary.
         std::function<void()> finished;
     };
