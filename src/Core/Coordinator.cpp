@@ -38,11 +38,9 @@ Coordinator::Coordinator(Backends backends)
           TrackpadWatch::Hooks{.includeExternal = [this] { return appliedSettings()->general.externalTrackpads; },
                                .restart = [this] { startTouch(); }}),
       self_(std::make_shared<Coordinator*>(this)) {
-    std::weak_ptr<Coordinator*> weak = self_;
-    touch_.onFrame = [weak](const std::vector<TouchPoint>& touches, double time, const TouchInput::Device& device) {
-        if (auto self = weak.lock()) {
-            (*self)->process(touches, time, device);
-        }
+    // Frames arrive only while touch input runs, and the destructor stops it before anything else goes.
+    touch_.onFrame = [this](const std::vector<TouchPoint>& touches, double time, const TouchInput::Device& device) {
+        process(touches, time, device);
     };
     // The status as it is when the block runs: a restart reports its intermediate stop before the new status, and
     // startTouch publishes the new one at once, so a captured value would arrive late and stale.

@@ -156,6 +156,7 @@ const GestureEngine& GestureSession::process(const std::vector<TouchPoint>& touc
         lastDevice_ = device.deviceID;
         lastEngine_ = &engines_[device.deviceID];
         lastTime_ = &lastFrameTime_[device.deviceID];
+        lastContext_ = &contexts_[device.deviceID];
     }
     *lastTime_ = time;
     GestureEngine& engine = *lastEngine_;
@@ -164,8 +165,8 @@ const GestureEngine& GestureSession::process(const std::vector<TouchPoint>& touc
     // (a finger resting or moving the pointer in the middle) needs no settings, keys or pointer state.
     if (!touches.empty() && std::holds_alternative<GestureEngine::IgnoredUntilLift>(engine.phase()) &&
         !engine.isBusy()) {
-        if (const auto cached = contexts_.find(device.deviceID); cached != contexts_.end()) {
-            const EngineContext& context = cached->second.context;
+        if (lastContext_->settings) {
+            const EngineContext& context = lastContext_->context;
             static_cast<void>(engine.process(touches, time, context));
             if (device.deviceID == gestureDevice_) {
                 publishHold(engine.clickHoldDeadline(time, context.feel.doubleTapMS / 1000));
@@ -384,6 +385,7 @@ void GestureSession::keepOnly(const std::set<std::uint64_t>& running) {
     std::erase_if(contexts_, [&](const auto& e) { return !running.contains(e.first); });
     lastEngine_ = nullptr;
     lastTime_ = nullptr;
+    lastContext_ = nullptr;
 }
 
 void GestureSession::followWithWatchdog() {

@@ -148,6 +148,8 @@ private:
     std::uint64_t lastDevice_ = 0;
     GestureEngine* lastEngine_ = nullptr;
     double* lastTime_ = nullptr;
+    // Its context, empty (no settings) until the first full frame builds one.
+    ContextCache* lastContext_ = nullptr;
     std::uint64_t contextBuilds_ = 0;
 
     // The gesture snapshot: replaced at the first event of every gesture, never cleared.

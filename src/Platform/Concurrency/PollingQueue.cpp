@@ -1,5 +1,7 @@
 #include "PollingQueue.h"
 
+#include "PlainSyscalls.h"
+
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -43,6 +45,7 @@ PollingQueue::~PollingQueue() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        posted_.store(true);
     }
     wakeUp();
     thread_.join();
@@ -60,14 +63,12 @@ void PollingQueue::wakeUp() {
 }
 
 void PollingQueue::async(Task task) {
-    bool wake = false;
     {
         std::lock_guard lock(mutex_);
         tasks_.push_back(std::move(task));
-        wake = sleeping_;
-        sleeping_ = false;
+        posted_.store(true);
     }
-    if (wake) {
+    if (sleeping_.exchange(false)) {
         wakeUp();
     }
 }
@@ -81,14 +82,12 @@ DelayedTask PollingQueue::after(double seconds, Task task) {
     DelayedTask handle(flag);
     const auto delay = std::chrono::duration<double>(seconds > 0 ? seconds : 0);
     const TimePoint due = Clock::now() + std::chrono::duration_cast<std::chrono::nanoseconds>(delay);
-    bool wake = false;
     {
         std::lock_guard lock(mutex_);
         delayed_.emplace(due, Delayed{std::move(task), handle});
-        wake = sleeping_;
-        sleeping_ = false;
+        posted_.store(true);
     }
-    if (wake) {
+    if (sleeping_.exchange(false)) {
         wakeUp();
     }
     return handle;
@@ -147,7 +146,7 @@ void PollingQueue::pollOnce(int timeout) {
         // Nothing can wake a poll: only tasks run, and the thread waits for them below.
         return;
     }
-    if (::poll(pollfds_.data(), pollfds_.size(), timeout) < 0) {
+    if (plainPoll(pollfds_.data(), pollfds_.size(), timeout) < 0) {
         return;
     }
     if ((pollfds_[0].revents & POLLIN) != 0) {
@@ -182,47 +181,61 @@ void PollingQueue::pollOnce(int timeout) {
     }
 }
 
+bool PollingQueue::takeTasks(TimePoint& now) {
+    std::unique_lock lock(mutex_);
+    posted_.store(false);
+    if (!delayed_.empty() && now == TimePoint{}) {
+        now = Clock::now();
+    }
+    // A queue that is going away finishes the work already queued but starts no delayed work: a time-out falling
+    // due during shutdown would reach services that are already gone.
+    while (!stopping_ && !delayed_.empty() && delayed_.begin()->first <= now) {
+        Delayed entry = std::move(delayed_.begin()->second);
+        delayed_.erase(delayed_.begin());
+        if (!entry.handle.isCancelled()) {
+            tasks_.push_back([task = std::move(entry.task), handle = entry.handle] {
+                // Cancelling stays possible until the task actually starts.
+                if (handle.claimToRun()) {
+                    task();
+                }
+            });
+        }
+    }
+    std::swap(tasks_, running_);
+    nextDelayed_ = !stopping_ && !delayed_.empty() ? delayed_.begin()->first : TimePoint::max();
+    return stopping_;
+}
+
 void PollingQueue::run() {
     for (;;) {
-        // The clock is read only when something is timed: a turn for input alone reads none.
+        // The clock is read only when something is timed, and the lock taken only when something was queued: a
+        // turn for input alone does neither.
         TimePoint now{};
-        TimePoint due = TimePoint::max();
-        bool haveTasks = false;
-        {
-            std::unique_lock lock(mutex_);
-            if (!delayed_.empty()) {
-                now = Clock::now();
+        if (nextDelayed_ != TimePoint::max()) {
+            now = Clock::now();
+        }
+        if (posted_.load() || nextDelayed_ <= now) {
+            stopSeen_ = takeTasks(now);
+        }
+        const bool haveTasks = !running_.empty();
+        if (stopSeen_ && !haveTasks) {
+            return;
+        }
+        if (!haveTasks) {
+            // About to sleep: anything posted from now on writes the wake-up descriptor, and anything posted
+            // before it is seen here.
+            sleeping_.store(true);
+            if (posted_.load()) {
+                sleeping_.store(false);
+                continue;
             }
-            // A queue that is going away finishes the work already queued but starts no delayed work: a time-out
-            // falling due during shutdown would reach services that are already gone.
-            while (!stopping_ && !delayed_.empty() && delayed_.begin()->first <= now) {
-                Delayed entry = std::move(delayed_.begin()->second);
-                delayed_.erase(delayed_.begin());
-                if (!entry.handle.isCancelled()) {
-                    tasks_.push_back([task = std::move(entry.task), handle = entry.handle] {
-                        // Cancelling stays possible until the task actually starts.
-                        if (handle.claimToRun()) {
-                            task();
-                        }
-                    });
-                }
-            }
-            std::swap(tasks_, running_);
-            haveTasks = !running_.empty();
-            if (stopping_ && !haveTasks) {
-                return;
-            }
-            if (!stopping_ && !delayed_.empty()) {
-                due = delayed_.begin()->first;
-            }
-            sleeping_ = !haveTasks;
-            if (!wake_ && !haveTasks) {
+            if (!wake_) {
                 // Without a wake-up descriptor the thread cannot poll: it looks again in a millisecond.
-                lock.unlock();
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 continue;
             }
         }
+        TimePoint due = nextDelayed_;
         for (const Watch& entry : watches_) {
             due = std::min(due, entry.deadline);
         }
@@ -232,6 +245,10 @@ void PollingQueue::run() {
         // With tasks waiting the poll only looks; input ready before they were queued is handled first.
         if (!haveTasks || !watches_.empty()) {
             pollOnce(haveTasks ? 0 : timeoutUntil(due, now));
+        }
+        // Awake: a poster need not write the wake-up descriptor until the thread is about to sleep again.
+        if (!haveTasks) {
+            sleeping_.store(false, std::memory_order_relaxed);
         }
         while (!running_.empty()) {
             Task task = std::move(running_.front());

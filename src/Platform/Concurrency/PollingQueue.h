@@ -3,6 +3,7 @@
 #include "Executor.h"
 #include "GestureCore/FileDescriptor.h"
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -69,6 +70,9 @@ private:
     };
 
     void run();
+    // Under the lock: moves the queued tasks and the delayed ones due by `now` (read here when it is unset and
+    // something is delayed) to `running_`, and notes the next delayed time. True when the queue is stopping.
+    bool takeTasks(TimePoint& now);
     // Waits in poll() until a watched descriptor or the wake-up is ready or `timeout` ms pass, and calls the
     // handlers.
     void pollOnce(int timeout);
@@ -83,12 +87,19 @@ private:
     std::deque<Task> tasks_;
     std::multimap<TimePoint, Delayed> delayed_;
     bool stopping_ = false;
-    // The thread sleeps in poll(), or is about to: a new task must write the wake-up descriptor.
-    bool sleeping_ = false;
+    // Set, under mutex_, by whatever changes the fields above; the thread takes the lock only when it finds it set,
+    // so that a turn for input alone locks nothing.
+    std::atomic<bool> posted_ = false;
+    // The thread sleeps in poll(), or is about to: a new task must write the wake-up descriptor. The thread sets it
+    // and then looks at `posted_`; a poster sets `posted_` and then takes this: one of the two sees the other.
+    std::atomic<bool> sleeping_ = false;
 
-    // The queue thread's own: the tasks taken from `tasks_` for this turn, the watches and their pollfds (the wake-up
-    // first), rebuilt when the watches change.
+    // The queue thread's own: the tasks taken from `tasks_` for this turn, the earliest delayed task's time as of
+    // the last look, the watches and their pollfds (the wake-up first), rebuilt when the watches change.
     std::deque<Task> running_;
+    TimePoint nextDelayed_ = TimePoint::max();
+    // `stopping_` as of the last look: the thread ends once it has run what was queued.
+    bool stopSeen_ = false;
     std::vector<Watch> watches_;
     std::vector<pollfd> pollfds_;
     bool watchesChanged_ = false;

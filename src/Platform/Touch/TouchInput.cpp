@@ -219,6 +219,32 @@ std::set<std::uint64_t> TouchInput::connectedIDs(bool includeExternal) {
 }
 
 void TouchInput::handle(const std::string& ref, const RawTouchFrame& frame) {
+    // The direct path with nothing changed since the last frame of this device: no lock, no lookup, no copy.
+    if (readsOnQueue_ && &ref == directRef_ && devicesEpoch_.load(std::memory_order_acquire) == directEpoch_ &&
+        queuedCount_.load(std::memory_order_relaxed) == 0 && touchQueue_.isCurrent()) {
+        const double time = clock_.now();
+        if (!checkInto(frame, direct_.device, direct_.touches)) {
+            directInvalid();
+            return;
+        }
+        direct_.time = time;
+        if (onFrame) {
+            onFrame(direct_.touches, direct_.time, direct_.device);
+        }
+        return;
+    }
+    handleLocked(ref, frame);
+}
+
+void TouchInput::directInvalid() {
+    std::lock_guard lock(ingress_);
+    // The next frame goes the long way, which counts the run of invalid frames down again.
+    directRef_ = nullptr;
+    markInvalid();
+}
+
+// Kept out of handle(), so that the direct path pays for none of its stack and locking.
+void TouchInput::handleLocked(const std::string& ref, const RawTouchFrame& frame) {
     std::unique_lock lock(ingress_);
     // A source hands over the same string for every frame of a device: while the devices stay as they are, its
     // address finds the device again without comparing names.
@@ -247,6 +273,8 @@ void TouchInput::handle(const std::string& ref, const RawTouchFrame& frame) {
             direct_.device = device;
             directFrom_ = &device;
         }
+        directRef_ = &ref;
+        directEpoch_ = devicesEpoch_.load(std::memory_order_relaxed);
         lock.unlock();
         if (onFrame) {
             onFrame(direct_.touches, direct_.time, direct_.device);
@@ -345,6 +373,7 @@ void TouchInput::lost(const std::string& ref) {
 
 // Called with ingress_ held, whenever a device is added or removed.
 void TouchInput::forgetLookups() {
+    devicesEpoch_.fetch_add(1, std::memory_order_release);
     lastRef_ = nullptr;
     lastDevice_ = nullptr;
     directFrom_ = nullptr;

@@ -4,6 +4,7 @@
 #include "GestureCore/TouchPoint.h"
 #include "TouchDeviceSource.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -113,6 +114,8 @@ private:
     // check() into `touches`, which keeps its capacity; false when the frame is invalid.
     static bool checkInto(const RawTouchFrame& frame, const Device& device, std::vector<TouchPoint>& touches);
     void handle(const std::string& ref, const RawTouchFrame& frame);
+    [[gnu::noinline]] void directInvalid();
+    [[gnu::noinline]] void handleLocked(const std::string& ref, const RawTouchFrame& frame);
     void deliverNext();
     void lost(const std::string& ref);
     void forgetLookups();
@@ -149,12 +152,19 @@ private:
     std::mutex queuedLock_;
     std::vector<std::unique_ptr<QueuedFrame>> queued_;
     std::size_t queuedHead_ = 0;
-    std::size_t queuedCount_ = 0;
+    // Written under both locks; read without them by the direct path.
+    std::atomic<std::size_t> queuedCount_ = 0;
     std::vector<std::unique_ptr<QueuedFrame>> spareFrames_;
     // The frame being delivered directly on the touch queue, and the entry of `devices_` its device was copied
     // from; touched only there, under ingress_.
     QueuedFrame direct_;
     const Device* directFrom_ = nullptr;
+    // Counts changes of `devices_` (under ingress_, read without it). While it stays at `directEpoch_` and frames
+    // keep coming with the string at `directRef_`, the device in `direct_` is still the one the string names and no
+    // invalid frame is being counted, so the direct path takes no lock. The last two are the touch queue's own.
+    std::atomic<std::uint64_t> devicesEpoch_ = 0;
+    std::uint64_t directEpoch_ = 0;
+    const std::string* directRef_ = nullptr;
 
     // Blocks queued for later hold this weakly and do nothing once the input is gone.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <future>
 #include <string>
@@ -160,6 +161,52 @@ TEST(PollingQueueTest, ShutdownRunsQueuedTasksAndNoHandlerOrPendingTimer) {
     EXPECT_EQ(ran.size(), 10u);
     EXPECT_FALSE(timerRan);
     EXPECT_EQ(handlerCalls, 0);
+}
+
+// The thread takes no lock on a turn for input alone, so a task posted just as it goes to sleep must still wake it:
+// posters on several threads each wait for their task, again and again, while input keeps the queue turning. A
+// lost wake-up leaves a task waiting for ever (bounded here, to fail instead of hang).
+TEST(PollingQueueTest, NoTaskIsLeftAsleepWhilePostersRaceTheThreadToSleep) {
+    PollingQueue queue("test");
+    Pipe pipe;
+    std::vector<std::string> input; // touched on the queue only
+    queue.sync([&] { queue.watch(pipe.read.get(), [&](short) { readAll(pipe.read.get(), input); }); });
+    std::atomic<int> stuck = 0;
+    std::atomic<int> ran = 0;
+    std::vector<std::thread> posters;
+    for (int poster = 0; poster < 4; ++poster) {
+        posters.emplace_back([&, poster] {
+            for (int round = 0; round < 500 && stuck == 0; ++round) {
+                if (poster == 0) {
+                    pipe.send(static_cast<std::uint8_t>(round));
+                }
+                std::promise<void> done;
+                auto future = done.get_future();
+                if (round % 2 == 0) {
+                    queue.async([&] {
+                        ++ran;
+                        done.set_value();
+                    });
+                } else {
+                    queue.after(0, [&] {
+                        ++ran;
+                        done.set_value();
+                    });
+                }
+                if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+                    ++stuck;
+                    // The task still refers to `done`: wait for it, however long, rather than leave it dangling.
+                    future.wait();
+                }
+            }
+        });
+    }
+    for (auto& poster : posters) {
+        poster.join();
+    }
+    EXPECT_EQ(stuck, 0);
+    EXPECT_EQ(ran, 2000);
+    queue.sync([&] { queue.unwatch(pipe.read.get()); });
 }
 
 } // namespace

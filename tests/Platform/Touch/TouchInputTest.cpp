@@ -374,5 +374,60 @@ TEST_F(TouchInputTest, QueuedWorkOfADestroyedInputDoesNothing) {
     EXPECT_TRUE(statuses_.empty());
 }
 
+// A source that reads on the touch queue (the evdev reader) has its frames handed on at once, and after the first
+// frame of a device without a lock or a lookup: what that remembers must follow restarts and lost devices, and the
+// run of invalid frames must be counted on it as on the long way.
+TEST(TouchInputDirectTest, FramesOfASourceOnTheQueueFollowRestartsAndCountInvalidRuns) {
+    SimTouchSource source;
+    source.readsOnQueue = true;
+    ManualScheduler touchQueue;
+    ManualScheduler mainQueue;
+    ManualScheduler clock{1000};
+    std::vector<std::pair<std::string, double>> frames;
+    TouchInput input(source, touchQueue, mainQueue, clock);
+    input.onFrame = [&](const std::vector<TouchPoint>& touches, double, const TouchDevice& device) {
+        frames.emplace_back(device.ref, touches.empty() ? -1 : touches[0].x);
+    };
+
+    source.devices = {trackpad("a", 1), trackpad("b", 2, true, 200)};
+    input.start(true);
+    for (const char* ref : {"a", "a", "b", "a"}) {
+        source.deliver(ref, oneFinger(0.5));
+    }
+    EXPECT_EQ(frames, (std::vector<std::pair<std::string, double>>{{"a", 50}, {"a", 50}, {"b", 100}, {"a", 50}}))
+        << "delivered at once, each with its own device";
+
+    // The same node comes back as a larger trackpad.
+    frames.clear();
+    source.devices = {trackpad("a", 1, true, 150)};
+    input.start(true);
+    source.deliver("a", oneFinger(0.5));
+    source.deliver("b", oneFinger(0.5));
+    EXPECT_EQ(frames, (std::vector<std::pair<std::string, double>>{{"a", 75}}));
+
+    // A valid frame ends a run of invalid ones; a full run stops input.
+    for (int i = 0; i + 1 < TouchInput::invalidFrameLimit; ++i) {
+        source.deliver("a", invalidFrame());
+    }
+    source.deliver("a", oneFinger());
+    for (int i = 0; i + 1 < TouchInput::invalidFrameLimit; ++i) {
+        source.deliver("a", invalidFrame());
+    }
+    EXPECT_EQ(mainQueue.pendingCount(), 0u);
+    source.deliver("a", invalidFrame());
+    mainQueue.runPending();
+    EXPECT_EQ(input.status(), Status::invalidData);
+
+    // After a loss the lost device's frames go nowhere.
+    source.devices = {trackpad("a", 1), trackpad("b", 2)};
+    input.start(true);
+    frames.clear();
+    source.deliver("b", oneFinger());
+    source.lose("b");
+    source.deliver("b", oneFinger());
+    source.deliver("a", oneFinger());
+    EXPECT_EQ(frames, (std::vector<std::pair<std::string, double>>{{"b", 50}, {"a", 50}}));
+}
+
 } // namespace
 } // namespace ferlune

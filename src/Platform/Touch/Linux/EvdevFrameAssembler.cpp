@@ -4,6 +4,12 @@
 
 namespace ferlune {
 
+static_assert(evdevCodes::evSyn == EV_SYN && evdevCodes::evAbs == EV_ABS && evdevCodes::synReport == SYN_REPORT &&
+              evdevCodes::synDropped == SYN_DROPPED && evdevCodes::absMtSlot == ABS_MT_SLOT &&
+              evdevCodes::absMtTouchMajor == ABS_MT_TOUCH_MAJOR && evdevCodes::absMtToolType == ABS_MT_TOOL_TYPE &&
+              evdevCodes::absMtPositionX == ABS_MT_POSITION_X && evdevCodes::absMtPositionY == ABS_MT_POSITION_Y &&
+              evdevCodes::absMtTrackingID == ABS_MT_TRACKING_ID && evdevCodes::absMtToolY == ABS_MT_TOOL_Y);
+
 namespace {
 
 double rangeOf(const EvdevAxis* axis) {
@@ -27,68 +33,6 @@ EvdevFrameAssembler::EvdevFrameAssembler(EvdevDeviceDescription description)
     if (axis(ABS_MT_TOUCH_MAJOR) != nullptr && x != nullptr && x->resolution > 0) {
         scale_.majorResolution = x->resolution;
     }
-}
-
-EvdevFrameAssembler::Slot* EvdevFrameAssembler::current() {
-    if (currentSlot_ < 0 || currentSlot_ >= static_cast<int>(slots_.size())) {
-        return nullptr;
-    }
-    return &slots_[static_cast<std::size_t>(currentSlot_)];
-}
-
-bool EvdevFrameAssembler::feed(std::uint16_t type, std::uint16_t code, std::int32_t value) {
-    if (type == EV_SYN) {
-        if (code == SYN_DROPPED) {
-            dropping_ = true;
-            return false;
-        }
-        if (code == SYN_REPORT) {
-            if (dropping_) {
-                dropping_ = false;
-                return false;
-            }
-            return true;
-        }
-        return false;
-    }
-    if (dropping_ || type != EV_ABS) {
-        return false;
-    }
-    if (code == ABS_MT_SLOT) {
-        currentSlot_ = value;
-        return false;
-    }
-    // The single-touch axes and anything else outside the slots' codes.
-    if (code < ABS_MT_TOUCH_MAJOR || code > ABS_MT_TOOL_Y) {
-        return false;
-    }
-    // Events for a slot beyond what the device declared (or beyond maxSlots) go nowhere.
-    Slot* slot = current();
-    if (slot == nullptr) {
-        return false;
-    }
-    switch (code) {
-    case ABS_MT_TRACKING_ID:
-        // A new id in a slot that still held a contact is a new contact; the kernel sends only changed values, so
-        // position and size carry over until the device reports new ones.
-        slot->trackingID = value < 0 ? -1 : value;
-        break;
-    case ABS_MT_POSITION_X:
-        slot->x = value;
-        break;
-    case ABS_MT_POSITION_Y:
-        slot->y = value;
-        break;
-    case ABS_MT_TOUCH_MAJOR:
-        slot->touchMajor = value;
-        break;
-    case ABS_MT_TOOL_TYPE:
-        slot->toolType = value;
-        break;
-    default:
-        break;
-    }
-    return false;
 }
 
 RawTouchFrame EvdevFrameAssembler::frame() const {

@@ -8,6 +8,22 @@
 
 namespace ferlune {
 
+// The evdev codes the assembler reads (checked against the kernel's header where it is compiled), so that this
+// header, which every event goes through inline, need not bring the kernel's macros to its includers.
+namespace evdevCodes {
+constexpr std::uint16_t evSyn = 0x00;
+constexpr std::uint16_t evAbs = 0x03;
+constexpr std::uint16_t synReport = 0;
+constexpr std::uint16_t synDropped = 3;
+constexpr std::uint16_t absMtSlot = 0x2f;
+constexpr std::uint16_t absMtTouchMajor = 0x30;
+constexpr std::uint16_t absMtToolType = 0x37;
+constexpr std::uint16_t absMtPositionX = 0x35;
+constexpr std::uint16_t absMtPositionY = 0x36;
+constexpr std::uint16_t absMtTrackingID = 0x39;
+constexpr std::uint16_t absMtToolY = 0x3d;
+} // namespace evdevCodes
+
 // Assembles the multitouch protocol B event stream of one device (slots, tracking ids, positions) into one frame
 // per SYN_REPORT. Each frame holds every slot with a contact, in slot order, converted by the device's description.
 //
@@ -64,5 +80,68 @@ private:
     int currentSlot_ = 0;
     bool dropping_ = false;
 };
+
+inline EvdevFrameAssembler::Slot* EvdevFrameAssembler::current() {
+    if (currentSlot_ < 0 || currentSlot_ >= static_cast<int>(slots_.size())) {
+        return nullptr;
+    }
+    return &slots_[static_cast<std::size_t>(currentSlot_)];
+}
+
+// Inline: the reader calls it for every event.
+inline bool EvdevFrameAssembler::feed(std::uint16_t type, std::uint16_t code, std::int32_t value) {
+    if (type == evdevCodes::evSyn) {
+        if (code == evdevCodes::synDropped) {
+            dropping_ = true;
+            return false;
+        }
+        if (code == evdevCodes::synReport) {
+            if (dropping_) {
+                dropping_ = false;
+                return false;
+            }
+            return true;
+        }
+        return false;
+    }
+    if (dropping_ || type != evdevCodes::evAbs) {
+        return false;
+    }
+    if (code == evdevCodes::absMtSlot) {
+        currentSlot_ = value;
+        return false;
+    }
+    // The single-touch axes and anything else outside the slots' codes.
+    if (code < evdevCodes::absMtTouchMajor || code > evdevCodes::absMtToolY) {
+        return false;
+    }
+    // Events for a slot beyond what the device declared (or beyond maxSlots) go nowhere.
+    Slot* slot = current();
+    if (slot == nullptr) {
+        return false;
+    }
+    switch (code) {
+    case evdevCodes::absMtTrackingID:
+        // A new id in a slot that still held a contact is a new contact; the kernel sends only changed values, so
+        // position and size carry over until the device reports new ones.
+        slot->trackingID = value < 0 ? -1 : value;
+        break;
+    case evdevCodes::absMtPositionX:
+        slot->x = value;
+        break;
+    case evdevCodes::absMtPositionY:
+        slot->y = value;
+        break;
+    case evdevCodes::absMtTouchMajor:
+        slot->touchMajor = value;
+        break;
+    case evdevCodes::absMtToolType:
+        slot->toolType = value;
+        break;
+    default:
+        break;
+    }
+    return false;
+}
 
 } // namespace ferlune

@@ -1,5 +1,7 @@
 #include "EvdevReader.h"
 
+#include "Platform/Concurrency/PlainSyscalls.h"
+
 #include <linux/input.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -128,7 +130,7 @@ void EvdevReader::drain(Device& device) {
     // A frame of one moving finger is some six events; most reads take one frame whole.
     input_event events[64];
     for (;;) {
-        const ssize_t got = ::read(device.fd.get(), events, sizeof events);
+        const ssize_t got = plainRead(device.fd.get(), events, sizeof events);
         if (got < 0 && errno == EINTR) {
             continue;
         }

@@ -55,7 +55,8 @@ bool SimTouchSource::deliver(const std::string& ref, const RawTouchFrame& frame)
     if (!handler_) {
         return false;
     }
-    handler_(ref, frame);
+    const auto open = open_.find(ref);
+    handler_(open != open_.end() ? *open : ref, frame);
     return true;
 }
 

@@ -12,13 +12,15 @@ namespace ferlune {
 class SimTouchSource final : public TouchDeviceSource {
 public:
     bool isAvailable() override { return !unavailable; }
+    bool readsOnTouchQueue() const override { return readsOnQueue; }
     std::optional<std::vector<TouchDeviceCandidate>> enumerate() override;
     std::vector<std::string> open(const std::vector<TouchDevice>& devices, FrameHandler handler,
                                   LostHandler lost) override;
     void close() override;
 
     // Delivers `frame` as if device `ref` had sent it, while any device is open (the touch input decides whether
-    // it knows the device). Returns whether anything received it.
+    // it knows the device). Returns whether anything received it. Like a reader, it hands over one string per open
+    // device, the same for every frame.
     bool deliver(const std::string& ref, const RawTouchFrame& frame);
     // The open device `ref` can no longer be read, as after an unplug: it is closed and the loss reported.
     void lose(const std::string& ref);
@@ -34,6 +36,8 @@ public:
     SimInputMonitor monitor;
     // The connected devices, in enumeration order.
     std::vector<TouchDeviceCandidate> devices;
+    // Frames are delivered on the touch queue itself, as the evdev reader does (set before the touch input is made).
+    bool readsOnQueue = false;
     // Devices cannot be looked for at all.
     bool unavailable = false;
     // Enumeration gives no list.
