@@ -31,6 +31,7 @@ namespace {
 constexpr int sidebarTile = 22;
 constexpr int headerTile = 36;
 constexpr int headingHeight = 34;
+constexpr int firstHeadingHeight = 24;
 constexpr int pageIdRole = Qt::UserRole;
 
 // The tiles' colours, one per page.
@@ -176,11 +177,10 @@ void SettingsView::buildSidebar() {
         auto* heading = new QListWidgetItem(group.title, sidebar_);
         heading->setFlags(Qt::ItemIsEnabled);
         heading->setFont(Style::font(FormText::captionPixels, QFont::DemiBold));
-        // Room above every heading but the first, so that each group stands apart from the rows before it.
-        if (!headings.empty()) {
-            heading->setSizeHint(QSize(0, headingHeight));
-            heading->setTextAlignment(Qt::AlignLeft | Qt::AlignBottom);
-        }
+        // Room above every heading, more above all but the first, so that each group stands apart from the rows
+        // before it.
+        heading->setSizeHint(QSize(0, headings.empty() ? firstHeadingHeight : headingHeight));
+        heading->setTextAlignment(Qt::AlignLeft | Qt::AlignBottom);
         headings.push_back(heading);
         for (const Page& entry : group.pages) {
             auto* row = new QListWidgetItem(QIcon(IconTile::render(entry.symbol, entry.color, sidebarTile, ratio)),
