@@ -110,18 +110,20 @@ struct LinuxDesktop::Parts {
           desktops(x, clock), applications(x, *entries), processApps(ServerAppVolume::procParent),
           audioDevices(
               sound, records, [this](std::int64_t pid) { return processApps.bundleIDOf(pid); }, ownPid),
-          appVolume(appVolumeSound, appVolumeRecords, queues.appVolume, queues.main,
-                    ServerAppVolume::Desktop{[this](const std::string& bundleID) {
-                                                 ServerAppVolume::AppMatch match{bundleID, {}, std::nullopt};
-                                                 for (const auto& app : applications.running()) {
-                                                     if (app.bundleIdentifier == bundleID) {
-                                                         match.pids.push_back(app.pid);
-                                                     }
-                                                 }
-                                                 return match;
-                                             },
-                                             [this](std::int64_t pid) { return applications.application(pid); }},
-                    ownPid),
+          appVolume(
+              appVolumeSound, appVolumeRecords, queues.appVolume, queues.main,
+              ServerAppVolume::Desktop{.match =
+                                           [this](const std::string& bundleID) {
+                                               ServerAppVolume::AppMatch match{bundleID, {}, std::nullopt};
+                                               for (const auto& app : applications.running()) {
+                                                   if (app.bundleIdentifier == bundleID) {
+                                                       match.pids.push_back(app.pid);
+                                                   }
+                                               }
+                                               return match;
+                                           },
+                                       .appOf = [this](std::int64_t pid) { return applications.application(pid); }},
+              ownPid),
           levelsOfDesktop(volume, displayBrightness, keyboardLight, appVolume, queues.audio, queues.main),
           shell(keyboard, currentDesktop(), ::getpid()),
           shortcuts(LinuxShortcutsCatalog::defaultFolder(), queues.shortcuts, queues.main), shortcutsModel(shortcuts),

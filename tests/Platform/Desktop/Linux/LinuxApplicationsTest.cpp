@@ -65,8 +65,8 @@ protected:
         ASSERT_TRUE(x && windows && front);
         desktops = std::make_unique<X11Desktops>(*x, SystemClock::shared());
         applications = std::make_unique<LinuxApplications>(*x, *entries);
-        clipboardHistory =
-            std::make_unique<ClipboardHistory>(ClipboardHistory::Backends{clipboard, *front, main, {}, {}});
+        clipboardHistory = std::make_unique<ClipboardHistory>(
+            ClipboardHistory::Backends{.clipboard = clipboard, .front = *front, .main = main});
         runner = std::make_unique<ActionRunner>(ActionRunner::Backends{
             .input = {.keyboard = keyboard, .layout = keyboard},
             .desktop = {.desktops = *desktops,
