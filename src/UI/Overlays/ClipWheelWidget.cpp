@@ -36,6 +36,8 @@ constexpr int footerHeight = 18 + 14;
 constexpr double iconSize = 28;
 constexpr double cardPadding = 14;
 constexpr double columnSpacing = 12;
+// Around a card's face, for the antialiased edge of its border.
+constexpr double faceMargin = 2;
 
 const QColor panelColour(30, 30, 34);
 const QColor textColour(Qt::white);
@@ -440,20 +442,16 @@ void ClipWheelWidget::paintCard(QPainter& painter, const Card& card, const QPoin
     painter.setTransform(tilt, true);
     painter.scale(place.scale, place.scale);
     const QRectF box(-cardWidth / 2, -place.height / 2, cardWidth, place.height);
-    QPainterPath shape;
-    shape.addRoundedRect(box, cardRadius, cardRadius);
     const double pasted = card.focused ? pastedLook_ : 0;
-    if (card.focused) {
-        painter.fillPath(shape, withAlpha(accentColour, lerp(0.16, 0.35, pasted)));
-        painter.setPen(QPen(withAlpha(accentColour, 0.7), 1.5));
-        painter.drawPath(shape);
-    } else {
-        painter.fillPath(shape, withAlpha(textColour, 0.05));
+    // A card at rest is one picture; one changing its height or easing into the pasted look has its background
+    // drawn as it is now.
+    const bool atRest = place.height == (card.focused ? focusedCardHeight : cardHeight) && (pasted == 0 || pasted == 1);
+    if (!atRest) {
+        paintBacking(painter, box, card.focused, pasted);
     }
-
-    const Face& drawn = face(card, ratio);
-    painter.drawPixmap(box.topLeft(), drawn.content);
-    if (!drawn.picture.isNull()) {
+    const Face& drawn = face(card, atRest ? 1 + static_cast<int>(pasted) : 0, ratio);
+    painter.drawPixmap(box.topLeft() - QPointF(faceMargin, faceMargin), drawn.content);
+    if (!drawn.picture.isNull() && !drawn.pictureInContent) {
         // A focused card gliding in is shorter than at rest, and its picture with it.
         const QRectF content =
             box.adjusted(cardPadding + iconSize + columnSpacing, cardPadding, -cardPadding, -cardPadding);
@@ -469,13 +467,25 @@ void ClipWheelWidget::paintCard(QPainter& painter, const Card& card, const QPoin
     painter.restore();
 }
 
-const ClipWheelWidget::Face& ClipWheelWidget::face(const Card& card, qreal ratio) {
+void ClipWheelWidget::paintBacking(QPainter& painter, const QRectF& box, bool focused, double pasted) {
+    QPainterPath shape;
+    shape.addRoundedRect(box, cardRadius, cardRadius);
+    if (focused) {
+        painter.fillPath(shape, withAlpha(accentColour, lerp(0.16, 0.35, pasted)));
+        painter.setPen(QPen(withAlpha(accentColour, 0.7), 1.5));
+        painter.drawPath(shape);
+    } else {
+        painter.fillPath(shape, withAlpha(textColour, 0.05));
+    }
+}
+
+const ClipWheelWidget::Face& ClipWheelWidget::face(const Card& card, int backing, qreal ratio) {
     if (ratio != faceRatio_) {
         faces_.clear();
         faceRatio_ = ratio;
     }
     const Clip& clip = model_.clips[card.index];
-    const auto key = std::make_tuple(clip.id.string(), card.focused, card.pinned);
+    const auto key = std::make_tuple(clip.id.string(), card.focused, card.pinned, backing);
     auto found = faces_.find(key);
     if (found != faces_.end()) {
         return found->second;
@@ -483,10 +493,14 @@ const ClipWheelWidget::Face& ClipWheelWidget::face(const Card& card, qreal ratio
     // The face of the card at rest, from its top left corner.
     const QRectF box(0, 0, cardWidth, card.focused ? focusedCardHeight : cardHeight);
     Face made;
-    made.content = blankPixmap(box.size(), ratio);
+    made.content = blankPixmap(box.size() + QSizeF(2 * faceMargin, 2 * faceMargin), ratio);
     QPainter painter(&made.content);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(faceMargin, faceMargin);
+    if (backing != 0) {
+        paintBacking(painter, box, card.focused, backing - 1);
+    }
 
     // Icon column: the source application's icon (or the clipboard), a star under a favourite's.
     const QRectF inner = box.adjusted(cardPadding, cardPadding, -cardPadding, -cardPadding);
@@ -501,6 +515,10 @@ const ClipWheelWidget::Face& ClipWheelWidget::face(const Card& card, qreal ratio
         painter.drawPixmap(QPointF(iconBox.center().x() - 5.5, iconBox.bottom() + 6), star);
     }
     paintContent(painter, clip, inner.adjusted(iconSize + columnSpacing, 0, 0, 0), card.focused, made);
+    if (backing != 0 && !made.picture.isNull()) {
+        painter.drawPixmap(made.pictureOrigin, made.picture);
+        made.pictureInContent = true;
+    }
     painter.end();
     ++facesDrawn_;
     return faces_.emplace(key, std::move(made)).first->second;

@@ -121,8 +121,10 @@ private:
     };
     // What a card shows on its face, drawn once at the screen's pixel density and then drawn under the card's tilt.
     struct Face {
-        // The icon column and the text, in the card's own coordinates from its top left corner.
+        // The icon column and the text, in the card's own coordinates from its top left corner, outside it a margin
+        // of `faceMargin`; on a card at rest also its rounded background and its picture.
         QPixmap content;
+        bool pictureInContent = false;
         // A picture clip's picture with its rounded corners, at the size it has on a card at rest.
         QPixmap picture;
         QSizeF pictureSize;
@@ -133,7 +135,9 @@ private:
     // The panel, its shadow and the header's title: the same on every paint.
     const QPixmap& chrome(qreal ratio);
     void paintCard(QPainter& painter, const Card& card, const QPointF& centre, qreal ratio);
-    const Face& face(const Card& card, qreal ratio);
+    // `backing`: 0 for the content alone, 1 with a background at rest, 2 with the pasted card's background.
+    const Face& face(const Card& card, int backing, qreal ratio);
+    static void paintBacking(QPainter& painter, const QRectF& box, bool focused, double pasted);
     void paintContent(QPainter& painter, const Clip& clip, const QRectF& box, bool focused, Face& face);
     QPixmap sourceIcon(const Clip& clip);
     // The text fitted to a card's lines, kept per clip and look.
@@ -165,8 +169,8 @@ private:
     ClipPreviews previews_;
     // Fitted texts by clip id and look (focused or not).
     std::map<std::pair<std::string, bool>, QString> fitted_;
-    // Faces by clip id, look (focused or not) and favourite mark, all at `faceRatio_`.
-    std::map<std::tuple<std::string, bool, bool>, Face> faces_;
+    // Faces by clip id, look (focused or not), favourite mark and backing, all at `faceRatio_`.
+    std::map<std::tuple<std::string, bool, bool, int>, Face> faces_;
     qreal faceRatio_ = 0;
     std::size_t facesDrawn_ = 0;
     QPixmap chrome_;
