@@ -357,7 +357,7 @@ AppDelegate::Desktop LinuxDesktop::delegateDesktop() {
     };
 }
 
-std::function<bool()> LinuxDesktop::permissionCheck() {
+std::function<AccessGaps()> LinuxDesktop::permissionCheck() {
     Parts& p = *parts_;
     return [&p] {
         std::vector<std::string> nodes;
