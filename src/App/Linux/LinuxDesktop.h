@@ -21,6 +21,7 @@ class HUD;
 class InputDeviceMonitor;
 class KeyboardOutput;
 class OutputVolume;
+class PollingQueue;
 class ProgramQueues;
 class XConnection;
 
@@ -75,6 +76,8 @@ public:
 
     // After open().
     Queues queues();
+    // The touch queue itself, whose thread reads the trackpads (a replayed trackpad is read there too).
+    PollingQueue& touchReader();
     const Clock& clock() const;
     ActionRunner::Backends runnerBackends();
     Coordinator::Backends coordinatorBackends();
