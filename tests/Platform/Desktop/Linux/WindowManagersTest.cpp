@@ -1,5 +1,8 @@
-// gtest first: Xlib's None and Bool macros break its headers.
+// gtest and Qt first: Xlib's None and Bool macros break their headers.
 #include <gtest/gtest.h>
+
+#include "RealDesktopRunner.h"
+#include "Support/TestCoreApplication.h"
 
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Desktop/Linux/LinuxDesktopShell.h"
@@ -21,6 +24,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -300,6 +305,116 @@ TEST_P(WindowManagersTest, CommandsLandInsideTheWorkAreaAndLeaveNoKeyDown) {
         EXPECT_TRUE(eventually([&] { return keysDown().empty(); }, 1.0))
             << m.name << ": a bare Super left " << ::testing::PrintToString(keysDown());
     }
+}
+
+// One manager's row for the open-application command: one process with two applications' windows told apart by
+// their classes (as an office suite's), two entries of one program told apart by StartupWMClass, and an entry whose
+// Exec= is a wrapper script that starts the program as its child. Each command acts on its own entry's windows
+// only, which is read back from the server: the active window, the stacking order and WM_STATE.
+TEST_P(WindowManagersTest, OpenApplicationActsOnTheEntrysOwnWindows) {
+    namespace fs = std::filesystem;
+    const Manager& m = GetParam();
+    FERLUNE_REQUIRE_SERVICE(fs::exists("/usr/bin/Xvfb"), "Xvfb");
+    FERLUNE_REQUIRE_SERVICE(fs::exists("/usr/bin/" + m.command.front()), m.name);
+    ensureTestCoreApplication();
+    const fs::path scratch = fs::path(::testing::TempDir()) / ("ferlune-OpenApplication-" + std::string(m.name));
+    fs::remove_all(scratch);
+    fs::create_directories(scratch / "applications");
+    const auto entry = [&](const std::string& id, const std::string& exec, const std::string& extra = {}) {
+        const auto path = scratch / "applications" / (id + ".desktop");
+        std::ofstream(path) << "[Desktop Entry]\nType=Application\nName=" << id << "\nExec=" << exec << "\n" << extra;
+        return path.string();
+    };
+    const std::string program = FERLUNE_TEST_WINDOW;
+    const auto writer = entry("office-writer", program + " Writer^office-writer");
+    const auto calc = entry("office-calc", program + " Calc^office-calc");
+    const auto one = entry("ferlune-one", program + " One^FerluneOne", "StartupWMClass=FerluneOne\n");
+    const auto two = entry("ferlune-two", program + " Two^FerluneTwo", "StartupWMClass=FerluneTwo\n");
+    const auto script = scratch / "start-wrapped.sh";
+    std::ofstream(script) << "#!/bin/sh\n" << program << " Wrapped\n";
+    fs::permissions(script, fs::perms::owner_all);
+    const auto wrapped = entry("ferlune-wrapped", script.string());
+
+    PrivateDesktop desktop(m.command);
+    ASSERT_TRUE(desktop.managed()) << m.name << " manages the screen";
+    ChildProcess office({program, "Writer^office-writer", "Calc^office-calc"});
+    ChildProcess oneProcess({program, "One^FerluneOne"});
+    ChildProcess twoProcess({program, "Two^FerluneTwo"});
+    RealDesktopRunner rig({scratch / "applications"});
+    ASSERT_TRUE(rig.ready());
+    std::map<std::string, Window> window;
+    ASSERT_TRUE(eventually([&] {
+        for (const char* title : {"Writer", "Calc", "One", "Two"}) {
+            if (const auto found = rig.titled(title)) {
+                window[title] = *found;
+            }
+        }
+        return window.size() == 4;
+    })) << m.name;
+
+    // Brings `title`'s window to the front and waits for the history to follow.
+    const auto expectFront = [&](const std::string& title, const std::string& path, const char* step) {
+        EXPECT_TRUE(rig.waitWithEvents([&] { return rig.activeWindow() == window[title]; }))
+            << m.name << ", " << step << ": " << title << " is active";
+        EXPECT_TRUE(rig.waitWithEvents([&] { return rig.runner->history().current() == path; }))
+            << m.name << ", " << step << ": the history follows";
+        EXPECT_FALSE(rig.iconic(window[title])) << m.name << ", " << step;
+    };
+
+    rig.openApp(writer);
+    expectFront("Writer", writer, "one process's first application");
+    EXPECT_TRUE(rig.above(window["Writer"], window["Calc"])) << m.name;
+    rig.openApp(calc);
+    expectFront("Calc", calc, "its second application");
+    EXPECT_TRUE(rig.above(window["Calc"], window["Writer"])) << m.name;
+    rig.openApp(calc);
+    expectFront("Writer", writer, "again: back to the one before");
+    EXPECT_FALSE(rig.iconic(window["Calc"])) << m.name;
+
+    rig.openApp(one);
+    expectFront("One", one, "one of two entries of one program");
+    EXPECT_FALSE(rig.iconic(window["Two"])) << m.name;
+    EXPECT_TRUE(rig.above(window["One"], window["Two"])) << m.name;
+
+    rig.openApp(wrapped);
+    ASSERT_TRUE(rig.waitWithEvents([&] {
+        if (const auto found = rig.titled("Wrapped")) {
+            window["Wrapped"] = *found;
+        }
+        return window.contains("Wrapped");
+    })) << m.name << ": the wrapper script starts its program";
+    struct Closer {
+        Display* display;
+        Window window;
+        ~Closer() {
+            XKillClient(display, window);
+            XSync(display, False);
+        }
+    } closeWrapped{rig.x->display(), window["Wrapped"]};
+    expectFront("Wrapped", wrapped, "started through a wrapper script");
+    rig.openApp(wrapped);
+    expectFront("One", one, "the wrapped application again: back to the one before");
+    EXPECT_EQ(rig.copiesOf("Wrapped"), 1) << m.name << ": its window is found, no second copy starts";
+
+    // With nothing before it in a new history, the application in front hides: its windows only.
+    rig.openApp(writer);
+    expectFront("Writer", writer, "the first application once more");
+    rig.makeRunner();
+    rig.openApp(writer);
+    EXPECT_TRUE(rig.waitWithEvents([&] { return rig.iconic(window["Writer"]); })) << m.name << ": Writer hides";
+    for (auto& [t, w] : window) fprintf(stderr, "DEBUG %s %lx\n", t.c_str(), w);
+    fprintf(stderr, "DEBUG after writer hide: writer iconic %d\n", rig.iconic(window["Writer"]));
+    rig.openApp(one);
+    fprintf(stderr, "DEBUG after open one: writer iconic %d\n", rig.iconic(window["Writer"]));
+    expectFront("One", one, "another entry after the hide");
+    fprintf(stderr, "DEBUG after front one: writer iconic %d\n", rig.iconic(window["Writer"]));
+    rig.makeRunner();
+    rig.openApp(one);
+    EXPECT_TRUE(rig.waitWithEvents([&] { return rig.iconic(window["One"]); })) << m.name << ": One hides";
+    for (const char* other : {"Calc", "Two", "Wrapped"}) {
+        EXPECT_FALSE(rig.iconic(window[other])) << m.name << ": " << other << " stays";
+    }
+    EXPECT_TRUE(rig.iconic(window["Writer"])) << m.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(FiveManagers, WindowManagersTest,
