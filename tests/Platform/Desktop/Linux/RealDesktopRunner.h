@@ -154,15 +154,23 @@ public:
         return window && *window != 0 ? std::optional(static_cast<Window>(*window)) : std::nullopt;
     }
     // ICCCM's WM_STATE: the window manager's own word on whether a window is iconified.
-    bool iconic(Window window) const {
-        const Atom state = atom("WM_STATE");
-        const auto value = x->cardinalProperty(window, state, state);
-        return value && *value == IconicState;
-    }
-    // Whether `upper` is stacked above `lower` (_NET_CLIENT_LIST_STACKING, bottom-most first).
+    bool iconic(Window window) const { return wmState(window) == IconicState; }
+    bool shown(Window window) const { return wmState(window) == NormalState; }
+    // Whether `upper` is stacked above `lower`, as the server stacks their frames (the children of the root
+    // window, bottom-most first); window managers differ in how they keep _NET_CLIENT_LIST_STACKING.
     bool above(Window upper, Window lower) const {
-        const auto stacking = x->listProperty(x->root(), atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
-        const auto at = [&](Window w) { return std::find(stacking.begin(), stacking.end(), w) - stacking.begin(); };
+        Window rootWindow = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(x->display(), x->root(), &rootWindow, &parent, &children, &count) == 0) {
+            return false;
+        }
+        const std::vector<Window> stacking(children, children + count);
+        XFree(children);
+        const auto at = [&](Window w) {
+            return std::find(stacking.begin(), stacking.end(), topLevel(w)) - stacking.begin();
+        };
         return at(upper) < static_cast<long>(stacking.size()) && at(upper) > at(lower);
     }
 
@@ -196,6 +204,29 @@ public:
 
 private:
     Atom atom(const char* name) const { return XInternAtom(x->display(), name, False); }
+    std::optional<unsigned long> wmState(Window window) const {
+        const Atom state = atom("WM_STATE");
+        return x->cardinalProperty(window, state, state);
+    }
+    // The child of the root window that holds `window`: the frame the window manager put it in.
+    Window topLevel(Window window) const {
+        while (true) {
+            Window rootWindow = 0;
+            Window parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree(x->display(), window, &rootWindow, &parent, &children, &count) == 0) {
+                return 0;
+            }
+            if (children != nullptr) {
+                XFree(children);
+            }
+            if (parent == rootWindow || parent == 0) {
+                return window;
+            }
+            window = parent;
+        }
+    }
 };
 
 } // namespace ferlune

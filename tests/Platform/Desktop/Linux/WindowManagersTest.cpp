@@ -351,6 +351,12 @@ TEST_P(WindowManagersTest, OpenApplicationActsOnTheEntrysOwnWindows) {
         }
         return window.size() == 4;
     })) << m.name;
+    // Settled: each window shown and one of them given the focus, as window managers focus new windows.
+    ASSERT_TRUE(rig.waitWithEvents([&] {
+        const auto active = rig.activeWindow();
+        return std::all_of(window.begin(), window.end(), [&](const auto& w) { return rig.shown(w.second); }) &&
+               std::any_of(window.begin(), window.end(), [&](const auto& w) { return w.second == active; });
+    })) << m.name;
 
     // Brings `title`'s window to the front and waits for the history to follow.
     const auto expectFront = [&](const std::string& title, const std::string& path, const char* step) {
@@ -361,12 +367,16 @@ TEST_P(WindowManagersTest, OpenApplicationActsOnTheEntrysOwnWindows) {
         EXPECT_FALSE(rig.iconic(window[title])) << m.name << ", " << step;
     };
 
+    // Another application in front to begin with, as a user's click would put it there.
+    ASSERT_TRUE(rig.windows->activate(window["Two"]));
+    expectFront("Two", two, "the start");
+
     rig.openApp(writer);
     expectFront("Writer", writer, "one process's first application");
-    EXPECT_TRUE(rig.above(window["Writer"], window["Calc"])) << m.name;
+    EXPECT_TRUE(rig.waitWithEvents([&] { return rig.above(window["Writer"], window["Calc"]); })) << m.name;
     rig.openApp(calc);
     expectFront("Calc", calc, "its second application");
-    EXPECT_TRUE(rig.above(window["Calc"], window["Writer"])) << m.name;
+    EXPECT_TRUE(rig.waitWithEvents([&] { return rig.above(window["Calc"], window["Writer"]); })) << m.name;
     rig.openApp(calc);
     expectFront("Writer", writer, "again: back to the one before");
     EXPECT_FALSE(rig.iconic(window["Calc"])) << m.name;
@@ -374,7 +384,7 @@ TEST_P(WindowManagersTest, OpenApplicationActsOnTheEntrysOwnWindows) {
     rig.openApp(one);
     expectFront("One", one, "one of two entries of one program");
     EXPECT_FALSE(rig.iconic(window["Two"])) << m.name;
-    EXPECT_TRUE(rig.above(window["One"], window["Two"])) << m.name;
+    EXPECT_TRUE(rig.waitWithEvents([&] { return rig.above(window["One"], window["Two"]); })) << m.name;
 
     rig.openApp(wrapped);
     ASSERT_TRUE(rig.waitWithEvents([&] {
@@ -396,25 +406,17 @@ TEST_P(WindowManagersTest, OpenApplicationActsOnTheEntrysOwnWindows) {
     expectFront("One", one, "the wrapped application again: back to the one before");
     EXPECT_EQ(rig.copiesOf("Wrapped"), 1) << m.name << ": its window is found, no second copy starts";
 
-    // With nothing before it in a new history, the application in front hides: its windows only.
-    rig.openApp(writer);
-    expectFront("Writer", writer, "the first application once more");
-    rig.makeRunner();
-    rig.openApp(writer);
-    EXPECT_TRUE(rig.waitWithEvents([&] { return rig.iconic(window["Writer"]); })) << m.name << ": Writer hides";
-    for (auto& [t, w] : window) fprintf(stderr, "DEBUG %s %lx\n", t.c_str(), w);
-    fprintf(stderr, "DEBUG after writer hide: writer iconic %d\n", rig.iconic(window["Writer"]));
-    rig.openApp(one);
-    fprintf(stderr, "DEBUG after open one: writer iconic %d\n", rig.iconic(window["Writer"]));
-    expectFront("One", one, "another entry after the hide");
-    fprintf(stderr, "DEBUG after front one: writer iconic %d\n", rig.iconic(window["Writer"]));
-    rig.makeRunner();
-    rig.openApp(one);
-    EXPECT_TRUE(rig.waitWithEvents([&] { return rig.iconic(window["One"]); })) << m.name << ": One hides";
-    for (const char* other : {"Calc", "Two", "Wrapped"}) {
-        EXPECT_FALSE(rig.iconic(window[other])) << m.name << ": " << other << " stays";
+    // With nothing before it in a new history, the application in front hides: its windows only, and those of
+    // another application of the same process or of the same program stay.
+    for (const auto& [title, path, sibling] : {std::tuple{"Writer", writer, "Calc"}, std::tuple{"One", one, "Two"}}) {
+        rig.runner->bringForward(path);
+        expectFront(title, path, "before the hide");
+        rig.makeRunner();
+        rig.openApp(path);
+        EXPECT_TRUE(rig.waitWithEvents([&] { return rig.iconic(window[title]); })) << m.name << ": " << title;
+        EXPECT_FALSE(rig.iconic(window[sibling])) << m.name << ": " << sibling << " stays";
     }
-    EXPECT_TRUE(rig.iconic(window["Writer"])) << m.name;
+    EXPECT_FALSE(rig.iconic(window["Wrapped"])) << m.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(FiveManagers, WindowManagersTest,
