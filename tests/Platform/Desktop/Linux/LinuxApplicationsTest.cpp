@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace ferlune {
 namespace {
@@ -130,6 +131,61 @@ TEST_F(LinuxApplicationsTest, WrapperScriptsWindowBelongsToTheEntryThatStartedIt
     fire(ActionConfig(ActionKind::openApp, false, {}, url));
     EXPECT_TRUE(waitWithEvents([&] { return windows->state(*window).hidden; }));
     EXPECT_EQ(desktop->copiesOf("Wrapped Test"), 1) << "no second copy started";
+}
+
+// Two entries that start the same program, xterm, each giving its window a class of its own: each entry's command
+// finds its own window only, as the window manager shows (the active window, WM_STATE).
+TEST_F(LinuxApplicationsTest, TwoEntriesOfOneProgramEachFindOnlyTheirOwnWindow) {
+    FERLUNE_REQUIRE_SERVICE(fs::exists("/usr/bin/xterm"), "xterm");
+    std::map<std::string, std::string> entryOf;
+    for (const std::string name : {"One", "Two"}) {
+        const auto path = scratch / ("data/applications/ferlune-test-xterm-" + name + ".desktop");
+        std::ofstream(path) << "[Desktop Entry]\nType=Application\nName=Xterm " << name
+                            << "\nExec=xterm -class FerluneXterm" << name << " -T \"Xterm " << name
+                            << "\"\nStartupWMClass=FerluneXterm" << name << "\n";
+        entryOf[name] = path.string();
+    }
+    entries->refresh();
+    desktop->main.runPending();
+
+    // Each started through its entry, and closed with the test.
+    std::map<std::string, Window> window;
+    struct Closer {
+        Display* display;
+        std::map<std::string, Window>& windows;
+        ~Closer() {
+            for (const auto& [name, id] : windows) {
+                XKillClient(display, id);
+            }
+            XSync(display, False);
+        }
+    } closer{x->display(), window};
+    for (const std::string name : {"One", "Two"}) {
+        desktop->openApp(entryOf[name]);
+        ASSERT_TRUE(waitWithEvents([&] {
+            if (const auto found = desktop->titled("Xterm " + name)) {
+                window[name] = *found;
+            }
+            return window.contains(name) && desktop->activeWindow() == window[name] &&
+                   desktop->runner->history().current() == entryOf[name];
+        })) << "Xterm " << name << " starts and comes to the front";
+    }
+
+    // Two is in front, One before it: One's command brings One, then goes back to Two.
+    desktop->openApp(entryOf["One"]);
+    EXPECT_TRUE(waitWithEvents([&] { return desktop->activeWindow() == window["One"]; }));
+    EXPECT_TRUE(waitWithEvents([&] { return desktop->runner->history().current() == entryOf["One"]; }));
+    desktop->openApp(entryOf["One"]);
+    EXPECT_TRUE(waitWithEvents([&] { return desktop->activeWindow() == window["Two"]; }));
+    EXPECT_TRUE(waitWithEvents([&] { return desktop->runner->history().current() == entryOf["Two"]; }));
+
+    // With nothing before it, Two hides, and One stays.
+    desktop->makeRunner();
+    desktop->openApp(entryOf["Two"]);
+    EXPECT_TRUE(waitWithEvents([&] { return desktop->iconic(window["Two"]); }));
+    EXPECT_FALSE(desktop->iconic(window["One"]));
+    EXPECT_EQ(desktop->copiesOf("Xterm One"), 1);
+    EXPECT_EQ(desktop->copiesOf("Xterm Two"), 1);
 }
 
 } // namespace
