@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include "Platform/Audio/ProcessApps.h"
 #include "Platform/Concurrency/ManualScheduler.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -101,9 +103,12 @@ void activate(XConnection& x, Window window) {
     XFlush(x.display());
 }
 
-// Runs the event loop until `heard` says so; false after two seconds without.
+// Runs the event loop until `heard` says so; false after five seconds without.
 template <typename Heard> bool waitFor(const Heard& heard) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // Wakes the loop now and then, so that a change never heard ends the wait.
+    QTimer tick;
+    tick.start(100);
     while (!heard()) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;
@@ -113,9 +118,18 @@ template <typename Heard> bool waitFor(const Heard& heard) {
     return true;
 }
 
+// What a listener heard last: the active window's process (the program's path) or the active window (the floor).
+struct Heard {
+    std::int64_t value = 0;
+    bool byProcess = false;
+};
+
 // Focus moving back and forth between the first and the last window of a crowd of `state.range(0)`, each change
-// timed until `heard` counts it. `setup` makes the listener once the windows are there.
-template <typename Setup> void focusChanges(benchmark::State& state, const int& heard, const Setup& setup) {
+// timed until the listener heard that window come to the front (a window manager may pass through no active window
+// on the way, which is heard too). `setup` makes the listener once the windows are there; `timed` is called as the
+// timed changes begin.
+template <typename Setup, typename Timed>
+void focusChanges(benchmark::State& state, const Heard& heard, const Setup& setup, const Timed& timed) {
     auto x = XConnection::open();
     if (!x) {
         state.SkipWithError("no X server");
@@ -127,16 +141,30 @@ template <typename Setup> void focusChanges(benchmark::State& state, const int& 
         state.SkipWithError("the window manager does not list the windows");
         return;
     }
+    const Atom pidAtom = XInternAtom(x->display(), "_NET_WM_PID", False);
+    const auto expected = [&](Window window) {
+        return heard.byProcess
+                   ? static_cast<std::int64_t>(x->cardinalProperty(window, pidAtom, XA_CARDINAL).value_or(0))
+                   : static_cast<std::int64_t>(window);
+    };
+    const std::int64_t front = expected(windows.front());
+    const std::int64_t back = expected(windows.back());
     setup();
-    // Settled: the windows are known and the list's changes have been heard.
+    // Settled: the windows are known, the list's changes heard and the last window active.
+    activate(*x, windows.front());
+    waitFor([&] { return heard.value == front; });
     activate(*x, windows.back());
-    waitFor([&] { return heard > 0; });
-    bool first = true;
+    if (!waitFor([&] { return heard.value == back; })) {
+        state.SkipWithError("the focus change was not heard");
+        return;
+    }
+    timed();
+    bool toFront = true;
     for (auto _ : state) {
-        const int before = heard;
-        activate(*x, first ? windows.front() : windows.back());
-        first = !first;
-        if (!waitFor([&] { return heard > before; })) {
+        const std::int64_t wanted = toFront ? front : back;
+        activate(*x, toFront ? windows.front() : windows.back());
+        toFront = !toFront;
+        if (!waitFor([&] { return heard.value == wanted; })) {
             state.SkipWithError("the focus change was not heard");
             break;
         }
@@ -156,9 +184,9 @@ void BM_FocusChange(benchmark::State& state) {
         ProcessApps processApps{[](std::int64_t) { return std::optional<std::int64_t>(); }};
         Subscription subscription;
     };
-    int heard = 0;
+    Heard heard{.value = 0, .byProcess = true};
     std::unique_ptr<Program> program;
-    focusChanges(state, heard, [&] {
+    const auto setup = [&] {
         program = std::make_unique<Program>();
         program->entries.start();
         program->main.runPending();
@@ -168,31 +196,36 @@ void BM_FocusChange(benchmark::State& state) {
         Program* p = program.get();
         p->processApps.refresh(p->applications->running());
         p->front->onWindowsChanged = [p] { p->processApps.refresh(p->applications->running()); };
-        p->subscription = p->front->subscribe([&heard](const std::optional<RunningApp>&) { ++heard; });
-    });
+        p->subscription = p->front->subscribe(
+            [&heard](const std::optional<RunningApp>& app) { heard.value = app ? app->pid : 0; });
+    };
+    int readsBefore = 0;
+    focusChanges(state, heard, setup, [&] { readsBefore = program->known->reads(); });
     if (program && program->known) {
-        state.counters["window reads"] = static_cast<double>(program->known->reads());
+        // Windows read per focus change: none, once each window is known.
+        state.counters["window reads"] = benchmark::Counter(program->known->reads() - readsBefore,
+                                                            benchmark::Counter::kAvgIterations);
     }
 }
 
 // The floor: a client of its own hears the change and reads the active window.
 void BM_FocusFloor(benchmark::State& state) {
-    int heard = 0;
+    Heard heard;
     std::unique_ptr<XConnection> listener;
     int handler = 0;
-    focusChanges(state, heard, [&] {
+    const auto setup = [&] {
         listener = XConnection::open();
         const Atom active = XInternAtom(listener->display(), "_NET_ACTIVE_WINDOW", False);
         XSelectInput(listener->display(), listener->root(), PropertyChangeMask);
         XConnection* l = listener.get();
         handler = listener->addHandler([l, active, &heard](XEvent& event) {
             if (event.type == PropertyNotify && event.xproperty.atom == active) {
-                benchmark::DoNotOptimize(l->cardinalProperty(l->root(), active, XA_WINDOW));
-                ++heard;
+                heard.value = static_cast<std::int64_t>(l->cardinalProperty(l->root(), active, XA_WINDOW).value_or(0));
             }
         });
         listener->watch();
-    });
+    };
+    focusChanges(state, heard, setup, [] {});
     if (listener) {
         listener->removeHandler(handler);
     }
