@@ -5,12 +5,18 @@
 //
 // Beside the times, figures that do not depend on the machine's load: allocations, main-queue tasks and
 // wake-ups (voluntary context switches) per frame where the finger touches no edge, and per effect on the
-// slides; under callgrind (--callgrind) the instructions of the same phases.
+// slides; under callgrind (--callgrind) the instructions of the same phases. Beside each time, its floor measured
+// in the same run (FloorProbe): one bare thread hop and the same request or key.
 //
-//   scripts/with-services.sh build/bench/frame_effect_bench [--loops N] [--recording FILE]
+// --busy-main runs the same with the main thread given more to paint: the settings window open (its live
+// trackpad drawing repainting) and the clip wheel on screen showing screenshots, its focus moving on.
+//
+//   scripts/with-services.sh build/bench/frame_effect_bench [--loops N] [--recording FILE] [--busy-main]
 //   scripts/with-services.sh valgrind --tool=callgrind build/bench/frame_effect_bench --callgrind
 //
 // It fails only when it cannot run or an effect does not happen; the goals are printed, never enforced.
+#include "BusyMain.h"
+#include "FloorProbe.h"
 #include "RecordedTouchSource.h"
 #include "SinkWatch.h"
 #include "StepLog.h"
@@ -25,6 +31,7 @@
 #include "Platform/Desktop/DesktopEntry.h"
 #include "Support/AllocationCounter.h"
 #include "Support/Pactl.h"
+#include "UI/Overlays/ClipWheelWidget.h"
 #include "UI/Overlays/HudWidget.h"
 
 #include <QApplication>
@@ -63,6 +70,8 @@ using namespace ferlune;
 using namespace ferlune::bench;
 
 const char* const sinkName = "ferlune_bench";
+// The floor probe's own sink, so that its requests are never taken for the program's.
+const char* const floorSinkName = "ferlune_bench_floor";
 // The level the sink starts at: the recording's slides go up ten steps and back down, staying inside 0–1.
 constexpr double startLevel = 0.25;
 // The front application, with its desktop entry: a browser, whose profile turns the bottom edge into tabs.
@@ -75,6 +84,8 @@ struct Options {
     std::string recording = FERLUNE_BENCH_DATA "/edge-slides.yml";
     // Play slower, and dump callgrind's counts per phase.
     bool callgrind = false;
+    // The settings window open and the clip wheel showing pictures while the slides play.
+    bool busyMain = false;
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -87,11 +98,14 @@ std::optional<Options> parse(int argc, char** argv) {
             options.loops = 1;
         } else if (arg == "--recording" && i + 1 < argc) {
             options.recording = argv[++i];
+        } else if (arg == "--busy-main") {
+            options.busyMain = true;
         } else if (arg == "--callgrind") {
             options.callgrind = true;
             options.loops = 1;
         } else {
-            std::fprintf(stderr, "usage: frame_effect_bench [--loops N | --brief] [--recording FILE] [--callgrind]\n");
+            std::fprintf(stderr, "usage: frame_effect_bench [--loops N | --brief] [--recording FILE] [--busy-main] "
+                                 "[--callgrind]\n");
             return std::nullopt;
         }
     }
@@ -199,13 +213,14 @@ double percentile(std::vector<double> values, double p) {
     return values[std::min(rank, values.size() - 1)];
 }
 
+// `ms` in the order the steps happened: the first is the first after start.
 void printRow(const char* step, const std::vector<double>& ms) {
     if (ms.empty()) {
-        std::printf("  %-40s %6s\n", step, "none");
+        std::printf("  %-44s %6s\n", step, "none");
         return;
     }
-    std::printf("  %-40s %6zu %9.3f %9.3f %9.3f\n", step, ms.size(), percentile(ms, 0.5), percentile(ms, 0.99),
-                *std::max_element(ms.begin(), ms.end()));
+    std::printf("  %-44s %6zu %9.3f %9.3f %9.3f %9.3f\n", step, ms.size(), percentile(ms, 0.5), percentile(ms, 0.99),
+                *std::max_element(ms.begin(), ms.end()), ms.front());
 }
 
 double ms(Nanos from, Nanos to) {
@@ -273,7 +288,7 @@ public:
     explicit BenchInstruments(StepLog& log) : log_(log) {}
 
     Queues queues(Queues real) override {
-        main.emplace(real.main, &StepTrace::mainAt);
+        main.emplace(real.main, &StepTrace::mainAt, TracingExecutor::TaskHook{}, &StepTrace::mainQueuedAt);
         touch.emplace(real.touch, &StepTrace::touchAt,
                       [this](const StepTrace& trace, Nanos start, Nanos end) { log_.touchTask(trace, start, end); });
         audio.emplace(real.audio, &StepTrace::audioAt);
@@ -291,6 +306,7 @@ public:
     KeyboardOutput& keyboard(KeyboardOutput& real) override { return keyboard_.emplace(real, log_); }
     OutputVolume& outputVolume(OutputVolume& real) override { return volume_.emplace(real, log_); }
     HudView& hudView(DeferredOverlays& windows) override {
+        windows_ = &windows;
         return hud_.emplace(
             windows.hud(), [&windows]() -> QWidget* { return &windows.hudWidget(); }, log_);
     }
@@ -299,8 +315,12 @@ public:
     std::optional<TracingExecutor> touch;
     std::optional<TracingExecutor> audio;
 
+    // The clip wheel's window, after the desktop was opened.
+    ClipWheelWidget& wheel() { return windows_->wheelWidget(); }
+
 private:
     StepLog& log_;
+    DeferredOverlays* windows_ = nullptr;
     std::optional<TimedKeyboardOutput> keyboard_;
     std::optional<TimedOutputVolume> volume_;
     std::optional<TimedHudView> hud_;
@@ -339,8 +359,19 @@ int run(int argc, char** argv, const Options& options) {
     }
     struct Unload {
         std::string module;
-        ~Unload() { pactl::run("unload-module " + module); }
+        ~Unload() {
+            if (!module.empty()) {
+                pactl::run("unload-module " + module);
+            }
+        }
     } unload{std::to_string(std::stoi(*module))};
+    const auto floorModule = pactl::run(std::string("load-module module-null-sink sink_name=") + floorSinkName +
+                                        " channels=2 channel_map=front-left,front-right");
+    if (!floorModule) {
+        std::fprintf(stderr, "frame_effect_bench: cannot run: the floor's null sink could not be set up\n");
+        return 2;
+    }
+    const Unload unloadFloor{std::to_string(std::stoi(*floorModule))};
 
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
@@ -450,6 +481,33 @@ int run(int argc, char** argv, const Options& options) {
         }
         benchThreads.insert(watch.threadID());
     }
+    // The floors are measured in the same run, but not while the quiet frames are counted, nor under callgrind.
+    std::unique_ptr<FloorProbe> floors;
+    if (!options.callgrind) {
+        floors = std::make_unique<FloorProbe>(queues.main, floorSinkName);
+        if (!floors->start()) {
+            std::fprintf(stderr, "frame_effect_bench: cannot run: %s\n", floors->problem().c_str());
+            return 2;
+        }
+        floors->pause();
+        const auto floorThreads = floors->threadIDs();
+        benchThreads.insert(floorThreads.begin(), floorThreads.end());
+    }
+    // The probes run on the slides of every second play (of the one play of a brief run), so that the other
+    // plays' counts of allocations and wake-ups are the program's alone.
+    const auto probing = [&](std::size_t stroke) {
+        const std::size_t play = stroke / strokesPerLoop;
+        return stroke % strokesPerLoop != 0 && (options.loops == 1 || play % 2 == 1);
+    };
+    std::unique_ptr<BusyMain> busy;
+    if (options.busyMain) {
+        busy = std::make_unique<BusyMain>(BusyMain::Parts{
+            .desktop = *desktop, .coordinator = coordinator, .wheel = instruments.wheel(), .main = queues.main});
+        if (const auto problem = busy->start()) {
+            std::fprintf(stderr, "frame_effect_bench: cannot run: %s\n", problem->c_str());
+            return 2;
+        }
+    }
 
     std::vector<Reading> readings;
     std::mutex readingsLock;
@@ -475,10 +533,17 @@ int run(int argc, char** argv, const Options& options) {
             CALLGRIND_DUMP_STATS_AT((stroke - 1) % strokesPerLoop == 0 ? "quiet" : "slides");
         }
 #endif
+        const bool probeNext = floors && probing(stroke);
+        if (floors && !probeNext) {
+            floors->pause();
+        }
         const Reading reading = readNow();
         {
             const std::lock_guard lock(readingsLock);
             readings.push_back(reading);
+        }
+        if (probeNext) {
+            floors->resume();
         }
 #ifdef FERLUNE_HAVE_CALLGRIND
         if (options.callgrind) {
@@ -489,6 +554,10 @@ int run(int argc, char** argv, const Options& options) {
     hooks.frameNumber = [&log](Nanos at) { return log.frame(at); };
     hooks.finished = [&] {
         finished = true;
+        // While the main queue still runs: the probe may be waiting for it.
+        if (floors) {
+            floors->stop();
+        }
         QMetaObject::invokeMethod(
             &application, [] { QApplication::quit(); }, Qt::QueuedConnection);
     };
@@ -510,8 +579,14 @@ int run(int argc, char** argv, const Options& options) {
     const auto keys = log.keyPresses();
     PhaseTotals quiet;
     PhaseTotals slides;
+    // The slides' counts leave out the plays the floors were probed in, unless every play was.
+    const bool slidesWithFloors = floors && options.loops == 1;
     for (std::size_t i = 0; i + 1 < readings.size(); ++i) {
-        (i % strokesPerLoop == 0 ? quiet : slides).add(readings[i], readings[i + 1]);
+        if (i % strokesPerLoop == 0) {
+            quiet.add(readings[i], readings[i + 1]);
+        } else if (!floors || slidesWithFloors || !probing(i)) {
+            slides.add(readings[i], readings[i + 1]);
+        }
     }
 
     std::printf("Frame to effect: %d play%s of %s, %zu frames in %zu strokes each; real X server, sound server and "
@@ -519,7 +594,7 @@ int run(int argc, char** argv, const Options& options) {
                 options.loops, options.loops == 1 ? "" : "s",
                 std::filesystem::path(options.recording).filename().c_str(), framesPerLoop, strokesPerLoop,
                 options.callgrind ? " (under callgrind at a quarter of the speed: times are not meaningful)" : "");
-    std::printf("  %-40s %6s %9s %9s %9s\n", "step (ms)", "count", "p50", "p99", "max");
+    std::printf("  %-44s %6s %9s %9s %9s %9s\n", "step (ms)", "count", "p50", "p99", "max", "first");
     using F = StepLog::Frame;
     using V = StepLog::VolumeStep;
     using K = StepLog::KeyStep;
@@ -532,27 +607,67 @@ int run(int argc, char** argv, const Options& options) {
     printRow("volume: frame -> main queue",
              spans(
                  steps, [](const V& v) { return v.trace.frameAt; }, [](const V& v) { return v.trace.mainAt; }));
+    printRow("volume: frame -> touch queue",
+             spans(
+                 steps, [](const V& v) { return v.trace.frameAt; }, [](const V& v) { return v.trace.touchAt; }));
+    printRow("volume: frame -> queued for the main queue",
+             spans(
+                 steps, [](const V& v) { return v.trace.frameAt; }, [](const V& v) { return v.trace.mainQueuedAt; }));
+    printRow("volume: queued -> main queue",
+             spans(
+                 steps, [](const V& v) { return v.trace.mainQueuedAt; }, [](const V& v) { return v.trace.mainAt; }));
+    if (busy) {
+        printRow("main thread: a clip wheel repaint", busy->wheelPaints());
+        printRow("main thread: a settings window repaint", busy->windowPaints());
+    }
+    using FV = FloorProbe::Volume;
+    using FK = FloorProbe::Key;
+    using FM = FloorProbe::MainHop;
+    const auto floorVolumes = floors ? floors->volumes() : std::vector<FV>{};
+    const auto floorKeys = floors ? floors->keys() : std::vector<FK>{};
+    printRow("  floor: a thread -> main queue",
+             spans(
+                 floors ? floors->mainHops() : std::vector<FM>{}, [](const FM& f) { return f.at; },
+                 [](const FM& f) { return f.ranAt; }));
     printRow("volume: frame -> audio queue",
              spans(
                  steps, [](const V& v) { return v.trace.frameAt; }, [](const V& v) { return v.trace.audioAt; }));
     const auto toRequest = spans(
         steps, [](const V& v) { return v.trace.frameAt; }, [](const V& v) { return v.requestAt; });
     printRow("volume: frame -> request sent", toRequest);
+    const auto floorHop = spans(
+        floorVolumes, [](const FV& f) { return f.at; }, [](const FV& f) { return f.hopAt; });
+    printRow("  floor: one thread hop -> request sent", floorHop);
     printRow("volume: request -> answered",
              spans(
                  steps, [](const V& v) { return v.requestAt; }, [](const V& v) { return v.answeredAt; }));
+    const auto toAnswered = spans(
+        steps, [](const V& v) { return v.trace.frameAt; }, [](const V& v) { return v.answeredAt; });
+    printRow("volume: frame -> request answered", toAnswered);
+    const auto floorAnswered = spans(
+        floorVolumes, [](const FV& f) { return f.at; }, [](const FV& f) { return f.answeredAt; });
+    printRow("  floor: one thread hop + request answered", floorAnswered);
     const auto toConfirmed = spans(
         steps, [](const V& v) { return v.trace.frameAt; }, [](const V& v) { return v.confirmedAt; });
     printRow("volume: frame -> server confirmed", toConfirmed);
+    const auto floorConfirmed = spans(
+        floorVolumes, [](const FV& f) { return f.at; }, [](const FV& f) { return f.confirmedAt; });
+    printRow("  floor: one thread hop + server confirmed", floorConfirmed);
     printRow("volume: frame -> display painted",
              spans(
                  steps, [](const V& v) { return v.trace.frameAt; }, [](const V& v) { return v.paintedAt; }));
     printRow("tab key: frame -> main queue",
              spans(
                  keys, [](const K& k) { return k.trace.frameAt; }, [](const K& k) { return k.trace.mainAt; }));
-    printRow("tab key: frame -> key flushed",
+    const auto toFlushed = spans(
+        keys, [](const K& k) { return k.trace.frameAt; }, [](const K& k) { return k.flushedAt; });
+    printRow("tab key: queued -> main queue",
              spans(
-                 keys, [](const K& k) { return k.trace.frameAt; }, [](const K& k) { return k.flushedAt; }));
+                 keys, [](const K& k) { return k.trace.mainQueuedAt; }, [](const K& k) { return k.trace.mainAt; }));
+    printRow("tab key: frame -> key flushed", toFlushed);
+    const auto floorFlushed = spans(
+        floorKeys, [](const FK& f) { return f.at; }, [](const FK& f) { return f.flushedAt; });
+    printRow("  floor: one thread hop + key flushed", floorFlushed);
 
     const auto per = [](double value, std::size_t count) {
         return count == 0 ? NAN : value / static_cast<double>(count);
@@ -571,8 +686,8 @@ int run(int argc, char** argv, const Options& options) {
         }
     }
     std::printf("\n");
-    std::printf("On the slides (%zu frames, %zu effects: %zu volume requests, %zu keys):\n", slides.frames,
-                slides.effects, steps.size(), keys.size());
+    std::printf("On the slides (%zu frames, %zu effects%s; in all %zu volume requests, %zu keys):\n", slides.frames,
+                slides.effects, slidesWithFloors ? ", the floor probes' work included" : "", steps.size(), keys.size());
     std::printf("  per frame: allocations %.1f, wake-ups %.2f; per effect: allocations %.0f, wake-ups %.1f, "
                 "main-queue tasks %.1f\n",
                 per(static_cast<double>(slides.allocations), slides.frames),
@@ -580,8 +695,9 @@ int run(int argc, char** argv, const Options& options) {
                 per(static_cast<double>(slides.allocations), slides.effects),
                 per(static_cast<double>(slides.switches), slides.effects),
                 per(static_cast<double>(slides.mainTasks), slides.effects));
-    std::printf("Memory after the run (displays used, no settings window; the bench's own recording and logs "
+    std::printf("Memory after the run (displays used, %s; the bench's own recording and logs "
                 "included): Rss %.1f MB, private %.1f MB, of which dirty %.1f MB\n",
+                options.busyMain ? "the settings window and the clip wheel open" : "no settings window",
                 static_cast<double>(used.rssKB) / 1024, static_cast<double>(used.privateKB) / 1024,
                 static_cast<double>(used.privateDirtyKB) / 1024);
 
@@ -601,6 +717,14 @@ int run(int argc, char** argv, const Options& options) {
         goal("instructions per frame without an effect", quietInstructions, 1000, "");
     } else {
         goal("frame -> volume request, p99", percentile(toRequest, 0.99), 1, "ms");
+        // Against the floors of the same run: the program's path has three hops (touch, main and audio queues)
+        // where the floor has one.
+        goal("frame -> request answered p50, x floor p50", percentile(toAnswered, 0.5) / percentile(floorAnswered, 0.5),
+             3, "x");
+        goal("frame -> request answered p99, x floor p99",
+             percentile(toAnswered, 0.99) / percentile(floorAnswered, 0.99), 3, "x");
+        goal("frame -> key flushed p50, x floor p50", percentile(toFlushed, 0.5) / percentile(floorFlushed, 0.5), 3,
+             "x");
         goal("frame -> server confirmed, p99", percentile(toConfirmed, 0.99), 3, "ms");
     }
     goal("wake-ups per frame without an effect", per(static_cast<double>(quiet.switches), quiet.frames), 1, "");

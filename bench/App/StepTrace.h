@@ -22,6 +22,8 @@ struct StepTrace {
     Nanos frameAt = 0;
     Nanos touchAt = 0;
     Nanos mainAt = 0;
+    // When the work that first reached the main queue was queued there.
+    Nanos mainQueuedAt = 0;
     Nanos audioAt = 0;
 
     bool traced() const { return frame >= 0; }

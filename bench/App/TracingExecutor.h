@@ -19,8 +19,9 @@ public:
     // Called after each traced task with its trace and its start and end.
     using TaskHook = std::function<void(const StepTrace&, Nanos start, Nanos end)>;
 
-    TracingExecutor(Executor& inner, Slot slot, TaskHook hook = {})
-        : inner_(inner), slot_(slot), hook_(std::move(hook)) {}
+    // `queuedSlot`, when given, takes the time the work was queued, stamped with `slot`.
+    TracingExecutor(Executor& inner, Slot slot, TaskHook hook = {}, Slot queuedSlot = nullptr)
+        : inner_(inner), slot_(slot), queuedSlot_(queuedSlot), hook_(std::move(hook)) {}
 
     void async(Task task) override { inner_.async(wrap(std::move(task))); }
     void sync(Task task) override { inner_.sync(wrap(std::move(task))); }
@@ -39,12 +40,16 @@ public:
 
 private:
     Task wrap(Task task) {
-        return [this, trace = currentTrace, task = std::move(task)] {
+        const Nanos queued = currentTrace.traced() && queuedSlot_ != nullptr ? monotonicNow() : 0;
+        return [this, trace = currentTrace, queued, task = std::move(task)] {
             const StepTrace saved = currentTrace;
             currentTrace = trace;
             const Nanos start = trace.traced() ? monotonicNow() : 0;
             if (trace.traced() && currentTrace.*slot_ == 0) {
                 currentTrace.*slot_ = start;
+                if (queuedSlot_ != nullptr) {
+                    currentTrace.*queuedSlot_ = queued;
+                }
             }
             task();
             if (trace.traced()) {
@@ -59,6 +64,7 @@ private:
 
     Executor& inner_;
     Slot slot_;
+    Slot queuedSlot_;
     TaskHook hook_;
     std::atomic<std::uint64_t> tracedTasks_ = 0;
 };

@@ -88,7 +88,10 @@ void BM_PageChangeWithA50MBClip(benchmark::State& state) {
     SimFrontApplication front;
     const QTemporaryDir folder;
     ClipboardHistory history(ClipboardHistory::Backends{
-        clipboard, front, main, std::filesystem::path(folder.path().toStdString()) / "pinned-clips.json", {}});
+        .clipboard = clipboard,
+        .front = front,
+        .main = main,
+        .pinnedFile = std::filesystem::path(folder.path().toStdString()) / "pinned-clips.json"});
     waitUntil([&] { return history.isPinnedLoaded(); });
     ClipFavourites page(history);
     page.show();
@@ -148,7 +151,8 @@ void BM_ReadyWithThirty4KFavourites(benchmark::State& state) {
         SimFrontApplication front;
         QElapsedTimer timer;
         timer.start();
-        ClipboardHistory history(ClipboardHistory::Backends{clipboard, front, main, file, {}, &files});
+        ClipboardHistory history(ClipboardHistory::Backends{
+            .clipboard = clipboard, .front = front, .main = main, .pinnedFile = file, .files = &files});
         // What start-up waits for: the history made.
         state.counters["ready_ms"] = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         waitUntil([&] { return history.isPinnedLoaded(); });

@@ -57,6 +57,15 @@ QWidget* makeWindow(QWidget* content, const QString& title, std::optional<QSize>
     return window;
 }
 
+// The file dialogs belong to the settings window whose button opened them, whichever window the desktop last
+// focused.
+QWidget* dialogParent(const std::weak_ptr<AppDelegate*>& weak) {
+    if (auto self = weak.lock(); self && *self != nullptr) {
+        return (*self)->settingsWindow();
+    }
+    return nullptr;
+}
+
 void bringToFront(QWidget* window) {
     window->show();
     window->raise();
@@ -279,8 +288,8 @@ void AppDelegate::openSettings() {
             .slotMenus = s_.desktop.slotMenus,
             .runningApps = s_.desktop.runningApps,
             .installedApp = s_.desktop.installedApp,
-            .chooseExportFile = [] { return DialogFileChooser(QApplication::activeWindow()).chooseExportFile(); },
-            .chooseImportFile = [] { return DialogFileChooser(QApplication::activeWindow()).chooseImportFile(); },
+            .chooseExportFile = [weak] { return DialogFileChooser(dialogParent(weak)).chooseExportFile(); },
+            .chooseImportFile = [weak] { return DialogFileChooser(dialogParent(weak)).chooseImportFile(); },
             .openTutorial =
                 [weak] {
                     if (auto self = weak.lock(); self && *self != nullptr) {

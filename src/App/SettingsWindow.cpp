@@ -7,7 +7,8 @@ namespace ferlune::SettingsWindow {
 EmptyClipboardHistory::EmptyClipboardHistory(Executor& main)
     : file_(std::filesystem::temp_directory_path() / ("ferlune-no-clips-" + Uuid::random().string()) /
             "pinned-clips.json"),
-      history_(ClipboardHistory::Backends{clipboard_, front_, main, file_, {}}) {}
+      history_(
+          ClipboardHistory::Backends{.clipboard = clipboard_, .front = front_, .main = main, .pinnedFile = file_}) {}
 
 EmptyClipboardHistory::~EmptyClipboardHistory() {
     std::error_code ignored;

@@ -79,16 +79,18 @@ Coordinator::Coordinator(Backends backends)
 
     micWatch_ = std::make_unique<MicCallWatcher>(
         backends_.runner.sound.audio, backends_.runner.queues.audio, backends_.main, backends_.clock,
-        MicCallWatcher::Hooks{[this] {
-                                  std::lock_guard guard(lock_);
-                                  return callWatching_;
-                              },
-                              [this](bool muted) {
-                                  if (runner_.onMicChange) {
-                                      runner_.onMicChange(muted);
-                                  }
-                              },
-                              [this](const MicCallWatcher::Report& report) { micReport(report); }});
+        MicCallWatcher::Hooks{.watching =
+                                  [this] {
+                                      std::lock_guard guard(lock_);
+                                      return callWatching_;
+                                  },
+                              .micChanged =
+                                  [this](bool muted) {
+                                      if (runner_.onMicChange) {
+                                          runner_.onMicChange(muted);
+                                      }
+                                  },
+                              .report = [this](const MicCallWatcher::Report& report) { micReport(report); }});
     micWatch_->start(micCheckInterval);
 }
 

@@ -35,11 +35,11 @@ public:
     };
     struct Hooks {
         // Whether a call setting needs call detection. Called on the audio queue.
-        std::function<bool()> watching;
+        std::function<bool()> watching = {};
         // The microphone is now muted (true) or open (false) through this watch. Main queue.
-        std::function<void(bool muted)> micChanged;
+        std::function<void(bool muted)> micChanged = {};
         // The check's report. Main queue, after any micChanged of the same check.
-        std::function<void(const Report&)> report;
+        std::function<void(const Report&)> report = {};
     };
 
     // Everything given must outlive this object; `devices` is used on `audioQueue` only.

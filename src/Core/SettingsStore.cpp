@@ -245,7 +245,7 @@ bool SettingsStore::exportSettings(const std::filesystem::path& file) const {
 }
 
 SettingsStore::ImportResult SettingsStore::importSettings(const std::filesystem::path& file) {
-    const RegularFile::ReadResult bytes = RegularFile::read(file, maxImportBytes, RegularFile::Links::follow);
+    const RegularFile::ReadResult bytes = RegularFile::read(file, SettingsIO::maxFileBytes, RegularFile::Links::follow);
     if (!bytes) {
         return ImportResult::unreadable;
     }

@@ -7,7 +7,6 @@
 #include "Platform/Concurrency/Executor.h"
 #include "Platform/Concurrency/Published.h"
 
-#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -30,8 +29,6 @@ public:
     static constexpr double saveDelay = 0.4;
     // While saving fails, it is tried again this often.
     static constexpr double saveRetrySeconds = 5.0;
-    // Larger files are not taken by an import: a settings file is a few kilobytes.
-    static constexpr std::uintmax_t maxImportBytes = 4 * 1024 * 1024;
 
     enum class ImportResult { imported, unreadable, undecodable };
 
@@ -67,7 +64,7 @@ public:
     // Writes the current settings to `file`, replacing it atomically. False when it could not.
     bool exportSettings(const std::filesystem::path& file) const;
     // Replaces the settings with those in `file` (one change: undoable, applied, saved). Only a regular file of
-    // at most maxImportBytes is read, and a file that does not decode is left where it is, untouched.
+    // at most SettingsIO::maxFileBytes is read, and a file that does not decode is left where it is, untouched.
     ImportResult importSettings(const std::filesystem::path& file);
 
     // Cancels the delayed save and writes the file now (the settings window closing).

@@ -18,44 +18,17 @@ const ActionConfig& ActionConfig::asUsual() {
 }
 
 bool ActionConfig::isActive() const {
-    switch (kind) {
-    case ActionKind::none:
-    case ActionKind::asUsual:
-        return false;
-    case ActionKind::shortcut:
+    switch (facts(kind).parameter) {
+    case ActionParameter::none:
+        return facts(kind).role != ActionRole::none;
+    case ActionParameter::shortcutName:
         return shortcutName && !shortcutName->empty();
-    case ActionKind::openApp:
+    case ActionParameter::target:
         return target && !target->empty();
-    case ActionKind::customKey:
+    case ActionParameter::key:
         return key.has_value();
-    case ActionKind::appSwitcher:
+    case ActionParameter::targets:
         return targets && !targets->empty();
-    case ActionKind::volume:
-    case ActionKind::brightness:
-    case ActionKind::keyboardLight:
-    case ActionKind::tracks:
-    case ActionKind::tabs:
-    case ActionKind::videoScrub:
-    case ActionKind::zoom:
-    case ActionKind::spaces:
-    case ActionKind::mute:
-    case ActionKind::playPause:
-    case ActionKind::micMute:
-    case ActionKind::nextOutput:
-    case ActionKind::missionControl:
-    case ActionKind::appWindows:
-    case ActionKind::showDesktop:
-    case ActionKind::screenshot:
-    case ActionKind::lockScreen:
-    case ActionKind::launchpad:
-    case ActionKind::windowLeft:
-    case ActionKind::windowRight:
-    case ActionKind::windowFill:
-    case ActionKind::pushToTalk:
-    case ActionKind::spotlight:
-    case ActionKind::appVolume:
-    case ActionKind::clipboard:
-        return true;
     }
     return true;
 }

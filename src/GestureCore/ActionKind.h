@@ -54,6 +54,15 @@ enum class ActionRole : std::uint8_t {
     hold,        // held on a corner, it lasts as long as the finger does
 };
 
+// The setting a kind takes besides its own name, kept in the slot's configuration; without it the kind does nothing.
+enum class ActionParameter : std::uint8_t {
+    none,         // the kind is complete by itself
+    shortcutName, // the name of the Shortcut to run
+    target,       // the application to open
+    key,          // the key combination to post
+    targets,      // the favourite applications, in order
+};
+
 // Where a kind may be put: on an edge (a slide), on a corner (a double tap or a hold), as an edge's flick.
 enum class ActionPlace : std::uint8_t { edge, corner, flick };
 
@@ -65,6 +74,16 @@ template <> struct EnumNames<ActionRole> {
         {ActionRole::overlayStep, "overlayStep"},
         {ActionRole::command, "command"},
         {ActionRole::hold, "hold"},
+    }};
+};
+
+template <> struct EnumNames<ActionParameter> {
+    static constexpr std::array<EnumRow<ActionParameter>, 5> rows{{
+        {ActionParameter::none, "none"},
+        {ActionParameter::shortcutName, "shortcutName"},
+        {ActionParameter::target, "target"},
+        {ActionParameter::key, "key"},
+        {ActionParameter::targets, "targets"},
     }};
 };
 
@@ -82,6 +101,7 @@ struct ActionKindFacts {
     ActionKind kind;
     std::string_view name; // the raw value in the settings file
     ActionRole role;
+    ActionParameter parameter;
     EnumSet<ActionPlace> places;
     EnumSet<DesktopFacility> needs;
     // On the two side edges the slide steps the other way round from every other kind.
@@ -95,6 +115,7 @@ namespace kindTable {
 
 using K = ActionKind;
 using R = ActionRole;
+using P = ActionParameter;
 using F = DesktopFacility;
 constexpr EnumSet<ActionPlace> nowhere{};
 constexpr EnumSet<ActionPlace> edge{ActionPlace::edge};
@@ -106,40 +127,40 @@ constexpr bool asSlid = false;
 
 // One row per kind, in case order.
 constexpr std::array<ActionKindFacts, 31> rows{{
-    // kind, raw value, role, places, needs from the desktop, side edges, menu group, menu order
-    {K::none, "none", R::none, anywhere, {}, asSlid, 3, 99},
+    // kind, raw value, role, parameter, places, needs from the desktop, side edges, menu group, menu order
+    {K::none, "none", R::none, P::none, anywhere, {}, asSlid, 3, 99},
     // Only inside an application profile, where the choosers offer it first.
-    {K::asUsual, "asUsual", R::none, nowhere, {}, asSlid, 0, 0},
-    {K::volume, "volume", R::level, edge, {F::soundOutput}, asSlid, 1, 1},
-    {K::brightness, "brightness", R::level, edge, {F::displayLight}, asSlid, 1, 2},
-    {K::keyboardLight, "keyboardLight", R::level, edge, {F::keyboardLight}, asSlid, 1, 3},
-    {K::tracks, "tracks", R::step, edge, {F::mediaPlayer}, asSlid, 1, 4},
-    {K::tabs, "tabs", R::step, edge, {F::keyPosting}, asSlid, 1, 5},
-    {K::videoScrub, "videoScrub", R::step, edge, {F::keyPosting}, asSlid, 1, 6},
-    {K::zoom, "zoom", R::step, edge, {F::keyPosting}, asSlid, 1, 7},
-    {K::spaces, "spaces", R::step, edge, {F::desktops}, asSlid, 2, 8},
-    {K::mute, "mute", R::command, tap, {F::soundOutput}, asSlid, 1, 1},
-    {K::playPause, "playPause", R::command, tap, {F::mediaPlayer}, asSlid, 1, 2},
-    {K::micMute, "micMute", R::command, tap, {F::microphone}, asSlid, 1, 3},
-    {K::nextOutput, "nextOutput", R::command, tap, {F::soundOutput}, asSlid, 1, 5},
-    {K::missionControl, "missionControl", R::command, tap, {F::desktopShell}, asSlid, 2, 6},
-    {K::appWindows, "appWindows", R::command, tap, {F::desktopShell}, asSlid, 2, 7},
-    {K::showDesktop, "showDesktop", R::command, tap, {F::windowManager}, asSlid, 2, 8},
-    {K::screenshot, "screenshot", R::command, tap, {F::desktopShell}, asSlid, 2, 9},
-    {K::lockScreen, "lockScreen", R::command, tap, {F::desktopShell}, asSlid, 2, 10},
-    {K::launchpad, "launchpad", R::command, tap, {F::desktopShell}, asSlid, 2, 11},
-    {K::shortcut, "shortcut", R::command, tap, {F::shortcutsFolder}, asSlid, 3, 16},
-    {K::openApp, "openApp", R::command, tap, {F::applications}, asSlid, 3, 17},
-    {K::customKey, "customKey", R::command, tap, {F::keyPosting}, asSlid, 3, 18},
-    {K::windowLeft, "windowLeft", R::command, tap, {F::windowManager}, asSlid, 3, 13},
-    {K::windowRight, "windowRight", R::command, tap, {F::windowManager}, asSlid, 3, 14},
-    {K::windowFill, "windowFill", R::command, tap, {F::windowManager}, asSlid, 3, 15},
+    {K::asUsual, "asUsual", R::none, P::none, nowhere, {}, asSlid, 0, 0},
+    {K::volume, "volume", R::level, P::none, edge, {F::soundOutput}, asSlid, 1, 1},
+    {K::brightness, "brightness", R::level, P::none, edge, {F::displayLight}, asSlid, 1, 2},
+    {K::keyboardLight, "keyboardLight", R::level, P::none, edge, {F::keyboardLight}, asSlid, 1, 3},
+    {K::tracks, "tracks", R::step, P::none, edge, {F::mediaPlayer}, asSlid, 1, 4},
+    {K::tabs, "tabs", R::step, P::none, edge, {F::keyPosting}, asSlid, 1, 5},
+    {K::videoScrub, "videoScrub", R::step, P::none, edge, {F::keyPosting}, asSlid, 1, 6},
+    {K::zoom, "zoom", R::step, P::none, edge, {F::keyPosting}, asSlid, 1, 7},
+    {K::spaces, "spaces", R::step, P::none, edge, {F::desktops}, asSlid, 2, 8},
+    {K::mute, "mute", R::command, P::none, tap, {F::soundOutput}, asSlid, 1, 1},
+    {K::playPause, "playPause", R::command, P::none, tap, {F::mediaPlayer}, asSlid, 1, 2},
+    {K::micMute, "micMute", R::command, P::none, tap, {F::microphone}, asSlid, 1, 3},
+    {K::nextOutput, "nextOutput", R::command, P::none, tap, {F::soundOutput}, asSlid, 1, 5},
+    {K::missionControl, "missionControl", R::command, P::none, tap, {F::desktopShell}, asSlid, 2, 6},
+    {K::appWindows, "appWindows", R::command, P::none, tap, {F::desktopShell}, asSlid, 2, 7},
+    {K::showDesktop, "showDesktop", R::command, P::none, tap, {F::windowManager}, asSlid, 2, 8},
+    {K::screenshot, "screenshot", R::command, P::none, tap, {F::desktopShell}, asSlid, 2, 9},
+    {K::lockScreen, "lockScreen", R::command, P::none, tap, {F::desktopShell}, asSlid, 2, 10},
+    {K::launchpad, "launchpad", R::command, P::none, tap, {F::desktopShell}, asSlid, 2, 11},
+    {K::shortcut, "shortcut", R::command, P::shortcutName, tap, {F::shortcutsFolder}, asSlid, 3, 16},
+    {K::openApp, "openApp", R::command, P::target, tap, {F::applications}, asSlid, 3, 17},
+    {K::customKey, "customKey", R::command, P::key, tap, {F::keyPosting}, asSlid, 3, 18},
+    {K::windowLeft, "windowLeft", R::command, P::none, tap, {F::windowManager}, asSlid, 3, 13},
+    {K::windowRight, "windowRight", R::command, P::none, tap, {F::windowManager}, asSlid, 3, 14},
+    {K::windowFill, "windowFill", R::command, P::none, tap, {F::windowManager}, asSlid, 3, 15},
     // A flick cannot be held.
-    {K::pushToTalk, "pushToTalk", R::hold, corner, {F::microphone}, asSlid, 1, 4},
-    {K::spotlight, "spotlight", R::command, tap, {F::desktopShell}, asSlid, 3, 12},
-    {K::appVolume, "appVolume", R::level, edge, {F::appVolume}, asSlid, 3, 9},
-    {K::appSwitcher, "appSwitcher", R::overlayStep, edge, {F::applications}, reversed, 3, 10},
-    {K::clipboard, "clipboard", R::overlayStep, edge, {F::clipboard}, reversed, 3, 11},
+    {K::pushToTalk, "pushToTalk", R::hold, P::none, corner, {F::microphone}, asSlid, 1, 4},
+    {K::spotlight, "spotlight", R::command, P::none, tap, {F::desktopShell}, asSlid, 3, 12},
+    {K::appVolume, "appVolume", R::level, P::none, edge, {F::appVolume}, asSlid, 3, 9},
+    {K::appSwitcher, "appSwitcher", R::overlayStep, P::targets, edge, {F::applications}, reversed, 3, 10},
+    {K::clipboard, "clipboard", R::overlayStep, P::none, edge, {F::clipboard}, reversed, 3, 11},
 }};
 static_assert(holdsEveryCaseInOrder(rows, &ActionKindFacts::kind), "one row per kind, in case order");
 
@@ -178,6 +199,11 @@ constexpr bool isLevel(ActionKind kind) {
 // Slides that post keys to the application in front, which is why profiles override them most.
 constexpr bool isAppSpecific(ActionKind kind) {
     return facts(kind).role == ActionRole::step && facts(kind).needs.contains(DesktopFacility::keyPosting);
+}
+
+// Kinds that do nothing until their parameter is set: a Shortcut, an application, a key combination, favourites.
+constexpr bool takesParameter(ActionKind kind) {
+    return facts(kind).parameter != ActionParameter::none;
 }
 
 constexpr bool usesHold(ActionKind kind) {

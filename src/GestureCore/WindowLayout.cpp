@@ -4,47 +4,6 @@
 
 namespace ferlune::WindowLayout {
 
-std::optional<Placement> placement(ActionKind kind) {
-    switch (kind) {
-    case ActionKind::windowLeft:
-        return Placement::leftHalf;
-    case ActionKind::windowRight:
-        return Placement::rightHalf;
-    case ActionKind::windowFill:
-        return Placement::fill;
-    case ActionKind::none:
-    case ActionKind::asUsual:
-    case ActionKind::volume:
-    case ActionKind::brightness:
-    case ActionKind::keyboardLight:
-    case ActionKind::tracks:
-    case ActionKind::tabs:
-    case ActionKind::videoScrub:
-    case ActionKind::zoom:
-    case ActionKind::spaces:
-    case ActionKind::mute:
-    case ActionKind::playPause:
-    case ActionKind::micMute:
-    case ActionKind::nextOutput:
-    case ActionKind::missionControl:
-    case ActionKind::appWindows:
-    case ActionKind::showDesktop:
-    case ActionKind::screenshot:
-    case ActionKind::lockScreen:
-    case ActionKind::launchpad:
-    case ActionKind::shortcut:
-    case ActionKind::openApp:
-    case ActionKind::customKey:
-    case ActionKind::pushToTalk:
-    case ActionKind::spotlight:
-    case ActionKind::appVolume:
-    case ActionKind::appSwitcher:
-    case ActionKind::clipboard:
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 Rect target(Placement placement, Rect visible) {
     Rect r = visible.integral();
     double half = std::floor(r.width / 2);

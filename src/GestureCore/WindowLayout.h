@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ActionKind.h"
 #include "Rect.h"
 
 #include <optional>
@@ -33,8 +32,6 @@ struct LastPlacement {
 
 // A window within this many points of a goal counts as placed there; windows often refuse an exact size.
 inline constexpr double placementTolerance = 4;
-
-std::optional<Placement> placement(ActionKind kind);
 
 // The frame of `placement` within the usable area `visible`; the right half takes the odd point.
 Rect target(Placement placement, Rect visible);

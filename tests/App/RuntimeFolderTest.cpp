@@ -3,6 +3,7 @@
 #include "App/SingleInstance.h"
 
 #include "Support/OtherUser.h"
+#include "Support/ScopedVariable.h"
 #include "Support/TempFolder.h"
 #include "Support/TestCoreApplication.h"
 
@@ -19,34 +20,6 @@ namespace ferlune {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets an environment variable, or unsets it, for one test.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        if (value != nullptr) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedVariable() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(RuntimeFolderTest, TheRuntimeFolderOrTheUsersCacheNeverTheSharedTemporaryFolder) {
     {

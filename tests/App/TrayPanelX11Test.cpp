@@ -1,7 +1,7 @@
 #include "App/AppDelegate.h"
 
+#include "App/Linux/LinuxDesktop.h"
 #include "App/Linux/LinuxTrayHostWatch.h"
-
 #include "App/Linux/TrayStatusItem.h"
 #include "App/Sim/SimStatusItem.h"
 #include "Core/CoordinatorHarness.h"
@@ -10,6 +10,7 @@
 #include "Core/SettingsStore.h"
 #include "Core/UserDefaults.h"
 #include "Support/RequireService.h"
+#include "Support/ScopedVariable.h"
 #include "Support/TempFolder.h"
 
 #include <QApplication>
@@ -200,26 +201,8 @@ double litShare(QWidget* window) {
     return share;
 }
 
-// Export and Import open the desktop's file dialog from the settings window; it must paint.
-TEST(SettingsWindowX11, TheExportAndImportDialogsPaint) {
-    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr && QCoreApplication::instance() != nullptr, "X server");
-    CoordinatorHarness h;
-    h.start();
-    TempFolder folder;
-    SettingsStore store(folder / "settings.json", h.mainQueue, h.mainQueue);
-    PermissionMonitor permission([] { return true; }, h.mainQueue);
-    LoginItem login{folder / "autostart" / "org.ferlune.Ferlune.desktop", "/usr/bin/ferlune"};
-    MemoryUserDefaults defaults;
-    AppDelegate delegate({.main = h.mainQueue,
-                          .store = store,
-                          .coordinator = *h.coordinator,
-                          .permission = permission,
-                          .login = login,
-                          .defaults = defaults,
-                          .desktop = h.desktop.delegateDesktop(),
-                          .quit = [] {}});
-    delegate.applicationDidFinishLaunching();
-    h.settle();
+// Presses Export and Import in the settings window: each opens the desktop's file dialog, which must paint.
+void expectTheFileDialogsPaint(AppDelegate& delegate, UserDefaults& defaults) {
     defaults.setValue(QStringLiteral("settingsTab"), QStringLiteral("general"));
     delegate.openSettings();
     ASSERT_TRUE(waitFor([&] { return delegate.settingsWindow()->isVisible(); }));
@@ -258,6 +241,66 @@ TEST(SettingsWindowX11, TheExportAndImportDialogsPaint) {
         look.stop();
         EXPECT_GT(lit, 0.5) << "the dialog's client area stays black";
     }
+}
+
+TEST(SettingsWindowX11, TheExportAndImportDialogsPaint) {
+    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr && QCoreApplication::instance() != nullptr, "X server");
+    CoordinatorHarness h;
+    h.start();
+    TempFolder folder;
+    SettingsStore store(folder / "settings.json", h.mainQueue, h.mainQueue);
+    PermissionMonitor permission([] { return true; }, h.mainQueue);
+    LoginItem login{folder / "autostart" / "org.ferlune.Ferlune.desktop", "/usr/bin/ferlune"};
+    MemoryUserDefaults defaults;
+    AppDelegate delegate({.main = h.mainQueue,
+                          .store = store,
+                          .coordinator = *h.coordinator,
+                          .permission = permission,
+                          .login = login,
+                          .defaults = defaults,
+                          .desktop = h.desktop.delegateDesktop(),
+                          .quit = [] {}});
+    delegate.applicationDidFinishLaunching();
+    h.settle();
+    expectTheFileDialogsPaint(delegate, defaults);
+}
+
+// The same on the program's own Linux desktop, put together as the program does it: its queues, its connections
+// to the X server and the sound server, the tray watch, the clipboard, the on-screen displays made ahead.
+TEST(SettingsWindowX11, TheExportAndImportDialogsPaintOnTheLinuxDesktop) {
+    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr && QCoreApplication::instance() != nullptr, "X server");
+    TempFolder folder;
+    // The records and shortcuts the desktop keeps in the user's configuration are the test's own.
+    const ScopedVariable config("XDG_CONFIG_HOME", (folder / "config").c_str());
+    const std::unique_ptr<LinuxDesktop> desktop = LinuxDesktop::connect();
+    ASSERT_NE(desktop, nullptr);
+    ASSERT_EQ(desktop->open({.favouritesFile = folder / "pinned-clips.json"}), std::nullopt);
+    {
+        const Queues queues = desktop->queues();
+        SettingsStore store(folder / "settings.json", queues.main, desktop->clock());
+        Coordinator coordinator(desktop->coordinatorBackends());
+        desktop->showLevelsOn(&coordinator.runner().hud());
+        PermissionMonitor permission(desktop->permissionCheck(), queues.main, &desktop->permissionChanges());
+        LoginItem login{folder / "autostart" / "org.ferlune.Ferlune.desktop", "/usr/bin/ferlune"};
+        MemoryUserDefaults defaults;
+        AppDelegate delegate({.main = queues.main,
+                              .store = store,
+                              .coordinator = coordinator,
+                              .permission = permission,
+                              .login = login,
+                              .defaults = defaults,
+                              .desktop = desktop->delegateDesktop(),
+                              .quit = [] {}});
+        delegate.applicationDidFinishLaunching();
+        desktop->warmOverlays();
+        expectTheFileDialogsPaint(delegate, defaults);
+
+        delegate.applicationWillTerminate();
+        QApplication::processEvents();
+        coordinator.arbiter().releaseEverything();
+        desktop->finishQueuedWork();
+    }
+    desktop->releaseXTestHolds();
 }
 
 } // namespace

@@ -157,6 +157,24 @@ TEST_F(ActionRunnerCommandsTest, WindowCommandsSpeakOnlyWhenNothingMoved) {
     EXPECT_EQ(hud.text, "") << "a move shows nothing";
 }
 
+TEST_F(ActionRunnerCommandsTest, EachWindowCommandPutsTheWindowInItsPlace) {
+    struct Case {
+        ActionKind kind;
+        Rect frame;
+    };
+    const Case cases[] = {
+        {ActionKind::windowLeft, {0, 0, 720, 900}},
+        {ActionKind::windowRight, {720, 0, 720, 900}},
+        {ActionKind::windowFill, {0, 0, 1440, 900}},
+    };
+    windows.add({.id = 1, .pid = alphaPid, .frame = {100, 100, 600, 400}});
+    for (const Case& c : cases) {
+        windows.find(1)->frame = {100, 100, 600, 400};
+        fire(ActionConfig(c.kind), app(alphaPid, alpha));
+        EXPECT_EQ(windows.find(1)->frame, c.frame) << rawValue(c.kind);
+    }
+}
+
 TEST_F(ActionRunnerCommandsTest, ToggleGoesBackToThePreviousApplicationAndForwardAgain) {
     runThree();
     activate(betaPid, beta);

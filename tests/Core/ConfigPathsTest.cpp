@@ -1,5 +1,7 @@
 #include "Core/ConfigPaths.h"
 
+#include "Support/ScopedVariable.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,32 +10,6 @@
 
 namespace ferlune {
 namespace {
-
-// Sets an environment variable for the test's duration.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        if (value != nullptr) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(ConfigPathsTest, OnlyAnAbsoluteConfigHomeIsTakenElseTheHomeFolders) {
     struct Case {
@@ -46,12 +22,12 @@ TEST(ConfigPathsTest, OnlyAnAbsoluteConfigHomeIsTakenElseTheHomeFolders) {
         {"", "/home/ann/.config/Ferlune/settings.json"},
         {nullptr, "/home/ann/.config/Ferlune/settings.json"},
     };
-    const ScopedEnv home("HOME", "/home/ann");
+    const ScopedVariable home("HOME", "/home/ann");
     for (const Case& c : cases) {
-        const ScopedEnv config("XDG_CONFIG_HOME", c.configHome);
+        const ScopedVariable config("XDG_CONFIG_HOME", c.configHome);
         EXPECT_EQ(ConfigPaths::settingsFile(), c.expected);
     }
-    const ScopedEnv config("XDG_CONFIG_HOME", "/srv/cfg");
+    const ScopedVariable config("XDG_CONFIG_HOME", "/srv/cfg");
     EXPECT_EQ(ConfigPaths::defaultsFile(), "/srv/cfg/Ferlune/Ferlune.conf");
 }
 

@@ -102,18 +102,20 @@ protected:
     HUD hud{view, main};
     std::function<void(bool)> onMicChange;
     std::function<void(bool)> onTalkChange;
-    SoundCommands commands{devices, audio, main, hud, {onMicChange, onTalkChange}};
+    SoundCommands commands{devices, audio, main, hud, {.onMicChange = onMicChange, .onTalkChange = onTalkChange}};
     std::vector<bool> transitions;
     MicCallWatcher watcher{devices, audio, main, audio,
-                           MicCallWatcher::Hooks{[] { return true; }, [](bool) {},
-                                                 [this](const MicCallWatcher::Report& report) {
-                                                     if (report.transition) {
-                                                         transitions.push_back(*report.transition);
-                                                         if (*report.transition) {
-                                                             commands.muteForCall();
+                           MicCallWatcher::Hooks{.watching = [] { return true; },
+                                                 .micChanged = [](bool) {},
+                                                 .report =
+                                                     [this](const MicCallWatcher::Report& report) {
+                                                         if (report.transition) {
+                                                             transitions.push_back(*report.transition);
+                                                             if (*report.transition) {
+                                                                 commands.muteForCall();
+                                                             }
                                                          }
-                                                     }
-                                                 }}};
+                                                     }}};
 };
 
 TEST_F(MicCallWatcherPulseTest, ARecorderStartsACallThatMutesTheMicrophoneAndItsEndOpensIt) {

@@ -54,9 +54,9 @@ protected:
     std::vector<bool> micChanges;
     std::vector<Report> reports;
     MicCallWatcher watcher{devices, audio, main, audio,
-                           MicCallWatcher::Hooks{[this] { return watching; },
-                                                 [this](bool muted) { micChanges.push_back(muted); },
-                                                 [this](const Report& r) { reports.push_back(r); }}};
+                           MicCallWatcher::Hooks{.watching = [this] { return watching; },
+                                                 .micChanged = [this](bool muted) { micChanges.push_back(muted); },
+                                                 .report = [this](const Report& r) { reports.push_back(r); }}};
 };
 
 TEST_F(MicCallWatcherTest, ACallStartsAfterTwoSecondsOfRecordingAndEndsFiveSecondsAfterIt) {

@@ -378,7 +378,7 @@ TEST_F(SettingsStoreTest, ImportTakesAPredecessorFileByItsContentNotItsName) {
 
 TEST_F(SettingsStoreTest, ImportRefusesWhatIsNotASmallRegularSettingsFileAndChangesNothing) {
     TempFolder::write(folder / "bad.json", "{ not json");
-    TempFolder::write(folder / "huge.json", std::string(SettingsStore::maxImportBytes + 1, ' '));
+    TempFolder::write(folder / "huge.json", std::string(SettingsIO::maxFileBytes + 1, ' '));
     std::filesystem::create_directories(folder / "folder.json");
     ASSERT_EQ(::mkfifo((folder / "pipe.json").c_str(), 0600), 0);
 

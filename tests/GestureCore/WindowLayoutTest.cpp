@@ -7,13 +7,6 @@ namespace {
 
 using namespace WindowLayout;
 
-TEST(WindowLayoutTest, PlacementOnlyForTheThreeWindowKinds) {
-    EXPECT_EQ(placement(ActionKind::windowLeft), Placement::leftHalf);
-    EXPECT_EQ(placement(ActionKind::windowRight), Placement::rightHalf);
-    EXPECT_EQ(placement(ActionKind::windowFill), Placement::fill);
-    EXPECT_EQ(placement(ActionKind::showDesktop), std::nullopt);
-}
-
 TEST(WindowLayoutTest, RightHalfTakesTheOddPoint) {
     Rect visible{0, 25, 1441, 875};
     EXPECT_EQ(target(Placement::leftHalf, visible), (Rect{0, 25, 720, 875}));

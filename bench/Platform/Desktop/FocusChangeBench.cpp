@@ -196,15 +196,15 @@ void BM_FocusChange(benchmark::State& state) {
         Program* p = program.get();
         p->processApps.refresh(p->applications->running());
         p->front->onWindowsChanged = [p] { p->processApps.refresh(p->applications->running()); };
-        p->subscription = p->front->subscribe(
-            [&heard](const std::optional<RunningApp>& app) { heard.value = app ? app->pid : 0; });
+        p->subscription =
+            p->front->subscribe([&heard](const std::optional<RunningApp>& app) { heard.value = app ? app->pid : 0; });
     };
     int readsBefore = 0;
     focusChanges(state, heard, setup, [&] { readsBefore = program->known->reads(); });
     if (program && program->known) {
         // Windows read per focus change: none, once each window is known.
-        state.counters["window reads"] = benchmark::Counter(program->known->reads() - readsBefore,
-                                                            benchmark::Counter::kAvgIterations);
+        state.counters["window reads"] =
+            benchmark::Counter(program->known->reads() - readsBefore, benchmark::Counter::kAvgIterations);
     }
 }
 

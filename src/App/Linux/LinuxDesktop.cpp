@@ -92,8 +92,8 @@ const char* currentDesktop() {
 // Declared in the order they are made; they go in reverse, the queues last.
 struct LinuxDesktop::Parts {
     Parts(XConnection& x, XPieces pieces, Queues programQueues, const Options& options)
-        : queues(programQueues), entries(std::move(pieces.entries)), known(std::move(pieces.known)), tap(x, marker), pointer(x),
-          realKeyboard(x, marker),
+        : queues(programQueues), entries(std::move(pieces.entries)), known(std::move(pieces.known)), tap(x, marker),
+          pointer(x), realKeyboard(x, marker),
           keyboard(instrumented(options, &Instruments::keyboard, static_cast<KeyboardOutput&>(realKeyboard))),
           layout(std::move(pieces.layout)), input(std::move(pieces.input)), front(std::move(pieces.front)),
           windows(std::move(pieces.windows)),
@@ -114,18 +114,20 @@ struct LinuxDesktop::Parts {
           desktops(x, clock), applications(*known, *entries), processApps(ServerAppVolume::procParent),
           audioDevices(
               sound, records, [this](std::int64_t pid) { return processApps.bundleIDOf(pid); }, ownPid),
-          appVolume(appVolumeSound, appVolumeRecords, queues.appVolume, queues.main,
-                    ServerAppVolume::Desktop{[this](const std::string& bundleID) {
-                                                 ServerAppVolume::AppMatch match{bundleID, {}, std::nullopt};
-                                                 for (const auto& app : applications.running()) {
-                                                     if (app.bundleIdentifier == bundleID) {
-                                                         match.pids.push_back(app.pid);
-                                                     }
-                                                 }
-                                                 return match;
-                                             },
-                                             [this](std::int64_t pid) { return applications.application(pid); }},
-                    ownPid),
+          appVolume(
+              appVolumeSound, appVolumeRecords, queues.appVolume, queues.main,
+              ServerAppVolume::Desktop{.match =
+                                           [this](const std::string& bundleID) {
+                                               ServerAppVolume::AppMatch match{bundleID, {}, std::nullopt};
+                                               for (const auto& app : applications.running()) {
+                                                   if (app.bundleIdentifier == bundleID) {
+                                                       match.pids.push_back(app.pid);
+                                                   }
+                                               }
+                                               return match;
+                                           },
+                                       .appOf = [this](std::int64_t pid) { return applications.application(pid); }},
+              ownPid),
           levelsOfDesktop(volume, displayBrightness, keyboardLight, appVolume, queues.audio, queues.main),
           shell(keyboard, currentDesktop(), ::getpid()),
           shortcuts(LinuxShortcutsCatalog::defaultFolder(), queues.shortcuts, queues.main), shortcutsModel(shortcuts),

@@ -3,6 +3,7 @@
 #include "Platform/Actions/ShortcutsCatalog.h"
 #include "Platform/Audio/MediaKey.h"
 #include "Platform/Desktop/Applications.h"
+#include "Platform/Desktop/DesktopAbilities.h"
 #include "Platform/Desktop/DesktopShell.h"
 #include "Platform/Desktop/Desktops.h"
 #include "Platform/Desktop/Windows.h"
@@ -32,10 +33,15 @@ ActionRunner::ActionRunner(Backends backends)
     : backends_(backends), keys_(backends.input.keyboard, backends.sound.media),
       hud_(backends.overlays.hud, backends.queues.main), levels_(hud_, backends.queues.main),
       strip_(backends.overlays.strip, backends.queues.audio, backends.queues.main),
-      wheel_(backends.overlays.wheel, backends.queues.main),
-      clip_({backends.clipboard, wheel_, hud_, keys_, backends.desktop.front, backends.queues.main}),
+      wheel_(backends.overlays.wheel, backends.queues.main), clip_({.history = backends.clipboard,
+                                                                    .wheel = wheel_,
+                                                                    .hud = hud_,
+                                                                    .keys = keys_,
+                                                                    .front = backends.desktop.front,
+                                                                    .main = backends.queues.main}),
       history_(backends.desktop.front, backends.desktop.applications, backends.ownPid),
-      sound_(backends.sound.audio, backends.queues.audio, backends.queues.main, hud_, {onMicChange, onTalkChange}),
+      sound_(backends.sound.audio, backends.queues.audio, backends.queues.main, hud_,
+             {.onMicChange = onMicChange, .onTalkChange = onTalkChange}),
       mover_(backends.desktop.windows, backends.ownPid), spaces_(backends.desktop.windows, backends.desktop.desktops),
       self_(std::make_shared<ActionRunner*>(this)) {}
 
@@ -196,19 +202,19 @@ void ActionRunner::fire(const ActionConfig& config, const std::optional<RunningA
         }
         return;
     case ActionKind::missionControl:
-        runShell(DesktopShell::Command::overview, "rectangle.3.group");
+        runShell(config.kind, "rectangle.3.group");
         return;
     case ActionKind::appWindows:
-        runShell(DesktopShell::Command::applicationWindows, "macwindow.on.rectangle");
+        runShell(config.kind, "macwindow.on.rectangle");
         return;
     case ActionKind::launchpad:
-        runShell(DesktopShell::Command::launcher, "square.grid.3x3.fill");
+        runShell(config.kind, "square.grid.3x3.fill");
         return;
     case ActionKind::spotlight:
-        runShell(DesktopShell::Command::search, "magnifyingglass");
+        runShell(config.kind, "magnifyingglass");
         return;
     case ActionKind::screenshot:
-        runShell(DesktopShell::Command::screenshot, "camera.viewfinder");
+        runShell(config.kind, "camera.viewfinder");
         return;
     case ActionKind::showDesktop:
         if (const auto showing = backends_.desktop.windows.showingDesktop()) {
@@ -241,9 +247,13 @@ void ActionRunner::fire(const ActionConfig& config, const std::optional<RunningA
         }
         return;
     case ActionKind::windowLeft:
+        moveWindow(WindowLayout::Placement::leftHalf, app);
+        return;
     case ActionKind::windowRight:
+        moveWindow(WindowLayout::Placement::rightHalf, app);
+        return;
     case ActionKind::windowFill:
-        moveWindow(config.kind, app);
+        moveWindow(WindowLayout::Placement::fill, app);
         return;
     case ActionKind::micMute:
     case ActionKind::pushToTalk:
@@ -271,8 +281,9 @@ void ActionRunner::fire(const ActionConfig& config, const std::optional<RunningA
     }
 }
 
-void ActionRunner::runShell(DesktopShell::Command command, const std::string& symbol) {
-    if (!backends_.desktop.shell.run(command)) {
+void ActionRunner::runShell(ActionKind kind, const std::string& symbol) {
+    const auto command = DesktopAbilities::shellCommand(kind);
+    if (!command || !backends_.desktop.shell.run(*command)) {
         hud_.show(symbol, notAvailable, std::nullopt);
     }
 }
@@ -293,8 +304,8 @@ void ActionRunner::lockScreen() {
     });
 }
 
-void ActionRunner::moveWindow(ActionKind kind, const std::optional<RunningApp>& app) {
-    switch (mover_.apply(kind, app)) {
+void ActionRunner::moveWindow(WindowLayout::Placement placement, const std::optional<RunningApp>& app) {
+    switch (mover_.apply(placement, app)) {
     case WindowMover::Result::noWindow:
         hud_.show("macwindow", "No window to move", std::nullopt);
         return;

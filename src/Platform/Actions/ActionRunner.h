@@ -10,8 +10,8 @@
 #include "Platform/Desktop/DesktopShell.h"
 #include "Platform/Desktop/RunningApp.h"
 #include "Platform/Desktop/SpaceSwitcher.h"
-#include "Platform/Desktop/Windows.h"
 #include "Platform/Desktop/WindowMover.h"
+#include "Platform/Desktop/Windows.h"
 #include "Platform/Keys/KeyPoster.h"
 #include "Platform/Overlays/AppStripHUD.h"
 #include "Platform/Overlays/HUD.h"
@@ -156,9 +156,9 @@ private:
     void stepSwitcher(const ActionConfig& config, bool up);
     void nowPlaying(const std::string& fallbackSymbol, const std::optional<std::string>& fallbackText);
     void other(const std::string& symbol, const std::string& text);
-    void moveWindow(ActionKind kind, const std::optional<RunningApp>& app);
-    // A view of the desktop's own; "Not available on this desktop" with `symbol` when it has no way to it.
-    void runShell(DesktopShell::Command command, const std::string& symbol);
+    void moveWindow(WindowLayout::Placement placement, const std::optional<RunningApp>& app);
+    // The desktop's own view that `kind` opens; "Not available on this desktop" with `symbol` when it has no way to it.
+    void runShell(ActionKind kind, const std::string& symbol);
     void lockScreen();
     void toggleApp(const std::string& url);
     // Activates the application's window, or starts it when it has none.

@@ -45,9 +45,9 @@ public:
     };
     // What the desktop knows about applications. Main thread.
     struct Desktop {
-        std::function<AppMatch(const std::string& bundleID)> match;
+        std::function<AppMatch(const std::string& bundleID)> match = {};
         // The application a process belongs to; none when it has no window of its own or no desktop entry.
-        std::function<std::optional<RunningApp>(std::int64_t pid)> appOf;
+        std::function<std::optional<RunningApp>(std::int64_t pid)> appOf = {};
     };
     // The parent of a process; none when it cannot be read. Any thread.
     using ParentOf = std::function<std::optional<std::int64_t>(std::int64_t pid)>;

@@ -36,9 +36,9 @@ public:
         FrontApplication& front;
         Executor& main;
         // The favourites file.
-        std::filesystem::path pinnedFile;
+        std::filesystem::path pinnedFile = {};
         // Seconds since 1970 for the dates of clips; none: the system's clock.
-        std::function<double()> wallClock;
+        std::function<double()> wallClock = {};
         // Where the favourites file is read and written, one task after another; none: `main`.
         Executor* files = nullptr;
     };

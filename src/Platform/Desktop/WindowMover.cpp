@@ -1,7 +1,5 @@
 #include "WindowMover.h"
 
-#include "GestureCore/WindowLayout.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -46,11 +44,7 @@ std::optional<Windows::Id> WindowMover::target(const std::optional<RunningApp>& 
     return active;
 }
 
-WindowMover::Result WindowMover::apply(ActionKind kind, const std::optional<RunningApp>& app) {
-    const auto placement = WindowLayout::placement(kind);
-    if (!placement) {
-        return Result::noWindow;
-    }
+WindowMover::Result WindowMover::apply(WindowLayout::Placement placement, const std::optional<RunningApp>& app) {
     const auto window = target(app);
     if (!window) {
         return Result::noWindow;
@@ -94,7 +88,7 @@ WindowMover::Result WindowMover::apply(ActionKind kind, const std::optional<Runn
         last = WindowLayout::LastPlacement{entry->goal, entry->result};
     }
 
-    const auto decision = WindowLayout::decide(*placement, *current, screen->visible, original, last);
+    const auto decision = WindowLayout::decide(placement, *current, screen->visible, original, last);
     switch (decision.kind) {
     case WindowLayout::Decision::Kind::move: {
         windows_.moveResize(*window, decision.frame);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "GestureCore/ActionKind.h"
 #include "GestureCore/Rect.h"
+#include "GestureCore/WindowLayout.h"
 #include "RunningApp.h"
 #include "Windows.h"
 
@@ -47,9 +47,9 @@ public:
     // `ownPid` is the program's own process: its windows are never moved.
     WindowMover(Windows& windows, std::int64_t ownPid);
 
-    // `kind` windowLeft, windowRight or windowFill; `app` the application in front when the gesture began (none:
+    // `app` the application in front when the gesture began (none:
     // the active window now, which need not say whose it is).
-    Result apply(ActionKind kind, const std::optional<RunningApp>& app);
+    Result apply(WindowLayout::Placement placement, const std::optional<RunningApp>& app);
 
     const std::vector<Entry>& saved() const { return saved_; }
 

@@ -33,6 +33,9 @@ public:
     enum class Pattern : std::uint8_t { alignment, levelChange };
     virtual ~SystemHaptics() = default;
     virtual void perform(Pattern pattern) = 0;
+    // Whether performing plays anything at all; a fallback that plays nothing is not worth a trip to the main
+    // queue at every slide step.
+    virtual bool plays() const { return true; }
 };
 
 } // namespace ferlune

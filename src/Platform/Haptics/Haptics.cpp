@@ -68,6 +68,9 @@ void Haptics::tick(HapticLevel level, std::optional<std::uint64_t> deviceID) {
     if (actuator && source_.canActuate() && actuator->actuate(actuation) == 0) {
         return;
     }
+    if (!fallback_.plays()) {
+        return;
+    }
     auto pattern =
         level == HapticLevel::strong ? SystemHaptics::Pattern::levelChange : SystemHaptics::Pattern::alignment;
     SystemHaptics* fallback = &fallback_;

@@ -206,13 +206,13 @@ QString applicationName(const QString& urlText) {
 }
 
 QString title(const ActionConfig& config) {
-    switch (config.kind) {
-    case ActionKind::shortcut:
+    switch (facts(config.kind).parameter) {
+    case ActionParameter::shortcutName:
         if (config.shortcutName) {
             return tr("Shortcut") + QStringLiteral(": ") + fromStd(*config.shortcutName);
         }
         break;
-    case ActionKind::openApp:
+    case ActionParameter::target:
         if (config.target && readsAsUrl(fromStd(*config.target))) {
             const QString text = fromStd(*config.target);
             const QUrl url(text, QUrl::StrictMode);
@@ -222,12 +222,12 @@ QString title(const ActionConfig& config) {
             return url.host().isEmpty() ? text : url.host();
         }
         break;
-    case ActionKind::customKey:
+    case ActionParameter::key:
         if (config.key) {
             return fromStd(config.key->display);
         }
         break;
-    case ActionKind::appSwitcher: {
+    case ActionParameter::targets: {
         QStringList names;
         for (const std::string& target : config.targets.value_or(std::vector<std::string>{})) {
             if (const QString name = applicationName(fromStd(target)); readsAsUrl(fromStd(target))) {
@@ -239,34 +239,7 @@ QString title(const ActionConfig& config) {
         }
         break;
     }
-    // The other kinds take no parameter.
-    case ActionKind::none:
-    case ActionKind::asUsual:
-    case ActionKind::volume:
-    case ActionKind::brightness:
-    case ActionKind::keyboardLight:
-    case ActionKind::tracks:
-    case ActionKind::tabs:
-    case ActionKind::videoScrub:
-    case ActionKind::zoom:
-    case ActionKind::spaces:
-    case ActionKind::mute:
-    case ActionKind::playPause:
-    case ActionKind::micMute:
-    case ActionKind::nextOutput:
-    case ActionKind::missionControl:
-    case ActionKind::appWindows:
-    case ActionKind::showDesktop:
-    case ActionKind::screenshot:
-    case ActionKind::lockScreen:
-    case ActionKind::launchpad:
-    case ActionKind::windowLeft:
-    case ActionKind::windowRight:
-    case ActionKind::windowFill:
-    case ActionKind::pushToTalk:
-    case ActionKind::spotlight:
-    case ActionKind::appVolume:
-    case ActionKind::clipboard:
+    case ActionParameter::none:
         break;
     }
     return title(config.kind);

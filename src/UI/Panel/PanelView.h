@@ -59,7 +59,7 @@ public:
         // The per-application volume service; none leaves the volume card out.
         AppVolume* appVolume = nullptr;
         // Names of silent applications in the volume card.
-        std::function<std::optional<std::string>(const std::string&)> runningName;
+        std::function<std::optional<std::string>(const std::string&)> runningName = {};
         // The slot choosers' lists and dialogs in the trackpad editor.
         SlotMenuServices slotMenus = {};
         // What keeps the edges off or the settings unsaved, one card each; none shows no problem cards.

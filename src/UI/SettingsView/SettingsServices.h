@@ -34,15 +34,15 @@ struct SettingsServices {
     Updater& updater;
     // What the action choosers need; its appVolumeAvailable also governs the panel's volume switch and its
     // chooseApp the "Add App…" of the application profiles.
-    SlotMenuServices slotMenus;
+    SlotMenuServices slotMenus = {};
     // The applications with a managed window now.
-    std::function<std::vector<RunningApp>()> runningApps;
+    std::function<std::vector<RunningApp>()> runningApps = {};
     // An installed application's desktop entry by its identifier; none when it is not installed.
-    std::function<std::optional<DesktopEntry>(const std::string& bundleID)> installedApp;
+    std::function<std::optional<DesktopEntry>(const std::string& bundleID)> installedApp = {};
     // The save and open panels of export and import; none when cancelled.
-    std::function<std::optional<std::filesystem::path>()> chooseExportFile;
-    std::function<std::optional<std::filesystem::path>()> chooseImportFile;
-    std::function<void()> openTutorial;
+    std::function<std::optional<std::filesystem::path>()> chooseExportFile = {};
+    std::function<std::optional<std::filesystem::path>()> chooseImportFile = {};
+    std::function<void()> openTutorial = {};
 };
 
 } // namespace ferlune

@@ -8,11 +8,6 @@
 namespace ferlune {
 namespace {
 
-bool takesParameterTitle(ActionKind kind) {
-    return kind == ActionKind::shortcut || kind == ActionKind::openApp || kind == ActionKind::customKey ||
-           kind == ActionKind::appSwitcher;
-}
-
 bool available(const std::function<bool()>& check) {
     return !check || check();
 }
@@ -94,7 +89,7 @@ void SlotMenu::refresh() {
     if (kind == ActionKind::none) {
         text = noneTitle_ ? *noneTitle_ : shortTitle(ActionKind::none);
     } else if (compact_) {
-        text = takesParameterTitle(kind) ? ferlune::title(config_) : shortTitle(kind);
+        text = takesParameter(kind) ? ferlune::title(config_) : shortTitle(kind);
     } else {
         text = ferlune::title(config_);
     }
@@ -190,6 +185,14 @@ std::vector<MenuEntry> SlotMenu::entries() const {
     };
     std::vector<MenuEntry> menu;
     const ActionKind current = config_.kind;
+    // The current choice with its parameter, then the kind again to pick anew.
+    auto addPicker = [this, &menu](ActionKind kind, bool isCurrent, const std::function<void()>& open) {
+        const QString kindSymbol = symbol(kind);
+        if (isCurrent) {
+            menu.push_back(MenuEntry::item(ferlune::title(config_), kindSymbol, true, true, open));
+        }
+        menu.push_back(MenuEntry::item(ferlune::title(kind), isCurrent ? QString() : kindSymbol, false, true, open));
+    };
     std::optional<int> group;
     for (ActionKind kind : offeredKinds()) {
         if (group && *group != facts(kind).menuGroup) {
@@ -197,8 +200,9 @@ std::vector<MenuEntry> SlotMenu::entries() const {
         }
         group = facts(kind).menuGroup;
         const bool isCurrent = kind == current;
-        switch (kind) {
-        case ActionKind::shortcut: {
+        // A kind with a parameter asks for it when chosen.
+        switch (facts(kind).parameter) {
+        case ActionParameter::shortcutName: {
             std::vector<MenuEntry> sub;
             ShortcutsModel* model = services_.shortcuts;
             const std::vector<std::string> names = model ? model->names.value() : std::vector<std::string>{};
@@ -224,49 +228,17 @@ std::vector<MenuEntry> SlotMenu::entries() const {
                                    symbol(ActionKind::shortcut), isCurrent, std::move(sub)));
             break;
         }
-        case ActionKind::openApp:
-        case ActionKind::appSwitcher: {
-            const QString kindSymbol = symbol(kind);
-            auto open = kind == ActionKind::openApp ? std::function<void()>([this, change] { chooseApp(change); })
-                                                    : std::function<void()>([this, change] { editFavourites(change); });
-            if (isCurrent) {
-                menu.push_back(MenuEntry::item(ferlune::title(config_), kindSymbol, true, true, open));
-            }
-            menu.push_back(
-                MenuEntry::item(ferlune::title(kind), isCurrent ? QString() : kindSymbol, false, true, open));
+        case ActionParameter::target:
+            addPicker(kind, isCurrent, [this, change] { chooseApp(change); });
             break;
-        }
-        case ActionKind::customKey:
+        case ActionParameter::targets:
+            addPicker(kind, isCurrent, [this, change] { editFavourites(change); });
+            break;
+        case ActionParameter::key:
             menu.push_back(MenuEntry::item(isCurrent ? ferlune::title(config_) : ferlune::title(kind), symbol(kind),
                                            isCurrent, true, [this, change] { recordKey(change); }));
             break;
-        case ActionKind::none:
-        case ActionKind::asUsual:
-        case ActionKind::volume:
-        case ActionKind::brightness:
-        case ActionKind::keyboardLight:
-        case ActionKind::tracks:
-        case ActionKind::tabs:
-        case ActionKind::videoScrub:
-        case ActionKind::zoom:
-        case ActionKind::spaces:
-        case ActionKind::mute:
-        case ActionKind::playPause:
-        case ActionKind::micMute:
-        case ActionKind::nextOutput:
-        case ActionKind::missionControl:
-        case ActionKind::appWindows:
-        case ActionKind::showDesktop:
-        case ActionKind::screenshot:
-        case ActionKind::lockScreen:
-        case ActionKind::launchpad:
-        case ActionKind::windowLeft:
-        case ActionKind::windowRight:
-        case ActionKind::windowFill:
-        case ActionKind::pushToTalk:
-        case ActionKind::spotlight:
-        case ActionKind::appVolume:
-        case ActionKind::clipboard: {
+        case ActionParameter::none: {
             const bool enabled = isAvailable(kind);
             const QString text = kind == ActionKind::none && noneTitle_ ? *noneTitle_ : ferlune::title(kind);
             const bool inverted = config_.inverted;

@@ -40,7 +40,7 @@ protected:
     std::function<void(bool)> onMicChange;
     std::function<void(bool)> onTalkChange;
     std::vector<std::string> events;
-    SoundCommands commands{devices, audio, main, hud, {onMicChange, onTalkChange}};
+    SoundCommands commands{devices, audio, main, hud, {.onMicChange = onMicChange, .onTalkChange = onTalkChange}};
 };
 
 TEST_F(SoundCommandsTest, TheMicrophoneToggleSaysWhatItDid) {

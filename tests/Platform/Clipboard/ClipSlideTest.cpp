@@ -59,7 +59,7 @@ protected:
     SimKeyboard keyboard;
     SimMediaKeys media;
     KeyPoster keys{keyboard, media};
-    ClipSlide slide{{history, wheel, hud, keys, front, main}};
+    ClipSlide slide{{.history = history, .wheel = wheel, .hud = hud, .keys = keys, .front = front, .main = main}};
 };
 
 TEST_F(ClipSlideTest, AnEmptyWheelSaysWhy) {

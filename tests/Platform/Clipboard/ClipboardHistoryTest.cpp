@@ -26,8 +26,10 @@ public:
     ClipboardHistoryTest() { front.app = RunningApp{42, "org.example.Editor", "Editor", "/apps/editor.desktop"}; }
 
     std::unique_ptr<ClipboardHistory> makeHistory() {
-        return std::make_unique<ClipboardHistory>(
-            ClipboardHistory::Backends{clipboard, front, main, pinnedFile(), [this] { return wallTime; }});
+        return std::make_unique<ClipboardHistory>(ClipboardHistory::Backends{
+            .clipboard = clipboard, .front = front, .main = main, .pinnedFile = pinnedFile(), .wallClock = [this] {
+                return wallTime;
+            }});
     }
     ClipboardHistory& history() {
         if (!history_) {
@@ -396,8 +398,12 @@ TEST_F(ClipboardHistoryTest, FavouritesLoadAndSaveOnTheirOwnQueueAndEditsMadeBef
     const Clip kept{Uuid::random(), ClipItem::text("kept"), std::nullopt, wallTime};
     ASSERT_TRUE(PinnedClipsFile::save({kept}, pinnedFile()));
     ManualScheduler files;
-    ClipboardHistory history(
-        ClipboardHistory::Backends{clipboard, front, main, pinnedFile(), [this] { return wallTime; }, &files});
+    ClipboardHistory history(ClipboardHistory::Backends{.clipboard = clipboard,
+                                                        .front = front,
+                                                        .main = main,
+                                                        .pinnedFile = pinnedFile(),
+                                                        .wallClock = [this] { return wallTime; },
+                                                        .files = &files});
     main.runPending();
     EXPECT_FALSE(history.isPinnedLoaded());
     history.togglePin(Clip{Uuid::random(), ClipItem::text("starred early"), std::nullopt, wallTime});

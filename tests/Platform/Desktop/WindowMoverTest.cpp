@@ -8,6 +8,7 @@
 namespace ferlune {
 namespace {
 
+using Placement = WindowLayout::Placement;
 using Result = WindowMover::Result;
 
 constexpr std::int64_t ownPid = 4242;
@@ -24,7 +25,7 @@ protected:
         windows.activeWindow = 1;
     }
 
-    Result apply(ActionKind kind) { return mover.apply(kind, std::nullopt); }
+    Result apply(Placement placement) { return mover.apply(placement, std::nullopt); }
     Rect frameOf(Windows::Id id) { return *windows.frame(id); }
 
     SimWindows windows;
@@ -33,21 +34,21 @@ protected:
 };
 
 TEST_F(WindowMoverTest, HalvesThenFillTwiceRestoresTheFrameFromBeforeTheFirstMove) {
-    EXPECT_EQ(apply(ActionKind::windowLeft), Result::moved);
+    EXPECT_EQ(apply(Placement::leftHalf), Result::moved);
     EXPECT_EQ(frameOf(1), leftHalf);
-    EXPECT_EQ(apply(ActionKind::windowRight), Result::moved);
+    EXPECT_EQ(apply(Placement::rightHalf), Result::moved);
     EXPECT_EQ(frameOf(1), rightHalf);
-    EXPECT_EQ(apply(ActionKind::windowFill), Result::moved);
+    EXPECT_EQ(apply(Placement::fill), Result::moved);
     EXPECT_EQ(frameOf(1), screen);
-    EXPECT_EQ(apply(ActionKind::windowFill), Result::restored);
+    EXPECT_EQ(apply(Placement::fill), Result::restored);
     EXPECT_EQ(frameOf(1), (Rect{100, 100, 600, 400}));
     EXPECT_TRUE(mover.saved().empty()) << "a restored window is forgotten";
-    EXPECT_EQ(apply(ActionKind::windowLeft), Result::moved);
+    EXPECT_EQ(apply(Placement::leftHalf), Result::moved);
 }
 
 TEST_F(WindowMoverTest, SameHalfAgainLeavesTheWindow) {
-    apply(ActionKind::windowLeft);
-    EXPECT_EQ(apply(ActionKind::windowLeft), Result::unchanged);
+    apply(Placement::leftHalf);
+    EXPECT_EQ(apply(Placement::leftHalf), Result::unchanged);
     EXPECT_EQ(windows.moveRequests.size(), 1u);
 }
 
@@ -80,7 +81,7 @@ TEST_F(WindowMoverTest, HowFarTheWindowGotDecidesTheResult) {
         sim.add({.id = 1, .pid = editorPid, .frame = {500, 300, 600, 400}, .answer = c.answer});
         sim.activeWindow = 1;
         WindowMover m{sim, ownPid};
-        EXPECT_EQ(m.apply(ActionKind::windowLeft, std::nullopt), c.expected) << c.name;
+        EXPECT_EQ(m.apply(Placement::leftHalf, std::nullopt), c.expected) << c.name;
         ASSERT_EQ(m.saved().size(), 1u) << c.name << ": the attempt is recorded either way";
         EXPECT_EQ(m.saved()[0].original, (Rect{500, 300, 600, 400})) << c.name;
         EXPECT_EQ(m.saved()[0].goal, leftHalf) << c.name;
@@ -88,12 +89,12 @@ TEST_F(WindowMoverTest, HowFarTheWindowGotDecidesTheResult) {
 }
 
 TEST_F(WindowMoverTest, WindowMovedByHandSinceIsTreatedAsNew) {
-    apply(ActionKind::windowLeft);
+    apply(Placement::leftHalf);
     windows.find(1)->frame = {300, 200, 640, 480};
-    EXPECT_EQ(apply(ActionKind::windowFill), Result::moved);
+    EXPECT_EQ(apply(Placement::fill), Result::moved);
     ASSERT_EQ(mover.saved().size(), 1u);
     EXPECT_EQ(mover.saved()[0].original, (Rect{300, 200, 640, 480}));
-    EXPECT_EQ(apply(ActionKind::windowFill), Result::restored);
+    EXPECT_EQ(apply(Placement::fill), Result::restored);
     EXPECT_EQ(frameOf(1), (Rect{300, 200, 640, 480}));
 }
 
@@ -102,29 +103,28 @@ TEST_F(WindowMoverTest, WhatCannotBeMovedOrFound) {
         const char* name;
         std::function<void(SimWindows&, SimFrontApplication&)> arrange;
         std::optional<RunningApp> app;
-        ActionKind kind;
+        Placement placement;
         Result expected;
     };
     const RunningApp editor{editorPid, "org.example.Editor", "Editor", std::nullopt};
     const Case cases[] = {
-        {"not a window command", [](auto&, auto&) {}, std::nullopt, ActionKind::mute, Result::noWindow},
         {"no active window",
          [](auto& w, auto& f) {
              f.app.reset();
              w.activeWindow.reset();
          },
-         std::nullopt, ActionKind::windowLeft, Result::noWindow},
+         std::nullopt, Placement::leftHalf, Result::noWindow},
         {"the program's own window, active", [](auto& w, auto&) { w.find(1)->pid = ownPid; }, std::nullopt,
-         ActionKind::windowLeft, Result::noWindow},
+         Placement::leftHalf, Result::noWindow},
         {"the program's own window", [](auto&, auto&) {}, RunningApp{ownPid, std::nullopt, "Ferlune", std::nullopt},
-         ActionKind::windowLeft, Result::noWindow},
-        {"no window of the application", [](auto& w, auto&) { w.windows.clear(); }, editor, ActionKind::windowLeft,
+         Placement::leftHalf, Result::noWindow},
+        {"no window of the application", [](auto& w, auto&) { w.windows.clear(); }, editor, Placement::leftHalf,
          Result::noWindow},
-        {"full screen", [](auto& w, auto&) { w.find(1)->state.fullScreen = true; }, editor, ActionKind::windowFill,
+        {"full screen", [](auto& w, auto&) { w.find(1)->state.fullScreen = true; }, editor, Placement::fill,
          Result::cannotMove},
-        {"frame unreadable", [](auto& w, auto&) { w.find(1)->unreadable = true; }, editor, ActionKind::windowLeft,
+        {"frame unreadable", [](auto& w, auto&) { w.find(1)->unreadable = true; }, editor, Placement::leftHalf,
          Result::noWindow},
-        {"no screen", [](auto& w, auto&) { w.screenList.clear(); }, editor, ActionKind::windowLeft, Result::noWindow},
+        {"no screen", [](auto& w, auto&) { w.screenList.clear(); }, editor, Placement::leftHalf, Result::noWindow},
     };
     for (const Case& c : cases) {
         SimWindows sim;
@@ -134,42 +134,41 @@ TEST_F(WindowMoverTest, WhatCannotBeMovedOrFound) {
         sim.activeWindow = 1;
         c.arrange(sim, f);
         WindowMover m{sim, ownPid};
-        EXPECT_EQ(m.apply(c.kind, c.app), c.expected) << c.name;
+        EXPECT_EQ(m.apply(c.placement, c.app), c.expected) << c.name;
         EXPECT_TRUE(sim.moveRequests.empty()) << c.name;
     }
 }
 
 TEST_F(WindowMoverTest, AppWithoutDesktopEntryIsNotMistakenForTheProgram) {
     front.app = RunningApp{editorPid, std::nullopt, "xterm", std::nullopt};
-    EXPECT_EQ(apply(ActionKind::windowLeft), Result::moved);
+    EXPECT_EQ(apply(Placement::leftHalf), Result::moved);
 }
 
 TEST_F(WindowMoverTest, ActiveWindowThatDoesNotSayWhoseItIsMoves) {
     // An Xt program or a client over ssh: no process, so no application in front.
     windows.find(1)->pid.reset();
-    EXPECT_EQ(mover.apply(ActionKind::windowLeft, std::nullopt), Result::moved);
+    EXPECT_EQ(mover.apply(Placement::leftHalf, std::nullopt), Result::moved);
     EXPECT_EQ(frameOf(1), leftHalf);
     // An application without a process stands for the active window too.
-    EXPECT_EQ(mover.apply(ActionKind::windowRight, RunningApp{0, std::nullopt, "xmessage", std::nullopt}),
-              Result::moved);
+    EXPECT_EQ(mover.apply(Placement::rightHalf, RunningApp{0, std::nullopt, "xmessage", std::nullopt}), Result::moved);
     EXPECT_EQ(frameOf(1), rightHalf);
 }
 
 TEST_F(WindowMoverTest, FillAgainMaximizesAWindowThatWasMaximized) {
     windows.find(1)->state.maximized = true;
     windows.find(1)->frame = screen;
-    EXPECT_EQ(apply(ActionKind::windowLeft), Result::moved);
+    EXPECT_EQ(apply(Placement::leftHalf), Result::moved);
     EXPECT_FALSE(windows.find(1)->state.maximized);
-    EXPECT_EQ(apply(ActionKind::windowFill), Result::moved);
-    EXPECT_EQ(apply(ActionKind::windowFill), Result::restored);
+    EXPECT_EQ(apply(Placement::fill), Result::moved);
+    EXPECT_EQ(apply(Placement::fill), Result::restored);
     EXPECT_TRUE(windows.find(1)->state.maximized);
     EXPECT_EQ(windows.maximizeRequests, std::vector<Windows::Id>{1});
 
     // One that was not maximized comes back unmaximized.
     windows.find(1)->state.maximized = false;
     windows.find(1)->frame = {100, 100, 600, 400};
-    apply(ActionKind::windowFill);
-    EXPECT_EQ(apply(ActionKind::windowFill), Result::restored);
+    apply(Placement::fill);
+    EXPECT_EQ(apply(Placement::fill), Result::restored);
     EXPECT_FALSE(windows.find(1)->state.maximized);
     EXPECT_EQ(windows.maximizeRequests.size(), 1u);
 }
@@ -179,11 +178,11 @@ TEST_F(WindowMoverTest, TakesTheActiveWindowElseTheTopMostNormalOne) {
     windows.add({.id = 3, .pid = editorPid, .frame = {60, 60, 300, 300}, .normal = false});
     windows.add({.id = 4, .pid = 99, .frame = {70, 70, 300, 300}});
     windows.activeWindow = 1;
-    apply(ActionKind::windowLeft);
+    apply(Placement::leftHalf);
     EXPECT_EQ(windows.moveRequests.back().first, 1u) << "the active window belongs to the application";
 
     windows.activeWindow = 4;
-    mover.apply(ActionKind::windowRight, front.app);
+    mover.apply(Placement::rightHalf, front.app);
     EXPECT_EQ(windows.moveRequests.back().first, 2u) << "the top-most normal window of the application";
 }
 
@@ -191,11 +190,11 @@ TEST_F(WindowMoverTest, StraddlingWindowGoesToTheScreenShowingMoreOfIt) {
     windows.screenList = {Windows::Screen{{0, 0, 1280, 800}, {0, 0, 1280, 770}},
                           Windows::Screen{{1280, 0, 1024, 768}, {1280, 24, 1024, 744}}};
     windows.find(1)->frame = {1000, 100, 600, 400}; // 280 px on the first screen, 320 on the second
-    apply(ActionKind::windowFill);
+    apply(Placement::fill);
     EXPECT_EQ(frameOf(1), (Rect{1280, 24, 1024, 744}));
 
     windows.find(1)->frame = {980, 100, 600, 400}; // 300 and 300: the screen listed first wins
-    mover.apply(ActionKind::windowLeft, std::nullopt);
+    mover.apply(Placement::leftHalf, std::nullopt);
     EXPECT_EQ(frameOf(1), (Rect{0, 0, 640, 770}));
 }
 
@@ -203,7 +202,7 @@ TEST_F(WindowMoverTest, RemembersAtMostThirtyWindows) {
     for (Windows::Id id = 10; id < 42; ++id) {
         windows.add({.id = id, .pid = editorPid, .frame = {100, 100, 600, 400}});
         windows.activeWindow = id;
-        apply(ActionKind::windowLeft);
+        apply(Placement::leftHalf);
     }
     ASSERT_EQ(mover.saved().size(), WindowMover::maxEntries);
     EXPECT_EQ(mover.saved().front().window, 12u) << "the oldest go first";

@@ -100,5 +100,15 @@ TEST_F(HapticsTest, WithoutActuatorsEveryTickFallsBack) {
     EXPECT_EQ(none.patterns, (std::vector<Pattern>{Pattern::alignment}));
 }
 
+TEST_F(HapticsTest, AFallbackThatPlaysNothingIsNeverQueued) {
+    SimHaptics silent;
+    silent.hasActuators = false;
+    silent.hasSystemFeedback = false;
+    Haptics bare(silent, silent, main);
+    bare.tick(HapticLevel::strong, std::nullopt);
+    bare.tick(HapticLevel::light, 1);
+    EXPECT_EQ(main.pendingCount(), 0u);
+}
+
 } // namespace
 } // namespace ferlune

@@ -65,13 +65,13 @@ protected:
             std::vector<std::string>{"paplay", "--raw", "--property=application.id=" + radio, "/dev/zero"});
         // PipeWire lists a stream a moment before its session manager links it to the sink.
         ASSERT_TRUE(eventually([] { return pactl::levelsOf(radio) == std::vector<int>{100}; }));
-        real =
-            std::make_unique<ServerAppVolume>(server, records, audio, main,
-                                              ServerAppVolume::Desktop{[](const std::string& id) {
-                                                                           return ServerAppVolume::AppMatch{id, {}, {}};
-                                                                       },
-                                                                       nullptr},
-                                              ::getpid());
+        real = std::make_unique<ServerAppVolume>(
+            server, records, audio, main,
+            ServerAppVolume::Desktop{.match =
+                                         [](const std::string& id) {
+                                             return ServerAppVolume::AppMatch{id, {}, {}};
+                                         }},
+            ::getpid());
         settle();
         counted = std::make_unique<CountedAppVolume>(*real);
     }

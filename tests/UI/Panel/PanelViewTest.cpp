@@ -38,9 +38,23 @@ class PanelViewTest : public AppViewTest {
 protected:
     PanelViewTest() { problems.watch(coordinator(), permission, store); }
 
+    // The panel's services over the fixture's store, coordinator and queue.
+    PanelView::Services services(AppVolume* appVolume = nullptr) {
+        return {.store = store,
+                .coordinator = coordinator(),
+                .permission = permission,
+                .main = main,
+                .appVolume = appVolume};
+    }
+
     std::unique_ptr<PanelView> makePanel(bool marketing = false) {
         auto panel = std::make_unique<PanelView>(
-            PanelView::Services{store, coordinator(), permission, main, &harness.appVolume, nullptr, {}, &problems},
+            PanelView::Services{.store = store,
+                                .coordinator = coordinator(),
+                                .permission = permission,
+                                .main = main,
+                                .appVolume = &harness.appVolume,
+                                .problems = &problems},
             [this] { ++settingsOpened; }, [this] { ++quits; }, marketing);
         panel->askPresetName = [this]() -> std::optional<QString> {
             ++prompts;
@@ -317,7 +331,7 @@ TEST_F(PanelViewTest, PresetMenuActions) {
 
 TEST_F(PanelViewTest, NamePromptClosesThePopupFirstAndTheNameIsStillStored) {
     auto* view = new PanelView(
-        PanelView::Services{store, coordinator(), permission, main, nullptr, {}}, [] {}, [] {}, false);
+        services(), [] {}, [] {}, false);
     PanelPopup popup(view);
     popup.openAt(std::nullopt);
     ASSERT_TRUE(popup.isVisible());
@@ -440,7 +454,7 @@ TEST_F(PanelViewTest, RendersWithTheVolumeCardOverPlayers) {
     coordinator().tapInstalled.set(true);
     coordinator().callPresetActive.set(true);
     PanelView panel(
-        PanelView::Services{store, coordinator(), permission, main, &players, {}}, [] {}, [] {}, false);
+        services(&players), [] {}, [] {}, false);
     panel.show();
     drainEvents();
     panel.resize(panel.sizeHint());
@@ -553,7 +567,9 @@ TEST_F(PanelViewTest, AChoosersDialogClosesThePopupFirstAndTheChoiceKeepsItsLaye
         return favourites;
     };
     auto* view = new PanelView(
-        PanelView::Services{store, coordinator(), permission, main, nullptr, {}, menus}, [] {}, [] {}, false);
+        PanelView::Services{
+            .store = store, .coordinator = coordinator(), .permission = permission, .main = main, .slotMenus = menus},
+        [] {}, [] {}, false);
     PanelPopup popup(view);
     popup.openAt(std::nullopt);
     view->editor()->layerPicker()->segment(static_cast<int>(Layer::control))->click();
@@ -615,7 +631,7 @@ TEST_F(PanelViewTest, ColoursFollowASwitchToDark) {
     for (const bool application : {false, true}) {
         SCOPED_TRACE(application ? "application palette" : "panel palette");
         PanelView panel(
-            PanelView::Services{store, coordinator(), permission, main, &players, {}}, [] {}, [] {}, false);
+            services(&players), [] {}, [] {}, false);
         panel.show();
         panel.editor()->layerPicker()->segment(static_cast<int>(Layer::command))->click();
         drainEvents();

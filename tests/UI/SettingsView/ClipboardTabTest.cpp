@@ -151,7 +151,8 @@ TEST_F(ClipboardTabTest, AHugeTextCostsTheClosedPageNothingAndTheOpenPageOnlyIts
 TEST_F(ClipboardTabTest, AFavouritesFileThatCannotBeReadIsShownAndDeletingAllFavouritesGivesItUp) {
     const auto file = world.folder / "Ferlune" / "pinned-clips.json";
     std::filesystem::create_directories(file);
-    ClipboardHistory history{ClipboardHistory::Backends{world.clipboard, world.front, world.main, file, {}}};
+    ClipboardHistory history{ClipboardHistory::Backends{
+        .clipboard = world.clipboard, .front = world.front, .main = world.main, .pinnedFile = file}};
     world.main.runPending();
     ClipboardTab tab(world.store, history);
     tab.show();

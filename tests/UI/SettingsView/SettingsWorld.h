@@ -54,22 +54,22 @@ struct SettingsWorld {
             return std::optional<std::vector<std::string>>();
         };
         return SettingsServices{
-            store,
-            *harness.coordinator,
-            permission,
-            login,
-            defaults,
-            history,
-            Updater::shared(),
-            menus,
-            [this] { return running; },
-            [this](const std::string& id) -> std::optional<DesktopEntry> {
+            .store = store,
+            .coordinator = *harness.coordinator,
+            .permission = permission,
+            .login = login,
+            .defaults = defaults,
+            .history = history,
+            .updater = Updater::shared(),
+            .slotMenus = menus,
+            .runningApps = [this] { return running; },
+            .installedApp = [this](const std::string& id) -> std::optional<DesktopEntry> {
                 const auto found = installed.find(id);
                 return found == installed.end() ? std::nullopt : std::optional<DesktopEntry>(found->second);
             },
-            [this] { return exportTo; },
-            [this] { return importFrom; },
-            [this] { ++tutorialsOpened; },
+            .chooseExportFile = [this] { return exportTo; },
+            .chooseImportFile = [this] { return importFrom; },
+            .openTutorial = [this] { ++tutorialsOpened; },
         };
     }
 
@@ -91,8 +91,11 @@ struct SettingsWorld {
     MemoryUserDefaults defaults;
     SimClipboard clipboard;
     SimFrontApplication front;
-    ClipboardHistory history{ClipboardHistory::Backends{
-        clipboard, front, main, folder / "Ferlune" / "pinned-clips.json", [] { return 1700000000.0; }}};
+    ClipboardHistory history{ClipboardHistory::Backends{.clipboard = clipboard,
+                                                        .front = front,
+                                                        .main = main,
+                                                        .pinnedFile = folder / "Ferlune" / "pinned-clips.json",
+                                                        .wallClock = [] { return 1700000000.0; }}};
     ShortcutsModel shortcuts{[](ShortcutsModel::Completion done) { done({}); }};
 
     bool appVolumeAvailable = true;

@@ -20,9 +20,11 @@ struct ResourceRange {
     std::uint32_t mask = 0;
 };
 
-// The windows Qt's connection makes, its own clipboard owner among them, carry ids of this range.
+// The windows Qt's connection makes, its own clipboard owner among them, carry ids of this range. A program
+// without a GUI application (the command-line tool) has no such windows.
 ResourceRange qtWindowIds() {
-    auto* x11 = qGuiApp == nullptr ? nullptr : qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = gui == nullptr ? nullptr : gui->nativeInterface<QNativeInterface::QX11Application>();
     if (x11 == nullptr || x11->connection() == nullptr) {
         return {};
     }

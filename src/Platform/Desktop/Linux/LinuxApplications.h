@@ -8,8 +8,8 @@ class DesktopEntries;
 class KnownWindows;
 
 // The applications of an X11 desktop: running ones are the owners of the window manager's windows, each window
-// matched once to its desktop entry (`KnownWindows`), installed ones the shared desktop-entry index; desktop entries start through GIO, which follows their Exec= rules without a
-// shell, and other URLs go to GIO's default handlers.
+// matched once to its desktop entry (`KnownWindows`), installed ones the shared desktop-entry index; desktop entries
+// start through GIO, which follows their Exec= rules without a shell, and other URLs go to GIO's default handlers.
 class LinuxApplications final : public Applications {
 public:
     // A process without an entry of its own is looked up through its parents, this many at most (helper

@@ -11,6 +11,7 @@ public:
     bool canClose() const override { return false; }
     std::shared_ptr<HapticActuator> create(std::uint64_t) override { return nullptr; }
     void perform(Pattern) override {}
+    bool plays() const override { return false; }
 };
 
 } // namespace ferlune

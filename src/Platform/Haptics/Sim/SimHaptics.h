@@ -21,10 +21,12 @@ public:
     bool canClose() const override { return hasClose; }
     std::shared_ptr<HapticActuator> create(std::uint64_t deviceID) override;
     void perform(Pattern pattern) override { patterns.push_back(pattern); }
+    bool plays() const override { return hasSystemFeedback; }
 
     // Failure switches: the entry points, devices without actuator, opening or actuating failing.
     bool hasActuators = true;
     bool hasClose = true;
+    bool hasSystemFeedback = true;
     std::set<std::uint64_t> noActuator;
     std::set<std::uint64_t> failOpen;
     std::set<std::uint64_t> failActuate;

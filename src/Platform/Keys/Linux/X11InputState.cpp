@@ -4,6 +4,7 @@
 #include "Platform/Keys/ModifierFlags.h"
 #include "Platform/X11/XConnection.h"
 
+#include <X11/XKBlib.h>
 #include <X11/extensions/XInput2.h>
 
 #include <cstring>
@@ -42,10 +43,35 @@ std::unique_ptr<X11InputState> X11InputState::create(const Clock& clock) {
     if (XISelectEvents(display, state->events_->root(), &mask, 1) != Success) {
         return nullptr;
     }
+    // The modifiers and buttons: the events chosen before the first reading, so that no change falls between.
+    int xkbOpcode = 0;
+    int xkbEvent = -1;
+    int xkbError = 0;
+    int major = XkbMajorVersion;
+    int minor = XkbMinorVersion;
+    if (XkbQueryExtension(display, &xkbOpcode, &xkbEvent, &xkbError, &major, &minor) &&
+        XkbSelectEventDetails(display, XkbUseCoreKbd, XkbStateNotify, XkbModifierStateMask | XkbPointerButtonMask,
+                              XkbModifierStateMask | XkbPointerButtonMask)) {
+        XkbStateRec now{};
+        if (XkbGetState(display, XkbUseCoreKbd, &now) == Success) {
+            state->held_.store(now.mods | now.ptr_buttons);
+            state->keepsHeld_ = true;
+        }
+    }
+    if (!state->keepsHeld_) {
+        xkbEvent = -1;
+    }
     XFlush(display);
     const int opcode = *state->events_->xinputOpcode();
     X11InputState* self = state.get();
-    state->handler_ = state->events_->addHandler([self, opcode](XEvent& event) {
+    state->handler_ = state->events_->addHandler([self, opcode, xkbEvent](XEvent& event) {
+        if (event.type == xkbEvent) {
+            const auto& xkb = reinterpret_cast<const XkbEvent&>(event);
+            if (xkb.any.xkb_type == XkbStateNotify) {
+                self->held_.store(xkb.state.mods | xkb.state.ptr_buttons);
+            }
+            return;
+        }
         if (event.xcookie.type != GenericEvent || event.xcookie.extension != opcode ||
             event.xcookie.evtype != XI_RawKeyPress || event.xcookie.data == nullptr) {
             return;
@@ -69,8 +95,12 @@ XConnection::PointerState X11InputState::query() {
     return queries_->queryPointer();
 }
 
+unsigned int X11InputState::held() {
+    return keepsHeld_ ? held_.load() : query().mask;
+}
+
 std::uint64_t X11InputState::modifierFlags() {
-    const unsigned int mask = query().mask;
+    const unsigned int mask = held();
     // The usual X11 modifier map: Mod1 is Alt, Mod4 is Super.
     std::uint64_t flags = 0;
     if ((mask & ShiftMask) != 0) {
@@ -94,7 +124,7 @@ double X11InputState::secondsSinceLastKeyDown() {
 
 bool X11InputState::mouseButtonsHeld() {
     constexpr unsigned int buttons = Button1Mask | Button2Mask | Button3Mask;
-    return (query().mask & buttons) != 0;
+    return (held() & buttons) != 0;
 }
 
 std::optional<Point> X11InputState::pointerLocation() {

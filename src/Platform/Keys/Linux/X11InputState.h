@@ -12,10 +12,14 @@ namespace ferlune {
 
 class Clock;
 
-// Keyboard and pointer state on X11: XQueryPointer for the modifiers, buttons and position; XInput 2 raw key
-// presses for the last key-down, leaving out the server's XTest keyboards, through which posted keys arrive.
-// Two connections of its own: one read by the main thread's event loop, one for the queries, which any thread
-// may make (they take turns).
+// Keyboard and pointer state on X11. The modifiers and buttons held are kept from the server's XKB state
+// events, so that the touch queue reads them at each slide step without a round trip to the server; the
+// pointer's position is asked with XQueryPointer. XInput 2 raw key presses give the last key-down, leaving out
+// the server's XTest keyboards, through which posted keys arrive. Two connections of its own: one for the events,
+// read by the main thread's event loop, one for the queries, which any thread may make (they take turns).
+//
+// The kept state is as fresh as the last events the event loop read: a key pressed while the main thread is busy
+// counts once it is free again, a few milliseconds later, well before a hand can start a slide after it.
 class X11InputState final : public InputState {
 public:
     // None when there is no X server or it lacks XInput 2.
@@ -34,6 +38,8 @@ private:
     X11InputState(const Clock& clock, std::unique_ptr<XConnection> events, std::unique_ptr<XConnection> queries);
     // On the query connection, whichever thread asks.
     XConnection::PointerState query();
+    // Modifiers and buttons held, as a core state mask (ShiftMask, Button1Mask ...).
+    unsigned int held();
 
     const Clock& clock_;
     std::unique_ptr<XConnection> events_;
@@ -43,6 +49,9 @@ private:
     int handler_ = 0;
     // Uptime of the last key press; far in the past until one comes.
     std::atomic<double> lastKeyDown_;
+    // The core state mask from the latest XKB state event; without XKB each read asks the server.
+    bool keepsHeld_ = false;
+    std::atomic<unsigned int> held_ = 0;
 };
 
 } // namespace ferlune

@@ -82,13 +82,14 @@ protected:
     std::unique_ptr<ServerAppVolume> makeVolume() {
         auto volume = std::make_unique<ServerAppVolume>(
             server, defaults, appVolume, main,
-            ServerAppVolume::Desktop{
-                [this](const std::string& id) {
-                    return ServerAppVolume::AppMatch{
-                        id, application ? std::vector<std::int64_t>{application->pid()} : std::vector<std::int64_t>{},
-                        std::nullopt};
-                },
-                nullptr},
+            ServerAppVolume::Desktop{.match =
+                                         [this](const std::string& id) {
+                                             return ServerAppVolume::AppMatch{
+                                                 id,
+                                                 application ? std::vector<std::int64_t>{application->pid()}
+                                                             : std::vector<std::int64_t>{},
+                                                 std::nullopt};
+                                         }},
             ::getpid());
         settle();
         return volume;

@@ -139,7 +139,10 @@ protected:
         FERLUNE_REQUIRE_SERVICE(xclipAvailable(), "xclip");
         clipboard = std::make_unique<X11Clipboard>(queue, main);
         history = std::make_unique<ClipboardHistory>(ClipboardHistory::Backends{
-            *clipboard, front, main, std::filesystem::path(folder.path().toStdString()) / "pinned-clips.json", {}});
+            .clipboard = *clipboard,
+            .front = front,
+            .main = main,
+            .pinnedFile = std::filesystem::path(folder.path().toStdString()) / "pinned-clips.json"});
         main.runPending();
         history->setEnabled(true);
         // Qt takes the selection with the time of the last event it saw: the test lets it see each copy first, as

@@ -168,7 +168,8 @@ TEST_F(LinuxApplicationsTest, TwoEntriesOfOneProgramEachFindOnlyTheirOwnWindow) 
             }
             return window.contains(name) && desktop->activeWindow() == window[name] &&
                    desktop->runner->history().current() == entryOf[name];
-        })) << "Xterm " << name << " starts and comes to the front";
+        })) << "Xterm "
+            << name << " starts and comes to the front";
     }
 
     // Two is in front, One before it: One's command brings One, then goes back to Two.

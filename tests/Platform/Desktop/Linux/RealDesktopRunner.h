@@ -69,8 +69,8 @@ public:
         desktops = std::make_unique<X11Desktops>(*x, SystemClock::shared());
         applications = std::make_unique<LinuxApplications>(*known, *entries);
         if (front) {
-            clipboardHistory =
-                std::make_unique<ClipboardHistory>(ClipboardHistory::Backends{clipboard, *front, main, {}, {}});
+            clipboardHistory = std::make_unique<ClipboardHistory>(
+                ClipboardHistory::Backends{.clipboard = clipboard, .front = *front, .main = main});
             makeRunner();
         }
     }

@@ -34,6 +34,7 @@
 namespace ferlune {
 namespace {
 
+using Placement = WindowLayout::Placement;
 using Result = WindowMover::Result;
 
 // An Xvfb of its own with one window manager; this process's DISPLAY while it lives, so that it disturbs no
@@ -234,17 +235,17 @@ TEST_P(WindowManagersTest, CommandsLandInsideTheWorkAreaAndLeaveNoKeyDown) {
         ASSERT_TRUE(eventually([&] { return windows->active() == id; })) << m.name << ": " << what;
         const auto before = windows->frame(id);
         ASSERT_TRUE(before);
-        EXPECT_EQ(mover.apply(ActionKind::windowLeft, app), Result::moved) << m.name << ": " << what;
+        EXPECT_EQ(mover.apply(Placement::leftHalf, app), Result::moved) << m.name << ": " << what;
         const auto left = windows->frame(id);
         ASSERT_TRUE(left);
         EXPECT_TRUE(inside(*left, visible) && left->x == leftHalf.x && left->y == leftHalf.y)
             << m.name << ": " << what << " on the left half " << describe(leftHalf) << ", got " << describe(*left);
-        EXPECT_EQ(mover.apply(ActionKind::windowFill, app), Result::moved) << m.name << ": " << what;
+        EXPECT_EQ(mover.apply(Placement::fill, app), Result::moved) << m.name << ": " << what;
         const auto filled = windows->frame(id);
         ASSERT_TRUE(filled);
         EXPECT_TRUE(inside(*filled, visible) && filled->x == visible.x && filled->y == visible.y)
             << m.name << ": " << what << " fills " << describe(visible) << ", got " << describe(*filled);
-        EXPECT_EQ(mover.apply(ActionKind::windowFill, app), Result::restored) << m.name << ": " << what;
+        EXPECT_EQ(mover.apply(Placement::fill, app), Result::restored) << m.name << ": " << what;
         EXPECT_TRUE(eventually([&] { return windows->frame(id) == before; }, 2.0))
             << m.name << ": " << what << " back at " << describe(*before);
     }
@@ -266,7 +267,7 @@ TEST_P(WindowManagersTest, CommandsLandInsideTheWorkAreaAndLeaveNoKeyDown) {
     ASSERT_TRUE(windows->moveResize(*alpha, Rect{900, 200, 300, 200}));
     const auto right = windows->screens()[1];
     EXPECT_EQ(right.frame, (Rect{720, 0, 720, 900})) << m.name;
-    EXPECT_EQ(mover.apply(ActionKind::windowLeft, std::nullopt), Result::moved) << m.name;
+    EXPECT_EQ(mover.apply(Placement::leftHalf, std::nullopt), Result::moved) << m.name;
     const auto onRight = windows->frame(*alpha);
     ASSERT_TRUE(onRight);
     EXPECT_TRUE(inside(*onRight, right.visible) && onRight->x == 720)
@@ -392,7 +393,8 @@ TEST_P(WindowManagersTest, OpenApplicationActsOnTheEntrysOwnWindows) {
             window["Wrapped"] = *found;
         }
         return window.contains("Wrapped");
-    })) << m.name << ": the wrapper script starts its program";
+    })) << m.name
+        << ": the wrapper script starts its program";
     struct Closer {
         Display* display;
         Window window;

@@ -207,11 +207,11 @@ TEST(X11TwoMonitors, WindowGoesToTheMonitorShowingMoreOfIt) {
     const RunningApp app{pid, std::nullopt, "Straddler", std::nullopt};
 
     ASSERT_TRUE(windows->moveResize(*window, Rect{1000, 100, 600, 400})); // 280 px left, 320 px right
-    EXPECT_EQ(mover.apply(ActionKind::windowFill, app), WindowMover::Result::moved);
+    EXPECT_EQ(mover.apply(WindowLayout::Placement::fill, app), WindowMover::Result::moved);
     EXPECT_EQ(windows->frame(*window), (Rect{1280, 0, 1024, 768}));
 
     ASSERT_TRUE(windows->moveResize(*window, Rect{980, 100, 600, 400})); // 300 px on each: the primary wins
-    EXPECT_EQ(mover.apply(ActionKind::windowLeft, app), WindowMover::Result::moved);
+    EXPECT_EQ(mover.apply(WindowLayout::Placement::leftHalf, app), WindowMover::Result::moved);
     EXPECT_EQ(windows->frame(*window), (Rect{0, 0, 640, 800}));
 }
 

@@ -16,6 +16,7 @@
 namespace ferlune {
 namespace {
 
+using Placement = WindowLayout::Placement;
 using Result = WindowMover::Result;
 
 // Openbox on the test command's 1440 × 900 Xvfb, without docks: the usable area is the whole screen.
@@ -112,13 +113,13 @@ TEST_F(X11WindowsTest, HalvesFillAndFillAgainRestore) {
     WindowMover mover(*windows, ::getpid());
     const auto app = appOf(pid);
 
-    EXPECT_EQ(mover.apply(ActionKind::windowLeft, app), Result::moved);
+    EXPECT_EQ(mover.apply(Placement::leftHalf, app), Result::moved);
     expectFrame(ids[0], leftHalf, "left half");
-    EXPECT_EQ(mover.apply(ActionKind::windowRight, app), Result::moved);
+    EXPECT_EQ(mover.apply(Placement::rightHalf, app), Result::moved);
     expectFrame(ids[0], rightHalf, "right half");
-    EXPECT_EQ(mover.apply(ActionKind::windowFill, app), Result::moved);
+    EXPECT_EQ(mover.apply(Placement::fill, app), Result::moved);
     expectFrame(ids[0], whole, "fill");
-    EXPECT_EQ(mover.apply(ActionKind::windowFill, app), Result::restored);
+    EXPECT_EQ(mover.apply(Placement::fill, app), Result::restored);
     ASSERT_TRUE(eventually([&] { return windows->frame(ids[0]) == original; }, 1.0));
     expectFrame(ids[0], *original, "restored");
 }
@@ -134,7 +135,7 @@ TEST_F(X11WindowsTest, MaximizedWindowMovesAndFullScreenOneCannot) {
     ASSERT_TRUE(eventually([&] { return windows->state(ids[0]).maximized; }));
     ASSERT_TRUE(windows->activate(ids[0]));
     ASSERT_TRUE(eventually([&] { return windows->active() == ids[0]; }));
-    EXPECT_EQ(mover.apply(ActionKind::windowLeft, appOf(pid)), Result::moved);
+    EXPECT_EQ(mover.apply(Placement::leftHalf, appOf(pid)), Result::moved);
     expectFrame(ids[0], leftHalf, "the maximized window");
     EXPECT_FALSE(windows->state(ids[0]).maximized);
 
@@ -143,7 +144,7 @@ TEST_F(X11WindowsTest, MaximizedWindowMovesAndFullScreenOneCannot) {
     ASSERT_TRUE(windows->activate(ids[1]));
     ASSERT_TRUE(eventually([&] { return windows->active() == ids[1]; }));
     const auto before = windows->frame(ids[1]);
-    EXPECT_EQ(mover.apply(ActionKind::windowLeft, appOf(pid)), Result::cannotMove);
+    EXPECT_EQ(mover.apply(Placement::leftHalf, appOf(pid)), Result::cannotMove);
     EXPECT_EQ(windows->frame(ids[1]), before);
 }
 

@@ -52,6 +52,23 @@ protected:
         XSync(x->display(), False);
         x->dispatchPending();
     }
+    void pause(double seconds) {
+        user.waitFor(
+            x.get(), [] { return false; }, seconds);
+    }
+    // The window the clicks aim at, with the pointer over it at (250, 250).
+    Window clickTarget(long events = ButtonPressMask | ButtonReleaseMask) {
+        Window window = user.createWindow(100, 100, 300, 300, events);
+        pointer->warp({250, 250});
+        return window;
+    }
+    // The corner's click hold, as a finger on a corner starts it, seen by the server before the user acts.
+    void holdClicks() {
+        arbiter->setHold(main.now() + holdLength);
+        settle();
+    }
+
+    static constexpr double holdLength = 0.35;
 
     X11TestSession user;
     std::unique_ptr<XConnection> x;
@@ -84,10 +101,8 @@ TEST_F(X11EventTapTest, PinnedPointerStaysPutWhileItsMovementAddsUp) {
 }
 
 TEST_F(X11EventTapTest, HeldClickIsReplayedToItsWindowAfterTheHold) {
-    Window window = user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask);
-    pointer->warp({250, 250});
-    arbiter->setHold(main.now() + 0.35);
-    settle();
+    Window window = clickTarget();
+    holdClicks();
     click();
     ASSERT_TRUE(user.waitFor(x.get(), [&] { return arbiter->heldCount() == 2; }));
     EXPECT_EQ(user.countOf(ButtonPress), 0);
@@ -106,25 +121,20 @@ TEST_F(X11EventTapTest, HeldClickIsReplayedToItsWindowAfterTheHold) {
 }
 
 TEST_F(X11EventTapTest, APlainMoveAfterAHeldClickLeavesItHeldForADoubleTap) {
-    user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask);
-    pointer->warp({250, 250});
+    clickTarget();
     mouse->moveTo(250, 250);
-    arbiter->setHold(main.now() + 0.35);
-    settle();
+    holdClicks();
     click();
     ASSERT_TRUE(user.waitFor(x.get(), [&] { return arbiter->heldCount() == 2; }));
     mouse->moveTo(260, 255);
-    user.waitFor(
-        x.get(), [] { return false; }, 0.2);
+    pause(0.2);
     EXPECT_EQ(arbiter->heldCount(), 2u) << "a move is no drag: the click stays held";
     EXPECT_EQ(user.countOf(ButtonPress), 0);
 }
 
 TEST_F(X11EventTapTest, ClickDroppedByADoubleTapNeverArrives) {
-    user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask);
-    pointer->warp({250, 250});
-    arbiter->setHold(main.now() + 0.35);
-    settle();
+    clickTarget();
+    holdClicks();
     click();
     ASSERT_TRUE(user.waitFor(x.get(), [&] { return arbiter->heldCount() == 2; }));
     arbiter->doubleTapFired();
@@ -139,10 +149,8 @@ TEST_F(X11EventTapTest, ClickDroppedByADoubleTapNeverArrives) {
 }
 
 TEST_F(X11EventTapTest, RemovingTheTapLetsAPressFrozenUnderItsGrabGo) {
-    user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask);
-    pointer->warp({250, 250});
-    arbiter->setHold(main.now() + 0.35);
-    settle();
+    clickTarget();
+    holdClicks();
     // The server freezes the pointer at this press until the tap answers; the tap goes away before reading it.
     mouse->button(1, true);
     arbiter.reset();
@@ -201,19 +209,16 @@ std::vector<int> buttonsOf(const X11TestSession& user, Window window) {
 TEST_F(X11EventTapTest, WhileAnotherProgramHoldsTheButtonClicksPassUnheldAndOnce) {
     OtherProgramsGrab other;
     ASSERT_TRUE(other);
-    Window window = user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask);
-    pointer->warp({250, 250});
+    Window window = clickTarget();
     mouse->moveTo(250, 250);
-    arbiter->setHold(main.now() + 0.35);
-    settle();
+    holdClicks();
     click();
     ASSERT_TRUE(user.waitFor(x.get(), [&] { return user.countOf(ButtonRelease) >= 1; })) << "the click was held";
     EXPECT_EQ(arbiter->heldCount(), 0u);
     // Past the hold: a click held as well as delivered would arrive a second time now.
     main.advance(0.5);
     settle();
-    user.waitFor(
-        x.get(), [] { return false; }, 0.2);
+    pause(0.2);
     EXPECT_EQ(buttonsOf(user, window), (std::vector<int>{ButtonPress, ButtonRelease}));
     EXPECT_EQ(x->queryPointer().mask & Button1Mask, 0u) << "no button left down";
     const auto limits = tap->limits();
@@ -221,13 +226,12 @@ TEST_F(X11EventTapTest, WhileAnotherProgramHoldsTheButtonClicksPassUnheldAndOnce
 }
 
 TEST_F(X11EventTapTest, APressJustBeforeTheGrabIsCountedAndArrivesOnce) {
-    Window window = user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask);
-    pointer->warp({250, 250});
+    Window window = clickTarget();
     mouse->moveTo(250, 250);
     settle();
     // The server has the press before the grab; its raw event is still unread when the grab is taken.
     mouse->button(1, true);
-    arbiter->setHold(main.now() + 0.35);
+    arbiter->setHold(main.now() + holdLength);
     ASSERT_TRUE(user.waitFor(x.get(), [&] { return arbiter->lastDownPassed(); })) << "the press was lost";
     EXPECT_EQ(arbiter->heldCount(), 0u);
     mouse->button(1, false);
@@ -241,8 +245,7 @@ TEST_F(X11EventTapTest, APressJustBeforeTheGrabIsCountedAndArrivesOnce) {
     EXPECT_EQ(user.countOf(ButtonPress), 1);
     main.advance(0.5);
     settle();
-    user.waitFor(
-        x.get(), [] { return false; }, 0.2);
+    pause(0.2);
     EXPECT_EQ(buttonsOf(user, window), (std::vector<int>{ButtonPress, ButtonRelease, ButtonPress, ButtonRelease}));
     EXPECT_EQ(x->queryPointer().mask & Button1Mask, 0u) << "no button left down";
 }
@@ -300,9 +303,12 @@ protected:
         hand.reset();
         X11EventTapTest::TearDown();
     }
-    void pause(double seconds) {
-        user.waitFor(
-            x.get(), [] { return false; }, seconds);
+    // The window the hand clicks, under the hand at (x, y), with the click hold on.
+    Window holdOverWindowAt(int handX, int handY) {
+        Window window = user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask | ButtonMotionMask);
+        hand->moveTo(handX, handY);
+        holdClicks();
+        return window;
     }
     // Nothing is left held, frozen or down: a plain click reaches the window at once, and alone.
     void expectAllLetGo(Window window) {
@@ -324,10 +330,7 @@ protected:
 };
 
 TEST_P(X11EventTapHandTest, ADragDuringTheHoldReachesItsWindowAsADragWhileItHappens) {
-    Window window = user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask | ButtonMotionMask);
-    hand->moveTo(150, 150);
-    arbiter->setHold(main.now() + 0.35);
-    settle();
+    Window window = holdOverWindowAt(150, 150);
     hand->button(true);
     ASSERT_TRUE(user.waitFor(x.get(), [&] { return arbiter->heldCount() == 1; }));
     EXPECT_EQ(user.countOf(ButtonPress), 0) << "a press alone stays held for a double tap";
@@ -353,10 +356,7 @@ TEST_P(X11EventTapHandTest, ADragDuringTheHoldReachesItsWindowAsADragWhileItHapp
 }
 
 TEST_P(X11EventTapHandTest, APressHeldPastTheDeadlineReachesItsWindowWhileTheButtonIsDown) {
-    Window window = user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask | ButtonMotionMask);
-    hand->moveTo(250, 250);
-    arbiter->setHold(main.now() + 0.35);
-    settle();
+    Window window = holdOverWindowAt(250, 250);
     hand->button(true);
     ASSERT_TRUE(user.waitFor(x.get(), [&] { return arbiter->heldCount() == 1; }));
     EXPECT_EQ(user.countOf(ButtonPress), 0);
@@ -373,10 +373,7 @@ TEST_P(X11EventTapHandTest, APressHeldPastTheDeadlineReachesItsWindowWhileTheBut
 }
 
 TEST_P(X11EventTapHandTest, ClicksClaimedByADoubleTapNeverReachTheWindow) {
-    Window window = user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask | ButtonMotionMask);
-    hand->moveTo(250, 250);
-    arbiter->setHold(main.now() + 0.35);
-    settle();
+    Window window = holdOverWindowAt(250, 250);
     // The first click is held; the second, a moment later, waits in the server behind it.
     hand->button(true);
     hand->button(false);
@@ -392,10 +389,7 @@ TEST_P(X11EventTapHandTest, ClicksClaimedByADoubleTapNeverReachTheWindow) {
 }
 
 TEST_P(X11EventTapHandTest, APressClaimedWhileTheButtonIsStillDownNeverReachesTheWindow) {
-    Window window = user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask | ButtonMotionMask);
-    hand->moveTo(250, 250);
-    arbiter->setHold(main.now() + 0.35);
-    settle();
+    Window window = holdOverWindowAt(250, 250);
     hand->button(true);
     ASSERT_TRUE(user.waitFor(x.get(), [&] { return arbiter->heldCount() == 1; }));
     arbiter->doubleTapFired();
@@ -413,8 +407,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, X11EventTapHandTest, ::testing::Values(true, f
                          });
 
 TEST_F(X11EventTapTest, ClickWithoutHoldPassesAtOnce) {
-    user.createWindow(100, 100, 300, 300, ButtonPressMask | ButtonReleaseMask);
-    pointer->warp({250, 250});
+    clickTarget();
     settle();
     click();
     ASSERT_TRUE(user.waitFor(x.get(), [&] { return user.countOf(ButtonRelease) == 1; }));
