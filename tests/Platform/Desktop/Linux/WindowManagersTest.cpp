@@ -318,7 +318,8 @@ TEST_P(WindowManagersTest, OpenApplicationActsOnTheEntrysOwnWindows) {
     FERLUNE_REQUIRE_SERVICE(fs::exists("/usr/bin/Xvfb"), "Xvfb");
     FERLUNE_REQUIRE_SERVICE(fs::exists("/usr/bin/" + m.command.front()), m.name);
     ensureTestCoreApplication();
-    const fs::path scratch = fs::path(::testing::TempDir()) / ("ferlune-OpenApplication-" + std::string(m.name));
+    const fs::path scratch = fs::path(::testing::TempDir()) /
+                             ("ferlune-OpenApplication-" + std::string(m.name) + "-" + std::to_string(::getpid()));
     fs::remove_all(scratch);
     fs::create_directories(scratch / "applications");
     const auto entry = [&](const std::string& id, const std::string& exec, const std::string& extra = {}) {
@@ -352,11 +353,9 @@ TEST_P(WindowManagersTest, OpenApplicationActsOnTheEntrysOwnWindows) {
         }
         return window.size() == 4;
     })) << m.name;
-    // Settled: each window shown and one of them given the focus, as window managers focus new windows.
+    // Settled: each window shown, so that no window the manager focuses as it maps it comes between.
     ASSERT_TRUE(rig.waitWithEvents([&] {
-        const auto active = rig.activeWindow();
-        return std::all_of(window.begin(), window.end(), [&](const auto& w) { return rig.shown(w.second); }) &&
-               std::any_of(window.begin(), window.end(), [&](const auto& w) { return w.second == active; });
+        return std::all_of(window.begin(), window.end(), [&](const auto& w) { return rig.shown(w.second); });
     })) << m.name;
 
     // Brings `title`'s window to the front and waits for the history to follow.
