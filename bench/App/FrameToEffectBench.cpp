@@ -5,17 +5,21 @@
 //
 // Beside the times, figures that do not depend on the machine's load: allocations, main-queue tasks and
 // wake-ups (voluntary context switches) per frame where the finger touches no edge, and per effect on the
-// slides; under callgrind (--callgrind) the instructions of the same phases. Beside each time, its floor measured
-// in the same run (FloorProbe): one bare thread hop and the same request or key.
+// slides, counting every thread of the program (the touch queue's thread reads the trackpads) and none of the
+// benchmark's own; with --callgrind the instructions of the same phases, by thread, from runs of itself under
+// callgrind. Beside each time, its floor measured in the same run (FloorProbe): one bare thread hop and the same
+// request or key.
 //
 // --busy-main runs the same with the main thread given more to paint: the settings window open (its live
 // trackpad drawing repainting) and the clip wheel on screen showing screenshots, its focus moving on.
 //
-//   scripts/with-services.sh build/bench/frame_effect_bench [--loops N] [--recording FILE] [--busy-main]
-//   scripts/with-services.sh valgrind --tool=callgrind build/bench/frame_effect_bench --callgrind
+//   scripts/with-services.sh build/bench/frame_effect_bench [--loops N] [--recording FILE]... [--trackpads N]
+//       [--busy-main]
+//   scripts/with-services.sh build/bench/frame_effect_bench --callgrind
 //
 // It fails only when it cannot run or an effect does not happen; the goals are printed, never enforced.
 #include "BusyMain.h"
+#include "CallgrindRuns.h"
 #include "FloorProbe.h"
 #include "RecordedTouchSource.h"
 #include "SinkWatch.h"
@@ -38,11 +42,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#define FERLUNE_HAVE_CALLGRIND 1
-#endif
-
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -59,6 +58,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Xlib's macros would rewrite names below.
@@ -81,33 +81,59 @@ constexpr double callgrindSlowdown = 4;
 
 struct Options {
     int loops = 10;
-    std::string recording = FERLUNE_BENCH_DATA "/edge-slides.yml";
-    // Play slower, and dump callgrind's counts per phase.
+    // One trackpad each, played at once; the first one's strokes mark the phases.
+    std::vector<std::string> recordings;
+    // The first recording played on this many trackpads at once.
+    int trackpads = 1;
+    // Run itself under callgrind, once per phase, and report the instructions.
     bool callgrind = false;
     // The settings window open and the clip wheel showing pictures while the slides play.
     bool busyMain = false;
+    // Set in such a run: the phase whose strokes callgrind counts, and where the counts of frames and effects go.
+    std::string childPhase;
+    std::string childResult;
+    // The arguments a run under callgrind is given.
+    std::vector<std::string> passOn;
+
+    bool underCallgrind() const { return !childPhase.empty(); }
 };
 
 std::optional<Options> parse(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--loops" && i + 1 < argc) {
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--loops" && hasValue) {
             options.loops = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--brief") {
             options.loops = 1;
-        } else if (arg == "--recording" && i + 1 < argc) {
-            options.recording = argv[++i];
+        } else if (arg == "--recording" && hasValue) {
+            options.recordings.emplace_back(argv[++i]);
+            options.passOn.insert(options.passOn.end(), {arg, options.recordings.back()});
+        } else if (arg == "--trackpads" && hasValue) {
+            options.trackpads = std::max(1, std::atoi(argv[++i]));
+            options.passOn.insert(options.passOn.end(), {arg, std::to_string(options.trackpads)});
         } else if (arg == "--busy-main") {
             options.busyMain = true;
+            options.passOn.emplace_back(arg);
         } else if (arg == "--callgrind") {
             options.callgrind = true;
-            options.loops = 1;
+        } else if (arg == "--callgrind-child" && hasValue) {
+            options.childPhase = argv[++i];
+        } else if (arg == "--callgrind-result" && hasValue) {
+            options.childResult = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: frame_effect_bench [--loops N | --brief] [--recording FILE] [--busy-main] "
-                                 "[--callgrind]\n");
+            std::fprintf(stderr, "usage: frame_effect_bench [--loops N | --brief] [--recording FILE]... "
+                                 "[--trackpads N] [--busy-main] [--callgrind]\n");
             return std::nullopt;
         }
+    }
+    if (options.recordings.empty()) {
+        options.recordings.emplace_back(FERLUNE_BENCH_DATA "/edge-slides.yml");
+    }
+    if (options.underCallgrind()) {
+        // Counted in the second play only: the first one's strokes overlap the program's work after start.
+        options.loops = 2;
     }
     return options;
 }
@@ -246,39 +272,6 @@ void goal(const char* what, double value, double limit, const char* unit) {
                 std::isnan(value) ? "not measured" : (value <= limit ? "met" : "MISSED"));
 }
 
-// The instructions of each phase callgrind dumped for this process, summed by phase name. The dumps are removed
-// once read.
-std::map<std::string, unsigned long long> callgrindPhases() {
-    std::map<std::string, unsigned long long> phases;
-    const std::string prefix = "callgrind.out." + std::to_string(::getpid()) + ".";
-    std::vector<std::filesystem::path> read;
-    for (const auto& entry : std::filesystem::directory_iterator(".")) {
-        if (!entry.path().filename().string().starts_with(prefix)) {
-            continue;
-        }
-        std::ifstream dump(entry.path());
-        std::string line;
-        std::string phase;
-        unsigned long long total = 0;
-        while (std::getline(dump, line)) {
-            if (line.starts_with("desc: Trigger: Client Request: ")) {
-                phase = line.substr(std::strlen("desc: Trigger: Client Request: "));
-            } else if (line.starts_with("totals: ")) {
-                // The events of this dump; "summary:" may count from before the last zeroing.
-                total = std::strtoull(line.c_str() + std::strlen("totals: "), nullptr, 10);
-            }
-        }
-        if (!phase.empty()) {
-            phases[phase] += total;
-            read.push_back(entry.path());
-        }
-    }
-    for (const auto& path : read) {
-        std::filesystem::remove(path);
-    }
-    return phases;
-}
-
 // Without an X server or a sound server the benchmark cannot run: a failure under CI, where the test command starts
 // them, and a skip (77, as ctest is told) elsewhere.
 // Times what the program does on the desktop: the main, touch and audio queues traced, the keys, the volume
@@ -343,10 +336,21 @@ int run(int argc, char** argv, const Options& options) {
                              "scripts/with-services.sh\n");
         return cannotRunWithout();
     }
-    auto read = EvdevRecording::readFirstDevice(options.recording);
-    if (const auto* problem = std::get_if<std::string>(&read)) {
-        std::fprintf(stderr, "frame_effect_bench: cannot run: %s: %s\n", options.recording.c_str(), problem->c_str());
-        return 2;
+    std::vector<EvdevRecording> recordings;
+    for (const std::string& file : options.recordings) {
+        auto read = EvdevRecording::readFirstDevice(file);
+        if (const auto* problem = std::get_if<std::string>(&read)) {
+            std::fprintf(stderr, "frame_effect_bench: cannot run: %s: %s\n", file.c_str(), problem->c_str());
+            return 2;
+        }
+        recordings.push_back(std::get<EvdevRecording>(std::move(read)));
+    }
+    // More trackpads of the first recording's kind, each under its own node and name (and so its own id).
+    for (int copy = 1; copy < options.trackpads; ++copy) {
+        EvdevRecording another = recordings.front();
+        another.node += "-" + std::to_string(copy + 1);
+        another.description.name += " #" + std::to_string(copy + 1);
+        recordings.push_back(std::move(another));
     }
     const auto module = pactl::run(std::string("load-module module-null-sink sink_name=") + sinkName +
                                    " channels=2 channel_map=front-left,front-right");
@@ -377,7 +381,8 @@ int run(int argc, char** argv, const Options& options) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
-    RecordedTouchSource source(std::get<EvdevRecording>(std::move(read)));
+    const std::size_t trackpads = recordings.size();
+    RecordedTouchSource source(std::move(recordings));
     const std::size_t framesPerLoop = source.framesPerLoop();
     const std::size_t strokesPerLoop = source.strokesPerLoop();
     StepLog log(framesPerLoop * static_cast<std::size_t>(options.loops));
@@ -396,6 +401,8 @@ int run(int argc, char** argv, const Options& options) {
     const Queues queues = desktop->queues();
     TracingExecutor& main = *instruments.main;
     TracingExecutor& touchQueue = *instruments.touch;
+    // The recorded trackpads are read where the program reads real ones.
+    source.readOn(desktop->touchReader());
 
     // The program on the real X server, sound output and on-screen display; the rest simulated, so that neither
     // the user's shortcuts, microphones and applications nor the session's sleep take part.
@@ -473,7 +480,7 @@ int run(int argc, char** argv, const Options& options) {
 
     std::set<int> benchThreads;
     SinkWatch watch(sinkName, [&log](double level, Nanos at) { log.confirmed(level, at); });
-    if (!options.callgrind) {
+    if (!options.underCallgrind()) {
         // Under callgrind the watch's own work would count as the program's.
         if (!watch.start()) {
             std::fprintf(stderr, "frame_effect_bench: cannot run: %s\n", watch.problem().c_str());
@@ -483,7 +490,7 @@ int run(int argc, char** argv, const Options& options) {
     }
     // The floors are measured in the same run, but not while the quiet frames are counted, nor under callgrind.
     std::unique_ptr<FloorProbe> floors;
-    if (!options.callgrind) {
+    if (!options.underCallgrind()) {
         floors = std::make_unique<FloorProbe>(queues.main, floorSinkName);
         if (!floors->start()) {
             std::fprintf(stderr, "frame_effect_bench: cannot run: %s\n", floors->problem().c_str());
@@ -523,16 +530,30 @@ int run(int argc, char** argv, const Options& options) {
     };
     std::atomic<bool> finished = false;
     RecordedTouchSource::Hooks hooks;
+    const auto phaseOf = [&](std::size_t stroke) { return stroke % strokesPerLoop == 0 ? "quiet" : "slides"; };
+    const std::size_t strokesPlayed = strokesPerLoop * static_cast<std::size_t>(options.loops);
+    const std::size_t firstCounted = options.underCallgrind() ? strokesPlayed - strokesPerLoop : 0;
+    // How long callgrind counted, on the replay thread's clock.
+    Nanos countedSince = 0;
+    Nanos countedNanos = 0;
+    const auto countFor = [&](bool on) {
+        if (on) {
+            startCounting();
+            countedSince = monotonicNow();
+        } else {
+            stopCounting();
+            countedNanos += monotonicNow() - countedSince;
+        }
+    };
     hooks.strokeBoundary = [&](std::size_t stroke) {
         if (stroke == 0) {
             benchThreads.insert(source.threadID());
         }
-#ifdef FERLUNE_HAVE_CALLGRIND
-        // The phase that ends here is dumped; the reading is left out of the next.
-        if (options.callgrind && stroke > 0) {
-            CALLGRIND_DUMP_STATS_AT((stroke - 1) % strokesPerLoop == 0 ? "quiet" : "slides");
+        // Under callgrind, every thread is counted during the strokes of the phase asked for; the readings are
+        // taken while nothing is counted.
+        if (options.underCallgrind() && stroke > firstCounted && options.childPhase == phaseOf(stroke - 1)) {
+            countFor(false);
         }
-#endif
         const bool probeNext = floors && probing(stroke);
         if (floors && !probeNext) {
             floors->pause();
@@ -545,13 +566,24 @@ int run(int argc, char** argv, const Options& options) {
         if (probeNext) {
             floors->resume();
         }
-#ifdef FERLUNE_HAVE_CALLGRIND
-        if (options.callgrind) {
-            CALLGRIND_ZERO_STATS;
+        if (options.underCallgrind() && stroke >= firstCounted && stroke < strokesPlayed &&
+            options.childPhase == phaseOf(stroke)) {
+            countFor(true);
         }
-#endif
+    };
+    // Before the counted play the program settles for three seconds (what the slides left running, such as the
+    // on-screen display fading out, is over), and then the "idle" phase counts its own background with no finger
+    // down over the rest of the pause.
+    hooks.pause = [&](bool begins) {
+        if (begins) {
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+        }
+        if (options.childPhase == "idle") {
+            countFor(begins);
+        }
     };
     hooks.frameNumber = [&log](Nanos at) { return log.frame(at); };
+    hooks.frameTaken = [&log](const StepTrace& trace, Nanos start, Nanos end) { log.touchTask(trace, start, end); };
     hooks.finished = [&] {
         finished = true;
         // While the main queue still runs: the probe may be waiting for it.
@@ -562,8 +594,12 @@ int run(int argc, char** argv, const Options& options) {
             &application, [] { QApplication::quit(); }, Qt::QueuedConnection);
     };
     // Under callgrind the program runs some fifty times slower: at a quarter of the recorded speed it still keeps
-    // up with the frames, so that slides are not turned into bursts.
-    QTimer::singleShot(0, [&] { source.play(options.loops, hooks, options.callgrind ? callgrindSlowdown : 1); });
+    // up with the frames, so that slides are not turned into bursts; the plays are some five seconds apart (see
+    // hooks.pause).
+    QTimer::singleShot(0, [&] {
+        source.play(options.loops, hooks, options.underCallgrind() ? callgrindSlowdown : 1,
+                    options.underCallgrind() ? 2 : 0);
+    });
     QApplication::exec();
     const Memory used = memory();
 
@@ -581,7 +617,7 @@ int run(int argc, char** argv, const Options& options) {
     PhaseTotals slides;
     // The slides' counts leave out the plays the floors were probed in, unless every play was.
     const bool slidesWithFloors = floors && options.loops == 1;
-    for (std::size_t i = 0; i + 1 < readings.size(); ++i) {
+    for (std::size_t i = firstCounted; i + 1 < readings.size(); ++i) {
         if (i % strokesPerLoop == 0) {
             quiet.add(readings[i], readings[i + 1]);
         } else if (!floors || slidesWithFloors || !probing(i)) {
@@ -589,11 +625,16 @@ int run(int argc, char** argv, const Options& options) {
         }
     }
 
-    std::printf("Frame to effect: %d play%s of %s, %zu frames in %zu strokes each; real X server, sound server and "
-                "on-screen display%s\n",
-                options.loops, options.loops == 1 ? "" : "s",
-                std::filesystem::path(options.recording).filename().c_str(), framesPerLoop, strokesPerLoop,
-                options.callgrind ? " (under callgrind at a quarter of the speed: times are not meaningful)" : "");
+    std::string played;
+    for (const std::string& file : options.recordings) {
+        played += (played.empty() ? "" : " + ") + std::filesystem::path(file).filename().string();
+    }
+    std::printf("Frame to effect: %d play%s of %s on %zu trackpad%s, %zu frames in %zu strokes each; real X server, "
+                "sound server and on-screen display%s\n",
+                options.loops, options.loops == 1 ? "" : "s", played.c_str(), trackpads, trackpads == 1 ? "" : "s",
+                framesPerLoop, strokesPerLoop,
+                options.underCallgrind() ? " (under callgrind at a quarter of the speed: times are not meaningful)"
+                                         : "");
     std::printf("  %-44s %6s %9s %9s %9s %9s\n", "step (ms)", "count", "p50", "p99", "max", "first");
     using F = StepLog::Frame;
     using V = StepLog::VolumeStep;
@@ -674,7 +715,8 @@ int run(int argc, char** argv, const Options& options) {
     };
     std::printf("Per frame without an effect (%zu frames, the pointer moving in the middle):\n", quiet.frames);
     std::printf("  allocations %.2f, main-queue tasks %.3f, touch-queue tasks %.2f, wake-ups %.2f "
-                "(the program's threads; the replay thread stands in for the evdev reader and is left out)\n",
+                "(every thread of the program, the touch queue's reader included; the replay thread stands in for "
+                "the kernel and is left out)\n",
                 per(static_cast<double>(quiet.allocations), quiet.frames),
                 per(static_cast<double>(quiet.mainTasks), quiet.frames),
                 per(static_cast<double>(quiet.touchTasks), quiet.frames),
@@ -701,20 +743,17 @@ int run(int argc, char** argv, const Options& options) {
                 static_cast<double>(used.rssKB) / 1024, static_cast<double>(used.privateKB) / 1024,
                 static_cast<double>(used.privateDirtyKB) / 1024);
 
-    if (options.callgrind) {
-        const auto phases = callgrindPhases();
-        if (!phases.contains("quiet") || !phases.contains("slides")) {
-            broken.push_back("callgrind dumped no phases (run it under valgrind --tool=callgrind)");
-        }
-        const double quietInstructions =
-            per(static_cast<double>(phases.contains("quiet") ? phases.at("quiet") : 0), quiet.frames);
-        const double slideInstructions = phases.contains("slides") ? static_cast<double>(phases.at("slides")) : NAN;
-        std::printf("Instructions (callgrind, every thread of the process, the frame assembler and the timers that "
-                    "fell due included): %.0f per frame without an effect; %.0f per effect on the slides beyond "
-                    "their frames\n",
-                    quietInstructions,
-                    per(slideInstructions - quietInstructions * static_cast<double>(slides.frames), slides.effects));
-        goal("instructions per frame without an effect", quietInstructions, 1000, "");
+    if (options.underCallgrind()) {
+        const bool quietPhase = options.childPhase == "quiet";
+        const bool idlePhase = options.childPhase == "idle";
+        writeCallgrindResult(options.childResult,
+                             idlePhase    ? 0
+                             : quietPhase ? quiet.frames
+                                          : slides.frames,
+                             idlePhase    ? 0
+                             : quietPhase ? quiet.effects
+                                          : slides.effects,
+                             static_cast<double>(countedNanos) / 1e9);
     } else {
         goal("frame -> volume request, p99", percentile(toRequest, 0.99), 1, "ms");
         // Against the floors of the same run: the program's path has three hops (touch, main and audio queues)
@@ -728,7 +767,7 @@ int run(int argc, char** argv, const Options& options) {
         goal("frame -> server confirmed, p99", percentile(toConfirmed, 0.99), 3, "ms");
     }
     goal("wake-ups per frame without an effect", per(static_cast<double>(quiet.switches), quiet.frames), 1, "");
-    if (!options.callgrind) {
+    if (!options.underCallgrind()) {
         goal("resident memory", static_cast<double>(used.rssKB) / 1024, 35, "MB");
         goal("private memory", static_cast<double>(used.privateKB) / 1024, 10, "MB");
     }
@@ -737,7 +776,8 @@ int run(int argc, char** argv, const Options& options) {
     if (!finished) {
         broken.push_back("the recording did not play to its end");
     }
-    if (frames.size() != framesPerLoop * static_cast<std::size_t>(options.loops)) {
+    if (frames.size() != framesPerLoop * static_cast<std::size_t>(options.loops) ||
+        std::any_of(frames.begin(), frames.end(), [](const F& f) { return f.touchStart == 0; })) {
         broken.push_back("frames were lost on the way to the touch input");
     }
     const auto confirmed = std::count_if(steps.begin(), steps.end(), [](const V& v) { return v.confirmedAt != 0; });
@@ -745,7 +785,7 @@ int run(int argc, char** argv, const Options& options) {
     if (steps.empty() || std::any_of(steps.begin(), steps.end(), [](const V& v) { return !v.ok; })) {
         broken.push_back("the volume slides made no request, or a request failed");
     }
-    if (!options.callgrind && confirmed == 0) {
+    if (!options.underCallgrind() && confirmed == 0) {
         broken.push_back("the sound server confirmed no level");
     }
     if (painted == 0) {
@@ -761,12 +801,73 @@ int run(int argc, char** argv, const Options& options) {
     return broken.empty() ? 0 : 1;
 }
 
+// The instructions of the quiet frames and of the slides' effects, each phase counted in a run of its own under
+// callgrind, by thread, beside the floor: the program's own background with no finger down (timers, the X
+// connection), counted over a pause of the same runs and scaled to the phase's length.
+int countInstructions(const Options& options) {
+    std::string problem;
+    int status = 0;
+    std::optional<CallgrindPhase> idle;
+    std::optional<CallgrindPhase> quiet;
+    std::optional<CallgrindPhase> slides;
+    for (auto [phase, into] : {std::pair{"idle", &idle}, std::pair{"quiet", &quiet}, std::pair{"slides", &slides}}) {
+        *into = runUnderCallgrind(options.passOn, phase, problem, status);
+        if (!*into) {
+            std::fprintf(stderr, "frame_effect_bench: %s\n", problem.c_str());
+            return status == 77 || status == 2 ? status : 1;
+        }
+    }
+    const auto per = [](double value, std::size_t count) {
+        return count == 0 ? NAN : value / static_cast<double>(count);
+    };
+    // The background expected over `phase`, by role and in all.
+    const auto background = [&](const CallgrindPhase& phase, const std::string& role) {
+        const double rate =
+            static_cast<double>(role.empty() ? idle->program()
+                                             : (idle->byRole.contains(role) ? idle->byRole.at(role) : 0)) /
+            idle->seconds;
+        return rate * phase.seconds;
+    };
+    const auto report = [&](const CallgrindPhase& phase, std::size_t count, const char* unit) {
+        for (const auto& [role, instructions] : phase.byRole) {
+            std::printf("    %-20s %9.0f per %s, of which background %7.0f\n", role.c_str(),
+                        per(static_cast<double>(instructions), count), unit,
+                        role == "replay (left out)" ? 0.0 : per(background(phase, role), count));
+        }
+    };
+    const double quietAll = per(static_cast<double>(quiet->program()), quiet->frames);
+    const double quietNet = per(static_cast<double>(quiet->program()) - background(*quiet, ""), quiet->frames);
+    const double touchShare = 100.0 * static_cast<double>(quiet->byRole["touch queue"]) /
+                              static_cast<double>(std::max(1ULL, quiet->program()));
+    std::printf("Instructions (callgrind; every thread of the program, the touch queue's reader included; the replay "
+                "thread, which stands in for the kernel, and the bench's logging on the touch queue left out). The "
+                "floor is the program's background with no finger down (%.0f instructions a second, counted over "
+                "%.1f s):\n",
+                static_cast<double>(idle->program()) / idle->seconds, idle->seconds);
+    std::printf("  per frame without an effect (%zu frames in %.1f s): %.0f, %.0f beyond the background; the touch "
+                "queue's thread (reader and engines) %.0f %%\n",
+                quiet->frames, quiet->seconds, quietAll, quietNet, touchShare);
+    report(*quiet, quiet->frames, "frame");
+    const double slidesNet = static_cast<double>(slides->program()) - background(*slides, "") -
+                             quietNet * static_cast<double>(slides->frames);
+    std::printf("  per effect on the slides beyond their frames and the background (%zu frames, %zu effects): %.0f\n",
+                slides->frames, slides->effects, per(slidesNet, slides->effects));
+    report(*slides, slides->effects, "effect");
+    goal("instructions per frame without an effect", quietAll, 1000, "");
+    goal("the same beyond the background", quietNet, 1000, "");
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const auto options = parse(argc, argv);
     if (!options) {
         return 2;
+    }
+    if (options->callgrind) {
+        return countInstructions(*options);
     }
     return run(argc, argv, *options);
 }

@@ -2,61 +2,97 @@
 
 #include "StepTrace.h"
 
+#include "GestureCore/FileDescriptor.h"
+#include "Platform/Touch/Linux/EvdevReader.h"
 #include "Platform/Touch/Linux/EvdevRecording.h"
 #include "Platform/Touch/TouchDeviceSource.h"
+
+#include <linux/input.h>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace ferlune::bench {
 
-// The trackpad of a `libinput record` file, played on a thread of its own the way the evdev source reads a live
-// device: the events go through the frame assembler and each frame goes to the handler at its recorded time
-// (a recorded gap, such as a lifted finger, is waited out as well).
+// Trackpads of `libinput record` files, replayed the way the kernel delivers a live device: a thread of the
+// benchmark's own writes each frame's events, at their recorded time, into a pipe per trackpad, and the program's
+// evdev reader reads the pipes on the touch queue's thread, as it reads event nodes. Everything the program does
+// per frame therefore runs on the program's own threads; the replay thread only writes (a recorded gap, such as a
+// lifted finger, is waited out as well). Several recordings play at once, one trackpad each, on one clock.
 class RecordedTouchSource final : public TouchDeviceSource {
 public:
     struct Hooks {
-        // Before the first frame of each stroke (a finger landing on an empty surface), after the wait for it,
-        // and once more after the last stroke's closing gap with `stroke` equal to the number of strokes played.
+        // On the replay thread, before the first frame of each stroke of the first trackpad (a finger landing on
+        // its empty surface), after the wait for it, and once more after the last stroke's closing gap with
+        // `stroke` equal to the number of strokes played.
         std::function<void(std::size_t stroke)> strokeBoundary;
-        // Gives each frame its number and records when it was handed over.
+        // On the replay thread: gives each frame its number and records when it was written.
         std::function<std::int64_t(Nanos at)> frameNumber;
-        // After the handler took a frame.
-        std::function<void()> afterFrame;
-        // On the source's thread, after the last boundary.
+        // On the touch queue, after the program took a frame: its trace, and when the program had it and was done.
+        std::function<void(const StepTrace&, Nanos start, Nanos end)> frameTaken;
+        // On the replay thread, as the pause between two plays begins (true) and ends (false).
+        std::function<void(bool begins)> pause;
+        // On the replay thread, after the last boundary.
         std::function<void()> finished;
     };
 
-    // After the last event, the time the finger stays away before the play ends.
+    // After the last event, the time the fingers stay away before the play ends.
     static constexpr double closingGap = 0.3;
 
-    explicit RecordedTouchSource(EvdevRecording recording) : recording_(std::move(recording)) {}
+    explicit RecordedTouchSource(std::vector<EvdevRecording> recordings);
     ~RecordedTouchSource() override { close(); }
 
+    bool readsOnTouchQueue() const override { return true; }
     bool isAvailable() override { return true; }
     std::optional<std::vector<TouchDeviceCandidate>> enumerate() override;
     std::vector<std::string> open(const std::vector<TouchDevice>& devices, FrameHandler handler,
                                   LostHandler lost) override;
     void close() override;
 
-    // Plays the recording `loops` times on the source's thread, its times stretched by `slowdown`; the device
-    // must be open.
-    void play(int loops, Hooks hooks, double slowdown = 1);
-    // The source thread's id while it plays (to tell its wake-ups from the program's); 0 before.
+    // The queue the program reads trackpads on; set before open().
+    void readOn(PollingQueue& queue) { queue_ = &queue; }
+
+    // Plays the recordings `loops` times on the replay thread, their times stretched by `slowdown`, with the
+    // fingers away for `pause` seconds (at least the closing gap) between plays; the devices must be open.
+    void play(int loops, Hooks hooks, double slowdown = 1, double pause = 0);
+    // The replay thread's id while it plays (to tell its wake-ups from the program's); 0 before.
     int threadID() const { return threadID_.load(); }
-    // Frames and strokes in one play of the recording.
+    // Frames of every trackpad in one play, and the first trackpad's strokes.
     std::size_t framesPerLoop() const;
     std::size_t strokesPerLoop() const;
 
 private:
-    void run(int loops, const Hooks& hooks, double slowdown);
+    struct Frame {
+        double time = 0;
+        std::vector<input_event> events;
+        // The first frame of a stroke.
+        bool landing = false;
+        // The assembler makes a frame of it (not so after a SYN_DROPPED).
+        bool complete = false;
+    };
+    struct Track {
+        EvdevRecording recording;
+        std::vector<Frame> frames;
+        FileDescriptor write;
+        // Each frame's trace, written by the replay before the frame; `written` publishes them to the reader.
+        std::vector<StepTrace> traces;
+        std::atomic<std::size_t> written = 0;
+        std::size_t taken = 0;
+    };
 
-    EvdevRecording recording_;
-    std::mutex mutex_;
+    void run(int loops, double slowdown, double pause);
+    void take(const std::string& ref, const RawTouchFrame& frame);
+
+    std::vector<std::unique_ptr<Track>> tracks_;
+    PollingQueue* queue_ = nullptr;
+    Hooks hooks_;
     FrameHandler handler_;
+    std::unique_ptr<EvdevReader> reader_;
     std::thread thread_;
     std::atomic<bool> stopping_ = false;
     std::atomic<int> threadID_ = 0;

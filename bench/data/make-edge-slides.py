@@ -4,8 +4,15 @@
 The session, in order: the finger moves the pointer in the middle of the surface (frames that trigger nothing),
 slides up the right edge and back down (volume steps), then right along the bottom edge and back (tab steps in a
 browser), lifting between slides. Run it again after changing it: python3 bench/data/make-edge-slides.py
+
+With --resting-finger it writes edge-slides-resting.yml instead: the same session, but while the pointer moves a
+second finger (a thumb) rests in the bottom edge zone beside it, landing just after the pointer's finger and lifting
+with it. Resting, it sends no events of its own, as evdev does.
 """
 import os
+import sys
+
+RESTING = "--resting-finger" in sys.argv[1:]
 
 RATE_HZ = 137
 RES = 12  # units per mm on both position axes
@@ -57,7 +64,7 @@ devices:
 
 EV_SYN, EV_KEY, EV_ABS, EV_MSC = 0, 1, 3, 4
 ABS_X, ABS_Y, ABS_MT_SLOT, ABS_MT_POSITION_X, ABS_MT_POSITION_Y, ABS_MT_TRACKING_ID = 0, 1, 47, 53, 54, 57
-BTN_TOUCH, BTN_TOOL_FINGER, MSC_TIMESTAMP = 330, 325, 5
+BTN_TOUCH, BTN_TOOL_FINGER, BTN_TOOL_DOUBLETAP, MSC_TIMESTAMP = 330, 325, 333, 5
 
 lines = []
 usec = 0
@@ -80,8 +87,9 @@ def raw(x_mm, y_mm):
     return round(x_mm * RES), round(MAX_Y - y_mm * RES)
 
 
-def stroke(points, comment):
-    """One finger down on the first point, through the others, lifted after the last."""
+def stroke(points, comment, resting=None):
+    """One finger down on the first point, through the others, lifted after the last. With `resting`, a second
+    finger lands there in the next frame, stays still, and lifts with the first."""
     global tracking, usec
     tracking += 1
     x, y = raw(*points[0])
@@ -89,16 +97,26 @@ def stroke(points, comment):
            (EV_ABS, ABS_MT_POSITION_Y, y), (EV_KEY, BTN_TOUCH, 1), (EV_KEY, BTN_TOOL_FINGER, 1), (EV_ABS, ABS_X, x),
            (EV_ABS, ABS_Y, y)], comment)
     last = (x, y)
-    for point in points[1:]:
+    for index, point in enumerate(points[1:]):
         x, y = raw(*point)
         events = []
+        if index == 0 and resting:
+            tracking += 1
+            rx, ry = raw(*resting)
+            events += [(EV_ABS, ABS_MT_SLOT, 1), (EV_ABS, ABS_MT_TRACKING_ID, tracking),
+                       (EV_ABS, ABS_MT_POSITION_X, rx), (EV_ABS, ABS_MT_POSITION_Y, ry), (EV_ABS, ABS_MT_SLOT, 0),
+                       (EV_KEY, BTN_TOOL_FINGER, 0), (EV_KEY, BTN_TOOL_DOUBLETAP, 1)]
         if x != last[0]:
             events += [(EV_ABS, ABS_MT_POSITION_X, x), (EV_ABS, ABS_X, x)]
         if y != last[1]:
             events += [(EV_ABS, ABS_MT_POSITION_Y, y), (EV_ABS, ABS_Y, y)]
         frame(events)
         last = (x, y)
-    frame([(EV_ABS, ABS_MT_TRACKING_ID, -1), (EV_KEY, BTN_TOUCH, 0), (EV_KEY, BTN_TOOL_FINGER, 0)], "Lift.")
+    if resting:
+        frame([(EV_ABS, ABS_MT_TRACKING_ID, -1), (EV_ABS, ABS_MT_SLOT, 1), (EV_ABS, ABS_MT_TRACKING_ID, -1),
+               (EV_ABS, ABS_MT_SLOT, 0), (EV_KEY, BTN_TOUCH, 0), (EV_KEY, BTN_TOOL_DOUBLETAP, 0)], "Lift both.")
+    else:
+        frame([(EV_ABS, ABS_MT_TRACKING_ID, -1), (EV_KEY, BTN_TOUCH, 0), (EV_KEY, BTN_TOOL_FINGER, 0)], "Lift.")
     # The finger is away for 300 ms: evdev reports nothing meanwhile.
     usec += 300_000
 
@@ -111,13 +129,18 @@ def line(start, end, mm_per_frame):
 
 # About 100 mm/s, as a deliberate slide along an edge.
 SPEED = 100 / RATE_HZ
-stroke(line((35, 25), (65, 45), 0.3), "The pointer moves in the middle: no edge, nothing to do.")
+if RESTING:
+    stroke(line((35, 25), (65, 45), 0.3), "The pointer moves in the middle beside a thumb resting in the bottom edge "
+           "zone: nothing to do.", resting=(50, 3.5))
+else:
+    stroke(line((35, 25), (65, 45), 0.3), "The pointer moves in the middle: no edge, nothing to do.")
 stroke(line((98, 14), (98, 54), SPEED), "Up the right edge, 4 mm below the rim: volume up.")
 stroke(line((98, 54), (98, 14), SPEED), "Down the right edge: volume down.")
 stroke(line((14, 3.5), (88, 3.5), SPEED), "Right along the bottom edge: next tabs.")
 stroke(line((88, 3.5), (14, 3.5), SPEED), "Left along the bottom edge: previous tabs.")
 
-path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "edge-slides.yml")
+name = "edge-slides-resting.yml" if RESTING else "edge-slides.yml"
+path = os.path.join(os.path.dirname(os.path.abspath(__file__)), name)
 with open(path, "w") as out:
     out.write(HEADER)
     out.write("\n".join(lines) + "\n")

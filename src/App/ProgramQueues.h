@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/PollingQueue.h"
 #include "Platform/Concurrency/Queues.h"
 #include "Platform/Concurrency/SerialQueue.h"
 
@@ -22,10 +23,12 @@ public:
     // Runs what is still queued on the worker queues, in the order their work hands on. At quit, while the
     // services that work refers to are still alive.
     void finish();
+    // The touch queue as the trackpads' reader needs it: it reads them on its own thread.
+    PollingQueue& touchReader() { return touch_; }
 
 private:
     MainQueue main_;
-    SerialQueue touch_{"ferlune-touch"};
+    PollingQueue touch_{"ferlune-touch"};
     SerialQueue audio_{"ferlune-audio"};
     SerialQueue nowPlaying_{"ferlune-playing"};
     SerialQueue mpris_{"ferlune-mpris"};

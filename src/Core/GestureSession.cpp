@@ -152,8 +152,13 @@ EngineContext& GestureSession::contextFor(const Inputs& inputs, Layer layer, con
 
 const GestureEngine& GestureSession::process(const std::vector<TouchPoint>& touches, double time,
                                              const TouchInput::Device& device) {
-    lastFrameTime_[device.deviceID] = time;
-    GestureEngine& engine = engines_[device.deviceID];
+    if (lastEngine_ == nullptr || device.deviceID != lastDevice_) {
+        lastDevice_ = device.deviceID;
+        lastEngine_ = &engines_[device.deviceID];
+        lastTime_ = &lastFrameTime_[device.deviceID];
+    }
+    *lastTime_ = time;
+    GestureEngine& engine = *lastEngine_;
 
     // A touch that the engine ignores until every finger lifts can neither start nor change a gesture: such a frame
     // (a finger resting or moving the pointer in the middle) needs no settings, keys or pointer state.
@@ -377,6 +382,8 @@ void GestureSession::frontApplicationChanged(const std::optional<RunningApp>& ap
 void GestureSession::keepOnly(const std::set<std::uint64_t>& running) {
     std::erase_if(engines_, [&](const auto& e) { return !running.contains(e.first); });
     std::erase_if(contexts_, [&](const auto& e) { return !running.contains(e.first); });
+    lastEngine_ = nullptr;
+    lastTime_ = nullptr;
 }
 
 void GestureSession::followWithWatchdog() {

@@ -143,6 +143,11 @@ private:
     std::map<std::uint64_t, GestureEngine> engines_;
     std::map<std::uint64_t, double> lastFrameTime_;
     std::map<std::uint64_t, ContextCache> contexts_;
+    // The entries of the device that sent the last frame (map entries keep their place), so that a frame of the
+    // same device looks nothing up; cleared when entries go.
+    std::uint64_t lastDevice_ = 0;
+    GestureEngine* lastEngine_ = nullptr;
+    double* lastTime_ = nullptr;
     std::uint64_t contextBuilds_ = 0;
 
     // The gesture snapshot: replaced at the first event of every gesture, never cleared.

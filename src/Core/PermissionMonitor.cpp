@@ -5,9 +5,13 @@
 
 namespace ferlune {
 
-PermissionMonitor::PermissionMonitor(std::function<bool()> isTrusted, Executor& main, InputDeviceMonitor* changes)
-    : trusted(isTrusted()), isTrusted_(std::move(isTrusted)), main_(main), changes_(changes),
-      self_(std::make_shared<PermissionMonitor*>(this)) {}
+PermissionMonitor::PermissionMonitor(std::function<AccessGaps()> findGaps, Executor& main, InputDeviceMonitor* changes)
+    : gaps(findGaps()), trusted(!gaps.value().withholdsAccess()), findGaps_(std::move(findGaps)), main_(main),
+      changes_(changes), self_(std::make_shared<PermissionMonitor*>(this)) {}
+
+PermissionMonitor::PermissionMonitor(const std::function<bool()>& isTrusted, Executor& main,
+                                     InputDeviceMonitor* changes)
+    : PermissionMonitor([isTrusted] { return AccessGaps{.trackpadUnreadable = !isTrusted()}; }, main, changes) {}
 
 PermissionMonitor::~PermissionMonitor() {
     if (changes_ != nullptr) {
@@ -60,7 +64,11 @@ void PermissionMonitor::schedule() {
 }
 
 void PermissionMonitor::check() {
-    const bool now = isTrusted_();
+    const AccessGaps found = findGaps_();
+    if (found != gaps.value()) {
+        gaps.set(found);
+    }
+    const bool now = !found.withholdsAccess();
     if (now == trusted.value()) {
         return;
     }
@@ -76,13 +84,16 @@ void PermissionMonitor::openSettings() {
     }
 }
 
-bool PermissionMonitor::evaluate(const PlatformCapabilities& capabilities,
-                                 const std::vector<std::string>& trackpadNodes,
-                                 const std::function<bool(const std::string&)>& readable) {
-    if (!capabilities.x11Session || !capabilities.xtest || !capabilities.xinput2) {
-        return false;
-    }
-    return std::all_of(trackpadNodes.begin(), trackpadNodes.end(), readable);
+AccessGaps PermissionMonitor::evaluate(const PlatformCapabilities& capabilities,
+                                       const std::vector<std::string>& trackpadNodes,
+                                       const std::function<bool(const std::string&)>& readable) {
+    return {
+        .notX11 = !capabilities.x11Session,
+        .noXTest = capabilities.x11Session && !capabilities.xtest,
+        .noXInput2 = capabilities.x11Session && !capabilities.xinput2,
+        .trackpadUnreadable = !std::all_of(trackpadNodes.begin(), trackpadNodes.end(), readable),
+        .noTrackpad = trackpadNodes.empty(),
+    };
 }
 
 bool PermissionMonitor::isReadable(const std::string& node) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccessGaps.h"
 #include "Platform/Concurrency/Executor.h"
 #include "Platform/Concurrency/Published.h"
 #include "Platform/Session/PlatformCapabilities.h"
@@ -21,14 +22,17 @@ class PermissionMonitor {
 public:
     static constexpr double pollInterval = 1.0;
 
-    // `isTrusted` is asked at creation and at every check. `changes`, when given, must outlive the monitor.
-    PermissionMonitor(std::function<bool()> isTrusted, Executor& main, InputDeviceMonitor* changes = nullptr);
+    // `findGaps` is asked at creation and at every check. `changes`, when given, must outlive the monitor.
+    PermissionMonitor(std::function<AccessGaps()> findGaps, Executor& main, InputDeviceMonitor* changes = nullptr);
+    // For a check that knows only yes or no: a no is taken for the common cause, a trackpad that cannot be read.
+    PermissionMonitor(const std::function<bool()>& isTrusted, Executor& main, InputDeviceMonitor* changes = nullptr);
     ~PermissionMonitor();
 
     PermissionMonitor(const PermissionMonitor&) = delete;
     PermissionMonitor& operator=(const PermissionMonitor&) = delete;
 
-    // As of the last check.
+    // As of the last check: what is missing, and whether that withholds the access.
+    Published<AccessGaps> gaps{};
     Published<bool> trusted{false};
     // Called with the new value at each change, and once when the poll starts.
     std::function<void(bool)> onChange;
@@ -41,9 +45,9 @@ public:
     // Opens the setup help; never asks anything itself.
     void openSettings();
 
-    // The rule: the X11 facilities, and each of the trackpads' nodes readable (true when there is none).
-    static bool evaluate(const PlatformCapabilities& capabilities, const std::vector<std::string>& trackpadNodes,
-                         const std::function<bool(const std::string&)>& readable);
+    // The rule: the X11 facilities, and each of the trackpads' nodes readable (access holds when there is none).
+    static AccessGaps evaluate(const PlatformCapabilities& capabilities, const std::vector<std::string>& trackpadNodes,
+                               const std::function<bool(const std::string&)>& readable);
     // Whether this process's user may read `node`.
     static bool isReadable(const std::string& node);
 
@@ -52,7 +56,7 @@ private:
     // A check one period from now, unless one is due already.
     void checkSoon();
 
-    std::function<bool()> isTrusted_;
+    std::function<AccessGaps()> findGaps_;
     Executor& main_;
     InputDeviceMonitor* changes_;
     DelayedTask timer_;

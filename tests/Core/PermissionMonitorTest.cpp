@@ -46,6 +46,24 @@ TEST_F(PermissionMonitorTest, StartReportsTheCurrentValueOnceThenOnlyChanges) {
     EXPECT_EQ(reports, (std::vector<bool>{false, true, false}));
 }
 
+TEST_F(PermissionMonitorTest, PublishesWhatIsMissingAlsoWhenTheAccessStaysTheSame) {
+    AccessGaps found{.notX11 = true, .noTrackpad = true};
+    monitor = std::make_unique<PermissionMonitor>([&] { return found; }, main);
+    start();
+    EXPECT_EQ(monitor->gaps.value(), found);
+    EXPECT_FALSE(monitor->trusted.value());
+
+    found.noTrackpad = false; // a trackpad came; Wayland still withholds the access
+    main.advance(PermissionMonitor::pollInterval);
+    EXPECT_EQ(monitor->gaps.value(), found);
+    EXPECT_EQ(reports, std::vector<bool>{false}) << "the access did not change";
+
+    found = {.noTrackpad = true};
+    main.advance(PermissionMonitor::pollInterval);
+    EXPECT_EQ(monitor->gaps.value(), found);
+    EXPECT_EQ(reports, (std::vector<bool>{false, true})) << "no trackpad withholds nothing";
+}
+
 TEST_F(PermissionMonitorTest, ASecondStartReplacesThePollAndReportsAgain) {
     start();
     monitor->start();
@@ -99,7 +117,7 @@ TEST_F(PermissionMonitorTest, PollsWhenChangesCannotBeHeard) {
     EXPECT_EQ(reports, (std::vector<bool>{false, true}));
 }
 
-TEST(PermissionRuleTest, NeedsTheX11FacilitiesAndEveryTrackpadReadable) {
+TEST(PermissionRuleTest, NeedsTheX11FacilitiesAndEveryTrackpadReadableAndNamesWhatIsMissing) {
     PlatformCapabilities full;
     full.x11Session = full.xtest = full.xinput2 = true;
     const auto readableExcept = [](std::string blocked) {
@@ -110,29 +128,38 @@ TEST(PermissionRuleTest, NeedsTheX11FacilitiesAndEveryTrackpadReadable) {
         PlatformCapabilities capabilities;
         std::vector<std::string> nodes;
         std::string unreadable;
-        bool expected;
+        AccessGaps expected;
     };
     PlatformCapabilities wayland = full;
     wayland.x11Session = false;
+    wayland.xtest = false; // an X11 client under Wayland may still see XTest; it changes nothing
     PlatformCapabilities noXTest = full;
     noXTest.xtest = false;
     PlatformCapabilities noXInput = full;
     noXInput.xinput2 = false;
     const Case cases[] = {
-        {"all there", full, {"/dev/input/event5", "/dev/input/event9"}, "", true},
-        {"no trackpad at all", full, {}, "", true},
+        {"all there", full, {"/dev/input/event5", "/dev/input/event9"}, "", {}},
+        {"no trackpad at all", full, {}, "", {.noTrackpad = true}},
         {"an external trackpad not readable",
          full,
          {"/dev/input/event5", "/dev/input/event9"},
          "/dev/input/event9",
-         false},
-        {"Wayland", wayland, {"/dev/input/event5"}, "", false},
-        {"no XTest", noXTest, {}, "", false},
-        {"no XInput 2", noXInput, {}, "", false},
+         {.trackpadUnreadable = true}},
+        {"Wayland", wayland, {"/dev/input/event5"}, "", {.notX11 = true}},
+        {"Wayland, nothing readable",
+         wayland,
+         {"/dev/input/event5"},
+         "/dev/input/event5",
+         {.notX11 = true, .trackpadUnreadable = true}},
+        {"no XTest", noXTest, {}, "", {.noXTest = true, .noTrackpad = true}},
+        {"no XInput 2", noXInput, {"/dev/input/event5"}, "", {.noXInput2 = true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(PermissionMonitor::evaluate(c.capabilities, c.nodes, readableExcept(c.unreadable)), c.expected);
+        const AccessGaps gaps = PermissionMonitor::evaluate(c.capabilities, c.nodes, readableExcept(c.unreadable));
+        EXPECT_EQ(gaps, c.expected);
+        EXPECT_EQ(gaps.withholdsAccess(),
+                  !(c.expected == AccessGaps{} || c.expected == AccessGaps{.noTrackpad = true}));
     }
 }
 
@@ -155,8 +182,10 @@ TEST(PermissionRuleTest, ANodeThatTheUserCannotReadIsNotTrusted) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
             ::_exit(99);
         }
-        const bool openOnly = PermissionMonitor::evaluate(full, {open}, PermissionMonitor::isReadable);
-        const bool both = PermissionMonitor::evaluate(full, {open, closed}, PermissionMonitor::isReadable);
+        const bool openOnly =
+            !PermissionMonitor::evaluate(full, {open}, PermissionMonitor::isReadable).withholdsAccess();
+        const bool both =
+            !PermissionMonitor::evaluate(full, {open, closed}, PermissionMonitor::isReadable).withholdsAccess();
         ::_exit(openOnly && !both ? 0 : 1);
     }
     int status = 0;

@@ -5,14 +5,21 @@
 
 namespace {
 std::size_t allocations = 0;
+thread_local bool threadLeftOut = false;
 } // namespace
 
 std::size_t ferlune::allocationCount() {
     return allocations;
 }
 
+void ferlune::leaveThreadUncounted() {
+    threadLeftOut = true;
+}
+
 void* operator new(std::size_t size) {
-    ++allocations;
+    if (!threadLeftOut) {
+        ++allocations;
+    }
     if (void* p = std::malloc(size == 0 ? 1 : size)) {
         return p;
     }

@@ -9,5 +9,7 @@ namespace ferlune {
 // test). The replacement lives in its own source so that the compiler does not see malloc and new paired across
 // inlined calls.
 std::size_t allocationCount();
+// Leaves the calling thread's allocations out of the count from now on: a benchmark's own threads.
+void leaveThreadUncounted();
 
 } // namespace ferlune

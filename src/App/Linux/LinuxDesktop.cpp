@@ -91,9 +91,9 @@ const char* currentDesktop() {
 
 // Declared in the order they are made; they go in reverse, the queues last.
 struct LinuxDesktop::Parts {
-    Parts(XConnection& x, XPieces pieces, Queues programQueues, const Options& options)
-        : queues(programQueues), entries(std::move(pieces.entries)), known(std::move(pieces.known)), tap(x, marker),
-          pointer(x), realKeyboard(x, marker),
+    Parts(XConnection& x, XPieces pieces, Queues programQueues, PollingQueue& touchReader, const Options& options)
+        : queues(programQueues), entries(std::move(pieces.entries)), known(std::move(pieces.known)),
+          touchSource(touchReader), tap(x, marker), pointer(x), realKeyboard(x, marker),
           keyboard(instrumented(options, &Instruments::keyboard, static_cast<KeyboardOutput&>(realKeyboard))),
           layout(std::move(pieces.layout)), input(std::move(pieces.input)), front(std::move(pieces.front)),
           windows(std::move(pieces.windows)),
@@ -260,12 +260,16 @@ std::optional<std::string> LinuxDesktop::open(Options options) {
         return "no second connection to the X server could be opened";
     }
     x_->watch();
-    parts_ = std::make_unique<Parts>(*x_, std::move(pieces), queues, options);
+    parts_ = std::make_unique<Parts>(*x_, std::move(pieces), queues, own_->touchReader(), options);
     return std::nullopt;
 }
 
 Queues LinuxDesktop::queues() {
     return parts_->queues;
+}
+
+PollingQueue& LinuxDesktop::touchReader() {
+    return own_->touchReader();
 }
 
 const Clock& LinuxDesktop::clock() const {
@@ -365,7 +369,7 @@ AppDelegate::Desktop LinuxDesktop::delegateDesktop() {
     };
 }
 
-std::function<bool()> LinuxDesktop::permissionCheck() {
+std::function<AccessGaps()> LinuxDesktop::permissionCheck() {
     Parts& p = *parts_;
     return [&p] {
         std::vector<std::string> nodes;

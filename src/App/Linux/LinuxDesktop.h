@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/AppDelegate.h"
+#include "Core/AccessGaps.h"
 #include "Core/Coordinator.h"
 #include "Platform/Actions/ActionRunner.h"
 #include "Platform/Concurrency/Queues.h"
@@ -20,6 +21,7 @@ class HUD;
 class InputDeviceMonitor;
 class KeyboardOutput;
 class OutputVolume;
+class PollingQueue;
 class ProgramQueues;
 class XConnection;
 
@@ -74,15 +76,17 @@ public:
 
     // After open().
     Queues queues();
+    // The touch queue itself, whose thread reads the trackpads (a replayed trackpad is read there too).
+    PollingQueue& touchReader();
     const Clock& clock() const;
     ActionRunner::Backends runnerBackends();
     Coordinator::Backends coordinatorBackends();
     // The coordinator's bag around a runner's bag that replaces some of the desktop's backends with others.
     Coordinator::Backends coordinatorBackends(const ActionRunner::Backends& runner);
     AppDelegate::Desktop delegateDesktop();
-    // Whether every trackpad can be read and input posted (the permission monitor's check), and what announces
-    // that the answer may have changed.
-    std::function<bool()> permissionCheck();
+    // What keeps every trackpad from being read or input from being posted (the permission monitor's check), and
+    // what announces that the answer may have changed.
+    std::function<AccessGaps()> permissionCheck();
     InputDeviceMonitor& permissionChanges();
 
     // The display the media keys show their levels on: the action runner's. None before the coordinator is made.

@@ -58,6 +58,9 @@ public:
 
     virtual ~TouchDeviceSource() = default;
 
+    // Whether the handlers are called on the touch queue's own thread, the source reading there: the touch input
+    // then hands each frame on at once, with no task.
+    virtual bool readsOnTouchQueue() const { return false; }
     // Whether devices can be looked for at all; without it touch input is unavailable.
     virtual bool isAvailable() = 0;
     // Every multitouch device connected now, in a stable order; none when the list cannot be made.

@@ -10,7 +10,8 @@
 namespace ferlune {
 
 TouchInput::TouchInput(TouchDeviceSource& source, Executor& touchQueue, Executor& mainQueue, const Clock& clock)
-    : source_(source), touchQueue_(touchQueue), mainQueue_(mainQueue), clock_(clock) {}
+    : source_(source), touchQueue_(touchQueue), mainQueue_(mainQueue), clock_(clock),
+      readsOnQueue_(source.readsOnTouchQueue()) {}
 
 TouchInput::~TouchInput() {
     stop();
@@ -116,6 +117,7 @@ void TouchInput::start(bool includeExternal) {
         }
         invalidFrames_ = 0;
         ++generation_;
+        forgetLookups();
     }
 
     // Opened outside the lock: the source's thread may already be waiting on it with a first frame.
@@ -130,6 +132,7 @@ void TouchInput::start(bool includeExternal) {
             const bool open = std::find(opened.begin(), opened.end(), ref) != opened.end();
             if (!open) {
                 devices_.erase(ref);
+                forgetLookups();
             }
             return !open;
         });
@@ -148,6 +151,7 @@ void TouchInput::stop() {
         std::lock_guard lock(ingress_);
         devices_.clear();
         order_.clear();
+        forgetLookups();
     }
     // Outside the lock: closing waits for the source's thread, which may be blocked on it in handle().
     source_.close();
@@ -215,12 +219,40 @@ std::set<std::uint64_t> TouchInput::connectedIDs(bool includeExternal) {
 }
 
 void TouchInput::handle(const std::string& ref, const RawTouchFrame& frame) {
-    std::lock_guard lock(ingress_);
-    const auto found = devices_.find(ref);
-    if (found == devices_.end()) {
+    std::unique_lock lock(ingress_);
+    // A source hands over the same string for every frame of a device: while the devices stay as they are, its
+    // address finds the device again without comparing names.
+    if (&ref != lastRef_ || lastDevice_ == nullptr) {
+        const auto found = devices_.find(ref);
+        if (found == devices_.end()) {
+            return;
+        }
+        lastRef_ = &ref;
+        lastDevice_ = &found->second;
+    }
+    const Device& device = *lastDevice_;
+    const double time = clock_.now();
+    // A source that reads on the touch queue itself hands the frame on at once, with no task and no second thread,
+    // unless frames that came from another thread still wait their turn. The count changes only here, under
+    // ingress_, and on the touch queue, which is this thread.
+    if (readsOnQueue_ && touchQueue_.isCurrent() && queuedCount_ == 0) {
+        if (!checkInto(frame, device, direct_.touches)) {
+            markInvalid();
+            return;
+        }
+        invalidFrames_ = 0;
+        direct_.time = time;
+        // Copied only when it changes: the next frame of the same device finds it in place.
+        if (directFrom_ != &device) {
+            direct_.device = device;
+            directFrom_ = &device;
+        }
+        lock.unlock();
+        if (onFrame) {
+            onFrame(direct_.touches, direct_.time, direct_.device);
+        }
         return;
     }
-    const double time = clock_.now();
     bool valid = false;
     {
         std::lock_guard queued(queuedLock_);
@@ -239,10 +271,10 @@ void TouchInput::handle(const std::string& ref, const RawTouchFrame& frame) {
                 spareFrames_.pop_back();
             }
         }
-        valid = checkInto(frame, found->second, entry->touches);
+        valid = checkInto(frame, device, entry->touches);
         if (valid) {
             entry->time = time;
-            entry->device = found->second;
+            entry->device = device;
             ++queuedCount_;
         }
     }
@@ -276,7 +308,7 @@ void TouchInput::deliverNext() {
     spareFrames_.push_back(std::move(frame));
 }
 
-// On the source's thread.
+// On the source's thread (the touch queue when the source reads there).
 void TouchInput::lost(const std::string& ref) {
     std::uint64_t generation = 0;
     {
@@ -284,6 +316,7 @@ void TouchInput::lost(const std::string& ref) {
         if (devices_.erase(ref) == 0) {
             return;
         }
+        forgetLookups();
         std::erase(order_, ref);
         generation = generation_;
     }
@@ -308,6 +341,13 @@ void TouchInput::lost(const std::string& ref) {
             onDeviceLost();
         }
     });
+}
+
+// Called with ingress_ held, whenever a device is added or removed.
+void TouchInput::forgetLookups() {
+    lastRef_ = nullptr;
+    lastDevice_ = nullptr;
+    directFrom_ = nullptr;
 }
 
 // Called with ingress_ held.

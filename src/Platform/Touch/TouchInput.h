@@ -25,7 +25,8 @@ class Executor;
 // `onFrame` on the touch queue. It stops itself when a device keeps sending nonsense.
 //
 // Threads: start, stop and the status live on the main thread; frames arrive on the source's thread and are
-// checked there under `ingress_`; `onFrame` runs on the touch queue, in frame order.
+// checked there under `ingress_`; `onFrame` runs on the touch queue, in frame order. A source that reads on the
+// touch queue itself (the evdev reader does) has its frames delivered right there, without a task.
 class TouchInput {
 public:
     enum class Status {
@@ -114,6 +115,7 @@ private:
     void handle(const std::string& ref, const RawTouchFrame& frame);
     void deliverNext();
     void lost(const std::string& ref);
+    void forgetLookups();
     void markInvalid();
     void setStatus(Status status);
 
@@ -121,6 +123,8 @@ private:
     Executor& touchQueue_;
     Executor& mainQueue_;
     const Clock& clock_;
+    // The source calls handle() on the touch queue itself.
+    const bool readsOnQueue_;
 
     Status status_ = Status::notStarted;
     bool includeExternal_ = true;
@@ -133,6 +137,10 @@ private:
     int invalidFrames_ = 0;
     // Counts starts; the stop after invalid frames belongs to the start it was counted in.
     std::uint64_t generation_ = 0;
+    // The last frame's device: the source's string it came with and the entry of `devices_` it found (entries keep
+    // their place until removed, which forgets both).
+    const std::string* lastRef_ = nullptr;
+    const Device* lastDevice_ = nullptr;
 
     // Frames handed to the touch queue and not yet delivered, a ring with the oldest at `queuedHead_`: each one
     // has its task on the queue, and the tasks take them in order. Entries come back to `spareFrames_` once
@@ -143,6 +151,10 @@ private:
     std::size_t queuedHead_ = 0;
     std::size_t queuedCount_ = 0;
     std::vector<std::unique_ptr<QueuedFrame>> spareFrames_;
+    // The frame being delivered directly on the touch queue, and the entry of `devices_` its device was copied
+    // from; touched only there, under ingress_.
+    QueuedFrame direct_;
+    const Device* directFrom_ = nullptr;
 
     // Blocks queued for later hold this weakly and do nothing once the input is gone.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);

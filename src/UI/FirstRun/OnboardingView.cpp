@@ -112,22 +112,9 @@ OnboardingView::OnboardingView(PermissionMonitor& permission, std::function<void
 
     auto* box = new StepsBox(this);
     box->setFixedWidth(inner);
-    auto* steps = new QVBoxLayout(box);
-    steps->setSpacing(10);
-    steps->setContentsMargins(14, 14, 14, 14);
-    const QString stepTexts[] = {
-        tr("Click “Open Setup Help”."),
-        tr("Add yourself to the input group as it shows, then log in again."),
-        tr("Come back: Ferlune notices by itself."),
-    };
-    int number = 1;
-    for (const QString& text : stepTexts) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(10);
-        row->addWidget(new StepNumber(number++, box), 0, Qt::AlignTop);
-        row->addWidget(wrapping(text, box), 1);
-        steps->addLayout(row);
-    }
+    steps_ = new QVBoxLayout(box);
+    steps_->setSpacing(10);
+    steps_->setContentsMargins(14, 14, 14, 14);
     column->addWidget(box);
 
     auto* why = wrapping(tr("Why: Ferlune presses the volume, brightness and media keys for you, keeps the pointer "
@@ -182,6 +169,73 @@ OnboardingView::OnboardingView(PermissionMonitor& permission, std::function<void
     }
 
     bindPublished<bool>(this, permission_.trusted, [this](const bool& trusted) { showTrusted(trusted); });
+    bindPublished<AccessGaps>(this, permission_.gaps, [this](const AccessGaps& gaps) { showSteps(gaps); });
+}
+
+QStringList OnboardingView::steps(const AccessGaps& gaps) {
+    AccessGaps shown = gaps;
+    // Once nothing is missing, the steps stay those of the usual way there.
+    if (!shown.withholdsAccess()) {
+        shown.trackpadUnreadable = true;
+    }
+    QStringList list;
+    // The help explains the input group and the X11 session.
+    if (shown.notX11 || shown.trackpadUnreadable) {
+        list << tr("Click “Open Setup Help”.");
+    }
+    if (shown.notX11) {
+        list << tr("Log out and choose an X11 session on the login screen: Ferlune works only under X11.");
+    }
+    if (shown.noXTest) {
+        list << tr("Turn on the X server’s XTest extension: without it Ferlune cannot press keys or click for you.");
+    }
+    if (shown.noXInput2) {
+        list << tr("Turn on the X server’s XInput 2 extension: without it Ferlune cannot watch the pointer.");
+    }
+    if (shown.trackpadUnreadable) {
+        list << tr("Add yourself to the input group as it shows, then log in again.");
+    }
+    if (shown.noTrackpad) {
+        list << tr("Open the lid or connect a trackpad: Ferlune found none.");
+    }
+    // Access to the trackpad and trackpads coming are noticed while Ferlune runs; the session and the X server's
+    // facilities are fixed for the life of the program.
+    if (shown.notX11 || shown.noXTest || shown.noXInput2) {
+        list << tr("Then start Ferlune again in the new session.");
+    } else {
+        list << tr("Come back: Ferlune notices by itself.");
+    }
+    return list;
+}
+
+QStringList OnboardingView::shownSteps() const {
+    QStringList shown;
+    for (int i = 0; i < steps_->count(); ++i) {
+        if (const QWidget* row = steps_->itemAt(i)->widget()) {
+            shown << row->findChild<QLabel*>(QStringLiteral("stepText"))->text();
+        }
+    }
+    return shown;
+}
+
+void OnboardingView::showSteps(const AccessGaps& gaps) {
+    while (QLayoutItem* item = steps_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QWidget* box = steps_->parentWidget();
+    int number = 1;
+    for (const QString& text : steps(gaps)) {
+        auto* row = new QWidget(box);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(10);
+        layout->addWidget(new StepNumber(number++, row), 0, Qt::AlignTop);
+        QLabel* label = wrapping(text, row);
+        label->setObjectName(QStringLiteral("stepText"));
+        layout->addWidget(label, 1);
+        steps_->addWidget(row);
+    }
 }
 
 QPushButton* OnboardingView::defaultButton() const {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Core/AccessGaps.h"
 #include "Platform/Concurrency/Published.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -9,14 +11,15 @@
 class QLabel;
 class QPushButton;
 class QShortcut;
+class QVBoxLayout;
 
 namespace ferlune {
 
 class PermissionMonitor;
 
-// The first-run window's content: what Ferlune does, how to give it access to the trackpad, and, once the access
-// is there, the way into the tutorial. It follows the permission monitor by itself and stores nothing. Main
-// thread only.
+// The first-run window's content: what Ferlune does, the steps to the access it lacks (named by what is actually
+// missing), and, once the access is there, the way into the tutorial. It follows the permission monitor by itself and
+// stores nothing. Main thread only.
 class OnboardingView : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +27,9 @@ public:
 
     // `done` leaves the first-run window; the view knows nothing of what follows.
     OnboardingView(PermissionMonitor& permission, std::function<void()> done, QWidget* parent = nullptr);
+
+    // The numbered steps for what is missing.
+    static QStringList steps(const AccessGaps& gaps);
 
     // The button that Return presses in the state shown.
     QPushButton* defaultButton() const;
@@ -33,12 +39,15 @@ public:
     QPushButton* openSetupButton() const { return openSetup_; }
     QPushButton* startTutorialButton() const { return startTutorial_; }
     QLabel* allSetLabel() const { return allSet_; }
+    QStringList shownSteps() const;
 
 private:
     void showTrusted(bool trusted);
+    void showSteps(const AccessGaps& gaps);
 
     PermissionMonitor& permission_;
     std::function<void()> done_;
+    QVBoxLayout* steps_;
     QWidget* trustedPart_;
     QWidget* untrustedPart_;
     QLabel* allSet_;

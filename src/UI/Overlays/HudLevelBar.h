@@ -1,15 +1,18 @@
 #pragma once
 
-#include <QHash>
+#include <QColor>
 #include <QPixmap>
 #include <QWidget>
 
 namespace ferlune {
 
-// The on-screen display's level bar: drawn as the desktop style draws a progress bar, 0 to 100. Unlike a progress
-// bar it never paints inside setValue(): a change is drawn with the next paint of the window, so that a burst of
-// changes in one turn of the event loop is drawn once. The style's drawing of each level is kept, as a slide
-// passes the same few levels again and again and the style's gradients cost far more than copying a picture.
+// The on-screen display's level bar, 0 to 100: a rounded track with the level filled in from the left in the accent
+// colour. It lies inside the display's panel, away from its rounded corners, and paints the panel's fill under it. Its
+// two pictures, the empty track and the full bar, are drawn once per size, screen and palette, and a level is painted
+// as the track with the left part of the full bar and its rounded end copied over it, so that a step of a slide costs
+// two or three small copies rather than the style's gradients. Unlike a progress bar it never paints inside setValue():
+// a change is drawn with the next paint of the window, so that a burst of changes in one turn of the event loop is
+// drawn once.
 class HudLevelBar final : public QWidget {
 public:
     explicit HudLevelBar(QWidget* parent = nullptr);
@@ -18,17 +21,22 @@ public:
     // Clamped to 0 ... 100.
     void setValue(int value);
 
+    // The colours on the display's dark panel: the level in the accent, kept visible however deep the desktop's
+    // accent is, over a faint light track.
+    QColor fillColor() const;
+    static QColor trackColor();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
-    QPixmap drawn(int value);
+    void drawPictures(qreal ratio);
 
     int value_ = 0;
-    QHash<int, QPixmap> drawings_;
-    qreal drawingsRatio_ = 0;
+    QPixmap track_;
+    QPixmap full_;
 };
 
 } // namespace ferlune

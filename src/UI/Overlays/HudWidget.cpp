@@ -127,21 +127,27 @@ void HudWidget::setContent(const std::optional<HudImage>& image, const std::stri
     }
     if (barValue) {
         bar_->setValue(static_cast<int>(std::lround(*barValue)));
-        bar_->show();
-    } else {
-        bar_->hide();
     }
+    bar_->setVisible(barValue.has_value());
 }
 
 void HudWidget::moveTo(Point topLeft) {
-    move(static_cast<int>(std::lround(topLeft.x)), static_cast<int>(std::lround(topLeft.y)));
+    const QPoint position(static_cast<int>(std::lround(topLeft.x)), static_cast<int>(std::lround(topLeft.y)));
+    // Moving a window to where it is still reconfigures it on the server.
+    if (position != pos()) {
+        move(position);
+    }
 }
 
 void HudWidget::orderFront() {
     fade_->stop();
     setWindowOpacity(1.0);
-    show();
-    raise();
+    // Mapped and raised only when it is not on screen: a step during a slide, or one that comes while the panel
+    // fades out, leaves the window where it is.
+    if (!QWidget::isVisible()) {
+        show();
+        raise();
+    }
 }
 
 void HudWidget::orderOut() {
@@ -163,7 +169,12 @@ bool HudWidget::prefersReducedMotion() const {
 }
 
 void HudWidget::announce(const std::string& text) {
-    setAccessibleName(QString::fromStdString(text));
+    const QString name = QString::fromStdString(text);
+    if (name != accessibleName()) {
+        // Tells assistive technologies itself.
+        setAccessibleName(name);
+        return;
+    }
     QAccessibleEvent event(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
 }

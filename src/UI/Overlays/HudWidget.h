@@ -44,6 +44,7 @@ public:
     QLabel* textLabel() const { return label_; }
     QLabel* symbolLabel() const { return icon_; }
     HudLevelBar* levelBar() const { return bar_; }
+    QPropertyAnimation* fadeAnimation() const { return fade_; }
 
     // `text` broken into at most `maxLines` lines of `width` pixels; what does not fit is cut at the tail with an
     // ellipsis.

@@ -2,9 +2,12 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace ferlune {
 
@@ -48,12 +51,24 @@ std::optional<Rect> OverlayPanel::screenUnderPointer() {
                 static_cast<double>(area.height())};
 }
 
-void OverlayPanel::paintEvent(QPaintEvent*) {
+void OverlayPanel::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    // A repaint inside the panel (a level, a text) fills its rectangles plainly: only the rounded corners need the
+    // antialiased outline, and a straight edge is covered whole either way.
+    const QRect inner = rect().adjusted(cornerRadius, 0, -cornerRadius, 0);
+    const QRect middle = rect().adjusted(0, cornerRadius, 0, -cornerRadius);
+    const QRegion& dirty = event->region();
+    if (std::all_of(dirty.begin(), dirty.end(),
+                    [&](const QRect& part) { return inner.contains(part) || middle.contains(part); })) {
+        for (const QRect& part : dirty) {
+            painter.fillRect(part, backgroundColor());
+        }
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    painter.fillPath(path, QColor(32, 32, 36, 220));
+    painter.fillPath(path, backgroundColor());
 }
 
 } // namespace ferlune

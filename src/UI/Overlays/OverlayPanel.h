@@ -2,6 +2,7 @@
 
 #include "GestureCore/Rect.h"
 
+#include <QColor>
 #include <QWidget>
 
 #include <optional>
@@ -14,6 +15,8 @@ namespace ferlune {
 class OverlayPanel : public QWidget {
 public:
     static constexpr int cornerRadius = 22;
+    // The panel's fill, translucent over the desktop.
+    static QColor backgroundColor() { return {32, 32, 36, 220}; }
 
     explicit OverlayPanel(QWidget* parent = nullptr);
 

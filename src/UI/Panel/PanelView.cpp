@@ -10,6 +10,7 @@
 #include "Card.h"
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/IconProvider.h"
+#include "UI/Controls/KeyboardFocus.h"
 #include "UI/Controls/Names.h"
 #include "UI/Controls/NativeMenuButton.h"
 #include "UI/Controls/PublishedBinding.h"
@@ -116,6 +117,7 @@ PanelView::PanelView(Services services, std::function<void()> openSettings, std:
     buildCards(services.slotMenus);
     outer->addWidget(cards_, 1);
     buildFooter(outer);
+    KeyboardFocus::clickOnReturn(this);
 
     const auto changed = [this](const auto&) { refresh(); };
     subscriptions_.push_back(store_.subscribe(changed));
@@ -299,6 +301,8 @@ void PanelView::buildCards(const SlotMenuServices& slotMenus) {
     cards_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     cards_->viewport()->setAutoFillBackground(false);
     column->setAutoFillBackground(false);
+    // A tab stop of its own: the arrow keys scroll the cards.
+    KeyboardFocus::ringWhenFocused(cards_, Card::cornerRadius);
 }
 
 void PanelView::buildFooter(QVBoxLayout* outer) {
@@ -321,6 +325,9 @@ void PanelView::buildFooter(QVBoxLayout* outer) {
             quit_();
         }
     });
+    // Flat buttons get no focus frame from the style.
+    KeyboardFocus::ringWhenFocused(settingsButton_);
+    KeyboardFocus::ringWhenFocused(quitButton_);
     footer->addWidget(settingsButton_);
     footer->addStretch(1);
     footer->addWidget(fineHint_);

@@ -7,6 +7,7 @@
 #include "SettingsEdit.h"
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/IconProvider.h"
+#include "UI/Controls/KeyboardFocus.h"
 #include "UI/Controls/ModalDialog.h"
 #include "UI/Controls/Style.h"
 #include "UI/Controls/ToggleSwitch.h"
@@ -52,6 +53,8 @@ ClipFavourites::ClipFavourites(ClipboardHistory& history, QWidget* parent) : QWi
     list_->setFrameShape(QFrame::NoFrame);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setAccessibleName(tr("Favourites"));
+    // Empty, or without a current row, the list itself draws no focus.
+    KeyboardFocus::ringWhenFocused(list_);
     layout->addWidget(list_);
     connect(list_->model(), &QAbstractItemModel::rowsMoved, this, [this] { listReordered(); });
 
@@ -199,6 +202,8 @@ void ClipFavourites::refreshFavourites() {
     }
     hint_->setVisible(pinned.empty());
     list_->setFixedHeight(listHeight(pinned.size()));
+    // An empty list is no place to stop at with Tab.
+    list_->setFocusPolicy(pinned.empty() ? Qt::NoFocus : Qt::StrongFocus);
     if (ids == listed_) {
         return;
     }

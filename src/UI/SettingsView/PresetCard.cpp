@@ -2,6 +2,7 @@
 
 #include "GroupedForm.h"
 #include "UI/Controls/IconProvider.h"
+#include "UI/Controls/KeyboardFocus.h"
 #include "UI/Controls/Style.h"
 #include "UI/Trackpad/PresetThumbnail.h"
 
@@ -150,6 +151,10 @@ void PresetCard::paintEvent(QPaintEvent*) {
     } else if (hasFocus()) {
         painter.setPen(QPen(Style::primary(0.25), 1));
         painter.drawPath(shape);
+    }
+    // Inside the selected card's accent border, so that the chosen card shows the focus too.
+    if (KeyboardFocus::shown(this)) {
+        KeyboardFocus::drawRing(painter, this, QRectF(rect()).adjusted(4, 4, -4, -4), cornerRadius - 3);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "GroupedForm.h"
 #include "IconTile.h"
 #include "PresetsTab.h"
+#include "UI/Controls/KeyboardFocus.h"
 #include "UI/Controls/Style.h"
 
 #include <QFrame>
@@ -42,6 +43,33 @@ const QColor orange{0xf2, 0x8c, 0x1c};
 const QColor gray{0x8a, 0x8a, 0x91};
 const QColor pink{0xe8, 0x4a, 0x7f};
 
+// The list of pages under their group headings. The keys move between pages only: a heading is never current, so
+// the highlight stays on a page.
+class Sidebar : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+        const int from = currentRow();
+        const int to = QListWidget::moveCursor(action, modifiers).row();
+        if (to < 0) {
+            return currentIndex();
+        }
+        // The nearest page in the direction of travel; at the end of the list (Home onto the first heading), the
+        // nearest page back toward where the cursor was.
+        const int travel = to < from ? -1 : 1;
+        for (int direction : {travel, -travel}) {
+            for (int row = to; row >= 0 && row < count(); row += direction) {
+                if (item(row)->data(pageIdRole).isValid()) {
+                    return indexFromItem(item(row));
+                }
+            }
+        }
+        return currentIndex();
+    }
+};
+
 // The page view inside its inset.
 QWidget* inset(QWidget* page, QMargins margins) {
     auto* frame = new QWidget;
@@ -61,7 +89,7 @@ SettingsView::SettingsView(SettingsServices services, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    sidebar_ = new QListWidget(this);
+    sidebar_ = new Sidebar(this);
     sidebar_->setFixedWidth(sidebarWidth);
     sidebar_->setIconSize(QSize(sidebarTile, sidebarTile));
     sidebar_->setFrameShape(QFrame::NoFrame);
@@ -102,11 +130,14 @@ SettingsView::SettingsView(SettingsServices services, QWidget* parent)
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A tab stop of its own: the arrow keys scroll the page.
+    KeyboardFocus::ringWhenFocused(scroll_);
     column->addWidget(scroll_, 1);
     layout->addWidget(detail, 1);
 
     buildSidebar();
     showSelected();
+    KeyboardFocus::clickOnReturn(this);
 }
 
 SettingsView::~SettingsView() = default;
@@ -173,7 +204,8 @@ void SettingsView::buildSidebar() {
     std::vector<QListWidgetItem*> headings;
     for (const Group& group : groups()) {
         auto* heading = new QListWidgetItem(group.title, sidebar_);
-        heading->setFlags(Qt::ItemIsEnabled);
+        // Neither clicks nor keys make a heading current.
+        heading->setFlags(Qt::NoItemFlags);
         heading->setFont(Style::font(FormText::captionPixels, QFont::DemiBold));
         headings.push_back(heading);
         for (const Page& entry : group.pages) {

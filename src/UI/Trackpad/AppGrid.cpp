@@ -8,6 +8,7 @@
 #include <QCollator>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -156,12 +157,28 @@ AppGrid::AppGrid(std::vector<App> all, QWidget* parent)
             Q_EMIT pressed(item->data(Qt::UserRole).toString());
         }
     });
+    // Space presses the cell with the keyboard focus as a click does; Return is left to the dialog's default button.
+    cells_->installEventFilter(this);
     connect(cells_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         if (item->flags() & Qt::ItemIsEnabled) {
             Q_EMIT activated(item->data(Qt::UserRole).toString());
         }
     });
     rebuild();
+}
+
+bool AppGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == cells_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        QListWidgetItem* current = cells_->currentItem();
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && current != nullptr) {
+            if (current->flags() & Qt::ItemIsEnabled) {
+                Q_EMIT pressed(current->data(Qt::UserRole).toString());
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AppGrid::setChosen(const std::vector<QString>& chosen, bool full) {

@@ -54,6 +54,9 @@ Q_SIGNALS:
     void pressed(const QString& url);
     void activated(const QString& url);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void rebuild();
     void refreshMarks();

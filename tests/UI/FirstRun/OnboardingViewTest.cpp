@@ -42,6 +42,55 @@ TEST_F(OnboardingViewTest, BottomFollowsTheTrustBothWays) {
     EXPECT_EQ(done, 0);
 }
 
+TEST_F(OnboardingViewTest, StepsNameWhatIsActuallyMissing) {
+    const QString help = "Click “Open Setup Help”.";
+    const QString group = "Add yourself to the input group as it shows, then log in again.";
+    const QString x11 = "Log out and choose an X11 session on the login screen: Ferlune works only under X11.";
+    const QString xtest =
+        "Turn on the X server’s XTest extension: without it Ferlune cannot press keys or click for you.";
+    const QString xinput = "Turn on the X server’s XInput 2 extension: without it Ferlune cannot watch the pointer.";
+    const QString lid = "Open the lid or connect a trackpad: Ferlune found none.";
+    const QString comeBack = "Come back: Ferlune notices by itself.";
+    const QString restart = "Then start Ferlune again in the new session.";
+    struct Case {
+        const char* what;
+        AccessGaps gaps;
+        QStringList steps;
+    };
+    const Case cases[] = {
+        {"trackpad not readable", {.trackpadUnreadable = true}, {help, group, comeBack}},
+        {"Wayland", {.notX11 = true}, {help, x11, restart}},
+        {"no XTest", {.noXTest = true}, {xtest, restart}},
+        {"no XInput 2", {.noXInput2 = true}, {xinput, restart}},
+        {"neither extension", {.noXTest = true, .noXInput2 = true}, {xtest, xinput, restart}},
+        {"Wayland and no access to the nodes",
+         {.notX11 = true, .trackpadUnreadable = true},
+         {help, x11, group, restart}},
+        {"no XTest and no trackpad", {.noXTest = true, .noTrackpad = true}, {xtest, lid, restart}},
+        {"nothing missing any more", {}, {help, group, comeBack}},
+        {"only no trackpad", {.noTrackpad = true}, {help, group, lid, comeBack}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PermissionMonitor monitor([&c] { return c.gaps; }, main);
+        OnboardingView view(monitor, [] {});
+        view.show();
+        EXPECT_EQ(view.shownSteps(), c.steps);
+    }
+}
+
+TEST_F(OnboardingViewTest, StepsFollowWhatTheMonitorFinds) {
+    AccessGaps found{.noXTest = true};
+    PermissionMonitor monitor([&found] { return found; }, main);
+    OnboardingView view(monitor, [] {});
+    view.show();
+    found = {.trackpadUnreadable = true};
+    monitor.check();
+    drainEvents();
+    EXPECT_TRUE(shownLabel(&view, "Add yourself to the input group as it shows, then log in again."));
+    EXPECT_EQ(view.findChildren<QLabel*>(QStringLiteral("stepText")).size(), 3) << "the rows are replaced";
+}
+
 TEST_F(OnboardingViewTest, ReturnPressesTheDefaultShown) {
     permission.trusted.set(false);
     OnboardingView view(permission, [this] { ++done; });
@@ -71,6 +120,14 @@ TEST_F(OnboardingViewTest, LaterAndStartCallDoneClosingDoesNot) {
     view.close();
     EXPECT_EQ(done, 2);
     EXPECT_EQ(changes, 0);
+}
+
+TEST_F(OnboardingViewTest, RendersTheStepsWithoutXTestUnderWayland) {
+    PermissionMonitor monitor([] { return AccessGaps{.notX11 = true, .noTrackpad = true}; }, main);
+    OnboardingView view(monitor, [] {});
+    view.resize(view.sizeHint());
+    const QImage image = renderToPng(view, QStringLiteral("onboarding-wayland"));
+    EXPECT_GT(inkShare(image), 0.02);
 }
 
 TEST_F(OnboardingViewTest, RendersBothStates) {

@@ -2,9 +2,11 @@
 #include "Platform/Concurrency/ManualScheduler.h"
 #include "Platform/Overlays/HUD.h"
 #include "UI/Controls/IconProvider.h"
+#include "UI/Controls/Style.h"
 #include "UI/Overlays/AppStripWidget.h"
 #include "UI/Overlays/HudLevelBar.h"
-#include "UI/UiTestApp.h"
+#include "UI/Overlays/OverlayPanel.h"
+#include "UI/ViewTestSupport.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -13,11 +15,16 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <string>
 
 namespace ferlune {
 namespace {
@@ -283,6 +290,217 @@ TEST_F(UiTest, StripIconsKeepTheirProportions) {
     EXPECT_EQ(qAlpha(shown.pixel(36, 67)), 0);
     EXPECT_EQ(shown.pixelColor(36, 36), QColor(Qt::red));
     EXPECT_EQ(shown.pixelColor(2, 36), QColor(Qt::red));
+}
+
+// What happens to a window: mapped, unmapped, raised, moved.
+class WindowEvents : public QObject {
+public:
+    explicit WindowEvents(QWidget& window) { window.installEventFilter(this); }
+    int shows = 0;
+    int hides = 0;
+    int raises = 0;
+    int moves = 0;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Show:
+            ++shows;
+            break;
+        case QEvent::Hide:
+            ++hides;
+            break;
+        case QEvent::ZOrderChange:
+            ++raises;
+            break;
+        case QEvent::Move:
+            ++moves;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+TEST_F(UiTest, StepMapsAndRaisesTheWindowOnlyWhenItIsNotOnScreen) {
+    enum class Before { Shown, Fading, Hidden };
+    struct Case {
+        const char* name;
+        Before before;
+        bool mapped;
+    };
+    for (const Case& c : {Case{"shown", Before::Shown, false}, Case{"fading", Before::Fading, false},
+                          Case{"hidden", Before::Hidden, true}}) {
+        SCOPED_TRACE(c.name);
+        HudWidget view;
+        ManualScheduler main;
+        HUD hud(view, main);
+        hud.show("speaker.wave.2.fill", "Volume", 0.5);
+        QCoreApplication::processEvents();
+        if (c.before == Before::Fading) {
+            main.advance(HUD::hideDelay);
+            ASSERT_EQ(view.fadeAnimation()->state(), QAbstractAnimation::Running);
+            view.fadeAnimation()->setCurrentTime(view.fadeAnimation()->duration() / 2);
+            ASSERT_LT(view.windowOpacity(), 0.9);
+        } else if (c.before == Before::Hidden) {
+            main.advance(HUD::hideDelay + HUD::fadeDuration);
+            ASSERT_FALSE(view.isVisible());
+        }
+
+        WindowEvents events(view);
+        hud.show("speaker.wave.2.fill", "Volume", 0.55);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(view.isVisible());
+        EXPECT_EQ(view.windowOpacity(), 1.0);
+        EXPECT_NE(view.fadeAnimation()->state(), QAbstractAnimation::Running);
+        EXPECT_EQ(events.hides, 0);
+        EXPECT_EQ(events.shows, c.mapped ? 1 : 0);
+        EXPECT_EQ(events.raises > 0, c.mapped);
+        EXPECT_EQ(events.moves, 0) << "the display stays where it is on the same screen";
+
+        // The order-out of the cancelled fade comes due and must leave the display up; the new hide takes it away.
+        main.advance(HUD::fadeDuration);
+        EXPECT_TRUE(view.isVisible());
+        EXPECT_EQ(view.windowOpacity(), 1.0);
+        main.advance(HUD::hideDelay + HUD::fadeDuration);
+        EXPECT_FALSE(view.isVisible());
+    }
+}
+
+// `widget` drawn at `ratio` as its window holds it, then laid over `desktop`.
+QImage renderOver(QWidget& widget, qreal ratio, const QColor& desktop) {
+    QImage window(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    window.setDevicePixelRatio(ratio);
+    window.fill(Qt::transparent);
+    widget.render(&window, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(desktop);
+    QPainter painter(&image);
+    painter.drawImage(QPoint(0, 0), window);
+    return image;
+}
+
+double distance(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+TEST_F(UiTest, BarFillsExactlyItsLevelAndStaysVisibleInEveryPalette) {
+    QPalette deepAccent = darkPalette();
+    deepAccent.setColor(QPalette::Highlight, QColor(20, 30, 90));
+    struct Look {
+        const char* name;
+        QPalette palette;
+    };
+    const Look looks[] = {{"light", QPalette()}, {"dark", darkPalette()}, {"deep accent", deepAccent}};
+    for (const Look& look : looks) {
+        for (const qreal ratio : {1.0, 2.0}) {
+            HudWidget view;
+            view.setPalette(look.palette);
+            HudLevelBar* bar = view.levelBar();
+            bar->setValue(100);
+            const QImage full = renderOver(*bar, ratio, Qt::black);
+            bar->setValue(0);
+            const QImage empty = renderOver(*bar, ratio, Qt::black);
+            const int middle = full.height() / 2;
+            const QColor fill = full.pixelColor(full.width() / 2, middle);
+            const QColor track = empty.pixelColor(empty.width() / 2, middle);
+            const QColor panel = OverlayPanel::backgroundColor();
+            SCOPED_TRACE(std::string(look.name) + (ratio == 1 ? " 1x" : " 2x"));
+            EXPECT_GE(Style::contrastRatio(fill, QColor(panel.rgb())), 3.0) << "the level stands out from the panel";
+            EXPECT_GE(Style::contrastRatio(fill, track), 2.0) << "and from the empty track";
+            EXPECT_GE(Style::contrastRatio(track, QColor(panel.rgb())), 1.5) << "the empty track shows";
+
+            for (const int level : {0, 1, 37, 50, 99, 100}) {
+                bar->setValue(level);
+                const QImage image = renderOver(*bar, ratio, Qt::black);
+                int filled = 0;
+                while (filled < image.width() && distance(image.pixelColor(filled, middle), fill) <
+                                                     distance(image.pixelColor(filled, middle), track)) {
+                    ++filled;
+                }
+                EXPECT_NEAR(filled, image.width() * level / 100.0, 1.0) << "level " << level;
+            }
+        }
+    }
+}
+
+TEST_F(UiTest, LevelStepRepaintsTheBarAloneAndLooksAsAWholeRepaint) {
+    HudWidget view;
+    ManualScheduler main;
+    HUD hud(view, main);
+    hud.show("speaker.wave.2.fill", "Volume", 0.37);
+    QCoreApplication::processEvents();
+    view.repaint();
+    // The offscreen screen reads the window's backing store: what the desktop would be handed.
+    const QImage whole = view.screen()->grabWindow(view.winId()).toImage();
+    ASSERT_EQ(whole.size(), view.size());
+
+    PaintCounter counter({&view, view.levelBar()});
+    hud.show("speaker.wave.2.fill", "Volume", 0.8);
+    QCoreApplication::processEvents();
+    hud.show("speaker.wave.2.fill", "Volume", 0.37);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints[&view], 0) << "a new level does not repaint the panel";
+    EXPECT_EQ(counter.paints[view.levelBar()], 2);
+    // The same pixels, around the bar's rounded ends too: neither a hole in the panel nor a second layer of it.
+    EXPECT_EQ(view.screen()->grabWindow(view.winId()).toImage(), whole);
+}
+
+TEST_F(UiTest, PanelRepaintedInPartsLooksAsWhenPaintedWhole) {
+    HudWidget view;
+    view.setContent(HudImage{"speaker.wave.2.fill", {}}, "Volume", 37);
+    view.ensurePolished();
+    view.layout()->activate();
+    const auto paint = [&](const QRegion& region) {
+        QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        // A region is drawn with its top left at the offset given.
+        view.render(&image, region.boundingRect().topLeft(), region, QWidget::DrawWindowBackground);
+        return image;
+    };
+    const QImage whole = paint(QRegion(view.rect()));
+    const QRect bar = view.levelBar()->geometry();
+    const QRect corner(0, 0, 40, 40);
+    const QRect edge(0, 90, 30, 20);
+    for (const QRect& part : {bar, corner, edge, bar.united(corner)}) {
+        const QImage parts = paint(QRegion(part));
+        for (int y = part.top() * 2; y <= part.bottom() * 2 + 1; ++y) {
+            for (int x = part.left() * 2; x <= part.right() * 2 + 1; ++x) {
+                ASSERT_EQ(parts.pixel(x, y), whole.pixel(x, y)) << "at " << x << "," << y;
+            }
+        }
+    }
+}
+
+// The display as it appears on the desktop: drawn at `ratio` over a mid-grey desktop, saved into renders/.
+QImage renderDisplay(HudWidget& view, qreal ratio, const QString& name) {
+    view.ensurePolished();
+    view.layout()->activate();
+    const QImage image = renderOver(view, ratio, QColor(128, 128, 128));
+    QDir().mkpath(QStringLiteral(FERLUNE_RENDER_DIR));
+    image.save(QStringLiteral(FERLUNE_RENDER_DIR "/%1.png").arg(name));
+    return image;
+}
+
+TEST_F(UiTest, DisplayRendersInLightAndDarkAtOneAndTwoTimes) {
+    struct Case {
+        const char* name;
+        bool dark;
+        qreal ratio;
+    };
+    for (const Case& c : {Case{"hud-light-1x", false, 1}, Case{"hud-light-2x", false, 2}, Case{"hud-dark-1x", true, 1},
+                          Case{"hud-dark-2x", true, 2}}) {
+        HudWidget view;
+        if (c.dark) {
+            view.setPalette(darkPalette());
+        }
+        view.setContent(HudImage{"speaker.wave.2.fill", {}}, "Volume", 37);
+        const QImage image = renderDisplay(view, c.ratio, c.name);
+        EXPECT_GT(inkShare(image), 0.05) << c.name;
+    }
 }
 
 } // namespace

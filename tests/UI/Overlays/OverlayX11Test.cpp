@@ -9,12 +9,14 @@
 #include "UI/UiTestApp.h"
 
 #include <QCoreApplication>
+#include <QPropertyAnimation>
 
 #include <X11/Xlib.h>
 // Xlib headers last: their None, Bool and Status macros break Qt's.
 #include "Support/PhysicalMouse.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 namespace ferlune {
@@ -131,6 +133,63 @@ TEST(OverlayX11, ClicksPassThroughTheDisplaysToTheWindowBelow) {
         EXPECT_TRUE(pressReaches(display, below)) << "a click at " << centre.x() << "," << centre.y();
     }
     XDestroyWindow(display, below);
+}
+
+// The window's opacity as the compositor reads it: 1 when the property is absent.
+double compositorOpacity(Display* display, Window window) {
+    const Atom property = XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    double opacity = 1;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr) {
+        if (format == 32 && count == 1) {
+            // Xlib hands 32-bit items over as longs, sign-extended.
+            opacity = static_cast<double>(static_cast<std::uint32_t>(*reinterpret_cast<long*>(data))) / 0xffffffffU;
+        }
+        XFree(data);
+    }
+    return opacity;
+}
+
+// A step that comes while the display fades out, between two slides, brings it back to full opacity on the server
+// without unmapping and mapping its window again.
+TEST(OverlayX11, StepDuringTheFadeKeepsTheWindowMapped) {
+    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr, "X server");
+    uiTestApp();
+    const std::unique_ptr<Display, decltype(&XCloseDisplay)> connection(XOpenDisplay(nullptr), &XCloseDisplay);
+    Display* display = connection.get();
+    ASSERT_NE(display, nullptr);
+
+    HudWidget view;
+    ManualScheduler main;
+    HUD hud(view, main);
+    hud.show("speaker.wave.2.fill", "Volume", 0.5);
+    ASSERT_TRUE(viewable(display, view));
+    const Window window = static_cast<Window>(view.winId());
+    XSelectInput(display, window, StructureNotifyMask);
+    XSync(display, False);
+
+    main.advance(HUD::hideDelay);
+    view.fadeAnimation()->setCurrentTime(view.fadeAnimation()->duration() / 2);
+    QCoreApplication::processEvents();
+    XSync(display, False);
+    ASSERT_LT(compositorOpacity(display, window), 0.9) << "the fade has begun";
+
+    hud.show("speaker.wave.2.fill", "Volume", 0.55);
+    QCoreApplication::processEvents();
+    XSync(display, False);
+    EXPECT_TRUE(viewable(display, view));
+    EXPECT_DOUBLE_EQ(compositorOpacity(display, window), 1.0);
+    XEvent event;
+    while (XCheckWindowEvent(display, window, StructureNotifyMask, &event)) {
+        EXPECT_NE(event.type, UnmapNotify);
+        EXPECT_NE(event.type, MapNotify);
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "UI/Controls/SegmentedControl.h"
 #include "UI/Controls/Style.h"
 #include "UI/Controls/ToggleSwitch.h"
+#include "UI/FocusWalk.h"
 #include "UI/Panel/AppVolumeCard.h"
 #include "UI/Panel/Card.h"
 #include "UI/Panel/PanelPopup.h"
@@ -678,6 +679,69 @@ TEST_F(PanelViewTest, ColoursFollowASwitchToDark) {
         EXPECT_GT(after.pixelColor(inCard * 2).lightness(), darkPalette().color(QPalette::Window).lightness());
         EXPECT_LT(before.pixelColor(inCard * 2).lightness(), light.color(QPalette::Window).lightness());
         QApplication::setPalette(light);
+    }
+}
+
+TEST_F(PanelViewTest, EveryTabStopShowsTheFocusInLightAndDark) {
+    // Every card that brings controls of its own: the access problem, the call card and the volume card.
+    FakeAppVolume players;
+    players.playing = {{"org.example.Player", "Music Player"}};
+    players.lower("org.example.Player", 0.4);
+    change([](Settings& s) { s.general.appVolumePanel = true; });
+    permission.trusted.set(false);
+    coordinator().callPresetActive.set(true);
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        PanelView panel(
+            PanelView::Services{store, coordinator(), permission, main, &players, {}, {}, &problems}, [] {}, [] {},
+            false);
+        if (dark) {
+            panel.setPalette(darkPalette());
+        }
+        panel.show();
+        drainEvents();
+        // Sized as its window sizes it, so that every card is in view.
+        panel.resize(panel.sizeHint());
+        activate(panel);
+        const std::vector<FocusStop> stops = tabThrough(panel);
+        QStringList reached;
+        for (const FocusStop& stop : stops) {
+            reached << stop.describe();
+            EXPECT_TRUE(stop.showsFocus) << "no focus shown on " << stop.describe().toStdString();
+        }
+        for (const char* expected :
+             {"QScrollArea", "\"Open Setup Help\"", "\"Not now\"", "\"All to 100%\"", "\"Settings…\"", "\"Quit\""}) {
+            EXPECT_TRUE(reached.join(QLatin1Char(10)).contains(QString::fromUtf8(expected)))
+                << expected << " is not a tab stop:\n"
+                << reached.join('\n').toStdString();
+        }
+        panel.quitButton()->setFocus(Qt::TabFocusReason);
+        renderToPng(panel, dark ? QStringLiteral("panel-focus-dark") : QStringLiteral("panel-focus-light"));
+    }
+}
+
+TEST_F(PanelViewTest, SpaceAndReturnPressTheFocusedButton) {
+    coordinator().callPresetActive.set(true);
+    auto panel = makePanel();
+    panel->show();
+    activate(*panel);
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        const int opened = settingsOpened;
+        const int quitted = quits;
+        panel->settingsButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(panel->settingsButton(), key);
+        panel->quitButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(panel->quitButton(), key);
+        drainEvents();
+        EXPECT_EQ(settingsOpened, opened + 1);
+        EXPECT_EQ(quits, quitted + 1);
+
+        const bool paused = store.settings().general.paused;
+        panel->pauseSwitch()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(panel->pauseSwitch(), key);
+        drainEvents();
+        EXPECT_NE(store.settings().general.paused, paused) << "the switch turns";
     }
 }
 

@@ -1,12 +1,18 @@
 #include "UI/SettingsView/SettingsView.h"
 
 #include "SettingsWorld.h"
+#include "UI/Controls/ToggleSwitch.h"
+#include "UI/FocusWalk.h"
 #include "UI/SettingsView/AppsTab.h"
+#include "UI/SettingsView/GeneralTab.h"
+#include "UI/SettingsView/PresetCard.h"
 
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 namespace ferlune {
 namespace {
@@ -24,6 +30,13 @@ protected:
 
     static QString highlighted(SettingsView& view) {
         return view.sidebar()->currentItem() != nullptr ? view.sidebar()->currentItem()->text() : QString();
+    }
+
+    // Makes the window active, so that the focus and the keys reach it.
+    static void activateWindowOf(QWidget& window) {
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        drainEvents();
     }
 
     SettingsWorld world;
@@ -114,6 +127,110 @@ TEST_F(SettingsViewTest, SidebarHeadingsAndCaptionsFollowASwitchToDark) {
     for (const QColor& dimmed : {heading->foreground().color(), subtitle()}) {
         EXPECT_GT(dimmed.lightness(), 200);
         EXPECT_LT(dimmed.alphaF(), 0.6) << "still dimmed";
+    }
+}
+
+TEST_F(SettingsViewTest, EveryTabStopOfEveryPageShowsTheFocusInLightAndDark) {
+    // With an empty list of favourites and with one (an empty list is no tab stop).
+    for (bool dark : {false, true}) {
+        if (dark) {
+            world.history.togglePin(Clip{Uuid::random(), ClipItem::text("kept"), std::nullopt, 0});
+        }
+        for (const QString& id : SettingsView::pageIDs()) {
+            SCOPED_TRACE((id + (dark ? " dark" : " light")).toStdString());
+            world.defaults.setValue(SettingsView::tabKey, id);
+            auto settings = view();
+            if (dark) {
+                settings->setPalette(darkPalette());
+            }
+            settings->show();
+            activateWindowOf(*settings);
+            const std::vector<FocusStop> stops = tabThrough(*settings);
+            ASSERT_GE(stops.size(), 3u) << "the sidebar, the page's scroll area and the page's controls";
+            EXPECT_EQ(stops[0].widget, settings->sidebar());
+            for (const FocusStop& stop : stops) {
+                EXPECT_TRUE(stop.showsFocus) << "no focus shown on " << stop.describe().toStdString();
+            }
+            // The chosen preset card and the page's scroll area, as a keyboard user sees them.
+            for (const FocusStop& stop : stops) {
+                const bool chosenCard =
+                    qobject_cast<PresetCard*>(stop.widget) != nullptr && stop.widget == stops[2].widget;
+                const bool scrollArea = qobject_cast<QScrollArea*>(stop.widget) != nullptr && id == "gestures";
+                if (chosenCard || scrollArea) {
+                    stop.widget->setFocus(Qt::TabFocusReason);
+                    qobject_cast<QScrollArea*>(stops[1].widget)->ensureWidgetVisible(stop.widget);
+                    renderToPng(*settings, QStringLiteral("settings-focus-%1-%2").arg(id, dark ? "dark" : "light"));
+                }
+            }
+        }
+    }
+}
+
+TEST_F(SettingsViewTest, SidebarArrowsStepOverHeadingsAndKeepAPageHighlighted) {
+    auto settings = view();
+    settings->show();
+    activateWindowOf(*settings);
+    QListWidget* sidebar = settings->sidebar();
+    sidebar->setFocus(Qt::TabFocusReason);
+    struct Step {
+        Qt::Key key;
+        const char* page;
+    };
+    const Step steps[] = {
+        {Qt::Key_Down, "Presets"},  {Qt::Key_Down, "Apps"},      {Qt::Key_Down, "Feel"},
+        {Qt::Key_Down, "Calls"},    {Qt::Key_Down, "Clipboard"}, {Qt::Key_Down, "General"},
+        {Qt::Key_Down, "Test"},     {Qt::Key_Down, "Test"},      {Qt::Key_Up, "General"},
+        {Qt::Key_Up, "Clipboard"},  {Qt::Key_Up, "Calls"},       {Qt::Key_Home, "Gestures"},
+        {Qt::Key_Up, "Gestures"},   {Qt::Key_End, "Test"},       {Qt::Key_PageUp, "Gestures"},
+        {Qt::Key_PageDown, "Test"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString() + " to " + step.page);
+        QTest::keyClick(sidebar, step.key);
+        ASSERT_NE(sidebar->currentItem(), nullptr);
+        EXPECT_EQ(sidebar->currentItem()->text(), step.page);
+        EXPECT_TRUE(sidebar->currentItem()->isSelected()) << "the highlight stays on a page";
+        EXPECT_EQ(settings->titleLabel()->text(), step.page);
+    }
+
+    // A click on a heading leaves the page and its highlight.
+    const QListWidgetItem* heading = sidebar->findItems("Features", Qt::MatchExactly).front();
+    QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(heading).center());
+    EXPECT_EQ(sidebar->currentItem()->text(), "Test");
+    EXPECT_TRUE(sidebar->currentItem()->isSelected());
+}
+
+TEST_F(SettingsViewTest, SpaceAndReturnActOnTheFocusedCardButtonOrSwitch) {
+    int next = 1; // each key applies another preset: applying the one in place writes nothing
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        world.defaults.setValue(SettingsView::tabKey, QStringLiteral("presets"));
+        auto presets = view();
+        presets->show();
+        activateWindowOf(*presets);
+        const auto cards = presets->content()->findChildren<PresetCard*>();
+        ASSERT_GT(cards.size(), next);
+        const std::size_t writes = world.writes.size();
+        cards[next]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(cards[next++], key);
+        EXPECT_EQ(world.writes.size(), writes + 1) << "the preset on the focused card is applied";
+
+        world.defaults.setValue(SettingsView::tabKey, QStringLiteral("general"));
+        auto general = view();
+        general->show();
+        activateWindowOf(*general);
+        auto* page = qobject_cast<GeneralTab*>(general->content());
+        ASSERT_NE(page, nullptr);
+        const int opened = world.tutorialsOpened;
+        page->tutorialButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(page->tutorialButton(), key);
+        EXPECT_EQ(world.tutorialsOpened, opened + 1);
+
+        auto* toggle = general->content()->findChildren<ToggleSwitch*>().front();
+        const bool on = toggle->isChecked();
+        toggle->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(toggle, key);
+        EXPECT_NE(toggle->isChecked(), on);
     }
 }
 

@@ -90,6 +90,20 @@ TEST_F(FavouritesEditorTest, TheSixthDisablesEveryOtherCellUntilOneIsRemoved) {
     EXPECT_TRUE(editor.grid()->cell(url("notes"))->flags() & Qt::ItemIsEnabled);
 }
 
+TEST_F(FavouritesEditorTest, SpaceOnTheFocusedCellPressesIt) {
+    FavouritesEditor editor({}, apps);
+    editor.show();
+    QListWidget* cells = editor.grid()->cells();
+    cells->setFocus(Qt::TabFocusReason);
+    for (const char* name : {"Mail", "Mail"}) {
+        cells->setCurrentItem(editor.grid()->cell(url(name)));
+        QTest::keyClick(cells, Qt::Key_Space);
+    }
+    cells->setCurrentItem(editor.grid()->cell(url("Music")));
+    QTest::keyClick(cells, Qt::Key_Space);
+    EXPECT_EQ(editor.chosen(), std::vector<QString>{url("Music")}) << "added, removed again, then another";
+}
+
 TEST_F(FavouritesEditorTest, LongerStartingListIsShownWholeAndSavedUnchanged) {
     std::vector<std::string> eight;
     for (const char* name : {"Zebra", "notes", "Browser", "Mail", "Music", "Photos", "Terminal", "Files"}) {

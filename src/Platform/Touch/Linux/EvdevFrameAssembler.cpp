@@ -58,6 +58,10 @@ bool EvdevFrameAssembler::feed(std::uint16_t type, std::uint16_t code, std::int3
         currentSlot_ = value;
         return false;
     }
+    // The single-touch axes and anything else outside the slots' codes.
+    if (code < ABS_MT_TOUCH_MAJOR || code > ABS_MT_TOOL_Y) {
+        return false;
+    }
     // Events for a slot beyond what the device declared (or beyond maxSlots) go nowhere.
     Slot* slot = current();
     if (slot == nullptr) {

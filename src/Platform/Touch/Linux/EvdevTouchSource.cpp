@@ -1,7 +1,7 @@
 #include "EvdevTouchSource.h"
 
 #include "EvdevDeviceDescription.h"
-#include "EvdevFrameAssembler.h"
+#include "EvdevReader.h"
 #include "GestureCore/FileDescriptor.h"
 
 #include <libevdev/libevdev.h>
@@ -10,14 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 #include <utility>
 
@@ -101,153 +97,9 @@ FileDescriptor openNode(const std::string& node) {
     return FileDescriptor(fd);
 }
 
-std::vector<EvdevFrameAssembler::Slot> kernelSlots(libevdev* device, int count) {
-    std::vector<EvdevFrameAssembler::Slot> slots(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        auto& slot = slots[static_cast<std::size_t>(i)];
-        const auto value = [&](unsigned code) {
-            return libevdev_get_slot_value(device, static_cast<unsigned>(i), code);
-        };
-        slot.trackingID = value(ABS_MT_TRACKING_ID);
-        if (slot.trackingID < 0) {
-            slot.trackingID = -1;
-        }
-        slot.x = value(ABS_MT_POSITION_X);
-        slot.y = value(ABS_MT_POSITION_Y);
-        slot.touchMajor = value(ABS_MT_TOUCH_MAJOR);
-        slot.toolType = value(ABS_MT_TOOL_TYPE);
-    }
-    return slots;
-}
-
 } // namespace
 
-struct EvdevTouchSource::Reader {
-    using Clock = std::chrono::steady_clock;
-
-    struct Device {
-        std::string ref;
-        FileDescriptor fd;
-        EvdevPtr evdev;
-        EvdevFrameAssembler assembler;
-        // The frame last sent, kept for its buffer.
-        RawTouchFrame frame{};
-        Clock::time_point lastSent{};
-        bool gone = false;
-    };
-
-    std::vector<std::unique_ptr<Device>> devices;
-    FrameHandler handler;
-    LostHandler lost;
-    FileDescriptor wake;
-    std::thread thread;
-
-    void send(Device& device, Clock::time_point now) {
-        device.lastSent = now;
-        device.assembler.frame(device.frame);
-        handler(device.ref, device.frame);
-    }
-
-    void resync(Device& device) {
-        device.assembler.resync(kernelSlots(device.evdev.get(), device.assembler.description().slotCount()),
-                                libevdev_get_current_slot(device.evdev.get()));
-    }
-
-    // Fingers that were down are reported lifted, so that no gesture waits for a lift that never comes; then the
-    // touch input hears that the device is gone, so that its status and the next check for trackpads know.
-    void markGone(Device& device) {
-        device.gone = true;
-        if (device.assembler.hasContacts()) {
-            device.assembler.resync({}, 0);
-            send(device, Clock::now());
-        }
-        if (lost) {
-            lost(device.ref);
-        }
-    }
-
-    // Reads everything the device has queued.
-    void drain(Device& device) {
-        input_event event{};
-        for (;;) {
-            int rc = libevdev_next_event(device.evdev.get(), LIBEVDEV_READ_FLAG_NORMAL, &event);
-            if (rc == LIBEVDEV_READ_STATUS_SUCCESS) {
-                if (device.assembler.feed(event.type, event.code, event.value)) {
-                    send(device, Clock::now());
-                }
-                continue;
-            }
-            if (rc == LIBEVDEV_READ_STATUS_SYNC) {
-                // Events were lost (SYN_DROPPED): libevdev replays the difference to the kernel's state; taking
-                // the slots from its state afterwards gives the same result in one step.
-                do {
-                    rc = libevdev_next_event(device.evdev.get(), LIBEVDEV_READ_FLAG_SYNC, &event);
-                } while (rc == LIBEVDEV_READ_STATUS_SYNC);
-                resync(device);
-                send(device, Clock::now());
-                continue;
-            }
-            if (rc == -EAGAIN) {
-                return;
-            }
-            // ENODEV when the device was unplugged; any other error leaves the device unreadable too.
-            markGone(device);
-            return;
-        }
-    }
-
-    void run() {
-        const auto interval =
-            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(repeatInterval));
-        std::vector<pollfd> fds;
-        std::vector<Device*> polled;
-        for (;;) {
-            fds.clear();
-            polled.clear();
-            fds.push_back({wake.get(), POLLIN, 0});
-            const Clock::time_point now = Clock::now();
-            int timeoutMS = -1;
-            for (auto& device : devices) {
-                if (device->gone) {
-                    continue;
-                }
-                fds.push_back({device->fd.get(), POLLIN, 0});
-                polled.push_back(device.get());
-                if (device->assembler.hasContacts()) {
-                    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(device->lastSent + interval - now);
-                    const int ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, wait.count()));
-                    timeoutMS = timeoutMS < 0 ? ms : std::min(timeoutMS, ms);
-                }
-            }
-            const int ready = ::poll(fds.data(), fds.size(), timeoutMS);
-            if (ready < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return;
-            }
-            if ((fds[0].revents & POLLIN) != 0) {
-                return;
-            }
-            for (std::size_t i = 1; i < fds.size(); ++i) {
-                Device& device = *polled[i - 1];
-                if ((fds[i].revents & POLLIN) != 0) {
-                    drain(device);
-                } else if ((fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-                    markGone(device);
-                }
-            }
-            const Clock::time_point later = Clock::now();
-            for (auto& device : devices) {
-                if (!device->gone && device->assembler.hasContacts() && later - device->lastSent >= interval) {
-                    send(*device, later);
-                }
-            }
-        }
-    }
-};
-
-EvdevTouchSource::EvdevTouchSource() = default;
+EvdevTouchSource::EvdevTouchSource(PollingQueue& queue) : queue_(queue) {}
 
 EvdevTouchSource::~EvdevTouchSource() {
     close();
@@ -312,65 +164,39 @@ std::optional<std::vector<TouchDeviceCandidate>> EvdevTouchSource::enumerate() {
 std::vector<std::string> EvdevTouchSource::open(const std::vector<TouchDevice>& devices, FrameHandler handler,
                                                 LostHandler lost) {
     close();
-    auto reader = std::make_unique<Reader>();
-    reader->handler = std::move(handler);
-    reader->lost = std::move(lost);
+    auto reader = std::make_unique<EvdevReader>(queue_, std::move(handler), std::move(lost));
     std::vector<std::string> opened;
     for (const TouchDevice& device : devices) {
         FileDescriptor fd = openNode(device.ref);
         if (!fd) {
             continue;
         }
-        libevdev* raw = nullptr;
-        if (libevdev_new_from_fd(fd.get(), &raw) != 0) {
-            continue;
-        }
-        EvdevPtr evdev(raw);
         EvdevDeviceDescription description;
-        readCapabilities(evdev.get(), description);
-        auto entry = std::make_unique<Reader::Device>(
-            Reader::Device{device.ref, std::move(fd), std::move(evdev), EvdevFrameAssembler(description)});
-        // Fingers already resting when input starts.
-        reader->resync(*entry);
-        reader->devices.push_back(std::move(entry));
-        opened.push_back(device.ref);
-    }
-    if (opened.empty()) {
-        return opened;
-    }
-    reader->wake = FileDescriptor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (!reader->wake) {
-        return {};
-    }
-    Reader* running = reader.get();
-    reader->thread = std::thread([running] {
-        // An exception escaping the reader would end the program; touch input stops instead, until the next start.
-        try {
-            running->run();
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "touch input stopped reading: %s\n", error.what());
+        {
+            libevdev* raw = nullptr;
+            if (libevdev_new_from_fd(fd.get(), &raw) != 0) {
+                continue;
+            }
+            const EvdevPtr evdev(raw);
+            readCapabilities(evdev.get(), description);
         }
-    });
+        if (reader->add(device.ref, std::move(fd), description)) {
+            opened.push_back(device.ref);
+        }
+    }
     std::lock_guard lock(mutex_);
     reader_ = std::move(reader);
     return opened;
 }
 
 void EvdevTouchSource::close() {
-    std::unique_ptr<Reader> reader;
+    std::unique_ptr<EvdevReader> reader;
     {
         std::lock_guard lock(mutex_);
         reader = std::move(reader_);
     }
-    if (!reader) {
-        return;
-    }
-    const std::uint64_t one = 1;
-    // A failed write would leave the thread polling; eventfd writes of 1 only fail on counter overflow.
-    if (::write(reader->wake.get(), &one, sizeof one) != sizeof one) {
-        std::abort();
-    }
-    reader->thread.join();
+    // Its destructor stops reading, on the queue.
+    reader.reset();
 }
 
 } // namespace ferlune

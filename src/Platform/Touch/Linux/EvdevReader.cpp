@@ -1,0 +1,197 @@
+#include "EvdevReader.h"
+
+#include <linux/input.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+namespace ferlune {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const auto repeatEvery =
+    std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(EvdevReader::repeatInterval));
+
+// EVIOCGMTSLOTS answers one code for every slot.
+constexpr int maxKernelSlots = 64;
+struct SlotValues {
+    std::uint32_t code = 0;
+    std::int32_t values[maxKernelSlots] = {};
+};
+
+} // namespace
+
+EvdevReader::EvdevReader(PollingQueue& queue, FrameHandler handler, LostHandler lost, bool repeatResting)
+    : queue_(queue), handler_(std::move(handler)), lost_(std::move(lost)), repeatResting_(repeatResting) {}
+
+EvdevReader::~EvdevReader() {
+    removeAll();
+}
+
+bool EvdevReader::add(std::string ref, FileDescriptor fd, const EvdevDeviceDescription& description) {
+    if (!queue_.canWatch() || !fd) {
+        return false;
+    }
+    auto device = std::make_unique<Device>(Device{std::move(ref), std::move(fd), EvdevFrameAssembler(description)});
+    queue_.sync([this, &device] {
+        Device& added = *device;
+        devices_.push_back(std::move(device));
+        // Fingers already resting when reading starts.
+        if (resyncFromKernel(added) && added.assembler.hasContacts()) {
+            send(added, Clock::now());
+        }
+        queue_.watch(added.fd.get(), [this, &added](short events) { ready(added, events); });
+        scheduleRepeat(added);
+    });
+    return true;
+}
+
+void EvdevReader::remove(const std::string& ref) {
+    queue_.sync([this, &ref] {
+        const auto found = std::find_if(devices_.begin(), devices_.end(),
+                                        [&ref](const std::unique_ptr<Device>& device) { return device->ref == ref; });
+        if (found != devices_.end()) {
+            erase(**found);
+        }
+    });
+}
+
+void EvdevReader::removeAll() {
+    queue_.sync([this] {
+        while (!devices_.empty()) {
+            erase(*devices_.back());
+        }
+    });
+}
+
+void EvdevReader::erase(const Device& device) {
+    queue_.unwatch(device.fd.get());
+    std::erase_if(devices_, [&device](const std::unique_ptr<Device>& entry) { return entry.get() == &device; });
+}
+
+bool EvdevReader::resyncFromKernel(Device& device) {
+    const int fd = device.fd.get();
+    const int count = std::min(device.assembler.description().slotCount(), maxKernelSlots);
+    std::vector<EvdevFrameAssembler::Slot> slots(static_cast<std::size_t>(std::max(count, 0)));
+    const auto read = [&](std::uint32_t code, std::int32_t EvdevFrameAssembler::Slot::*field) {
+        SlotValues request;
+        request.code = code;
+        const auto size = sizeof request.code + sizeof request.values[0] * static_cast<std::size_t>(count);
+        if (::ioctl(fd, EVIOCGMTSLOTS(size), &request) < 0) {
+            return false;
+        }
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            slots[i].*field = request.values[i];
+        }
+        return true;
+    };
+    input_absinfo current{};
+    if (count <= 0 || !read(ABS_MT_TRACKING_ID, &EvdevFrameAssembler::Slot::trackingID) ||
+        ::ioctl(fd, EVIOCGABS(ABS_MT_SLOT), &current) < 0) {
+        return false;
+    }
+    read(ABS_MT_POSITION_X, &EvdevFrameAssembler::Slot::x);
+    read(ABS_MT_POSITION_Y, &EvdevFrameAssembler::Slot::y);
+    read(ABS_MT_TOUCH_MAJOR, &EvdevFrameAssembler::Slot::touchMajor);
+    read(ABS_MT_TOOL_TYPE, &EvdevFrameAssembler::Slot::toolType);
+    for (auto& slot : slots) {
+        slot.trackingID = std::max(slot.trackingID, -1);
+    }
+    device.assembler.resync(slots, current.value);
+    return true;
+}
+
+void EvdevReader::ready(Device& device, short events) {
+    if (events == 0) {
+        // The repeat fell due: fingers rest still. The frame last sent goes again as it was, whatever part of the
+        // next one has been read.
+        if (!device.frame.empty()) {
+            device.lastSent = Clock::now();
+            handler_(device.ref, device.frame);
+            scheduleRepeat(device);
+        }
+        return;
+    }
+    if ((events & POLLIN) != 0) {
+        drain(device);
+    } else if ((events & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+        markGone(device);
+    }
+}
+
+void EvdevReader::drain(Device& device) {
+    // A frame of one moving finger is some six events; most reads take one frame whole.
+    input_event events[64];
+    for (;;) {
+        const ssize_t got = ::read(device.fd.get(), events, sizeof events);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 && errno == EAGAIN) {
+            break;
+        }
+        if (got <= 0) {
+            // ENODEV when the device was unplugged, the end of a pipe; any other error leaves it unreadable too.
+            markGone(device);
+            return;
+        }
+        const auto count = static_cast<std::size_t>(got) / sizeof(input_event);
+        // When the frames were sent matters only for the repeats.
+        const Clock::time_point now = repeatResting_ ? Clock::now() : Clock::time_point{};
+        for (std::size_t i = 0; i < count; ++i) {
+            const input_event& event = events[i];
+            if (device.assembler.feed(event.type, event.code, event.value)) {
+                send(device, now);
+            } else if (event.type == EV_SYN) {
+                if (event.code == SYN_DROPPED) {
+                    device.resyncPending = true;
+                } else if (event.code == SYN_REPORT && device.resyncPending) {
+                    // The report that ends the discarding: the stream is whole again, and the kernel's slots
+                    // replace what was lost. A recording keeps its own.
+                    device.resyncPending = false;
+                    if (resyncFromKernel(device)) {
+                        send(device, now);
+                    }
+                }
+            }
+        }
+        if (static_cast<std::size_t>(got) < sizeof events) {
+            break;
+        }
+    }
+    scheduleRepeat(device);
+}
+
+void EvdevReader::send(Device& device, PollingQueue::TimePoint now) {
+    device.lastSent = now;
+    device.assembler.frame(device.frame);
+    handler_(device.ref, device.frame);
+}
+
+void EvdevReader::scheduleRepeat(Device& device) {
+    if (!repeatResting_) {
+        return;
+    }
+    queue_.setDeadline(device.fd.get(),
+                       !device.frame.empty() ? device.lastSent + repeatEvery : PollingQueue::TimePoint::max());
+}
+
+// Fingers that were down are reported lifted, so that no gesture waits for a lift that never comes; then the owner
+// hears that the device is gone. The device stays listed, unwatched, until removed.
+void EvdevReader::markGone(Device& device) {
+    queue_.unwatch(device.fd.get());
+    if (device.assembler.hasContacts() || !device.frame.empty()) {
+        device.assembler.resync({}, 0);
+        send(device, Clock::now());
+    }
+    if (lost_) {
+        lost_(device.ref);
+    }
+}
+
+} // namespace ferlune
