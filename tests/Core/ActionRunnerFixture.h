@@ -93,7 +93,7 @@ protected:
     SimDesktops desktops;
     SimAppVolume appVolume;
     SimWindows windows;
-    SimApplications applications;
+    SimApplications applications{&windows};
     SimDesktopShell shell;
     SimShortcutsCatalog shortcuts{main};
     SimFrontApplication front;

@@ -1,5 +1,6 @@
-// ferlune-test-window TITLE[@DESKTOP]...: an application with one ordinary top-level window per argument, titled
-// and placed on that desktop, which says whose it is (_NET_WM_PID) and stays until it is killed. The X11 tests
+// ferlune-test-window TITLE[@DESKTOP][^CLASS]...: an application with one ordinary top-level window per argument,
+// titled, placed on that desktop and of that class (both parts of WM_CLASS; FerluneTestWindow when not given), which
+// says whose it is (_NET_WM_PID) and stays until it is killed. The X11 tests
 // drive its windows as a user's application's.
 
 #include <X11/Xatom.h>
@@ -26,6 +27,12 @@ int main(int argc, char** argv) {
     const long pid = static_cast<long>(::getpid());
     for (int i = 1; i < argc; ++i) {
         std::string title = argv[i];
+        std::string instance = "ferlune-test-window";
+        std::string windowClass = "FerluneTestWindow";
+        if (const auto caret = title.rfind('^'); caret != std::string::npos && caret + 1 < title.size()) {
+            instance = windowClass = title.substr(caret + 1);
+            title.erase(caret);
+        }
         long desktop = -1;
         if (const auto at = title.rfind('@'); at != std::string::npos && at + 1 < title.size()) {
             desktop = std::strtol(title.c_str() + at + 1, nullptr, 10);
@@ -35,9 +42,7 @@ int main(int argc, char** argv) {
         XStoreName(display, window, title.c_str());
         XChangeProperty(display, window, nameAtom, utf8, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
-        char instance[] = "ferlune-test-window";
-        char windowClass[] = "FerluneTestWindow";
-        XClassHint hint{instance, windowClass};
+        XClassHint hint{instance.data(), windowClass.data()};
         XSetClassHint(display, window, &hint);
         XChangeProperty(display, window, pidAtom, XA_CARDINAL, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&pid), 1);

@@ -3,14 +3,17 @@
 #include "UI/UiTestApp.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QPalette>
+#include <QRect>
 #include <QStringList>
 #include <QWheelEvent>
 #include <QWidget>
@@ -119,6 +122,59 @@ inline QPalette darkPalette() {
     dark.setColor(QPalette::Highlight, QColor(64, 128, 230));
     dark.setColor(QPalette::HighlightedText, Qt::white);
     return dark;
+}
+
+// A common dark theme whose highlight is a deep blue, barely 1.5:1 on its window: graphics drawn in the plain
+// highlight nearly vanish on it. (The dark palette above has a brighter highlight that hides this.)
+inline QPalette deepAccentDarkPalette() {
+    QPalette dark = darkPalette();
+    dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::Base, QColor(0x2d, 0x2d, 0x2d));
+    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+    dark.setColor(QPalette::Highlight, QColor(0x15, 0x53, 0x9e));
+    return dark;
+}
+
+// Switches the application's palette, as a desktop theme switched live does, and switches it back on scope exit.
+class ApplicationPaletteSwitch {
+public:
+    explicit ApplicationPaletteSwitch(const QPalette& palette) : previous_(QApplication::palette()) {
+        QApplication::setPalette(palette);
+        drainEvents();
+    }
+    ~ApplicationPaletteSwitch() { QApplication::setPalette(previous_); }
+    ApplicationPaletteSwitch(const ApplicationPaletteSwitch&) = delete;
+    ApplicationPaletteSwitch& operator=(const ApplicationPaletteSwitch&) = delete;
+
+private:
+    QPalette previous_;
+};
+
+// The most frequent colour among the opaque pixels of `image` within `area` (the whole image when empty): the ink
+// of a symbol drawn in one colour, or the fill of a badge under its white mark. Invalid when nothing is opaque.
+inline QColor inkColour(const QImage& source, QRect area = {}) {
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    if (area.isEmpty()) {
+        area = image.rect();
+    }
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAlpha(pixel) == 255) {
+                ++counts[pixel];
+            }
+        }
+    }
+    QRgb best = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    }
+    return most == 0 ? QColor() : QColor::fromRgb(best);
 }
 
 // The mean lightness (0–255) of the clearly visible pixels of `image`; -1 when none is.

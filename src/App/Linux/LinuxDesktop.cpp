@@ -42,6 +42,7 @@
 #include <QDBusConnection>
 
 #include "Platform/Desktop/Linux/DesktopEntries.h"
+#include "Platform/Desktop/Linux/KnownWindows.h"
 #include "Platform/Desktop/Linux/LinuxApplications.h"
 #include "Platform/Desktop/Linux/LinuxDesktopShell.h"
 #include "Platform/Desktop/Linux/MimeDefaults.h"
@@ -72,6 +73,9 @@ namespace {
 struct XPieces {
     // The one index of desktop entries every window lookup shares; read on its queue, ready a moment after start.
     std::unique_ptr<DesktopEntries> entries;
+    // What is known of each window, matched once against the entries: the front application and the running
+    // applications answer from it.
+    std::unique_ptr<KnownWindows> known;
     std::unique_ptr<X11KeyboardLayout> layout;
     std::unique_ptr<X11InputState> input;
     std::unique_ptr<X11FrontApplication> front;
@@ -88,8 +92,8 @@ const char* currentDesktop() {
 // Declared in the order they are made; they go in reverse, the queues last.
 struct LinuxDesktop::Parts {
     Parts(XConnection& x, XPieces pieces, Queues programQueues, PollingQueue& touchReader, const Options& options)
-        : queues(programQueues), entries(std::move(pieces.entries)), touchSource(touchReader), tap(x, marker),
-          pointer(x), realKeyboard(x, marker),
+        : queues(programQueues), entries(std::move(pieces.entries)), known(std::move(pieces.known)),
+          touchSource(touchReader), tap(x, marker), pointer(x), realKeyboard(x, marker),
           keyboard(instrumented(options, &Instruments::keyboard, static_cast<KeyboardOutput&>(realKeyboard))),
           layout(std::move(pieces.layout)), input(std::move(pieces.input)), front(std::move(pieces.front)),
           windows(std::move(pieces.windows)),
@@ -107,7 +111,7 @@ struct LinuxDesktop::Parts {
                                     : ActionRunner::Overlays{.hud = hudView,
                                                              .strip = windowsOfOverlays.strip(),
                                                              .wheel = windowsOfOverlays.wheel()}),
-          desktops(x, clock), applications(x, *entries), processApps(ServerAppVolume::procParent),
+          desktops(x, clock), applications(*known, *entries), processApps(ServerAppVolume::procParent),
           audioDevices(
               sound, records, [this](std::int64_t pid) { return processApps.bundleIDOf(pid); }, ownPid),
           appVolume(
@@ -136,8 +140,7 @@ struct LinuxDesktop::Parts {
                                                       .files = &queues.clipboard}),
           capabilities(detectLinuxCapabilities(keyboardLight)), muteWatch(realVolume, queues.audio, queues.main) {
         // Recorders are named by the application whose window their process (or a parent) has. The desktop
-        // answers on the main thread only, so the audio queue reads a copy, refreshed whenever windows come, go or
-        // take the focus.
+        // answers on the main thread only, so the audio queue reads a copy, refreshed whenever windows come or go.
         processApps.refresh(applications.running());
         front->onWindowsChanged = [this] { processApps.refresh(applications.running()); };
         entries->subscribe([this] {
@@ -158,6 +161,7 @@ struct LinuxDesktop::Parts {
     SystemClock& clock = SystemClock::shared();
     Queues queues;
     std::unique_ptr<DesktopEntries> entries;
+    std::unique_ptr<KnownWindows> known;
     EvdevTouchSource touchSource;
     UdevInputMonitor touchMonitor;
     EventMarker marker{clock};
@@ -243,7 +247,11 @@ std::optional<std::string> LinuxDesktop::open(Options options) {
     pieces.entries = std::make_unique<DesktopEntries>(queues.entries, queues.main);
     pieces.layout = X11KeyboardLayout::open();
     pieces.input = X11InputState::create(SystemClock::shared());
-    pieces.front = X11FrontApplication::create(*pieces.entries);
+    pieces.known = KnownWindows::create(*pieces.entries);
+    if (!pieces.known) {
+        return "no second connection to the X server could be opened";
+    }
+    pieces.front = X11FrontApplication::create(*pieces.known);
     if (!pieces.layout || !pieces.input || !pieces.front) {
         return "the X server lacks the keyboard or XInput 2 extension Ferlune needs";
     }

@@ -100,7 +100,7 @@ public:
     SimClipWheelView wheelView;
     SimDesktops desktops;
     SimWindows windows;
-    SimApplications applications;
+    SimApplications applications{&windows};
     SimDesktopShell shell;
     SimShortcutsCatalog shortcuts{queues.main};
     SimFrontApplication front;

@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <map>
 
 namespace ferlune {
 
@@ -351,13 +352,33 @@ void ActionRunner::toggleApp(const std::string& target) {
     }
 }
 
+std::set<Windows::Id> ActionRunner::windowsOf(const std::string& path) {
+    std::set<Windows::Id> mine;
+    // Entries resolved once each: most windows share a few.
+    std::map<std::string, bool, std::less<>> isPath;
+    for (const Windows::Id window : backends_.desktop.windows.list()) {
+        const auto app = backends_.desktop.applications.ofWindow(window);
+        if (!app || !app->bundlePath) {
+            continue;
+        }
+        auto found = isPath.find(*app->bundlePath);
+        if (found == isPath.end()) {
+            found = isPath.emplace(*app->bundlePath, AppHistory::resolvedPath(*app->bundlePath) == path).first;
+        }
+        if (found->second) {
+            mine.insert(window);
+        }
+    }
+    return mine;
+}
+
 void ActionRunner::bringForward(const std::string& path) {
-    const auto app = history_.running(path);
-    if (!app) {
-        open(path);
+    const auto mine = windowsOf(path);
+    if (mine.empty()) {
+        backends_.desktop.applications.launch(path);
         return;
     }
-    const int moves = spaces_.movesToReach(app->pid);
+    const int moves = spaces_.movesToReach([&mine](Windows::Id window) { return mine.contains(window); });
     if (moves == 0) {
         open(path);
         return;
@@ -372,49 +393,43 @@ void ActionRunner::bringForward(const std::string& path) {
 }
 
 void ActionRunner::open(const std::string& path) {
-    if (const auto app = history_.running(path)) {
-        if (const auto window = spaces_.windowToActivate(app->pid)) {
-            // A hidden application comes back whole: its other hidden windows on that desktop first, then the
-            // one that ends in front.
-            Windows& windows = backends_.desktop.windows;
-            const auto desktop = windows.desktop(*window);
-            for (const Windows::Id other : windows.list()) {
-                if (other != *window && windows.ownerPid(other) == app->pid && windows.isNormal(other) &&
-                    windows.state(other).hidden && windows.desktop(other) == desktop) {
-                    windows.activate(other);
-                }
+    const auto mine = windowsOf(path);
+    if (const auto window = spaces_.windowToActivate([&mine](Windows::Id w) { return mine.contains(w); })) {
+        // A hidden application comes back whole: its other hidden windows on that desktop first, then the one
+        // that ends in front.
+        Windows& windows = backends_.desktop.windows;
+        const auto desktop = windows.desktop(*window);
+        for (const Windows::Id other : windows.list()) {
+            if (other != *window && mine.contains(other) && windows.isNormal(other) && windows.state(other).hidden &&
+                windows.desktop(other) == desktop) {
+                windows.activate(other);
             }
-            windows.activate(*window);
-            return;
         }
+        windows.activate(*window);
+        return;
     }
     backends_.desktop.applications.launch(path);
 }
 
-bool ActionRunner::isShown(const std::string& path) {
-    const auto app = history_.running(path);
-    if (!app) {
-        return false;
-    }
+std::vector<Windows::Id> ActionRunner::shownWindowsOf(const std::string& path) {
+    const auto mine = windowsOf(path);
+    std::vector<Windows::Id> shown;
     Windows& windows = backends_.desktop.windows;
     for (const Windows::Id window : windows.list()) {
-        if (windows.ownerPid(window) == app->pid && windows.isNormal(window) && !windows.state(window).hidden) {
-            return true;
+        if (mine.contains(window) && windows.isNormal(window) && !windows.state(window).hidden) {
+            shown.push_back(window);
         }
     }
-    return false;
+    return shown;
+}
+
+bool ActionRunner::isShown(const std::string& path) {
+    return !shownWindowsOf(path).empty();
 }
 
 void ActionRunner::hide(const std::string& path) {
-    const auto app = history_.running(path);
-    if (!app) {
-        return;
-    }
-    Windows& windows = backends_.desktop.windows;
-    for (const Windows::Id window : windows.list()) {
-        if (windows.ownerPid(window) == app->pid && windows.isNormal(window) && !windows.state(window).hidden) {
-            windows.iconify(window);
-        }
+    for (const Windows::Id window : shownWindowsOf(path)) {
+        backends_.desktop.windows.iconify(window);
     }
 }
 

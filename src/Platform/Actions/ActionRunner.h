@@ -11,6 +11,7 @@
 #include "Platform/Desktop/RunningApp.h"
 #include "Platform/Desktop/SpaceSwitcher.h"
 #include "Platform/Desktop/WindowMover.h"
+#include "Platform/Desktop/Windows.h"
 #include "Platform/Keys/KeyPoster.h"
 #include "Platform/Overlays/AppStripHUD.h"
 #include "Platform/Overlays/HUD.h"
@@ -20,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -159,10 +161,16 @@ private:
     void runShell(ActionKind kind, const std::string& symbol);
     void lockScreen();
     void toggleApp(const std::string& url);
+    // Activates the application's window, or starts it when it has none.
     void open(const std::string& path);
     void hide(const std::string& path);
     // Whether the application of `path` runs with a window that is not hidden.
     bool isShown(const std::string& path);
+    // The windows that match the desktop entry at `path` (resolved), each by its own facts: one process's several
+    // applications and two entries of one program are told apart.
+    std::set<Windows::Id> windowsOf(const std::string& path);
+    // Of those, the application windows that are not hidden, bottom-most first.
+    std::vector<Windows::Id> shownWindowsOf(const std::string& path);
 
     Backends backends_;
     KeyPoster keys_;

@@ -31,8 +31,12 @@ public:
     // The application of a process: its desktop entry found from the process's windows or its program. None when
     // the process does not exist; an application without a desktop entry has its pid only.
     virtual std::optional<RunningApp> application(std::int64_t pid) = 0;
-    // The applications that own a managed window, one per process, oldest window first.
+    // The applications that own a managed window, oldest window first: one per process and desktop entry, as one
+    // process may run several applications, each with windows of its own.
     virtual std::vector<RunningApp> running() = 0;
+    // The application `window` belongs to: the desktop entry it matches best, else its process. None for a window
+    // the window manager does not list, or one that says neither.
+    virtual std::optional<RunningApp> ofWindow(std::uint64_t window) = 0;
     // The desktop entries shown in application menus.
     virtual std::vector<Installed> installed() = 0;
     // Starts the application of the desktop entry at `entryPath` as its Exec= line says, never through a shell.

@@ -9,8 +9,12 @@ namespace ferlune {
 
 SpaceSwitcher::SpaceSwitcher(Windows& windows, Desktops& desktops) : windows_(windows), desktops_(desktops) {}
 
-bool SpaceSwitcher::counts(Windows::Id window, std::int64_t pid) {
-    if (windows_.ownerPid(window) != pid || !windows_.isNormal(window)) {
+SpaceSwitcher::Belongs SpaceSwitcher::ownedBy(std::int64_t pid) {
+    return [this, pid](Windows::Id window) { return windows_.ownerPid(window) == pid; };
+}
+
+bool SpaceSwitcher::counts(Windows::Id window, const Belongs& belongs) {
+    if (!windows_.isNormal(window) || !belongs(window)) {
         return false;
     }
     const auto frame = windows_.frame(window);
@@ -18,6 +22,10 @@ bool SpaceSwitcher::counts(Windows::Id window, std::int64_t pid) {
 }
 
 int SpaceSwitcher::movesToReach(std::int64_t pid) {
+    return movesToReach(ownedBy(pid));
+}
+
+int SpaceSwitcher::movesToReach(const Belongs& belongs) {
     const auto current = desktops_.current();
     const int count = desktops_.count();
     if (!current || *current < 0 || *current >= count) {
@@ -27,7 +35,7 @@ int SpaceSwitcher::movesToReach(std::int64_t pid) {
     std::vector<int> spaces;
     const auto all = windows_.list();
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        if (!counts(*it, pid)) {
+        if (!counts(*it, belongs)) {
             continue;
         }
         const auto desktop = windows_.desktop(*it);
@@ -63,11 +71,15 @@ double SpaceSwitcher::move(int steps) {
 }
 
 std::optional<Windows::Id> SpaceSwitcher::windowToActivate(std::int64_t pid) {
+    return windowToActivate(ownedBy(pid));
+}
+
+std::optional<Windows::Id> SpaceSwitcher::windowToActivate(const Belongs& belongs) {
     const auto current = desktops_.current();
     const auto all = windows_.list();
     std::optional<Windows::Id> elsewhere;
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        if (windows_.ownerPid(*it) != pid || !windows_.isNormal(*it)) {
+        if (!windows_.isNormal(*it) || !belongs(*it)) {
             continue;
         }
         const auto desktop = windows_.desktop(*it);

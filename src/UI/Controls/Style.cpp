@@ -145,7 +145,11 @@ QColor withContrast(const QColor& color, const QColor& background, double floor)
 }
 
 QColor graphicAccent(const QPalette& palette) {
-    return withContrast(accent(palette), palette.color(QPalette::Window), 3.0);
+    return graphicAccent(palette, QPalette::Window);
+}
+
+QColor graphicAccent(const QPalette& palette, QPalette::ColorRole background) {
+    return withContrast(accent(palette), palette.color(background), 3.0);
 }
 
 QColor primary(const QPalette& palette, double opacity) {

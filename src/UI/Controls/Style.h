@@ -47,6 +47,8 @@ QColor withContrast(const QColor& color, const QColor& background, double floor)
 // The accent for graphics drawn on `palette`'s window background (symbols, zones, marks): the palette's accent
 // brought to 3:1 against the background, so that it stays visible on dark themes with a deep highlight.
 QColor graphicAccent(const QPalette& palette);
+// The same for graphics drawn on another surface of the palette: a list's or a field's base, a button.
+QColor graphicAccent(const QPalette& palette, QPalette::ColorRole background);
 
 // Colours a widget's text with `color`; the colour stays when a faint-text colour is applied again.
 void setTextColor(QWidget* widget, const QColor& color);

@@ -92,8 +92,8 @@ OnboardingView::OnboardingView(PermissionMonitor& permission, std::function<void
 
     auto* symbol = new QLabel(this);
     Style::followPalette(symbol, [symbol] {
-        symbol->setPixmap(
-            IconProvider::symbol(QStringLiteral("rectangle.dashed"), symbolPixels, Style::accent(symbol->palette())));
+        symbol->setPixmap(IconProvider::symbol(QStringLiteral("rectangle.dashed"), symbolPixels,
+                                               Style::graphicAccent(symbol->palette()), symbol->devicePixelRatioF()));
     });
     column->addWidget(symbol, 0, Qt::AlignHCenter);
 

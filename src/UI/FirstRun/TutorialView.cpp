@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <variant>
 
 namespace ferlune {
@@ -32,6 +34,34 @@ constexpr int title3Pixels = 16;
 constexpr int instructionMinHeight = 56;
 constexpr int checkPixels = 54;
 const QColor checkGreen{52, 199, 89};
+
+// A thin rounded bar filled with the accent: the style's own progress bar, empty, reads as a text field.
+class StepProgress : public QProgressBar {
+public:
+    static constexpr int thickness = 6;
+
+    explicit StepProgress(QWidget* parent) : QProgressBar(parent) { setFixedHeight(thickness); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const QRectF track(rect());
+        const double radius = track.height() / 2;
+        painter.setBrush(Style::primary(palette(), 0.12));
+        painter.drawRoundedRect(track, radius, radius);
+        const int span = maximum() - minimum();
+        if (span <= 0 || value() <= minimum()) {
+            return;
+        }
+        const double share = std::min(1.0, static_cast<double>(value() - minimum()) / span);
+        painter.setBrush(Style::graphicAccent(palette()));
+        painter.drawRoundedRect(
+            QRectF(track.topLeft(), QSizeF(std::max(track.height(), track.width() * share), track.height())), radius,
+            radius);
+    }
+};
 
 } // namespace
 
@@ -132,11 +162,15 @@ TutorialView::TutorialView(SettingsStore& store, Coordinator& coordinator, std::
     check_->setGraphicsEffect(new QGraphicsOpacityEffect(check_));
     check_->hide();
 
-    progressBar_ = new QProgressBar(this);
+    progressBar_ = new StepProgress(this);
     progressBar_->setRange(0, complete);
     progressBar_->setTextVisible(false);
     progressBar_->setFixedWidth(progressWidth);
     progressBar_->setAccessibleName(tr("Progress"));
+    // The window keeps one height through all steps: the bar's place stays when a step has no bar.
+    QSizePolicy keepsPlace = progressBar_->sizePolicy();
+    keepsPlace.setRetainSizeWhenHidden(true);
+    progressBar_->setSizePolicy(keepsPlace);
     column->addWidget(progressBar_, 0, Qt::AlignHCenter);
 
     auto* caption = new QLabel(
@@ -178,6 +212,14 @@ TutorialView::TutorialView(SettingsStore& store, Coordinator& coordinator, std::
         }
     });
 
+    // As high as the longest instruction needs, so that the window does not change height between steps.
+    int instructionHeight = instructionMinHeight;
+    for (const Step& each : steps_) {
+        instruction_->setText(instruction(each));
+        instructionHeight = std::max(instructionHeight, instruction_->heightForWidth(instruction_->width()));
+    }
+    instruction_->setFixedHeight(instructionHeight);
+
     events_ = coordinator_.tutorialEvents.subscribe([this](const TutorialEvent& event) { onEvent(event); });
     live_ = coordinator_.live.subscribe([this](const LiveSnapshot&) { updatePreview(); });
     refresh();
@@ -209,7 +251,10 @@ EnumSet<Slot> TutorialView::highlighted() const {
 }
 
 QString TutorialView::instruction() const {
-    const Step current = step();
+    return instruction(step());
+}
+
+QString TutorialView::instruction(const Step& current) const {
     const Settings& settings = store_.settings();
     const auto slotName = [](Slot slot) { return title(slot).toLower(); };
     const auto actionName = [&](Slot slot) { return title(settings.action(slot, std::nullopt).kind); };

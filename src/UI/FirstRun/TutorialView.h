@@ -73,6 +73,7 @@ public:
     int progress() const { return progress_; }
     EnumSet<Slot> highlighted() const;
     QString instruction() const;
+    QString instruction(const Step& step) const;
 
     // For tests and pictures.
     QPushButton* mainButton() const { return mainButton_; }

@@ -1,15 +1,18 @@
 #include "ClipWheelWidget.h"
 
 #include "HudWidget.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Desktop/DesktopEntry.h"
 #include "UI/Controls/IconProvider.h"
 
-#include <QEasingCurve>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
-#include <QVariantAnimation>
+#include <QScreen>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
@@ -33,6 +36,8 @@ constexpr int footerHeight = 18 + 14;
 constexpr double iconSize = 28;
 constexpr double cardPadding = 14;
 constexpr double columnSpacing = 12;
+// Around a card's face, for the antialiased edge of its border.
+constexpr double faceMargin = 2;
 
 const QColor panelColour(30, 30, 34);
 const QColor textColour(Qt::white);
@@ -77,6 +82,20 @@ double lerp(double a, double b, double t) {
     return a + (b - a) * t;
 }
 
+// A transparent pixmap of `size` device-independent pixels at `ratio`.
+QPixmap blankPixmap(QSizeF size, qreal ratio) {
+    QPixmap pixmap(std::max(1, static_cast<int>(std::ceil(size.width() * ratio))),
+                   std::max(1, static_cast<int>(std::ceil(size.height() * ratio))));
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    return pixmap;
+}
+
+// The text and picture fonts of a card.
+QFont cardFont(bool focused) {
+    return focused ? fontOf(15, QFont::Medium) : fontOf(13, QFont::Normal);
+}
+
 } // namespace
 
 ClipWheelWidget::Placement ClipWheelWidget::placement(double distance) {
@@ -108,55 +127,101 @@ ClipWheelWidget::Placement ClipWheelWidget::placement(double distance) {
     return place;
 }
 
-ClipWheelWidget::ClipWheelWidget(QWidget* parent, Executor* previews, Executor* main)
-    : OverlayPanel(parent), glide_(new QVariantAnimation(this)), pastedEase_(new QVariantAnimation(this)),
+void ClipWheelWidget::Motion::begin(double origin, double target, double time) {
+    from = origin;
+    to = target;
+    start = time;
+    running = true;
+}
+
+double ClipWheelWidget::Motion::valueAt(double time) {
+    if (!running) {
+        return to;
+    }
+    const double progress = seconds <= 0 ? 1 : std::clamp((time - start) / seconds, 0.0, 1.0);
+    if (progress >= 1) {
+        running = false;
+        return to;
+    }
+    return lerp(from, to, curve.valueForProgress(progress));
+}
+
+ClipWheelWidget::ClipWheelWidget(QWidget* parent, Executor* previews, Executor* main, const Clock* clock)
+    : OverlayPanel(parent), ownMain_(main == nullptr ? std::make_unique<MainQueue>() : nullptr),
+      frames_(main != nullptr ? main : ownMain_.get()), clock_(clock != nullptr ? clock : &SystemClock::shared()),
       fade_(new QPropertyAnimation(this, "windowOpacity", this)),
       // The largest picture a card draws (a focused card's), at the screen's pixel density.
       previews_(QSize(static_cast<int>(cardWidth), 120) * (qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0),
                 previews, main, [this] {
                     fitted_.clear();
-                    update();
+                    dropFaces();
+                    requestFrame();
                 }) {
     setFixedSize(panelWidth, panelHeight);
     translucent_ = compositorRunning();
     // A spring that settles with a slight overshoot.
-    QEasingCurve spring(QEasingCurve::OutBack);
-    spring.setOvershoot(0.6);
-    glide_->setEasingCurve(spring);
-    glide_->setDuration(glideMilliseconds);
-    connect(glide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        position_ = value.toDouble();
-        update();
-    });
-    pastedEase_->setEasingCurve(QEasingCurve::OutQuad);
-    pastedEase_->setDuration(pastedMilliseconds);
-    pastedEase_->setStartValue(0.0);
-    pastedEase_->setEndValue(1.0);
-    connect(pastedEase_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        pastedLook_ = value.toDouble();
-        update();
-    });
+    glide_.curve = QEasingCurve(QEasingCurve::OutBack);
+    glide_.curve.setOvershoot(0.6);
+    glide_.seconds = glideMilliseconds / 1000.0;
+    pastedEase_.curve = QEasingCurve(QEasingCurve::OutQuad);
+    pastedEase_.seconds = pastedMilliseconds / 1000.0;
 }
 
-ClipWheelWidget::~ClipWheelWidget() = default;
+ClipWheelWidget::~ClipWheelWidget() {
+    frame_.cancel();
+}
+
+double ClipWheelWidget::frameInterval() const {
+    const QScreen* shownOn = screen();
+    const double rate = shownOn != nullptr && shownOn->refreshRate() >= 1 ? shownOn->refreshRate() : 60;
+    return 1 / rate;
+}
+
+void ClipWheelWidget::requestFrame() {
+    if (framePending_) {
+        return;
+    }
+    framePending_ = true;
+    const double wait = std::max(0.0, lastFrame_ + frameInterval() - clock_->now());
+    frame_ = frames_->after(wait, [this] { drawFrame(); });
+}
+
+void ClipWheelWidget::drawFrame() {
+    framePending_ = false;
+    lastFrame_ = clock_->now();
+    advance(lastFrame_);
+    update();
+    if (glide_.running || pastedEase_.running) {
+        requestFrame();
+    }
+}
+
+void ClipWheelWidget::advance(double now) {
+    if (glide_.running) {
+        position_ = glide_.valueAt(now);
+    }
+    if (pastedEase_.running) {
+        pastedLook_ = pastedEase_.valueAt(now);
+    }
+}
 
 void ClipWheelWidget::setModel(const ClipWheelModel& model) {
-    auto ids = [](const std::vector<Clip>& clips) {
-        std::vector<Uuid> out;
-        for (const Clip& clip : clips) {
-            out.push_back(clip.id);
-        }
-        return out;
-    };
-    const bool sameCards = ids(model.clips) == ids(model_.clips);
+    // A clip's id stands for its content: the same ids are the same cards.
+    const bool sameCards = std::equal(model.clips.begin(), model.clips.end(), model_.clips.begin(), model_.clips.end(),
+                                      [](const Clip& a, const Clip& b) { return a.id == b.id; });
+    if (sameCards && model.pinnedCount == model_.pinnedCount && model.selected == model_.selected &&
+        model.pasted == model_.pasted) {
+        return;
+    }
     const bool wasPasted = model_.pasted;
+    const double now = clock_->now();
+    // Glide on from where the cards are now, between two frames too.
+    advance(now);
     model_ = model;
     const auto target = static_cast<double>(model_.selected);
-    glide_->stop();
+    glide_.running = false;
     if (sameCards && QWidget::isVisible() && target != position_) {
-        glide_->setStartValue(position_);
-        glide_->setEndValue(target);
-        glide_->start();
+        glide_.begin(position_, target, now);
     } else {
         // New cards have no places to glide from.
         position_ = target;
@@ -164,19 +229,20 @@ void ClipWheelWidget::setModel(const ClipWheelModel& model) {
     if (!sameCards) {
         previews_.keepOnly(model_.clips);
         fitted_.clear();
+        dropFaces();
     }
     if (model_.pasted && !wasPasted) {
-        pastedEase_->start();
+        pastedEase_.begin(0, 1, now);
     } else if (!model_.pasted) {
-        pastedEase_->stop();
+        pastedEase_.running = false;
         pastedLook_ = 0;
     }
-    update();
+    requestFrame();
 }
 
 void ClipWheelWidget::settle() {
-    glide_->stop();
-    pastedEase_->stop();
+    glide_.running = false;
+    pastedEase_.running = false;
     position_ = static_cast<double>(model_.selected);
     pastedLook_ = model_.pasted ? 1 : 0;
     update();
@@ -188,9 +254,14 @@ void ClipWheelWidget::moveTo(Point topLeft) {
 
 void ClipWheelWidget::orderFront() {
     fade_->stop();
-    setWindowOpacity(1.0);
-    show();
-    raise();
+    if (windowOpacity() != 1.0) {
+        setWindowOpacity(1.0);
+    }
+    // A wheel on screen stays mapped and in front, also when a fade was cancelled.
+    if (!QWidget::isVisible()) {
+        show();
+        raise();
+    }
 }
 
 void ClipWheelWidget::orderOut() {
@@ -211,8 +282,7 @@ std::vector<ClipWheelWidget::Card> ClipWheelWidget::cards() const {
     for (std::size_t i = 0; i < model_.clips.size(); ++i) {
         const double distance = static_cast<double>(i) - position_;
         // At rest only the two neighbours on either side show; while gliding, a card leaving fades out.
-        if (std::abs(distance) >= cardReach ||
-            (glide_->state() != QAbstractAnimation::Running && std::abs(distance) > cardReach - 1)) {
+        if (std::abs(distance) >= cardReach || (!glide_.running && std::abs(distance) > cardReach - 1)) {
             continue;
         }
         const bool focused = i == model_.selected;
@@ -249,8 +319,8 @@ const QString& ClipWheelWidget::fitted(const Clip& clip, bool focused, int width
     const auto key = std::make_pair(clip.id.string(), focused);
     auto found = fitted_.find(key);
     if (found == fitted_.end()) {
-        const QFont font = focused ? fontOf(15, QFont::Medium) : fontOf(13, QFont::Normal);
-        found = fitted_.emplace(key, HudWidget::fitLines(shownText(clip), font, width, focused ? 5 : 2)).first;
+        found =
+            fitted_.emplace(key, HudWidget::fitLines(shownText(clip), cardFont(focused), width, focused ? 5 : 2)).first;
     }
     return found->second;
 }
@@ -279,8 +349,27 @@ QPixmap ClipWheelWidget::sourceIcon(const Clip& clip) {
     return icons_.emplace(key, icon).first->second;
 }
 
-void ClipWheelWidget::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void ClipWheelWidget::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange ||
+        event->type() == QEvent::FontChange) {
+        fitted_.clear();
+        dropFaces();
+        requestFrame();
+    }
+    OverlayPanel::changeEvent(event);
+}
+
+void ClipWheelWidget::dropFaces() {
+    faces_.clear();
+    chrome_ = QPixmap();
+}
+
+const QPixmap& ClipWheelWidget::chrome(qreal ratio) {
+    if (!chrome_.isNull() && chrome_.devicePixelRatio() == ratio) {
+        return chrome_;
+    }
+    chrome_ = blankPixmap(size(), ratio);
+    QPainter painter(&chrome_);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF panel = QRectF(rect()).adjusted(padding, padding, -padding, -padding);
@@ -301,15 +390,27 @@ void ClipWheelWidget::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(withAlpha(Qt::white, 0.12), 1));
     painter.drawPath(shape);
 
-    // Header: the title with its symbol, and the position.
+    // The header's title with its symbol.
     const QRectF header(panel.left() + 22, panel.top() + 16, panel.width() - 44, 18);
-    const QFont title = fontOf(13, QFont::DemiBold);
     painter.drawPixmap(QPointF(header.left(), header.top() + 1),
                        IconProvider::symbol(QStringLiteral("doc.on.clipboard"), 16, textColour));
-    painter.setFont(title);
+    painter.setFont(fontOf(13, QFont::DemiBold));
     painter.setPen(textColour);
     painter.drawText(header.adjusted(22, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, tr("Clipboard"));
-    // The desktop fonts' digits are all one width, so the counter does not jitter as it counts.
+    return chrome_;
+}
+
+void ClipWheelWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // The density of what is painted on: the screen's, or a picture's when the wheel is rendered into one.
+    const qreal ratio = painter.paintEngine()->paintDevice()->devicePixelRatioF();
+    painter.drawPixmap(QPointF(0, 0), chrome(ratio));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF panel = QRectF(rect()).adjusted(padding, padding, -padding, -padding);
+
+    // The position. The desktop fonts' digits are all one width, so the counter does not jitter as it counts.
+    const QRectF header(panel.left() + 22, panel.top() + 16, panel.width() - 44, 18);
     painter.setFont(fontOf(13, QFont::Medium));
     painter.setPen(secondaryColour);
     painter.drawText(header, Qt::AlignRight | Qt::AlignVCenter, counterText());
@@ -319,7 +420,7 @@ void ClipWheelWidget::paintEvent(QPaintEvent*) {
     painter.save();
     painter.setClipRect(area);
     for (const Card& card : cards()) {
-        paintCard(painter, card, area.center());
+        paintCard(painter, card, area.center(), ratio);
     }
     painter.restore();
 
@@ -330,8 +431,7 @@ void ClipWheelWidget::paintEvent(QPaintEvent*) {
                      Qt::AlignHCenter | Qt::AlignBottom, footerText());
 }
 
-void ClipWheelWidget::paintCard(QPainter& painter, const Card& card, const QPointF& centre) {
-    const Clip& clip = model_.clips[card.index];
+void ClipWheelWidget::paintCard(QPainter& painter, const Card& card, const QPointF& centre, qreal ratio) {
     const Placement& place = card.placement;
     painter.save();
     painter.setOpacity(place.opacity);
@@ -342,38 +442,92 @@ void ClipWheelWidget::paintCard(QPainter& painter, const Card& card, const QPoin
     painter.setTransform(tilt, true);
     painter.scale(place.scale, place.scale);
     const QRectF box(-cardWidth / 2, -place.height / 2, cardWidth, place.height);
+    const double pasted = card.focused ? pastedLook_ : 0;
+    // A card at rest is one picture; one changing its height or easing into the pasted look has its background
+    // drawn as it is now.
+    const bool atRest = place.height == (card.focused ? focusedCardHeight : cardHeight) && (pasted == 0 || pasted == 1);
+    if (!atRest) {
+        paintBacking(painter, box, card.focused, pasted);
+    }
+    const Face& drawn = face(card, atRest ? 1 + static_cast<int>(pasted) : 0, ratio);
+    painter.drawPixmap(box.topLeft() - QPointF(faceMargin, faceMargin), drawn.content);
+    if (!drawn.picture.isNull() && !drawn.pictureInContent) {
+        // A focused card gliding in is shorter than at rest, and its picture with it.
+        const QRectF content =
+            box.adjusted(cardPadding + iconSize + columnSpacing, cardPadding, -cardPadding, -cardPadding);
+        const double maxHeight = std::min(card.focused ? 120.0 : 50.0, content.height());
+        const QSizeF size = drawn.pictureSize.scaled(QSizeF(content.width(), maxHeight), Qt::KeepAspectRatio);
+        const double shrink = size.width() / drawn.pictureSize.width();
+        painter.translate(box.topLeft() + drawn.pictureOrigin);
+        if (shrink < 1) {
+            painter.scale(shrink, shrink);
+        }
+        painter.drawPixmap(QPointF(), drawn.picture);
+    }
+    painter.restore();
+}
+
+void ClipWheelWidget::paintBacking(QPainter& painter, const QRectF& box, bool focused, double pasted) {
     QPainterPath shape;
     shape.addRoundedRect(box, cardRadius, cardRadius);
-    const double pasted = card.focused ? pastedLook_ : 0;
-    if (card.focused) {
+    if (focused) {
         painter.fillPath(shape, withAlpha(accentColour, lerp(0.16, 0.35, pasted)));
         painter.setPen(QPen(withAlpha(accentColour, 0.7), 1.5));
         painter.drawPath(shape);
     } else {
         painter.fillPath(shape, withAlpha(textColour, 0.05));
     }
+}
+
+const ClipWheelWidget::Face& ClipWheelWidget::face(const Card& card, int backing, qreal ratio) {
+    if (ratio != faceRatio_) {
+        faces_.clear();
+        faceRatio_ = ratio;
+    }
+    const Clip& clip = model_.clips[card.index];
+    const auto key = std::make_tuple(clip.id.string(), card.focused, card.pinned, backing);
+    auto found = faces_.find(key);
+    if (found != faces_.end()) {
+        return found->second;
+    }
+    // The face of the card at rest, from its top left corner.
+    const QRectF box(0, 0, cardWidth, card.focused ? focusedCardHeight : cardHeight);
+    Face made;
+    made.content = blankPixmap(box.size() + QSizeF(2 * faceMargin, 2 * faceMargin), ratio);
+    QPainter painter(&made.content);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(faceMargin, faceMargin);
+    if (backing != 0) {
+        paintBacking(painter, box, card.focused, backing - 1);
+    }
 
     // Icon column: the source application's icon (or the clipboard), a star under a favourite's.
     const QRectF inner = box.adjusted(cardPadding, cardPadding, -cardPadding, -cardPadding);
     const QPixmap icon = sourceIcon(clip);
     QRectF iconBox(inner.left(), inner.top(), iconSize, iconSize);
-    QSizeF fitted = icon.deviceIndependentSize().scaled(iconBox.size(), Qt::KeepAspectRatio);
-    QRectF iconRect(QPointF(), fitted);
+    QSizeF fittedSize = icon.deviceIndependentSize().scaled(iconBox.size(), Qt::KeepAspectRatio);
+    QRectF iconRect(QPointF(), fittedSize);
     iconRect.moveCenter(iconBox.center());
     painter.drawPixmap(iconRect, icon, QRectF(icon.rect()));
     if (card.pinned) {
         const QPixmap star = IconProvider::symbol(QStringLiteral("star.fill"), 11, starColour);
         painter.drawPixmap(QPointF(iconBox.center().x() - 5.5, iconBox.bottom() + 6), star);
     }
-    paintContent(painter, clip, inner.adjusted(iconSize + columnSpacing, 0, 0, 0), card.focused);
-    painter.restore();
+    paintContent(painter, clip, inner.adjusted(iconSize + columnSpacing, 0, 0, 0), card.focused, made);
+    if (backing != 0 && !made.picture.isNull()) {
+        painter.drawPixmap(made.pictureOrigin, made.picture);
+        made.pictureInContent = true;
+    }
+    painter.end();
+    ++facesDrawn_;
+    return faces_.emplace(key, std::move(made)).first->second;
 }
 
-void ClipWheelWidget::paintContent(QPainter& painter, const Clip& clip, const QRectF& box, bool focused) {
+void ClipWheelWidget::paintContent(QPainter& painter, const Clip& clip, const QRectF& box, bool focused, Face& made) {
     if (clip.item.isText()) {
-        const QFont font = focused ? fontOf(15, QFont::Medium) : fontOf(13, QFont::Normal);
         const QString& text = fitted(clip, focused, static_cast<int>(box.width()));
-        painter.setFont(font);
+        painter.setFont(cardFont(focused));
         painter.setPen(textColour);
         QRectF used;
         painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, text, &used);
@@ -387,20 +541,24 @@ void ClipWheelWidget::paintContent(QPainter& painter, const Clip& clip, const QR
     }
     const QImage& image = previews_.preview(clip).thumbnail;
     if (image.isNull()) {
-        painter.setFont(focused ? fontOf(15, QFont::Medium) : fontOf(13, QFont::Normal));
+        painter.setFont(cardFont(focused));
         painter.setPen(textColour);
         painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, imageFallback(clip));
         return;
     }
+    // The picture with its rounded corners, at the size it has at rest.
     const double maxHeight = std::min(focused ? 120.0 : 50.0, box.height());
-    const QSizeF size = QSizeF(image.size()).scaled(QSizeF(box.width(), maxHeight), Qt::KeepAspectRatio);
-    const QRectF target(box.topLeft(), size);
+    made.pictureSize = QSizeF(image.size()).scaled(QSizeF(box.width(), maxHeight), Qt::KeepAspectRatio);
+    made.pictureOrigin = box.topLeft();
+    made.picture = blankPixmap(made.pictureSize, painter.device()->devicePixelRatioF());
+    QPainter picture(&made.picture);
+    picture.setRenderHint(QPainter::Antialiasing);
+    picture.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF target(QPointF(), made.pictureSize);
     QPainterPath clipShape;
     clipShape.addRoundedRect(target, imageRadius, imageRadius);
-    painter.save();
-    painter.setClipPath(clipShape, Qt::IntersectClip);
-    painter.drawImage(target, image);
-    painter.restore();
+    picture.setClipPath(clipShape);
+    picture.drawImage(target, image);
 }
 
 } // namespace ferlune

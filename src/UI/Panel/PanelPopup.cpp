@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -17,7 +18,7 @@ PanelPopup::PanelPopup(PanelView* view, QWidget* parent)
     // A click on the tray icon that closes the popup must not reach the icon again and reopen it.
     setAttribute(Qt::WA_NoMouseReplay);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(border, border, border, border);
     layout->addWidget(view_);
     connect(view_, &PanelView::contentChanged, this, [this] {
         if (isVisible()) {
@@ -58,7 +59,7 @@ void PanelPopup::fit() {
     }
     const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
     view_->adjustSize();
-    const QSize size = PanelPlacement::capped(view_->sizeHint(), available);
+    const QSize size = PanelPlacement::capped(view_->sizeHint() + QSize(2 * border, 2 * border), available);
     setFixedSize(size);
     move(PanelPlacement::origin(icon_, pointer, available, size));
 }
@@ -69,6 +70,23 @@ void PanelPopup::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+QColor PanelPopup::borderColor(const QPalette& palette) {
+    const QColor window = palette.color(QPalette::Window);
+    const QColor text = palette.color(QPalette::WindowText);
+    constexpr float share = 0.45F;
+    return QColor::fromRgbF(window.redF() + (text.redF() - window.redF()) * share,
+                            window.greenF() + (text.greenF() - window.greenF()) * share,
+                            window.blueF() + (text.blueF() - window.blueF()) * share);
+}
+
+void PanelPopup::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    painter.setPen(QPen(borderColor(palette()), border));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(border / 2.0, border / 2.0, -border / 2.0, -border / 2.0));
 }
 
 void PanelPopup::hideEvent(QHideEvent* event) {

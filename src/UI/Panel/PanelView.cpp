@@ -542,9 +542,9 @@ void PanelView::refresh() {
 
 void PanelView::showAppIcon() {
     const QIcon own = QApplication::windowIcon();
-    const QPixmap icon =
-        !own.isNull() ? own.pixmap(iconSize, iconSize)
-                      : IconProvider::symbol(QStringLiteral("rectangle.dashed"), iconSize, Style::accent(palette()));
+    const QPixmap icon = !own.isNull() ? own.pixmap(iconSize, iconSize)
+                                       : IconProvider::symbol(QStringLiteral("rectangle.dashed"), iconSize,
+                                                              Style::graphicAccent(palette()), devicePixelRatioF());
     appIcon_->setPixmap(store_.settings().general.paused ? desaturated(icon) : icon);
 }
 

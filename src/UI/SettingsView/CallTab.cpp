@@ -161,7 +161,11 @@ void CallTab::rebuildPresetEntries(const Settings& settings) {
     const QString current = QString::fromStdString(settings.call.presetID);
     const bool known = std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.value == current; });
 
-    std::vector<std::string> signature;
+    // The symbols stand on the closed picker and on its open list: the accent brought to 3:1 against both.
+    const QPalette palette = presetPicker_->palette();
+    const QColor tint =
+        Style::withContrast(Style::graphicAccent(palette, QPalette::Base), palette.color(QPalette::Button), 3.0);
+    std::vector<std::string> signature{tint.name(QColor::HexArgb).toStdString()};
     for (const Entry& entry : entries) {
         signature.push_back((entry.value + '\n' + entry.title + '\n' + entry.symbol).toStdString());
     }
@@ -172,8 +176,8 @@ void CallTab::rebuildPresetEntries(const Settings& settings) {
         presetEntries_ = signature;
         presetPicker_->clear();
         for (const Entry& entry : entries) {
-            presetPicker_->addItem(QIcon(IconProvider::symbol(entry.symbol, entrySymbolSize * 2, Style::accent())),
-                                   entry.title, entry.value);
+            presetPicker_->addItem(QIcon(IconProvider::symbol(entry.symbol, entrySymbolSize * 2, tint)), entry.title,
+                                   entry.value);
         }
         if (!known) {
             // An identifier that names no preset (one deleted meanwhile, or typed into the file) stays as it is

@@ -7,10 +7,12 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 
 namespace ferlune {
 
+class ElidedLabel;
 class PresetThumbnail;
 
 // One preset as a clickable card: its symbol in a disc, its name, a check mark when it is the current setup, a
@@ -30,6 +32,12 @@ public:
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
     QString title() const;
+    // The check mark shown while selected, and the corner button when there is one (for tests and pictures).
+    QWidget* checkMark() const;
+    QWidget* cornerButton() const { return corner_; }
+    // The description as shown; null for a card without one.
+    QLabel* subtitleLabel() const { return subtitle_; }
+    ElidedLabel* titleLabel() const { return title_; }
     // A small button laid over the card's top-right corner, 8 points in.
     void setCornerButton(QWidget* button);
 
@@ -42,10 +50,12 @@ private:
 
     QString symbol_;
     bool selected_ = false;
+    QHBoxLayout* header_;
     QLabel* disc_;
-    QLabel* title_;
+    ElidedLabel* title_;
     QLabel* check_;
     PresetThumbnail* thumbnail_;
+    QLabel* subtitle_ = nullptr;
     QWidget* corner_ = nullptr;
 };
 

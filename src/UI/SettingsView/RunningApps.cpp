@@ -43,8 +43,12 @@ QWidget* appIconView(const std::optional<DesktopEntry>& entry, QWidget* parent) 
     auto* icon = new QLabel(parent);
     icon->setFixedSize(appIconSize, appIconSize);
     icon->setScaledContents(true);
-    icon->setPixmap(entry ? IconProvider::appIcon(QString::fromStdString(entry->icon), appIconSize * 2)
-                          : IconProvider::symbol(QStringLiteral("app.dashed"), appIconSize, Style::secondary(), 2));
+    if (entry) {
+        icon->setPixmap(IconProvider::appIcon(QString::fromStdString(entry->icon), appIconSize * 2));
+    } else {
+        // In the text colour around it, drawn again on a switch between light and dark.
+        Style::setSymbol(icon, QStringLiteral("app.dashed"), appIconSize, Style::secondaryOpacity);
+    }
     return icon;
 }
 

@@ -31,6 +31,8 @@ namespace {
 
 constexpr int sidebarTile = 22;
 constexpr int headerTile = 36;
+constexpr int headingHeight = 34;
+constexpr int firstHeadingHeight = 24;
 constexpr int pageIdRole = Qt::UserRole;
 
 // The tiles' colours, one per page.
@@ -207,6 +209,10 @@ void SettingsView::buildSidebar() {
         // Neither clicks nor keys make a heading current.
         heading->setFlags(Qt::NoItemFlags);
         heading->setFont(Style::font(FormText::captionPixels, QFont::DemiBold));
+        // Room above every heading, more above all but the first, so that each group stands apart from the rows
+        // before it.
+        heading->setSizeHint(QSize(0, headings.empty() ? firstHeadingHeight : headingHeight));
+        heading->setTextAlignment(Qt::AlignLeft | Qt::AlignBottom);
         headings.push_back(heading);
         for (const Page& entry : group.pages) {
             auto* row = new QListWidgetItem(QIcon(IconTile::render(entry.symbol, entry.color, sidebarTile, ratio)),

@@ -25,6 +25,7 @@ constexpr int iconPixels = 40;
 // A cell holds the icon above one line of its name, with 6 px around; the grid keeps 8 px between cells.
 constexpr int cellWidth = 84;
 constexpr int cellHeight = 76;
+constexpr int cellGap = 8;
 
 QString idOf(const QString& path) {
     const QFileInfo info(path);
@@ -41,7 +42,7 @@ QString pathOf(const QString& url) {
     return parsed.isLocalFile() ? parsed.toLocalFile() : QString();
 }
 
-QPixmap cellIcon(const AppGrid::App& app, bool chosen, qreal dpr) {
+QPixmap cellIcon(const AppGrid::App& app, bool chosen, const QColor& accent, qreal dpr) {
     QPixmap base = IconProvider::appIcon(app.icon, static_cast<int>(iconPixels * dpr));
     base.setDevicePixelRatio(dpr);
     if (!chosen) {
@@ -50,9 +51,8 @@ QPixmap cellIcon(const AppGrid::App& app, bool chosen, qreal dpr) {
     QPixmap marked = base;
     QPainter p(&marked);
     const int badge = 16;
-    p.drawPixmap(
-        iconPixels - badge, 0,
-        IconProvider::twoColourSymbol(QStringLiteral("checkmark.circle.fill"), badge, Qt::white, Style::accent(), dpr));
+    p.drawPixmap(iconPixels - badge, 0,
+                 IconProvider::twoColourSymbol(QStringLiteral("checkmark.circle.fill"), badge, Qt::white, accent, dpr));
     return marked;
 }
 
@@ -143,8 +143,8 @@ AppGrid::AppGrid(std::vector<App> all, QWidget* parent)
     cells_->setWordWrap(false);
     cells_->setTextElideMode(Qt::ElideMiddle);
     cells_->setIconSize(QSize(iconPixels, iconPixels));
-    cells_->setGridSize(QSize(cellWidth + 8, cellHeight + 8));
-    cells_->setSpacing(0);
+    // Half the 8 px between cells also around the outer ones, so that the first row does not touch the frame.
+    cells_->setSpacing(cellGap / 2);
     cells_->setUniformItemSizes(true);
     cells_->setSelectionMode(QAbstractItemView::NoSelection);
     cells_->setFont(Style::font(Style::captionPixels));
@@ -165,6 +165,7 @@ AppGrid::AppGrid(std::vector<App> all, QWidget* parent)
         }
     });
     rebuild();
+    Style::followPalette(cells_, [this] { refreshMarks(); });
 }
 
 bool AppGrid::eventFilter(QObject* watched, QEvent* event) {
@@ -209,7 +210,9 @@ void AppGrid::rebuild() {
 }
 
 void AppGrid::refreshMarks() {
-    QColor tint = Style::accent();
+    // The badge stands on the cells' background, so it takes the accent brought to 3:1 against that.
+    const QColor accent = Style::graphicAccent(cells_->palette(), QPalette::Base);
+    QColor tint = accent;
     tint.setAlphaF(0.15F);
     const qreal dpr = devicePixelRatioF();
     for (int i = 0; i < cells_->count(); ++i) {
@@ -218,7 +221,7 @@ void AppGrid::refreshMarks() {
         const auto app = std::find_if(all_.begin(), all_.end(), [&url](const App& a) { return a.url == url; });
         const bool chosen =
             std::any_of(chosen_.begin(), chosen_.end(), [&url](const QString& c) { return sameApplication(c, url); });
-        item->setIcon(QIcon(cellIcon(*app, chosen, dpr)));
+        item->setIcon(QIcon(cellIcon(*app, chosen, accent, dpr)));
         item->setBackground(chosen ? QBrush(tint) : QBrush(Qt::transparent));
         Qt::ItemFlags flags = Qt::ItemIsSelectable;
         if (chosen || !full_) {

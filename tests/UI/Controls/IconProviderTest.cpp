@@ -27,6 +27,8 @@ QSet<QString> symbolNamesInUse() {
     for (std::string_view custom : Presets::customSymbols()) {
         names << QString::fromUtf8(custom.data(), static_cast<qsizetype>(custom.size()));
     }
+    // One-word symbols look like any other word to the scan below.
+    names << QStringLiteral("trash") << QStringLiteral("scope");
     const QRegularExpression quoted(QStringLiteral("\"([a-z][a-z0-9]*(?:\\.[a-z0-9]+)+)\""));
     // Bus names, file names and the sound server's property keys ("device.class") are dotted too.
     const QRegularExpression notSymbol(QStringLiteral("^(org|com|io|application|device|media|factory|node)\\.|\\.(json|"

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <set>
+
 #include <initializer_list>
 #include <utility>
 
@@ -246,6 +248,23 @@ TEST_F(TutorialViewTest, NothingActiveShowsOnlyTheClosingScreen) {
     EXPECT_EQ(view->instructionLabel()->text(),
               "That's it. Click the Ferlune icon in the tray to change any edge or corner.");
     EXPECT_TRUE(view->preview()->activeSlots().empty());
+}
+
+TEST_F(TutorialViewTest, TheWindowKeepsItsHeightThroughEveryStepAndShowsEachInstructionWhole) {
+    // The defaults give every kind of step: two slides, a corner, a fine slide, the closing screen.
+    auto view = makeView();
+    ASSERT_EQ(view->steps().size(), 5U);
+    view->show();
+    std::vector<int> heights;
+    for (std::size_t i = 0; i < view->steps().size(); ++i) {
+        drainEvents();
+        view->layout()->activate();
+        heights.push_back(view->height());
+        QLabel* instruction = view->instructionLabel();
+        EXPECT_GE(instruction->height(), instruction->heightForWidth(instruction->width())) << "step " << i;
+        view->advance();
+    }
+    EXPECT_EQ(std::set<int>(heights.begin(), heights.end()).size(), 1U) << ::testing::PrintToString(heights);
 }
 
 TEST_F(TutorialViewTest, RendersFirstStepAndClosingScreen) {

@@ -2,13 +2,18 @@
 #include "Platform/Clipboard/ClipWheelHUD.h"
 #include "Platform/Concurrency/ManualScheduler.h"
 #include "UI/UiTestApp.h"
+#include "UI/ViewTestSupport.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QTextBoundaryFinder>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace ferlune {
 namespace {
@@ -171,6 +176,172 @@ TEST_F(ClipWheelWidgetTest, LargeClipsArePreviewedOnceOffTheDrawingThreadAtTheSi
     bigWheel.setModel(ClipWheelModel{texts(1), 0, 0, false});
     bigWheel.grab();
     EXPECT_EQ(bigWheel.previews().count(), 1u) << "clips no longer shown are forgotten";
+}
+
+std::string pngOf(const QImage& picture) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png.toStdString();
+}
+
+// A picture with detail to see how it is scaled: stripes, a frame and a diagonal.
+QImage screenshotLike(QSize size) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(QColor(40, 90, 160));
+    QPainter painter(&picture);
+    for (int x = 0; x < size.width(); x += 24) {
+        painter.fillRect(x, 0, 12, size.height(), QColor(230, 230, 240));
+    }
+    painter.setPen(QPen(Qt::red, 6));
+    painter.drawRect(picture.rect().adjusted(3, 3, -3, -3));
+    painter.drawLine(0, 0, size.width(), size.height());
+    return picture;
+}
+
+// The wheel's look at rest, with text and picture cards focused, for the eye and for comparing before and after.
+TEST_F(ClipWheelWidgetTest, RendersTextAndPictureCards) {
+    std::vector<Clip> clips = {
+        Clip{Uuid::random(),
+             ClipItem::text("A favourite snippet that is long enough to wrap onto a second line of "
+                            "the card and then some more words to fill the lines"),
+             std::nullopt, 0},
+        Clip{Uuid::random(), ClipItem::image(pngOf(screenshotLike({1600, 900}))), std::nullopt, 0},
+        Clip{Uuid::random(), ClipItem::text("  git log --oneline --graph\n"), std::nullopt, 0},
+        Clip{Uuid::random(), ClipItem::image(pngOf(screenshotLike({300, 600}))), std::nullopt, 0},
+        Clip{Uuid::random(), ClipItem::text("short"), std::nullopt, 0},
+    };
+    for (const auto& [selected, name] : {std::pair<std::size_t, const char*>{2, "clip-wheel-text"},
+                                         std::pair<std::size_t, const char*>{1, "clip-wheel-picture"},
+                                         std::pair<std::size_t, const char*>{3, "clip-wheel-tall-picture"}}) {
+        wheel.setModel(ClipWheelModel{clips, 1, selected, false});
+        wheel.settle();
+        const QImage image = renderToPng(wheel, QString::fromLatin1(name));
+        EXPECT_GT(inkShare(image), 0.05) << name;
+    }
+}
+
+TEST_F(ClipWheelWidgetTest, DrawsEachCardFaceOnceAndAgainOnlyForANewLookPaletteOrDensity) {
+    std::vector<Clip> clips = texts(4);
+    clips.push_back(Clip{Uuid::random(), ClipItem::image(pngOf(screenshotLike({320, 200}))), std::nullopt, 0});
+    auto renderAt = [&](qreal ratio) {
+        QImage image(wheel.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        wheel.render(&image);
+        return image;
+    };
+    wheel.setModel(ClipWheelModel{clips, 1, 2, false});
+    wheel.settle();
+    renderAt(1);
+    EXPECT_EQ(wheel.facesDrawn(), 5u) << "one face per card shown";
+    renderAt(1);
+    renderAt(1);
+    EXPECT_EQ(wheel.facesDrawn(), 5u) << "repaints reuse the faces";
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::size_t newFaces;
+    };
+    const Step steps[] = {
+        {"focus moves: the two cards that change look",
+         [&] {
+             wheel.setModel(ClipWheelModel{clips, 1, 3, false});
+         },
+         2},
+        {"focus moves back: both looks are kept",
+         [&] {
+             wheel.setModel(ClipWheelModel{clips, 1, 2, false});
+         },
+         0},
+        {"the palette changes", [&] { wheel.setPalette(darkPalette()); }, 5},
+        {"drawn at twice the density", [] {}, 5},
+        {"a new favourite mark",
+         [&] {
+             wheel.setModel(ClipWheelModel{clips, 2, 2, false});
+         },
+         1},
+        {"other clips",
+         [&] {
+             wheel.setModel(ClipWheelModel{texts(3), 0, 0, false});
+         },
+         3},
+    };
+    qreal ratio = 1;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::size_t before = wheel.facesDrawn();
+        step.change();
+        wheel.settle();
+        if (std::string(step.what).find("density") != std::string::npos) {
+            ratio = 2;
+        }
+        renderAt(ratio);
+        renderAt(ratio);
+        EXPECT_EQ(wheel.facesDrawn() - before, step.newFaces);
+    }
+}
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+TEST_F(ClipWheelWidgetTest, RepaintsAtMostOncePerRefreshAndRestsWhenNothingMoves) {
+    ManualScheduler main;
+    ClipWheelWidget paced(nullptr, nullptr, &main, &main);
+    const std::vector<Clip> clips = texts(6);
+    paced.setModel(ClipWheelModel{clips, 0, 0, false});
+    paced.show();
+    main.runPending();
+    drainEvents();
+    PaintCounter counter(paced);
+    const double interval = paced.frameInterval();
+    ASSERT_GT(interval, 0.001);
+
+    // The focus moves four times per refresh interval, for twenty intervals.
+    const double start = main.now();
+    for (int step = 1; step <= 80; ++step) {
+        paced.setModel(ClipWheelModel{clips, 0, static_cast<std::size_t>(step % clips.size()), false});
+        main.advance(interval / 4);
+        drainEvents();
+    }
+    const double elapsed = main.now() - start;
+    EXPECT_LE(counter.paints, static_cast<int>(elapsed / interval) + 1);
+    EXPECT_GE(counter.paints, static_cast<int>(elapsed / interval) - 2) << "the glide still moves every frame";
+
+    // Once the glide has arrived nothing is scheduled and nothing repaints.
+    main.advance(1);
+    drainEvents();
+    EXPECT_FALSE(paced.isFramePending());
+    EXPECT_EQ(main.pendingCount(), 0u);
+    const int settled = counter.paints;
+    main.advance(1);
+    drainEvents();
+    EXPECT_EQ(counter.paints, settled);
+
+    // The same model again changes nothing and asks for no frame.
+    paced.setModel(ClipWheelModel{clips, 0, 80 % clips.size(), false});
+    EXPECT_FALSE(paced.isFramePending());
+    // A glide gets one frame per interval: its cards are drawn between their places on the way.
+    paced.setModel(ClipWheelModel{clips, 0, 0, false});
+    EXPECT_TRUE(paced.isFramePending());
+    main.advance(ClipWheelWidget::glideMilliseconds / 2000.0);
+    const auto cards = paced.cards();
+    const auto focused = std::find_if(cards.begin(), cards.end(), [](const auto& card) { return card.focused; });
+    ASSERT_NE(focused, cards.end());
+    EXPECT_LT(focused->placement.offset, 0) << "half-way, the focused card is still on its way to the middle";
+    paced.hide();
 }
 
 TEST(ClipPreviews, CountsCharactersAcrossSlicesAsInOnePiece) {

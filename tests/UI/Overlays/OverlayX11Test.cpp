@@ -9,7 +9,9 @@
 #include "UI/UiTestApp.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPropertyAnimation>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <X11/Xlib.h>
 // Xlib headers last: their None, Bool and Status macros break Qt's.
@@ -156,6 +158,14 @@ double compositorOpacity(Display* display, Window window) {
     return opacity;
 }
 
+// Qt sends its requests to the X server on a connection of its own, on its own schedule: a round trip on that
+// connection has the server hold them before another connection reads the window.
+void syncQt() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    XSync(x11->display(), False);
+}
+
 // A step that comes while the display fades out, between two slides, brings it back to full opacity on the server
 // without unmapping and mapping its window again.
 TEST(OverlayX11, StepDuringTheFadeKeepsTheWindowMapped) {
@@ -169,6 +179,7 @@ TEST(OverlayX11, StepDuringTheFadeKeepsTheWindowMapped) {
     ManualScheduler main;
     HUD hud(view, main);
     hud.show("speaker.wave.2.fill", "Volume", 0.5);
+    syncQt();
     ASSERT_TRUE(viewable(display, view));
     const Window window = static_cast<Window>(view.winId());
     XSelectInput(display, window, StructureNotifyMask);
@@ -177,11 +188,13 @@ TEST(OverlayX11, StepDuringTheFadeKeepsTheWindowMapped) {
     main.advance(HUD::hideDelay);
     view.fadeAnimation()->setCurrentTime(view.fadeAnimation()->duration() / 2);
     QCoreApplication::processEvents();
+    syncQt();
     XSync(display, False);
     ASSERT_LT(compositorOpacity(display, window), 0.9) << "the fade has begun";
 
     hud.show("speaker.wave.2.fill", "Volume", 0.55);
     QCoreApplication::processEvents();
+    syncQt();
     XSync(display, False);
     EXPECT_TRUE(viewable(display, view));
     EXPECT_DOUBLE_EQ(compositorOpacity(display, window), 1.0);

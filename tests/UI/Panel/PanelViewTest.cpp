@@ -682,6 +682,35 @@ TEST_F(PanelViewTest, ColoursFollowASwitchToDark) {
     }
 }
 
+TEST_F(PanelViewTest, PlaceholderIconAndBorderReadOnLightAndOnADarkThemeWithADeepAccent) {
+    const QIcon ownIcon = QApplication::windowIcon();
+    QApplication::setWindowIcon(QIcon());
+    PanelPopup popup(makePanel().release());
+    popup.openAt(std::nullopt);
+    drainEvents();
+    const auto check = [&popup](const QString& name) {
+        SCOPED_TRACE(name.toStdString());
+        const QPalette palette = popup.palette();
+        const QColor window = palette.color(QPalette::Window);
+        const QColor placeholder = inkColour(popup.view()->appIcon()->pixmap().toImage());
+        ASSERT_TRUE(placeholder.isValid());
+        EXPECT_GE(Style::contrastRatio(placeholder, window), 3.0)
+            << "the dashed box, " << placeholder.name().toStdString();
+        EXPECT_GE(Style::contrastRatio(PanelPopup::borderColor(palette), window), 3.0) << "the border";
+        const QImage image = renderToPng(popup, name);
+        EXPECT_EQ(image.pixelColor(0, image.height() / 2).rgb(), PanelPopup::borderColor(palette).rgb());
+        EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() - 1).rgb(),
+                  PanelPopup::borderColor(palette).rgb());
+    };
+    check(QStringLiteral("panel-popup-light"));
+    {
+        const ApplicationPaletteSwitch dark(deepAccentDarkPalette());
+        check(QStringLiteral("panel-popup-dark"));
+    }
+    popup.close();
+    QApplication::setWindowIcon(ownIcon);
+}
+
 TEST_F(PanelViewTest, EveryTabStopShowsTheFocusInLightAndDark) {
     // Every card that brings controls of its own: the access problem, the call card and the volume card.
     FakeAppVolume players;

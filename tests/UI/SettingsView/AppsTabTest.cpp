@@ -3,6 +3,7 @@
 #include "SettingsWorld.h"
 #include "UI/Controls/MenuEntry.h"
 #include "UI/Controls/ToggleSwitch.h"
+#include "UI/SettingsView/RunningApps.h"
 #include "UI/Trackpad/SlotMenu.h"
 
 #include <QLabel>
@@ -50,6 +51,16 @@ protected:
 
 RunningApp app(std::int64_t pid, std::optional<std::string> id, std::optional<std::string> name) {
     return RunningApp{pid, std::move(id), std::move(name), std::nullopt};
+}
+
+TEST_F(AppsTabTest, ThePlaceholderOfAnAppWithoutAnEntryFollowsASwitchToDark) {
+    QWidget row;
+    auto* icon = qobject_cast<QLabel*>(appIconView(std::nullopt, &row));
+    ASSERT_NE(icon, nullptr);
+    row.show();
+    EXPECT_LT(inkLightness(icon->pixmap().toImage()), 100) << "dark on a light window";
+    const ApplicationPaletteSwitch dark(deepAccentDarkPalette());
+    EXPECT_GT(inkLightness(icon->pixmap().toImage()), 150) << "light on a dark window";
 }
 
 TEST_F(AppsTabTest, RunningAppsAreOfferedByNameWithoutFerlune) {

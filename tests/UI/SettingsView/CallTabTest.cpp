@@ -1,6 +1,7 @@
 #include "UI/SettingsView/CallTab.h"
 
 #include "SettingsWorld.h"
+#include "UI/Controls/Style.h"
 #include "UI/Controls/ToggleSwitch.h"
 
 #include <QApplication>
@@ -84,6 +85,22 @@ TEST_F(CallTabTest, StatusLineFollowsASwitchToDark) {
     world.harness.coordinator->inCall.set(false);
     EXPECT_GT(colour().lightness(), 200);
     EXPECT_FALSE(world.store.hasUnsavedChanges()) << "a change of appearance writes nothing";
+}
+
+TEST_F(CallTabTest, PresetSymbolsStayVisibleOnADarkThemeWithADeepAccent) {
+    Settings s;
+    s.call.autoPreset = true;
+    world.store.setSettings(s);
+    auto tab = page();
+    const ApplicationPaletteSwitch dark(deepAccentDarkPalette());
+    QComboBox* picker = tab->presetPicker();
+    const QPalette palette = picker->palette();
+    for (const int entry : {0, 2, 10}) {
+        const QColor ink = inkColour(picker->itemIcon(entry).pixmap(picker->iconSize()).toImage());
+        ASSERT_TRUE(ink.isValid()) << entry;
+        EXPECT_GE(Style::contrastRatio(ink, palette.color(QPalette::Base)), 3.0) << "on the open list, " << entry;
+        EXPECT_GE(Style::contrastRatio(ink, palette.color(QPalette::Button)), 3.0) << "on the picker, " << entry;
+    }
 }
 
 TEST_F(CallTabTest, PresetPickerListsBuiltInsThenSavedAndKeepsAnUnknownId) {

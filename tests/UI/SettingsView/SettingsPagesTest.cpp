@@ -1,9 +1,14 @@
 #include "SettingsWorld.h"
+#include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/SegmentedControl.h"
+#include "UI/SettingsView/PresetCard.h"
+#include "UI/SettingsView/PresetsTab.h"
 #include "UI/SettingsView/SettingsView.h"
 #include "UI/Trackpad/SlotMenu.h"
 #include "UI/Trackpad/TrackpadEditor.h"
 
+#include <QFontMetrics>
+#include <QLabel>
 #include <QToolButton>
 
 #include <QFileInfo>
@@ -85,6 +90,57 @@ TEST_F(SettingsPagesTest, ShowingAndRefreshingAPageWritesNothing) {
     }
 }
 
+TEST_F(SettingsPagesTest, PresetCardsShowTheirDescriptionsWholeOrShortenedAndKeepTheCheckClearOfTheMenu) {
+    Settings s;
+    s.customPresets.push_back(NamedPreset::capture("A rather long name for a saved preset", "heart.fill", s));
+    world.store.setSettings(s);
+    world.defaults.setValue(SettingsView::tabKey, QStringLiteral("presets"));
+    SettingsView view(world.services());
+    view.show();
+    world.settle();
+    auto* tab = view.findChild<PresetsTab*>();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_EQ(tab->builtInCards().size(), 11U);
+    for (std::size_t i = 0; i < tab->builtInCards().size(); ++i) {
+        const PresetCard* card = tab->builtInCards()[i];
+        const QString subtitle = card->accessibleDescription();
+        SCOPED_TRACE(card->title().toStdString());
+        const QLabel* label = card->subtitleLabel();
+        ASSERT_NE(label, nullptr);
+        const QStringList lines = label->text().split(QLatin1Char('\n'));
+        const QFontMetrics metrics(label->font());
+        EXPECT_LE(lines.size(), 3);
+        EXPECT_GE(label->height(), metrics.lineSpacing() * lines.size()) << "no line cut off at the bottom";
+        for (const QString& line : lines) {
+            EXPECT_LE(metrics.horizontalAdvance(line), label->contentsRect().width()) << line.toStdString();
+        }
+        const QString shown = lines.join(QLatin1Char(' '));
+        if (shown != subtitle) {
+            ASSERT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+            EXPECT_TRUE(subtitle.startsWith(shown.chopped(1).trimmed())) << shown.toStdString();
+            EXPECT_EQ(card->toolTip(), subtitle) << "the whole description on hover";
+        }
+    }
+    // The longest description, "Windows", is the one that needs more than three lines at this width.
+    EXPECT_TRUE(tab->builtInCards().back()->subtitleLabel()->text().endsWith(QStringLiteral("…")));
+
+    ASSERT_EQ(tab->customCards().size(), 1U);
+    const PresetCard* saved = tab->customCards().front();
+    ASSERT_TRUE(saved->isSelected());
+    ASSERT_NE(saved->cornerButton(), nullptr);
+    const QRect check(saved->checkMark()->mapTo(saved, QPoint()), saved->checkMark()->size());
+    EXPECT_TRUE(saved->checkMark()->isVisible());
+    EXPECT_FALSE(check.intersects(saved->cornerButton()->geometry()))
+        << "check " << check.x() << "+" << check.width() << ", button " << saved->cornerButton()->x();
+    EXPECT_TRUE(saved->rect().contains(check));
+    EXPECT_TRUE(saved->titleLabel()->shownText().endsWith(QStringLiteral("…"))) << "a long name is shortened, not cut";
+
+    // The whole page, every card, as a picture.
+    QWidget* cards = view.content();
+    cards->resize(cards->width(), cards->sizeHint().height());
+    EXPECT_GT(inkShare(renderToPng(*cards, QStringLiteral("settings-presets-cards"))), 0.02);
+}
+
 // The settings window's pages as pictures, on default settings and an empty clipboard history, as the
 // screenshot launch shows them; and the live monitor with a palm beside a finger.
 TEST_F(SettingsPagesTest, RendersEveryPage) {
@@ -100,6 +156,16 @@ TEST_F(SettingsPagesTest, RendersEveryPage) {
         view.show();
         drainEvents();
         check(renderToPng(view, "settings-" + page), "settings-" + page);
+    }
+
+    // The same after a live switch to a dark desktop theme whose highlight is deep: pictures to look at.
+    const ApplicationPaletteSwitch dark(deepAccentDarkPalette());
+    for (const QString& page : SettingsView::pageIDs()) {
+        world.defaults.setValue(SettingsView::tabKey, page);
+        SettingsView view(world.services());
+        view.show();
+        drainEvents();
+        check(renderToPng(view, "settings-" + page + "-deep-dark"), "settings-" + page + "-deep-dark");
     }
 
     LiveSnapshot live;

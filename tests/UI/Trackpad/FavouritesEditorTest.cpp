@@ -3,6 +3,7 @@
 #include "Platform/Desktop/Sim/SimApplications.h"
 #include "Support/TempFolder.h"
 #include "UI/Controls/ModalDialog.h"
+#include "UI/Controls/Style.h"
 #include "UI/ViewTestSupport.h"
 
 #include <QLabel>
@@ -207,6 +208,20 @@ TEST_F(FavouritesEditorTest, AppChooserReturnsOneApplication) {
     ModalDialog::setRunnerForTesting({});
 }
 
+TEST_F(FavouritesEditorTest, ChosenBadgeStaysVisibleOnADarkThemeWithADeepAccent) {
+    FavouritesEditor editor({url("Mail").toStdString()}, apps);
+    editor.show();
+    const ApplicationPaletteSwitch dark(deepAccentDarkPalette());
+    const QListWidget* cells = editor.grid()->cells();
+    const QIcon icon = editor.grid()->cell(url("Mail"))->icon();
+    const QImage image = icon.pixmap(cells->iconSize()).toImage();
+    // The badge is the icon's top-right quarter.
+    const QColor badge =
+        inkColour(image, QRect(image.width() * 3 / 5, 0, image.width() * 2 / 5, image.height() * 2 / 5));
+    ASSERT_TRUE(badge.isValid());
+    EXPECT_GE(Style::contrastRatio(badge, cells->palette().color(QPalette::Base)), 3.0) << badge.name().toStdString();
+}
+
 TEST_F(FavouritesEditorTest, RendersTheEditorAndTheChooser) {
     FavouritesEditor editor({url("Mail").toStdString(), url("Terminal").toStdString()}, apps);
     editor.show();
@@ -215,6 +230,8 @@ TEST_F(FavouritesEditorTest, RendersTheEditorAndTheChooser) {
     EXPECT_GT(inkShare(image), 0.02);
     EXPECT_GT(editor.hintLabel()->height(), editor.hintLabel()->fontMetrics().height() * 3 / 2)
         << "the hint wraps onto a second line";
+    const QListWidget* cells = editor.grid()->cells();
+    EXPECT_GE(cells->visualItemRect(cells->item(0)).top(), 4) << "the first row stands clear of the frame";
     AppChooser chooser(apps);
     chooser.press(url("Music"));
     chooser.show();

@@ -63,11 +63,11 @@ std::optional<std::int64_t> ApplicationMatcher::parentOf(std::int64_t pid) {
     return parent;
 }
 
-const DesktopEntryIndex::Entry* ApplicationMatcher::launchedEntry(const DesktopEntryIndex& index,
-                                                                  std::int64_t pid) const {
+const DesktopEntryIndex::Entry* ApplicationMatcher::launchedEntry(const DesktopEntries& entries,
+                                                                  const DesktopEntryIndex& index, std::int64_t pid) {
     std::optional<std::int64_t> process = pid;
     for (int i = 0; process && *process > 0 && i <= maxAncestors; ++i, process = parentOf(*process)) {
-        if (const auto id = entries_.launchedAs(*process)) {
+        if (const auto id = entries.launchedAs(*process)) {
             return index.find(*id);
         }
     }
@@ -105,34 +105,33 @@ DesktopEntryIndex::WindowFacts ApplicationMatcher::facts(Window window, std::int
     return facts;
 }
 
-RunningApp ApplicationMatcher::forWindow(Window window, std::int64_t pid) const {
-    const auto known = facts(window, pid);
-    const auto index = entries_.index();
-    if (const auto* entry = index->match(known)) {
+RunningApp ApplicationMatcher::match(const DesktopEntryIndex& index, const DesktopEntryIndex::WindowFacts& facts,
+                                     std::int64_t pid) const {
+    if (const auto* entry = index.match(facts)) {
         return appOf(*entry, pid);
     }
-    if (const auto* entry = launchedEntry(*index, pid)) {
+    if (const auto* entry = launchedEntry(entries_, index, pid)) {
         return appOf(*entry, pid);
     }
     RunningApp app;
     app.pid = pid;
-    if (!known.wmClass.empty()) {
-        app.localizedName = known.wmClass;
+    if (!facts.wmClass.empty()) {
+        app.localizedName = facts.wmClass;
     }
     return app;
 }
 
-std::optional<RunningApp> ApplicationMatcher::forProgram(std::int64_t pid) const {
+std::optional<RunningApp> ApplicationMatcher::forProgram(const DesktopEntries& entries, std::int64_t pid) {
     DesktopEntryIndex::WindowFacts known;
     known.flatpakID = flatpakID(pid);
     known.program = programName(pid);
     if (known.program.empty()) {
         return std::nullopt;
     }
-    const auto index = entries_.index();
+    const auto index = entries.index();
     const auto* entry = index->match(known);
     if (entry == nullptr) {
-        entry = launchedEntry(*index, pid);
+        entry = launchedEntry(entries, *index, pid);
     }
     if (entry == nullptr) {
         return std::nullopt;

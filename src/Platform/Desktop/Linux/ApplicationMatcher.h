@@ -21,13 +21,14 @@ class ApplicationMatcher {
 public:
     ApplicationMatcher(const XConnection& x, const DesktopEntries& entries);
 
-    // The application of `window`, owned by process `pid`. An application without a desktop entry keeps its
-    // pid, named after its window class.
-    RunningApp forWindow(Window window, std::int64_t pid) const;
     // The application of a process, matched by its program alone; none when it matches no entry.
-    std::optional<RunningApp> forProgram(std::int64_t pid) const;
+    static std::optional<RunningApp> forProgram(const DesktopEntries& entries, std::int64_t pid);
     // What `window` (of process `pid`, 0 when unknown) says of its application.
     DesktopEntryIndex::WindowFacts facts(Window window, std::int64_t pid) const;
+    // The application of a window that says `facts`, owned by process `pid` (0 when unknown), in `index`. An
+    // application without a desktop entry keeps its pid, named after its window class.
+    RunningApp match(const DesktopEntryIndex& index, const DesktopEntryIndex::WindowFacts& facts,
+                     std::int64_t pid) const;
 
     // The file name of the program process `pid` runs; empty when the process is gone.
     static std::string programName(std::int64_t pid);
@@ -43,7 +44,8 @@ public:
     static constexpr int maxAncestors = 8;
 
 private:
-    const DesktopEntryIndex::Entry* launchedEntry(const DesktopEntryIndex& index, std::int64_t pid) const;
+    static const DesktopEntryIndex::Entry* launchedEntry(const DesktopEntries& entries, const DesktopEntryIndex& index,
+                                                         std::int64_t pid);
 
     const XConnection& x_;
     const DesktopEntries& entries_;

@@ -4,10 +4,9 @@
 
 #include "LinuxApplications.h"
 
+#include "ApplicationMatcher.h"
 #include "DesktopEntries.h"
-#include "Platform/X11/XConnection.h"
-
-#include <X11/Xatom.h>
+#include "KnownWindows.h"
 
 #include <filesystem>
 #include <memory>
@@ -32,28 +31,17 @@ bool processExists(std::int64_t pid) {
 
 } // namespace
 
-LinuxApplications::LinuxApplications(const XConnection& x, DesktopEntries& entries)
-    : x_(x), entries_(entries), matcher_(x, entries), clientList_(XInternAtom(x.display(), "_NET_CLIENT_LIST", False)),
-      pid_(XInternAtom(x.display(), "_NET_WM_PID", False)) {}
-
-std::optional<std::int64_t> LinuxApplications::pidOf(Window window) const {
-    const auto pid = x_.cardinalProperty(window, pid_, XA_CARDINAL);
-    if (!pid || *pid == 0) {
-        return std::nullopt;
-    }
-    return static_cast<std::int64_t>(*pid);
-}
+LinuxApplications::LinuxApplications(KnownWindows& windows, DesktopEntries& entries)
+    : windows_(windows), entries_(entries) {}
 
 std::optional<RunningApp> LinuxApplications::withEntry(std::int64_t pid) {
-    for (const unsigned long window : x_.listProperty(x_.root(), clientList_, XA_WINDOW)) {
-        if (pidOf(static_cast<Window>(window)) == pid) {
-            auto app = matcher_.forWindow(static_cast<Window>(window), pid);
-            if (app.bundlePath) {
-                return app;
-            }
+    for (const Window window : windows_.clients()) {
+        const auto* known = windows_.find(window);
+        if (known != nullptr && known->pid == pid && known->app.bundlePath) {
+            return known->app;
         }
     }
-    return matcher_.forProgram(pid);
+    return ApplicationMatcher::forProgram(entries_, pid);
 }
 
 std::optional<RunningApp> LinuxApplications::application(std::int64_t pid) {
@@ -74,15 +62,23 @@ std::optional<RunningApp> LinuxApplications::application(std::int64_t pid) {
 
 std::vector<RunningApp> LinuxApplications::running() {
     std::vector<RunningApp> apps;
-    std::set<std::int64_t> seen;
-    for (const unsigned long window : x_.listProperty(x_.root(), clientList_, XA_WINDOW)) {
-        const auto pid = pidOf(static_cast<Window>(window));
-        if (!pid || !seen.insert(*pid).second) {
+    std::set<std::pair<std::int64_t, std::optional<std::string>>> seen;
+    for (const Window window : windows_.clients()) {
+        const auto* known = windows_.find(window);
+        if (known == nullptr || !known->pid || !seen.emplace(*known->pid, known->app.bundlePath).second) {
             continue;
         }
-        apps.push_back(matcher_.forWindow(static_cast<Window>(window), *pid));
+        apps.push_back(known->app);
     }
     return apps;
+}
+
+std::optional<RunningApp> LinuxApplications::ofWindow(std::uint64_t window) {
+    const auto* known = windows_.find(static_cast<Window>(window));
+    if (known == nullptr || (!known->pid && !known->app.bundlePath)) {
+        return std::nullopt;
+    }
+    return known->app;
 }
 
 std::vector<Applications::Installed> LinuxApplications::installed() {

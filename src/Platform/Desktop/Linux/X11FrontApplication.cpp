@@ -1,23 +1,23 @@
 #include "X11FrontApplication.h"
 
+#include "KnownWindows.h"
 #include "Platform/X11/XConnection.h"
 
 #include <X11/Xatom.h>
 
 namespace ferlune {
 
-X11FrontApplication::X11FrontApplication(const DesktopEntries& entries, std::unique_ptr<XConnection> x)
-    : x_(std::move(x)), matcher_(*x_, entries) {}
+X11FrontApplication::X11FrontApplication(KnownWindows& windows, std::unique_ptr<XConnection> x)
+    : x_(std::move(x)), windows_(windows) {}
 
-std::unique_ptr<X11FrontApplication> X11FrontApplication::create(const DesktopEntries& entries) {
+std::unique_ptr<X11FrontApplication> X11FrontApplication::create(KnownWindows& windows) {
     auto x = XConnection::open();
     if (!x) {
         return nullptr;
     }
-    std::unique_ptr<X11FrontApplication> front(new X11FrontApplication(entries, std::move(x)));
+    std::unique_ptr<X11FrontApplication> front(new X11FrontApplication(windows, std::move(x)));
     Display* display = front->x_->display();
     front->activeWindow_ = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-    front->wmPid_ = XInternAtom(display, "_NET_WM_PID", False);
     front->clientList_ = XInternAtom(display, "_NET_CLIENT_LIST", False);
     XSelectInput(display, front->x_->root(), PropertyChangeMask);
     XFlush(display);
@@ -30,7 +30,7 @@ std::unique_ptr<X11FrontApplication> X11FrontApplication::create(const DesktopEn
         if (atom == self->activeWindow_) {
             self->activeWindowChanged();
         }
-        if ((atom == self->activeWindow_ || atom == self->clientList_) && self->onWindowsChanged) {
+        if (atom == self->clientList_ && self->onWindowsChanged) {
             self->onWindowsChanged();
         }
     });
@@ -63,12 +63,12 @@ std::optional<RunningApp> X11FrontApplication::current() {
     if (!window || *window == 0) {
         return std::nullopt;
     }
-    const auto pid = x_->cardinalProperty(static_cast<Window>(*window), wmPid_, XA_CARDINAL);
-    if (!pid || *pid == 0) {
+    const auto* known = windows_.find(static_cast<Window>(*window));
+    if (known == nullptr || !known->pid) {
         // A window that does not say whose it is (a remote client, some old toolkits) has no application.
         return std::nullopt;
     }
-    return matcher_.forWindow(static_cast<Window>(*window), static_cast<std::int64_t>(*pid));
+    return known->app;
 }
 
 } // namespace ferlune

@@ -5,36 +5,15 @@
 
 #include "Support/TestCoreApplication.h"
 
-#include "Platform/Actions/ActionRunner.h"
-#include "Platform/Actions/Sim/SimLevelControl.h"
-#include "Platform/Actions/Sim/SimShortcutsCatalog.h"
-#include "Platform/Audio/AudioDevices.h"
-#include "Platform/Audio/Sim/SimAppVolume.h"
-#include "Platform/Audio/Sim/SimMediaKeys.h"
-#include "Platform/Audio/Sim/SimSoundServer.h"
-#include "Platform/Clipboard/ClipboardHistory.h"
-#include "Platform/Clipboard/Sim/SimClipWheelView.h"
-#include "Platform/Clipboard/Sim/SimClipboard.h"
-#include "Platform/Concurrency/Clock.h"
-#include "Platform/Concurrency/ManualScheduler.h"
-#include "Platform/Defaults/Sim/SimRecordStore.h"
-#include "Platform/Desktop/Linux/DesktopEntries.h"
-#include "Platform/Desktop/Linux/LinuxApplications.h"
-#include "Platform/Desktop/Linux/X11Desktops.h"
-#include "Platform/Desktop/Linux/X11FrontApplication.h"
-#include "Platform/Desktop/Linux/X11Windows.h"
-#include "Platform/Desktop/Sim/SimDesktopShell.h"
-#include "Platform/Keys/Sim/SimKeyboard.h"
-#include "Platform/Lights/Sim/SimKeyboardBacklight.h"
-#include "Platform/Overlays/Sim/SimAppStripView.h"
-#include "Platform/Overlays/Sim/SimHudView.h"
-#include "Platform/X11/XConnection.h"
+#include "Platform/Desktop/Linux/DesktopEntryIndex.h"
+#include "RealDesktopRunner.h"
 #include "Support/RequireService.h"
 #include "TestApplications.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace ferlune {
 namespace {
@@ -55,95 +34,33 @@ protected:
                              << " \"Gamma; touch " << (scratch / "pwned").string()
                              << "\" %U\nStartupWMClass=FerluneTestWindow\n";
         ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
-        x = XConnection::open();
-        windows = X11Windows::create();
-        // The test's one scheduler stands for both the entries queue and the main queue.
-        entries = std::make_unique<DesktopEntries>(main, main);
-        entries->start();
-        main.runPending();
-        front = X11FrontApplication::create(*entries);
-        ASSERT_TRUE(x && windows && front);
-        desktops = std::make_unique<X11Desktops>(*x, SystemClock::shared());
-        applications = std::make_unique<LinuxApplications>(*x, *entries);
-        clipboardHistory = std::make_unique<ClipboardHistory>(
-            ClipboardHistory::Backends{.clipboard = clipboard, .front = *front, .main = main});
-        runner = std::make_unique<ActionRunner>(ActionRunner::Backends{
-            .input = {.keyboard = keyboard, .layout = keyboard},
-            .desktop = {.desktops = *desktops,
-                        .windows = *windows,
-                        .applications = *applications,
-                        .shell = shell,
-                        .shortcuts = shortcuts,
-                        .front = *front},
-            .sound = {.media = media,
-                      .levels = {volumeLevel, brightnessLevel, lightLevel, appVolumeLevel},
-                      .keyboardLight = light,
-                      .appVolume = appVolume,
-                      .audio = audio,
-                      .nowPlaying = nullptr},
-            .overlays = {.hud = hud, .strip = strip, .wheel = wheelView},
-            .clipboard = *clipboardHistory,
-            .queues = {.main = main, .audio = main},
-            .ownPid = ::getpid(),
-        });
+        desktop = std::make_unique<RealDesktopRunner>(DesktopEntryIndex::searchFolders());
+        ASSERT_TRUE(desktop->ready());
+        windows = desktop->windows.get();
+        applications = desktop->applications.get();
+        front = desktop->front.get();
+        entries = desktop->entries.get();
+        x = desktop->x.get();
     }
 
-    bool waitWithEvents(const std::function<bool()>& done) {
-        return eventually([&] {
-            QCoreApplication::processEvents();
-            return done();
-        });
-    }
+    bool waitWithEvents(const std::function<bool()>& done) { return desktop->waitWithEvents(done); }
 
-    std::optional<Windows::Id> windowTitled(const std::string& title) {
-        for (const auto id : windows->list()) {
-            char* name = nullptr;
-            if (XFetchName(x->display(), static_cast<Window>(id), &name) != 0 && name != nullptr) {
-                const bool match = title == name;
-                XFree(name);
-                if (match) {
-                    return id;
-                }
-            }
-        }
-        return std::nullopt;
-    }
+    std::optional<Windows::Id> windowTitled(const std::string& title) { return desktop->titled(title); }
 
     void fire(const ActionConfig& config) {
-        runner->fire(config, std::nullopt);
-        main.runPending();
+        desktop->runner->fire(config, std::nullopt);
+        desktop->main.runPending();
     }
 
     fs::path scratch = fs::path(::testing::TempDir()) / "ferlune-LinuxApplicationsTest";
     fs::path entry;
     TestApplications apps;
-    ManualScheduler main;
-    // What the runner needs besides the desktop.
-    SimKeyboard keyboard;
-    SimMediaKeys media;
-    SimLevelControl volumeLevel{main};
-    SimLevelControl brightnessLevel{main};
-    SimLevelControl lightLevel{main};
-    SimLevelControl appVolumeLevel{main};
-    SimKeyboardBacklight light{100, 50};
-    SimAppVolume appVolume;
-    SimHudView hud;
-    SimAppStripView strip;
-    SimClipboard clipboard;
-    std::unique_ptr<ClipboardHistory> clipboardHistory;
-    SimClipWheelView wheelView;
-    SimSoundServer sound;
-    SimRecordStore records;
-    AudioDevices audio{sound, records, nullptr, ::getpid()};
-    SimDesktopShell shell;
-    SimShortcutsCatalog shortcuts{main};
-    std::unique_ptr<DesktopEntries> entries;
-    std::unique_ptr<XConnection> x;
-    std::unique_ptr<X11Windows> windows;
-    std::unique_ptr<X11FrontApplication> front;
-    std::unique_ptr<X11Desktops> desktops;
-    std::unique_ptr<LinuxApplications> applications;
-    std::unique_ptr<ActionRunner> runner;
+    std::unique_ptr<RealDesktopRunner> desktop;
+    X11Windows* windows = nullptr;
+    LinuxApplications* applications = nullptr;
+    X11FrontApplication* front = nullptr;
+    DesktopEntries* entries = nullptr;
+    XConnection* x = nullptr;
 };
 
 TEST_F(LinuxApplicationsTest, EntryStartsThroughGioAndASecondToggleHidesIt) {
@@ -175,7 +92,7 @@ TEST_F(LinuxApplicationsTest, EntryStartsThroughGioAndASecondToggleHidesIt) {
     EXPECT_TRUE(std::any_of(installed.begin(), installed.end(),
                             [&](const Applications::Installed& i) { return i.path == entry.string(); }));
 
-    ASSERT_TRUE(waitWithEvents([&] { return runner->history().current() == entry.string(); }))
+    ASSERT_TRUE(waitWithEvents([&] { return desktop->runner->history().current() == entry.string(); }))
         << "the started application comes to the front";
     fire(ActionConfig(ActionKind::openApp, false, {}, url));
     EXPECT_TRUE(waitWithEvents([&] { return windows->state(*window).hidden; })) << "in front with none before: hide";
@@ -193,7 +110,7 @@ TEST_F(LinuxApplicationsTest, WrapperScriptsWindowBelongsToTheEntryThatStartedIt
     // The other entry claims the test window's class.
     fs::remove(entry);
     entries->refresh();
-    main.runPending();
+    desktop->main.runPending();
     const auto url = "file://" + wrapped.string();
     fire(ActionConfig(ActionKind::openApp, false, {}, url));
 
@@ -210,18 +127,66 @@ TEST_F(LinuxApplicationsTest, WrapperScriptsWindowBelongsToTheEntryThatStartedIt
     ASSERT_TRUE(app && app->bundlePath);
     EXPECT_EQ(*app->bundlePath, wrapped.string());
 
-    ASSERT_TRUE(waitWithEvents([&] { return runner->history().current() == wrapped.string(); }));
+    ASSERT_TRUE(waitWithEvents([&] { return desktop->runner->history().current() == wrapped.string(); }));
     fire(ActionConfig(ActionKind::openApp, false, {}, url));
     EXPECT_TRUE(waitWithEvents([&] { return windows->state(*window).hidden; }));
-    int copies = 0;
-    for (const auto id : windows->list()) {
-        char* name = nullptr;
-        if (XFetchName(x->display(), static_cast<Window>(id), &name) != 0 && name != nullptr) {
-            copies += std::string(name) == "Wrapped Test" ? 1 : 0;
-            XFree(name);
-        }
+    EXPECT_EQ(desktop->copiesOf("Wrapped Test"), 1) << "no second copy started";
+}
+
+// Two entries that start the same program, xterm, each giving its window a class of its own: each entry's command
+// finds its own window only, as the window manager shows (the active window, WM_STATE).
+TEST_F(LinuxApplicationsTest, TwoEntriesOfOneProgramEachFindOnlyTheirOwnWindow) {
+    FERLUNE_REQUIRE_SERVICE(fs::exists("/usr/bin/xterm"), "xterm");
+    std::map<std::string, std::string> entryOf;
+    for (const std::string name : {"One", "Two"}) {
+        const auto path = scratch / ("data/applications/ferlune-test-xterm-" + name + ".desktop");
+        std::ofstream(path) << "[Desktop Entry]\nType=Application\nName=Xterm " << name
+                            << "\nExec=xterm -class FerluneXterm" << name << " -T \"Xterm " << name
+                            << "\"\nStartupWMClass=FerluneXterm" << name << "\n";
+        entryOf[name] = path.string();
     }
-    EXPECT_EQ(copies, 1) << "no second copy started";
+    entries->refresh();
+    desktop->main.runPending();
+
+    // Each started through its entry, and closed with the test.
+    std::map<std::string, Window> window;
+    struct Closer {
+        Display* display;
+        std::map<std::string, Window>& windows;
+        ~Closer() {
+            for (const auto& [name, id] : windows) {
+                XKillClient(display, id);
+            }
+            XSync(display, False);
+        }
+    } closer{x->display(), window};
+    for (const std::string name : {"One", "Two"}) {
+        desktop->openApp(entryOf[name]);
+        ASSERT_TRUE(waitWithEvents([&] {
+            if (const auto found = desktop->titled("Xterm " + name)) {
+                window[name] = *found;
+            }
+            return window.contains(name) && desktop->activeWindow() == window[name] &&
+                   desktop->runner->history().current() == entryOf[name];
+        })) << "Xterm "
+            << name << " starts and comes to the front";
+    }
+
+    // Two is in front, One before it: One's command brings One, then goes back to Two.
+    desktop->openApp(entryOf["One"]);
+    EXPECT_TRUE(waitWithEvents([&] { return desktop->activeWindow() == window["One"]; }));
+    EXPECT_TRUE(waitWithEvents([&] { return desktop->runner->history().current() == entryOf["One"]; }));
+    desktop->openApp(entryOf["One"]);
+    EXPECT_TRUE(waitWithEvents([&] { return desktop->activeWindow() == window["Two"]; }));
+    EXPECT_TRUE(waitWithEvents([&] { return desktop->runner->history().current() == entryOf["Two"]; }));
+
+    // With nothing before it, Two hides, and One stays.
+    desktop->makeRunner();
+    desktop->openApp(entryOf["Two"]);
+    EXPECT_TRUE(waitWithEvents([&] { return desktop->iconic(window["Two"]); }));
+    EXPECT_FALSE(desktop->iconic(window["One"]));
+    EXPECT_EQ(desktop->copiesOf("Xterm One"), 1);
+    EXPECT_EQ(desktop->copiesOf("Xterm Two"), 1);
 }
 
 } // namespace

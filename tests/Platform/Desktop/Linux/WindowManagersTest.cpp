@@ -1,5 +1,8 @@
-// gtest first: Xlib's None and Bool macros break its headers.
+// gtest and Qt first: Xlib's None and Bool macros break their headers.
 #include <gtest/gtest.h>
+
+#include "RealDesktopRunner.h"
+#include "Support/TestCoreApplication.h"
 
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Desktop/Linux/LinuxDesktopShell.h"
@@ -21,6 +24,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -301,6 +306,118 @@ TEST_P(WindowManagersTest, CommandsLandInsideTheWorkAreaAndLeaveNoKeyDown) {
         EXPECT_TRUE(eventually([&] { return keysDown().empty(); }, 1.0))
             << m.name << ": a bare Super left " << ::testing::PrintToString(keysDown());
     }
+}
+
+// One manager's row for the open-application command: one process with two applications' windows told apart by
+// their classes (as an office suite's), two entries of one program told apart by StartupWMClass, and an entry whose
+// Exec= is a wrapper script that starts the program as its child. Each command acts on its own entry's windows
+// only, which is read back from the server: the active window, the stacking order and WM_STATE.
+TEST_P(WindowManagersTest, OpenApplicationActsOnTheEntrysOwnWindows) {
+    namespace fs = std::filesystem;
+    const Manager& m = GetParam();
+    FERLUNE_REQUIRE_SERVICE(fs::exists("/usr/bin/Xvfb"), "Xvfb");
+    FERLUNE_REQUIRE_SERVICE(fs::exists("/usr/bin/" + m.command.front()), m.name);
+    ensureTestCoreApplication();
+    const fs::path scratch = fs::path(::testing::TempDir()) /
+                             ("ferlune-OpenApplication-" + std::string(m.name) + "-" + std::to_string(::getpid()));
+    fs::remove_all(scratch);
+    fs::create_directories(scratch / "applications");
+    const auto entry = [&](const std::string& id, const std::string& exec, const std::string& extra = {}) {
+        const auto path = scratch / "applications" / (id + ".desktop");
+        std::ofstream(path) << "[Desktop Entry]\nType=Application\nName=" << id << "\nExec=" << exec << "\n" << extra;
+        return path.string();
+    };
+    const std::string program = FERLUNE_TEST_WINDOW;
+    const auto writer = entry("office-writer", program + " Writer^office-writer");
+    const auto calc = entry("office-calc", program + " Calc^office-calc");
+    const auto one = entry("ferlune-one", program + " One^FerluneOne", "StartupWMClass=FerluneOne\n");
+    const auto two = entry("ferlune-two", program + " Two^FerluneTwo", "StartupWMClass=FerluneTwo\n");
+    const auto script = scratch / "start-wrapped.sh";
+    std::ofstream(script) << "#!/bin/sh\n" << program << " Wrapped\n";
+    fs::permissions(script, fs::perms::owner_all);
+    const auto wrapped = entry("ferlune-wrapped", script.string());
+
+    PrivateDesktop desktop(m.command);
+    ASSERT_TRUE(desktop.managed()) << m.name << " manages the screen";
+    ChildProcess office({program, "Writer^office-writer", "Calc^office-calc"});
+    ChildProcess oneProcess({program, "One^FerluneOne"});
+    ChildProcess twoProcess({program, "Two^FerluneTwo"});
+    RealDesktopRunner rig({scratch / "applications"});
+    ASSERT_TRUE(rig.ready());
+    std::map<std::string, Window> window;
+    ASSERT_TRUE(eventually([&] {
+        for (const char* title : {"Writer", "Calc", "One", "Two"}) {
+            if (const auto found = rig.titled(title)) {
+                window[title] = *found;
+            }
+        }
+        return window.size() == 4;
+    })) << m.name;
+    // Settled: each window shown, so that no window the manager focuses as it maps it comes between.
+    ASSERT_TRUE(rig.waitWithEvents([&] {
+        return std::all_of(window.begin(), window.end(), [&](const auto& w) { return rig.shown(w.second); });
+    })) << m.name;
+
+    // Brings `title`'s window to the front and waits for the history to follow.
+    const auto expectFront = [&](const std::string& title, const std::string& path, const char* step) {
+        EXPECT_TRUE(rig.waitWithEvents([&] { return rig.activeWindow() == window[title]; }))
+            << m.name << ", " << step << ": " << title << " is active";
+        EXPECT_TRUE(rig.waitWithEvents([&] { return rig.runner->history().current() == path; }))
+            << m.name << ", " << step << ": the history follows";
+        EXPECT_FALSE(rig.iconic(window[title])) << m.name << ", " << step;
+    };
+
+    // Another application in front to begin with, as a user's click would put it there.
+    ASSERT_TRUE(rig.windows->activate(window["Two"]));
+    expectFront("Two", two, "the start");
+
+    rig.openApp(writer);
+    expectFront("Writer", writer, "one process's first application");
+    EXPECT_TRUE(rig.waitWithEvents([&] { return rig.above(window["Writer"], window["Calc"]); })) << m.name;
+    rig.openApp(calc);
+    expectFront("Calc", calc, "its second application");
+    EXPECT_TRUE(rig.waitWithEvents([&] { return rig.above(window["Calc"], window["Writer"]); })) << m.name;
+    rig.openApp(calc);
+    expectFront("Writer", writer, "again: back to the one before");
+    EXPECT_FALSE(rig.iconic(window["Calc"])) << m.name;
+
+    rig.openApp(one);
+    expectFront("One", one, "one of two entries of one program");
+    EXPECT_FALSE(rig.iconic(window["Two"])) << m.name;
+    EXPECT_TRUE(rig.waitWithEvents([&] { return rig.above(window["One"], window["Two"]); })) << m.name;
+
+    rig.openApp(wrapped);
+    ASSERT_TRUE(rig.waitWithEvents([&] {
+        if (const auto found = rig.titled("Wrapped")) {
+            window["Wrapped"] = *found;
+        }
+        return window.contains("Wrapped");
+    })) << m.name
+        << ": the wrapper script starts its program";
+    struct Closer {
+        Display* display;
+        Window window;
+        ~Closer() {
+            XKillClient(display, window);
+            XSync(display, False);
+        }
+    } closeWrapped{rig.x->display(), window["Wrapped"]};
+    expectFront("Wrapped", wrapped, "started through a wrapper script");
+    rig.openApp(wrapped);
+    expectFront("One", one, "the wrapped application again: back to the one before");
+    EXPECT_EQ(rig.copiesOf("Wrapped"), 1) << m.name << ": its window is found, no second copy starts";
+
+    // With nothing before it in a new history, the application in front hides: its windows only, and those of
+    // another application of the same process or of the same program stay.
+    for (const auto& [title, path, sibling] : {std::tuple{"Writer", writer, "Calc"}, std::tuple{"One", one, "Two"}}) {
+        rig.runner->bringForward(path);
+        expectFront(title, path, "before the hide");
+        rig.makeRunner();
+        rig.openApp(path);
+        EXPECT_TRUE(rig.waitWithEvents([&] { return rig.iconic(window[title]); })) << m.name << ": " << title;
+        EXPECT_FALSE(rig.iconic(window[sibling])) << m.name << ": " << sibling << " stays";
+    }
+    EXPECT_FALSE(rig.iconic(window["Wrapped"])) << m.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(FiveManagers, WindowManagersTest,
