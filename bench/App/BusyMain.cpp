@@ -8,13 +8,11 @@
 #include "Core/SettingsStore.h"
 #include "Core/UserDefaults.h"
 #include "Platform/Clipboard/Clip.h"
+#include "ScreenshotPng.h"
 #include "UI/Overlays/ClipWheelWidget.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QColor>
 #include <QEvent>
-#include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -28,18 +26,7 @@ namespace {
 
 // A screenshot-sized PNG, each one different.
 std::string screenshot(int seed) {
-    QImage image(1920, 1080, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv(seed * 47 % 360, 120, 200));
-    for (int y = 0; y < image.height(); y += 24) {
-        for (int x = 0; x < image.width(); x += 3) {
-            image.setPixel(x, y, static_cast<QRgb>(x * y * (seed + 1)));
-        }
-    }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png.toStdString();
+    return screenshotPng(QSize(1920, 1080), seed, 47, 24);
 }
 
 // Times the repaints of the widget it watches: its update requests and its window's exposures, handled here as

@@ -7,13 +7,12 @@
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/SerialQueue.h"
 #include "Platform/Desktop/Sim/SimFrontApplication.h"
+#include "ScreenshotPng.h"
 #include "UI/Overlays/ClipWheelWidget.h"
 #include "UI/SettingsView/ClipboardTab.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -39,18 +38,7 @@ double residentMegabytes() {
 
 // A 4K screenshot's PNG, each one different.
 std::string screenshot(int seed) {
-    QImage image(3840, 2160, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv(seed * 7 % 360, 120, 200));
-    for (int y = 0; y < image.height(); y += 40) {
-        for (int x = 0; x < image.width(); x += 3) {
-            image.setPixel(x, y, static_cast<QRgb>(x * y * (seed + 1)));
-        }
-    }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png.toStdString();
+    return bench::screenshotPng(QSize(3840, 2160), seed, 7, 40);
 }
 
 Clip textClip(std::string text) {

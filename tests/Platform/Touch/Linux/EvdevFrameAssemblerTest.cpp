@@ -1,5 +1,6 @@
 #include "Platform/Touch/Linux/EvdevFrameAssembler.h"
 #include "Platform/Touch/Linux/EvdevRecording.h"
+#include "RecordedStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,6 @@ struct TimedFrame {
     double time;
     RawTouchFrame frame;
 };
-
-EvdevRecording load(const std::string& name) {
-    auto read = EvdevRecording::readFirstDevice(std::string(FERLUNE_TEST_DATA) + "/evdev/" + name);
-    if (auto* message = std::get_if<std::string>(&read)) {
-        ADD_FAILURE() << name << ": " << *message;
-        return {};
-    }
-    return std::get<EvdevRecording>(std::move(read));
-}
 
 std::vector<TimedFrame> assemble(const EvdevRecording& recording) {
     EvdevFrameAssembler assembler(recording.description);
@@ -59,7 +51,7 @@ void expectContacts(const TimedFrame& frame, std::vector<std::array<double, 4>> 
 }
 
 TEST(EvdevFrameAssemblerTest, TwoFingersALiftAndSlotReuse) {
-    const EvdevRecording recording = load("two-fingers.yml");
+    const EvdevRecording recording = loadRecording("two-fingers.yml");
     EXPECT_EQ(recording.node, "/dev/input/event7");
     EXPECT_EQ(recording.description.name, "Ferlune Test Touchpad");
     const auto frames = assemble(recording);
@@ -75,7 +67,7 @@ TEST(EvdevFrameAssemblerTest, TwoFingersALiftAndSlotReuse) {
 }
 
 TEST(EvdevFrameAssemblerTest, PalmAndDroppedEvents) {
-    const auto frames = assemble(load("palm-dropped.yml"));
+    const auto frames = assemble(loadRecording("palm-dropped.yml"));
     ASSERT_EQ(frames.size(), 5u) << "the report that ends an overrun completes no frame";
     expectContacts(frames[0], {{20, 97.5, 57.5, 10}});
     expectContacts(frames[1], {{20, 97.5, 57.5, 1000}});

@@ -1,5 +1,6 @@
 #include "Platform/Touch/Linux/EvdevReader.h"
 #include "Platform/Touch/Linux/EvdevRecording.h"
+#include "RecordedStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,6 @@
 
 namespace ferlune {
 namespace {
-
-EvdevRecording load(const std::string& name) {
-    auto read = EvdevRecording::readFirstDevice(std::string(FERLUNE_TEST_DATA) + "/evdev/" + name);
-    if (auto* message = std::get_if<std::string>(&read)) {
-        ADD_FAILURE() << name << ": " << *message;
-        return {};
-    }
-    return std::get<EvdevRecording>(std::move(read));
-}
 
 // A recorded device's stream on a pipe, as the replay in the benchmark feeds the reader: the test writes events,
 // the reader reads the other end on the queue.
@@ -73,7 +65,7 @@ struct Seen {
 
 class EvdevReaderTest : public ::testing::Test {
 protected:
-    EvdevReaderTest() : description(load("two-fingers.yml").description) {}
+    EvdevReaderTest() : description(loadRecording("two-fingers.yml").description) {}
 
     EvdevReader::FrameHandler frames() {
         return [this](const std::string& ref, const RawTouchFrame& frame) {
@@ -103,7 +95,7 @@ protected:
 
 // The reader hands the stream's frames over on the queue exactly as the assembler makes them from the recording.
 TEST_F(EvdevReaderTest, ARecordedStreamGivesTheAssemblersFramesOnTheQueue) {
-    const EvdevRecording recording = load("two-fingers.yml");
+    const EvdevRecording recording = loadRecording("two-fingers.yml");
     std::vector<RawTouchFrame> expected;
     EvdevFrameAssembler assembler(recording.description);
     for (const auto& event : recording.events) {
