@@ -188,10 +188,20 @@ void XConnection::watch() {
     // Replies read by our own requests can leave events queued in Xlib with nothing left on the socket.
     if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
         QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, notifier_.get(), [this] {
-            if (XEventsQueued(display_.get(), QueuedAlready) > 0) {
+            Display* display = display_.get();
+            // XFlush also polls the connection for events and costs more than the rest of a quiet turn. Only a
+            // request made since the last turn can have left output unsent or, through its reply, events read off
+            // the socket; without one there is nothing to send and nothing to fetch. Xlib counts requests in the
+            // display's public `request` field.
+            const unsigned long request = reinterpret_cast<_XPrivDisplay>(display)->request;
+            if (request != flushedRequest_) {
+                XFlush(display);
+            }
+            // Reading what XFlush fetched flushes whatever the handlers ask for in turn.
+            if (QLength(display) > 0) {
                 dispatchPending();
             }
-            XFlush(display_.get());
+            flushedRequest_ = reinterpret_cast<_XPrivDisplay>(display)->request;
         });
     }
 }

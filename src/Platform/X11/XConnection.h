@@ -83,6 +83,8 @@ private:
     int nextHandlerId_ = 1;
     std::vector<std::pair<int, std::shared_ptr<Handler>>> handlers_;
     std::unique_ptr<QSocketNotifier> notifier_;
+    // The display's request count when the event loop last flushed: no request since, nothing to flush.
+    unsigned long flushedRequest_ = 0;
 };
 
 } // namespace ferlune

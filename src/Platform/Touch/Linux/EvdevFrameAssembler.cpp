@@ -60,6 +60,13 @@ void EvdevFrameAssembler::frame(RawTouchFrame& frame) const {
     }
 }
 
+void EvdevFrameAssembler::update(RawTouchFrame& frame) {
+    if (changed_) {
+        this->frame(frame);
+        changed_ = false;
+    }
+}
+
 bool EvdevFrameAssembler::hasContacts() const {
     for (const Slot& slot : slots_) {
         if (slot.trackingID >= 0) {
@@ -75,6 +82,7 @@ void EvdevFrameAssembler::resync(const std::vector<Slot>& slots, int currentSlot
     }
     currentSlot_ = currentSlot;
     dropping_ = false;
+    changed_ = true;
 }
 
 } // namespace ferlune

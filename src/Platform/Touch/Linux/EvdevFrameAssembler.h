@@ -50,6 +50,9 @@ public:
     RawTouchFrame frame() const;
     // The same into `frame`, which keeps its capacity from one frame to the next.
     void frame(RawTouchFrame& frame) const;
+    // Brings `frame`, which only this call fills, up to date: rebuilt when a slot changed since the last call, left
+    // as it is when the events since were all ones the slots do not keep (pressure, timestamps, single-touch axes).
+    void update(RawTouchFrame& frame);
     bool hasContacts() const;
     // Whether events are being discarded after a SYN_DROPPED.
     bool isDropping() const { return dropping_; }
@@ -79,6 +82,8 @@ private:
     // Recordings start at slot 0, as the kernel does for a device nobody has touched yet.
     int currentSlot_ = 0;
     bool dropping_ = false;
+    // A slot changed since update() last ran.
+    bool changed_ = true;
 };
 
 inline EvdevFrameAssembler::Slot* EvdevFrameAssembler::current() {
@@ -139,8 +144,10 @@ inline bool EvdevFrameAssembler::feed(std::uint16_t type, std::uint16_t code, st
         slot->toolType = value;
         break;
     default:
-        break;
+        // Pressure, width, orientation and the like: kept by no slot.
+        return false;
     }
+    changed_ = true;
     return false;
 }
 

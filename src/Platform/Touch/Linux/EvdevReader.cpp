@@ -171,7 +171,7 @@ void EvdevReader::drain(Device& device) {
 
 void EvdevReader::send(Device& device, PollingQueue::TimePoint now) {
     device.lastSent = now;
-    device.assembler.frame(device.frame);
+    device.assembler.update(device.frame);
     handler_(device.ref, device.frame);
 }
 

@@ -142,6 +142,56 @@ TEST(EvdevFrameAssemblerTest, ResyncTakesTheKernelsSlotsAndEndsDiscarding) {
     EXPECT_EQ(assembler.frame(), (RawTouchFrame{{4, true, 0.5, 0.0, 0}}));
 }
 
+TEST(EvdevFrameAssemblerTest, AKeptFrameBroughtUpToDateMatchesAFreshOne) {
+    // update() rebuilds only after a slot changed: a change it misses would hand on a stale frame.
+    const auto check = [](EvdevFrameAssembler& assembler, const std::vector<input_event>& events,
+                          const std::string& name) {
+        RawTouchFrame kept;
+        std::size_t frames = 0;
+        for (const input_event& event : events) {
+            if (assembler.feed(event.type, event.code, event.value)) {
+                assembler.update(kept);
+                EXPECT_EQ(kept, assembler.frame()) << name << ", frame " << frames;
+                ++frames;
+            }
+        }
+        EXPECT_GT(frames, 0U) << name;
+    };
+    for (const char* name : {"two-fingers.yml", "palm-dropped.yml", "libinput-record.yml"}) {
+        const EvdevRecording recording = loadRecording(name);
+        EvdevFrameAssembler assembler(recording.description);
+        std::vector<input_event> events;
+        for (const auto& event : recording.events) {
+            events.push_back(input_event{{}, event.type, event.code, event.value});
+        }
+        check(assembler, events, name);
+    }
+
+    // Frames of only what the slots do not keep, then a size, a tool and a lift, each on its own.
+    const auto ev = [](std::uint16_t type, std::uint16_t code, std::int32_t value) {
+        return input_event{{}, type, code, value};
+    };
+    const input_event report = ev(EV_SYN, SYN_REPORT, 0);
+    EvdevDeviceDescription description = surface(1, 1000, 600);
+    description.axes[ABS_MT_TOUCH_MAJOR] = {0, 255, 0, 0, 0};
+    EvdevFrameAssembler assembler(description);
+    check(assembler,
+          {ev(EV_ABS, ABS_MT_TRACKING_ID, 7), ev(EV_ABS, ABS_MT_POSITION_X, 300), report,
+           ev(EV_ABS, ABS_MT_PRESSURE, 40), ev(EV_ABS, ABS_X, 310), ev(EV_MSC, MSC_TIMESTAMP, 8000), report, report,
+           ev(EV_ABS, ABS_MT_TOUCH_MAJOR, 90), report, ev(EV_ABS, ABS_MT_TOOL_TYPE, MT_TOOL_PALM), report,
+           ev(EV_ABS, ABS_MT_SLOT, 1), ev(EV_ABS, ABS_MT_TRACKING_ID, 8), report, ev(EV_ABS, ABS_MT_SLOT, 0),
+           ev(EV_ABS, ABS_MT_TRACKING_ID, -1), report},
+          "hand stream");
+
+    // A resync replaces the slots without a single event.
+    RawTouchFrame kept;
+    assembler.update(kept);
+    assembler.resync({{3, 500, 300, 0, 0}}, 0);
+    assembler.update(kept);
+    EXPECT_EQ(kept, assembler.frame()) << "after a resync";
+    EXPECT_EQ(kept.size(), 1U);
+}
+
 TEST(EvdevRecordingTest, MalformedRecordingsSayWhatIsWrong) {
     struct Case {
         const char* yaml;
