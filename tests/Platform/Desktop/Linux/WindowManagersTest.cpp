@@ -20,6 +20,7 @@
 #include <X11/extensions/Xrandr.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -88,10 +89,36 @@ public:
         Display* d = x_->display();
         const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
         const Atom workArea = XInternAtom(d, "_NET_WORKAREA", False);
-        return eventually([&] {
-            return x_->cardinalProperty(x_->root(), check, XA_WINDOW).has_value() &&
-                   !x_->listProperty(x_->root(), workArea, XA_CARDINAL).empty();
-        });
+        if (!eventually([&] {
+                return x_->cardinalProperty(x_->root(), check, XA_WINDOW).has_value() &&
+                       !x_->listProperty(x_->root(), workArea, XA_CARDINAL).empty();
+            })) {
+            return false;
+        }
+        return takesClients();
+    }
+
+    // A manager may publish itself before it has finished starting, and a window mapped meanwhile can be lost to it
+    // (openbox sometimes never lists one). A probe window mapped until the manager lists it, then taken away, shows
+    // it is past its start.
+    bool takesClients() const {
+        Display* d = x_->display();
+        const Atom clients = XInternAtom(d, "_NET_CLIENT_LIST", False);
+        const auto listed = [&](Window probe) {
+            const auto ids = x_->listProperty(x_->root(), clients, XA_WINDOW);
+            return std::find(ids.begin(), ids.end(), static_cast<unsigned long>(probe)) != ids.end();
+        };
+        const Window probe = XCreateSimpleWindow(d, x_->root(), 0, 0, 50, 50, 0, 0, 0);
+        bool taken = false;
+        for (int attempt = 0; attempt < 10 && !taken; ++attempt) {
+            XUnmapWindow(d, probe);
+            XMapWindow(d, probe);
+            XSync(d, False);
+            taken = eventually([&] { return listed(probe); }, 1.0);
+        }
+        XDestroyWindow(d, probe);
+        XSync(d, False);
+        return taken && eventually([&] { return !listed(probe); });
     }
 
     Rect workArea() const {
@@ -231,8 +258,14 @@ TEST_P(WindowManagersTest, CommandsLandInsideTheWorkAreaAndLeaveNoKeyDown) {
     for (const auto& [what, id, app] :
          {std::tuple{"a window with a process id", *alpha, std::optional(RunningApp{withPid.pid(), {}, {}, {}})},
           std::tuple{"a window without one", *message, std::optional<RunningApp>()}}) {
-        ASSERT_TRUE(windows->activate(id));
-        ASSERT_TRUE(eventually([&] { return windows->active() == id; })) << m.name << ": " << what;
+        // Bringing the window forward is the set-up, not what is tested: fluxbox may pass over a request that
+        // comes while it still settles the windows it has just mapped, so the request is made again.
+        bool active = false;
+        for (int attempt = 0; attempt < 5 && !active; ++attempt) {
+            ASSERT_TRUE(windows->activate(id));
+            active = eventually([&] { return windows->active() == id; }, 1.0);
+        }
+        ASSERT_TRUE(active) << m.name << ": " << what;
         const auto before = windows->frame(id);
         ASSERT_TRUE(before);
         EXPECT_EQ(mover.apply(Placement::leftHalf, app), Result::moved) << m.name << ": " << what;
@@ -345,14 +378,25 @@ TEST_P(WindowManagersTest, OpenApplicationActsOnTheEntrysOwnWindows) {
     RealDesktopRunner rig({scratch / "applications"});
     ASSERT_TRUE(rig.ready());
     std::map<std::string, Window> window;
-    ASSERT_TRUE(eventually([&] {
-        for (const char* title : {"Writer", "Calc", "One", "Two"}) {
-            if (const auto found = rig.titled(title)) {
-                window[title] = *found;
+    std::string lastMissing;
+    ASSERT_TRUE(eventually(
+        [&] {
+            for (const char* title : {"Writer", "Calc", "One", "Two"}) {
+                if (const auto found = rig.titled(title)) {
+                    window[title] = *found;
+                }
             }
-        }
-        return window.size() == 4;
-    })) << m.name;
+            std::string missing;
+            for (const char* title : {"Writer", "Calc", "One", "Two"}) {
+                if (!window.contains(title)) {
+                    missing += std::string(" ") + title;
+                }
+            }
+            lastMissing = missing;
+            return window.size() == 4;
+        },
+        15.0))
+        << m.name << ": not listed:" << lastMissing;
     // Settled: each window shown, so that no window the manager focuses as it maps it comes between.
     ASSERT_TRUE(rig.waitWithEvents([&] {
         return std::all_of(window.begin(), window.end(), [&](const auto& w) { return rig.shown(w.second); });
