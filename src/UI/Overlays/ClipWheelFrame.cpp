@@ -46,10 +46,15 @@ double lerp(double a, double b, double t) {
     return a + (b - a) * t;
 }
 
+// The pixels of `size` device-independent pixels at `ratio`, at least one.
+QSize pixelSize(QSizeF size, qreal ratio) {
+    return QSize(std::max(1, static_cast<int>(std::ceil(size.width() * ratio))),
+                 std::max(1, static_cast<int>(std::ceil(size.height() * ratio))));
+}
+
 // A transparent picture of `size` device-independent pixels at `ratio`.
 QImage blankImage(QSizeF size, qreal ratio) {
-    QImage image(std::max(1, static_cast<int>(std::ceil(size.width() * ratio))),
-                 std::max(1, static_cast<int>(std::ceil(size.height() * ratio))), QImage::Format_ARGB32_Premultiplied);
+    QImage image(pixelSize(size, ratio), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     return image;
@@ -87,10 +92,27 @@ QRectF ClipWheelFrame::cardArea() {
 }
 
 QImage ClipWheelFrame::draw(const Snapshot& snapshot) {
-    QImage image = blankImage(snapshot.size, snapshot.ratio);
-    QPainter painter(&image);
-    paint(painter, snapshot);
-    return image;
+    QImage fresh;
+    QImage* canvas = &fresh;
+    for (QImage& spare : canvases_) {
+        // Held here only: the picture handed out with it has been dropped, and no one can take it again.
+        if (spare.isNull() || spare.isDetached()) {
+            canvas = &spare;
+            break;
+        }
+    }
+    // What the holder did with the picture before dropping it happens before it is drawn on again.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (canvas->size() != pixelSize(snapshot.size, snapshot.ratio) || canvas->devicePixelRatio() != snapshot.ratio) {
+        *canvas = blankImage(snapshot.size, snapshot.ratio);
+    } else {
+        canvas->fill(Qt::transparent);
+    }
+    {
+        QPainter painter(canvas);
+        paint(painter, snapshot);
+    }
+    return *canvas;
 }
 
 void ClipWheelFrame::keepFor(const Snapshot& snapshot) {

@@ -6,6 +6,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -102,7 +103,8 @@ public:
 
     // Paints the whole wheel on `painter`, whose device has `snapshot.ratio`.
     void paint(QPainter& painter, const Snapshot& snapshot);
-    // The whole wheel as a picture at `snapshot.ratio`, to be drawn 1:1 in place of the window's content.
+    // The whole wheel as a picture at `snapshot.ratio`, to be drawn 1:1 in place of the window's content. It is
+    // drawn into the first of two pictures that no one holds any more, or a new one.
     QImage draw(const Snapshot& snapshot);
 
     // How many card faces this object has drawn: one per clip and look, then reused. Any thread.
@@ -137,6 +139,7 @@ private:
 
     std::uint64_t look_ = 0;
     qreal ratio_ = 0;
+    std::array<QImage, 2> canvases_;
     QImage chrome_;
     // Fitted texts by clip id and look (focused or not).
     std::map<std::pair<std::string, bool>, QString> fitted_;
