@@ -18,7 +18,6 @@ constexpr double cardRadius = 18;
 constexpr double imageRadius = 10;
 constexpr int headerHeight = 16 + 18;
 constexpr int footerHeight = 18 + 14;
-constexpr double iconSize = 28;
 constexpr double cardPadding = 14;
 constexpr double columnSpacing = 12;
 // Around a card's face, for the antialiased edge of its border.

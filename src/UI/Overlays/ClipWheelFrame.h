@@ -31,6 +31,8 @@ public:
     static constexpr double cardHeight = 78;
     // Distance of the eye from the cards, in pixels, for their tilt.
     static constexpr double perspectiveDistance = 420;
+    // Of the source application's icon on a card, square.
+    static constexpr int iconSize = 28;
 
     // How one card is drawn, some places from the focused one (fractional while the cards glide).
     struct Placement {

@@ -113,7 +113,7 @@ ClipWheelWidget::ClipWheelWidget(Services services, QWidget* parent)
       // The largest picture a card draws (a focused card's), at the screen's pixel density.
       previews_(QSize(static_cast<int>(ClipWheelFrame::cardWidth), 120) *
                     (qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0),
-                services.previews, services.main, [this] { changed(true); }),
+                services.previews, services.main, [this] { lookChanged(); }),
       drawing_(services.main != nullptr ? services.drawing : nullptr),
       away_(drawing_ != nullptr ? std::make_shared<ClipWheelFrame>() : nullptr),
       self_(std::make_shared<ClipWheelWidget*>(this)) {
@@ -172,29 +172,30 @@ void ClipWheelWidget::drawAway() {
     inFlight_ = true;
     drawAgain_ = false;
     std::weak_ptr<ClipWheelWidget*> weak = self_;
-    drawing_->async([weak, main = frames_, frame = away_, snapshot = snapshot(devicePixelRatioF())]() mutable {
-        QImage image = frame->draw(snapshot);
-        main->async([weak, snapshot = std::move(snapshot), image = std::move(image)]() mutable {
-            if (auto self = weak.lock()) {
-                (*self)->frameDrawn(std::move(snapshot), std::move(image));
-            }
+    drawing_->async(
+        [weak, main = frames_, frame = away_, snapshot = snapshot(devicePixelRatioF()), hidings = hidings_]() mutable {
+            QImage image = frame->draw(snapshot);
+            main->async([weak, snapshot = std::move(snapshot), image = std::move(image), hidings]() mutable {
+                if (auto self = weak.lock()) {
+                    (*self)->frameDrawn(std::move(snapshot), std::move(image), hidings);
+                }
+            });
         });
-    });
 }
 
-void ClipWheelWidget::frameDrawn(ClipWheelFrame::Snapshot snapshot, QImage image) {
+void ClipWheelWidget::frameDrawn(ClipWheelFrame::Snapshot snapshot, QImage image, std::uint64_t hidings) {
     inFlight_ = false;
-    drawn_ = Drawn{std::move(snapshot), std::move(image)};
-    update();
+    if (hidings == hidings_) {
+        drawn_ = Drawn{std::move(snapshot), std::move(image)};
+        update();
+    }
     if (drawAgain_) {
         drawAway();
     }
 }
 
-void ClipWheelWidget::changed(bool look) {
-    if (look) {
-        ++look_;
-    }
+void ClipWheelWidget::lookChanged() {
+    ++look_;
     requestFrame();
 }
 
@@ -326,7 +327,7 @@ QImage ClipWheelWidget::sourceIcon(const Clip& clip) {
     if (found != icons_.end()) {
         return found->second;
     }
-    static constexpr int size = 28;
+    const int size = ClipWheelFrame::iconSize;
     QPixmap icon;
     if (clip.source) {
         if (auto entry = DesktopEntry::read(*clip.source); entry && !entry->icon.empty()) {
@@ -342,14 +343,15 @@ QImage ClipWheelWidget::sourceIcon(const Clip& clip) {
 void ClipWheelWidget::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange ||
         event->type() == QEvent::FontChange) {
-        changed(true);
+        lookChanged();
     }
     OverlayPanel::changeEvent(event);
 }
 
 void ClipWheelWidget::hideEvent(QHideEvent* event) {
-    // Shown again, the wheel may show other cards: it does not start with this picture.
+    // Shown again, the wheel may show other cards: it starts with none of the frames drawn before.
     drawn_.reset();
+    ++hidings_;
     OverlayPanel::hideEvent(event);
 }
 

@@ -125,14 +125,15 @@ private:
     // What the wheel shows now, to be drawn at `ratio`.
     ClipWheelFrame::Snapshot snapshot(qreal ratio);
     QImage sourceIcon(const Clip& clip);
-    // Something drawn changed: what the cards show (`look`), or where they are.
-    void changed(bool look);
+    // What the cards show may have changed: their faces are drawn again.
+    void lookChanged();
     // Asks for one repaint at the next frame; repeated asks before it come to one.
     void requestFrame();
     void drawFrame();
     // Hands the drawing queue a snapshot of the wheel now; one in flight at a time, the latest state after it.
     void drawAway();
-    void frameDrawn(ClipWheelFrame::Snapshot snapshot, QImage image);
+    // `hidings`: how often the wheel had been hidden when the frame was asked for.
+    void frameDrawn(ClipWheelFrame::Snapshot snapshot, QImage image, std::uint64_t hidings);
     // Brings the glide and the paste's easing to `now`.
     void advance(double now);
 
@@ -168,8 +169,9 @@ private:
         ClipWheelFrame::Snapshot snapshot;
         QImage image;
     };
-    // The latest frame drawn on the drawing queue.
+    // The latest frame drawn on the drawing queue since the wheel was last hidden.
     std::optional<Drawn> drawn_;
+    std::uint64_t hidings_ = 0;
     // Lets frames coming back from the drawing queue know whether the widget is still there.
     std::shared_ptr<ClipWheelWidget*> self_;
 };

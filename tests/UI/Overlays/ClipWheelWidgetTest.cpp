@@ -435,6 +435,31 @@ TEST_F(ClipWheelWidgetTest, AWheelGoneWithAFrameInFlightIsLeftAlone) {
     }
 }
 
+TEST_F(ClipWheelWidgetTest, AFrameAskedForBeforeHidingIsNotShownAfter) {
+    ManualScheduler main;
+    ManualScheduler drawing;
+    ClipWheelWidget away({.main = &main, .clock = &main, .drawing = &drawing});
+    PaintCounter counter(away);
+    away.setModel(ClipWheelModel{mixedClips(), 0, 0, false});
+    away.show();
+    main.runPending();
+    drainEvents();
+    ASSERT_TRUE(away.isFrameInFlight());
+    away.hide();
+    drawing.runPending();
+    main.runPending();
+
+    // Shown with other cards, before their frame is drawn: the first repaint draws them itself.
+    away.setModel(ClipWheelModel{texts(2), 0, 0, false});
+    const std::size_t drawnInRepaints = away.framesDrawnInRepaints();
+    const int paints = counter.paints;
+    away.show();
+    drainEvents();
+    ASSERT_GT(counter.paints, paints);
+    EXPECT_EQ(away.framesDrawnInRepaints(), drawnInRepaints + 1) << "not the frame of the cards shown before";
+    away.hide();
+}
+
 TEST_F(ClipWheelWidgetTest, FramesDrawnOnAThreadOfTheirOwnLookAsDrawnHere) {
     MainQueue main;
     SerialQueue drawing("test-wheel");
