@@ -74,15 +74,44 @@ QRectF headerRect(const QRectF& panel) {
 
 } // namespace
 
-bool ClipWheelFrame::Snapshot::drawsTheSameAs(const Snapshot& other) const {
-    const auto sameCard = [](const Card& a, const Card& b) {
-        return a.placement == b.placement && a.focused == b.focused && a.pinned == b.pinned &&
-               a.content.id == b.content.id;
+namespace {
+
+// Whether two snapshots draw the same panel and footer.
+bool sameFrame(const ClipWheelFrame::Snapshot& a, const ClipWheelFrame::Snapshot& b) {
+    return a.size == b.size && a.ratio == b.ratio && a.translucent == b.translucent && a.look == b.look &&
+           a.title == b.title && a.footer == b.footer && a.pasted == b.pasted;
+}
+
+// Whether two snapshots of one look draw the same cards.
+bool sameCards(const ClipWheelFrame::Snapshot& a, const ClipWheelFrame::Snapshot& b) {
+    const auto sameCard = [](const ClipWheelFrame::Card& x, const ClipWheelFrame::Card& y) {
+        return x.placement == y.placement && x.focused == y.focused && x.pinned == y.pinned &&
+               x.content.id == y.content.id;
     };
-    return size == other.size && ratio == other.ratio && translucent == other.translucent && look == other.look &&
-           title == other.title && counter == other.counter && footer == other.footer && pasted == other.pasted &&
-           pastedLook == other.pastedLook &&
-           std::equal(cards.begin(), cards.end(), other.cards.begin(), other.cards.end(), sameCard);
+    return a.pastedLook == b.pastedLook &&
+           std::equal(a.cards.begin(), a.cards.end(), b.cards.begin(), b.cards.end(), sameCard);
+}
+
+} // namespace
+
+bool ClipWheelFrame::Snapshot::drawsTheSameAs(const Snapshot& other) const {
+    return sameFrame(*this, other) && counter == other.counter && sameCards(*this, other);
+}
+
+QRegion ClipWheelFrame::Snapshot::changedFrom(const Snapshot& before) const {
+    // The panel and the footer stay while the cards glide and the position counts.
+    if (!sameFrame(*this, before)) {
+        return QRegion(QRectF(QPointF(), size).toAlignedRect());
+    }
+    QRegion changed;
+    if (counter != before.counter) {
+        // With room for the glyphs' antialiased edges.
+        changed += headerRect(panelRect(size)).adjusted(-2, -4, 2, 4).toAlignedRect();
+    }
+    if (!sameCards(*this, before)) {
+        changed += cardArea().toAlignedRect();
+    }
+    return changed;
 }
 
 QRectF ClipWheelFrame::cardArea() {

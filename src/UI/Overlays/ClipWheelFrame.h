@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
+#include <QRegion>
 #include <QSizeF>
 #include <QString>
 
@@ -94,6 +95,9 @@ public:
 
         // Whether the two draw the same picture; the pictures a card shows are the same for one look.
         bool drawsTheSameAs(const Snapshot& other) const;
+        // Where the picture drawn from this one differs from the one drawn from `before`, in device-independent
+        // pixels.
+        QRegion changedFrom(const Snapshot& before) const;
     };
 
     // The rectangle the cards are drawn in, clipped to it.

@@ -186,8 +186,10 @@ void ClipWheelWidget::drawAway() {
 void ClipWheelWidget::frameDrawn(ClipWheelFrame::Snapshot snapshot, QImage image, std::uint64_t hidings) {
     inFlight_ = false;
     if (hidings == hidings_) {
+        // The screen shows the frame before, if any: only what changed since is copied.
+        const QRegion changed = drawn_ ? snapshot.changedFrom(drawn_->snapshot) : QRegion(rect());
         drawn_ = Drawn{std::move(snapshot), std::move(image)};
-        update();
+        update(changed);
     }
     if (drawAgain_) {
         drawAway();
@@ -413,6 +415,10 @@ void ClipWheelWidget::paintEvent(QPaintEvent*) {
     if (drawnAtRatio && drawn_->snapshot.drawsTheSameAs(now)) {
         copyDrawn();
         return;
+    }
+    // The screen shows none of the frames drawn: the next one is copied whole.
+    if (onScreen) {
+        drawn_.reset();
     }
     here_.paint(painter, now);
 }

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QTextBoundaryFinder>
 
 #include <gtest/gtest.h>
@@ -396,7 +397,7 @@ TEST_F(ClipWheelWidgetTest, RepaintsCopyTheFramesDrawnOnTheDrawingQueue) {
     const std::size_t drawnInRepaints = away.framesDrawnInRepaints();
     const int paintsBefore = counter.paints;
     // The frame drawn comes back just before the next is due, which is drawn before the window repaints.
-    for (std::size_t selected : {3, 2, 1, 0, 1, 2, 3, 4}) {
+    for (std::size_t selected : {3, 2, 1, 0, 1, 2}) {
         away.setModel(ClipWheelModel{clips, 1, selected, false});
         for (int frame = 0; frame < 4; ++frame) {
             drawing.runPending();
@@ -405,14 +406,21 @@ TEST_F(ClipWheelWidgetTest, RepaintsCopyTheFramesDrawnOnTheDrawingQueue) {
         }
     }
     main.advance(1);
-    drawing.runPending();
-    main.runPending();
+    // The frame in flight, and the one at rest after it.
+    while (drawing.runPending() + main.runPending() > 0) {
+    }
     drainEvents();
     EXPECT_GT(counter.paints - paintsBefore, 20);
     EXPECT_EQ(away.framesDrawnInRepaints(), drawnInRepaints);
+    // Repaints copy only what changed since the frame before; the screen shows the whole wheel where it came to
+    // rest. The screen's picture is without alpha: the wheel drawn here is put on black likewise.
+    const QImage atRest = drawnHere(ClipWheelModel{clips, 1, 2, false});
+    QImage onBlack(atRest.size(), QImage::Format_RGB32);
+    onBlack.setDevicePixelRatio(atRest.devicePixelRatio());
+    onBlack.fill(Qt::black);
+    QPainter(&onBlack).drawImage(QPointF(), atRest);
+    EXPECT_EQ(away.screen()->grabWindow(away.winId()).toImage().convertToFormat(QImage::Format_RGB32), onBlack);
     away.hide();
-    drainEvents();
-    EXPECT_EQ(away.grab().toImage(), copied) << "the glide ends where it started";
 }
 
 TEST_F(ClipWheelWidgetTest, AWheelGoneWithAFrameInFlightIsLeftAlone) {
