@@ -21,6 +21,10 @@ trap cleanup EXIT
 
 started=(dbus)
 
+# The tests' own scratch folders (gtest's TempDir), so that two runs on one machine never share one.
+mkdir -p "$T/t"
+export TEST_TMPDIR="$T/t/"
+
 # X server and window manager. -displayfd picks a free display.
 exec 3>"$T/displayfd"
 Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp >"$T/xvfb.log" 2>&1 &

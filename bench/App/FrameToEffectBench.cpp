@@ -408,6 +408,9 @@ int run(int argc, char** argv, const Options& options) {
     // the user's shortcuts, microphones and applications nor the session's sleep take part.
     SimDesktop simulated(
         {.queues = queues, .clock = desktop->clock(), .ownPid = static_cast<std::int64_t>(::getpid())});
+    // As PulseAudio and PipeWire do, the simulated server reports changed inputs: the microphone watch looks only
+    // then, not on a timer.
+    simulated.sound.reportsChanges = true;
     // The browser in front, known by its desktop entry.
     const QTemporaryDir scratch;
     const std::filesystem::path entryPath =

@@ -75,8 +75,11 @@ WindowMover::Result WindowMover::apply(WindowLayout::Placement placement, const 
     auto entryOf = [this](Windows::Id id) {
         return std::find_if(saved_.begin(), saved_.end(), [id](const Entry& e) { return e.window == id; });
     };
-    if (auto stale = entryOf(*window);
-        stale != saved_.end() && !WindowLayout::roughlyEqual(stale->result, *current, movedByHandTolerance)) {
+    // A window away from where it was seen after the last move was moved by hand since, unless it is where it was
+    // asked to go: a manager may still have been placing it when it was seen (fluxbox moves, then resizes).
+    if (auto stale = entryOf(*window); stale != saved_.end() &&
+                                       !WindowLayout::roughlyEqual(stale->result, *current, movedByHandTolerance) &&
+                                       !WindowLayout::roughlyEqual(stale->goal, *current, movedByHandTolerance)) {
         saved_.erase(stale);
     }
     std::optional<Rect> original;

@@ -98,6 +98,18 @@ TEST_F(WindowMoverTest, WindowMovedByHandSinceIsTreatedAsNew) {
     EXPECT_EQ(frameOf(1), (Rect{300, 200, 640, 480}));
 }
 
+TEST_F(WindowMoverTest, FillAgainRestoresAWindowTheManagerPlacedAfterItWasSeen) {
+    // Seen half-way (moved, not yet resized); the manager finishes the request before the next command.
+    windows.find(1)->answer = [](Rect requested, Rect before) {
+        return Rect{requested.x, requested.y, before.width, before.height};
+    };
+    EXPECT_EQ(apply(Placement::fill), Result::moved);
+    windows.find(1)->frame = screen;
+    windows.find(1)->answer = nullptr;
+    EXPECT_EQ(apply(Placement::fill), Result::restored);
+    EXPECT_EQ(frameOf(1), (Rect{100, 100, 600, 400}));
+}
+
 TEST_F(WindowMoverTest, WhatCannotBeMovedOrFound) {
     struct Case {
         const char* name;

@@ -91,10 +91,12 @@ void PulseOutputVolume::onEvent(const PulseWatch::Event& event) {
             break;
         case Kind::changed:
             if (event.facility == Facility::server && event.server) {
-                reportedDefault_ = event.server->defaultSink.empty()
-                                       ? std::nullopt
-                                       : std::optional<std::string>(event.server->defaultSink);
-                if (kept_ && kept_->name != event.server->defaultSink) {
+                // PipeWire reports "@DEFAULT_SINK@" while its default names no device: that names no sink either;
+                // the sink the server resolves it to is read again and then kept, as with no default reported.
+                const std::string& reported = event.server->defaultSink;
+                reportedDefault_ =
+                    reported.empty() || reported == defaultSink ? std::nullopt : std::optional<std::string>(reported);
+                if (kept_ && kept_->name != reported) {
                     kept_.reset();
                 }
                 changed = true;

@@ -55,8 +55,16 @@ protected:
     }
     // The output learns of changes made elsewhere from the server's events, a moment after they were made: wait
     // until it reports what the server holds for `sink`.
+    // Until the output holds the level the server holds, as the server reported it: answered without asking. A
+    // server may report the default output late (WirePlumber picks it after PipeWire made the sink).
     void settle(const std::string& sink = sinkName) {
-        ASSERT_TRUE(eventually([&] { return output.state() == serverState(sink); })) << "as the server holds it";
+        ASSERT_TRUE(eventually([&] {
+            if (output.state() != serverState(sink)) {
+                return false;
+            }
+            const std::uint64_t before = pulse.exchanges();
+            return output.state() == serverState(sink) && pulse.exchanges() == before;
+        })) << "as the server holds it, from its reports";
     }
     void TearDown() override {
         if (module_ >= 0) {

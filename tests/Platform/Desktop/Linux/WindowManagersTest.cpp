@@ -258,14 +258,20 @@ TEST_P(WindowManagersTest, CommandsLandInsideTheWorkAreaAndLeaveNoKeyDown) {
     for (const auto& [what, id, app] :
          {std::tuple{"a window with a process id", *alpha, std::optional(RunningApp{withPid.pid(), {}, {}, {}})},
           std::tuple{"a window without one", *message, std::optional<RunningApp>()}}) {
-        // Bringing the window forward is the set-up, not what is tested: fluxbox may pass over a request that
-        // comes while it still settles the windows it has just mapped, so the request is made again.
-        bool active = false;
-        for (int attempt = 0; attempt < 5 && !active; ++attempt) {
-            ASSERT_TRUE(windows->activate(id));
-            active = eventually([&] { return windows->active() == id; }, 1.0);
-        }
-        ASSERT_TRUE(active) << m.name << ": " << what;
+        // A command acts on the window in front, as a user's does. Bringing the window forward is the set-up, not
+        // what is tested: fluxbox may pass over a request that comes while it still settles the windows it has
+        // just mapped, and may later hand the focus back to the window it settled last, so the window is brought
+        // forward again before every command.
+        const auto bringForward = [&] {
+            for (int attempt = 0; attempt < 5; ++attempt) {
+                if (windows->active() == id ||
+                    (windows->activate(id) && eventually([&] { return windows->active() == id; }, 1.0))) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        ASSERT_TRUE(bringForward()) << m.name << ": " << what;
         const auto before = windows->frame(id);
         ASSERT_TRUE(before);
         EXPECT_EQ(mover.apply(Placement::leftHalf, app), Result::moved) << m.name << ": " << what;
@@ -273,14 +279,17 @@ TEST_P(WindowManagersTest, CommandsLandInsideTheWorkAreaAndLeaveNoKeyDown) {
         ASSERT_TRUE(left);
         EXPECT_TRUE(inside(*left, visible) && left->x == leftHalf.x && left->y == leftHalf.y)
             << m.name << ": " << what << " on the left half " << describe(leftHalf) << ", got " << describe(*left);
+        ASSERT_TRUE(bringForward()) << m.name << ": " << what;
         EXPECT_EQ(mover.apply(Placement::fill, app), Result::moved) << m.name << ": " << what;
         const auto filled = windows->frame(id);
         ASSERT_TRUE(filled);
         EXPECT_TRUE(inside(*filled, visible) && filled->x == visible.x && filled->y == visible.y)
             << m.name << ": " << what << " fills " << describe(visible) << ", got " << describe(*filled);
+        ASSERT_TRUE(bringForward()) << m.name << ": " << what;
         EXPECT_EQ(mover.apply(Placement::fill, app), Result::restored) << m.name << ": " << what;
         EXPECT_TRUE(eventually([&] { return windows->frame(id) == before; }, 2.0))
-            << m.name << ": " << what << " back at " << describe(*before);
+            << m.name << ": " << what << " back at " << describe(*before) << ", got "
+            << describe(windows->frame(id).value_or(Rect{}));
     }
 
     // Show desktop where the manager offers it, and only there.
