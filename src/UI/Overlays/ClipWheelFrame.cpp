@@ -72,10 +72,6 @@ QRectF headerRect(const QRectF& panel) {
     return QRectF(panel.left() + 22, panel.top() + 16, panel.width() - 44, 18);
 }
 
-} // namespace
-
-namespace {
-
 // Whether two snapshots draw the same panel and footer.
 bool sameFrame(const ClipWheelFrame::Snapshot& a, const ClipWheelFrame::Snapshot& b) {
     return a.size == b.size && a.ratio == b.ratio && a.translucent == b.translucent && a.look == b.look &&
