@@ -350,7 +350,7 @@ TEST_F(ClipWheelWidgetTest, RepaintsAtMostOncePerRefreshAndRestsWhenNothingMoves
     paced.hide();
 }
 
-// Text and picture cards, a favourite among them.
+// Four text clips and a picture.
 std::vector<Clip> mixedClips() {
     std::vector<Clip> clips;
     for (int i = 0; i < 4; ++i) {
