@@ -313,6 +313,17 @@ private:
         return *memory_;
     }
 
+    // The level a stream goes back to. PipeWire lists a stream it is still setting up (not yet linked to an output,
+    // or corked before its first sound) at 0 %: such a stream goes back to full, the level a new stream starts at,
+    // never to silence.
+    static std::vector<double> levelBefore(const SoundServer::Stream& stream) {
+        const bool silent = std::all_of(stream.volume.begin(), stream.volume.end(), [](double v) { return v == 0; });
+        if (stream.volume.empty() || (silent && (!stream.linked || stream.corked))) {
+            return {1.0};
+        }
+        return stream.volume;
+    }
+
     // Records the restore keys seen for the first time, then lowers the streams of lowered applications.
     void lower(const std::vector<SoundServer::Stream>& streams, std::set<std::string>& failed) {
         std::vector<std::pair<const SoundServer::Stream*, std::string>> targets;
@@ -326,8 +337,7 @@ private:
             const auto known = [&](const Entry& e) { return e.key == key; };
             if (!key.empty() && std::none_of(record_.begin(), record_.end(), known) &&
                 std::none_of(added.begin(), added.end(), known)) {
-                added.push_back(
-                    {key, *app, stream.volume.empty() ? std::vector<double>{1.0} : stream.volume, false, std::nullopt});
+                added.push_back({key, *app, levelBefore(stream), false, std::nullopt});
             }
             targets.emplace_back(&stream, std::move(*app));
         }

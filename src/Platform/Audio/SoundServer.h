@@ -56,6 +56,8 @@ public:
         Properties properties;
         std::vector<double> volume;
         bool corked = false;
+        // False until the server has linked the stream to an output: PipeWire lists a new stream at 0 % until then.
+        bool linked = true;
         friend bool operator==(const Stream&, const Stream&) = default;
     };
 

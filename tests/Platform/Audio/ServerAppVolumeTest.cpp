@@ -120,6 +120,47 @@ TEST_F(ServerAppVolumeTest, ResetAfterAFailedListingKeepsTheLevelsAndTriesAgain)
     EXPECT_FALSE(defaults.values.contains(ServerAppVolume::recordKey));
 }
 
+TEST_F(ServerAppVolumeTest, AStreamStillBeingSetUpGoesBackToFullNotToTheSilenceItIsListedAt) {
+    struct Case {
+        const char* name;
+        bool linked;
+        bool corked;
+        std::vector<double> listed;
+        std::vector<double> back;
+    };
+    // As PipeWire lists a stream it has just made: first without an output, then corked until its first sound.
+    const Case cases[] = {
+        {"not yet linked", false, false, {0, 0}, {1, 1}},
+        {"corked before its first sound", true, true, {0, 0}, {1, 1}},
+        {"playing, turned down to nothing by the user", true, false, {0, 0}, {0, 0}},
+        {"corked at a level of its own", true, true, {0.4, 0.4}, {0.4, 0.4}},
+    };
+    for (const Case& c : cases) {
+        SimSoundServer sim;
+        sim.streamList = {stream(7, c.listed)};
+        sim.streamList[0].linked = c.linked;
+        sim.streamList[0].corked = c.corked;
+        SimRecordStore records;
+        ManualScheduler audio;
+        ManualScheduler mainQueue;
+        ServerAppVolume volume(sim, records, audio, mainQueue, ServerAppVolume::Desktop{}, 4242,
+                               [](std::int64_t) { return std::nullopt; });
+        const auto run = [&] {
+            for (int i = 0; i < 4; ++i) {
+                audio.runPending();
+                mainQueue.runPending();
+            }
+        };
+        run();
+        volume.set(0.5, app, nullptr);
+        run();
+        EXPECT_EQ(sim.streamList[0].volume, (std::vector<double>{0.5, 0.5})) << c.name;
+        volume.set(1, app, nullptr);
+        run();
+        EXPECT_EQ(sim.streamList[0].volume, c.back) << c.name;
+    }
+}
+
 TEST_F(ServerAppVolumeTest, StreamsComingAndGoingKeepOneRecordEntryPerKey) {
     auto volume = makeVolume();
     ASSERT_EQ(setLevel(*volume, 0.5), true);

@@ -98,7 +98,8 @@ std::optional<std::vector<SoundServer::Stream>> PulseSoundServer::streams() {
     std::vector<Stream> result;
     result.reserve(raw->size());
     for (auto& input : *raw) {
-        result.push_back({input.index, std::move(input.properties), levelsOf(input.volume), input.corked});
+        result.push_back({input.index, std::move(input.properties), levelsOf(input.volume), input.corked,
+                          input.sink != PulseConnection::noIndex});
     }
     return result;
 }

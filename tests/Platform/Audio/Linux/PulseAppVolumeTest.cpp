@@ -24,8 +24,8 @@
 namespace ferlune {
 namespace {
 
-bool eventually(const std::function<bool()>& condition) {
-    for (int i = 0; i < 100; ++i) {
+bool eventually(const std::function<bool()>& condition, int tries = 100) {
+    for (int i = 0; i < tries; ++i) {
         if (condition()) {
             return true;
         }
@@ -144,7 +144,9 @@ TEST_F(PulseAppVolumeTest, LowersEveryStreamOfTheApplicationAndRestoresThemAtFul
     EXPECT_TRUE(eventually([&] { return levelsOfChildren(application->pid()) == (std::vector<int>{25, 25}); }));
 
     ASSERT_EQ(setLevel(*volume, 0.995), true);
-    EXPECT_TRUE(eventually([&] { return levelsOfChildren(application->pid()) == (std::vector<int>{100, 100}); }));
+    EXPECT_TRUE(eventually([&] {
+        return levelsOfChildren(application->pid()) == (std::vector<int>{100, 100});
+    })) << ::testing::PrintToString(levelsOfChildren(application->pid()));
     EXPECT_TRUE(volume->volumes.value().empty());
     EXPECT_FALSE(defaults.values.contains(ServerAppVolume::recordKey));
 }
@@ -186,18 +188,24 @@ TEST_F(PulseAppVolumeTest, ResetKeepsTheUsersOwnDeviceMuteAndBalance) {
     const std::string streamID = uniqueID("org.example.Tv");
     application = startApplication(streamID);
     ASSERT_TRUE(eventually([&] { return pactl::streamsOf(streamID).size() == 1; }));
-    // The user's own choice for this application: the other output, muted, left louder than right.
+    // The user's own choice for this application: the other output, muted, left louder than right. It is the
+    // set-up, not what is tested: PipeWire's session manager may still be linking the new stream and undo a move
+    // made meanwhile, so the choice is made again until it holds.
     const std::string index = std::to_string(pactl::streamsOf(streamID).front().index);
-    ASSERT_TRUE(pactl::run("move-sink-input " + index + " " + hdmi.name()));
-    ASSERT_TRUE(pactl::run("set-sink-input-mute " + index + " 1"));
-    ASSERT_TRUE(pactl::run("set-sink-input-volume " + index + " 70% 50%"));
     const int hdmiIndex = pactl::sinkIndex(hdmi.name());
     const auto chosen = [&] {
         const auto streams = pactl::streamsOf(streamID);
         return streams.size() == 1 && streams.front().sink == hdmiIndex && streams.front().muted &&
                streams.front().percent == std::vector<int>{70, 50};
     };
-    ASSERT_TRUE(eventually(chosen));
+    bool held = false;
+    for (int attempt = 0; attempt < 5 && !held; ++attempt) {
+        ASSERT_TRUE(pactl::run("move-sink-input " + index + " " + hdmi.name()));
+        ASSERT_TRUE(pactl::run("set-sink-input-mute " + index + " 1"));
+        ASSERT_TRUE(pactl::run("set-sink-input-volume " + index + " 70% 50%"));
+        held = eventually(chosen, 20);
+    }
+    ASSERT_TRUE(held) << ::testing::PrintToString(pactl::streamsOf(streamID).size());
 
     auto volume = makeVolume();
     ASSERT_EQ(setLevel(*volume, 0.3), true);
@@ -221,7 +229,8 @@ TEST_F(PulseAppVolumeTest, QuitPutsLiveStreamsBackAtOnce) {
     ASSERT_EQ(setLevel(*volume, 0.5), true);
     ASSERT_TRUE(eventually([&] { return levelsOfChildren(application->pid()) == (std::vector<int>{50}); }));
     volume->restoreNow();
-    EXPECT_TRUE(eventually([&] { return levelsOfChildren(application->pid()) == (std::vector<int>{100}); }));
+    EXPECT_TRUE(eventually([&] { return levelsOfChildren(application->pid()) == (std::vector<int>{100}); }))
+        << ::testing::PrintToString(levelsOfChildren(application->pid()));
 }
 
 TEST_F(PulseAppVolumeTest, PlayersAreListedOnceEachAndLaterByTheirApplication) {
