@@ -54,7 +54,7 @@ void waitUntil(const std::function<bool()>& done) {
 void BM_WheelFrameWithA50MBClip(benchmark::State& state) {
     MainQueue main;
     SerialQueue work("bench-previews");
-    ClipWheelWidget wheel(nullptr, &work, &main);
+    ClipWheelWidget wheel({.previews = &work, .main = &main});
     const std::vector<Clip> clips = {textClip(std::string(fiftyMegabytes, 'x')), textClip("short"),
                                      textClip("another")};
     wheel.setModel(ClipWheelModel{clips, 0, 0, false});
@@ -105,7 +105,7 @@ void BM_WheelScrollsThroughFifty4KScreenshots(benchmark::State& state) {
         }
         MainQueue main;
         SerialQueue work("bench-previews");
-        ClipWheelWidget wheel(nullptr, &work, &main);
+        ClipWheelWidget wheel({.previews = &work, .main = &main});
         wheel.setModel(ClipWheelModel{clips, 0, 0, false});
         const double before = residentMegabytes();
         double peak = before;

@@ -1,5 +1,6 @@
 #include "DeferredOverlays.h"
 
+#include "Platform/Concurrency/SerialQueue.h"
 #include "UI/Overlays/AppStripWidget.h"
 #include "UI/Overlays/ClipWheelWidget.h"
 #include "UI/Overlays/HudWidget.h"
@@ -122,7 +123,12 @@ AppStripWidget& DeferredOverlays::stripWidget() {
 
 ClipWheelWidget& DeferredOverlays::wheelWidget() {
     if (!wheelWidget_) {
-        wheelWidget_ = std::make_unique<ClipWheelWidget>(nullptr, previews_, main_);
+        if (main_ != nullptr) {
+            // Not the previews' queue: a frame never waits there behind a screenshot being decoded.
+            wheelDrawing_ = std::make_unique<SerialQueue>("ferlune-wheel");
+        }
+        wheelWidget_ = std::make_unique<ClipWheelWidget>(
+            ClipWheelWidget::Services{.previews = previews_, .main = main_, .drawing = wheelDrawing_.get()});
     }
     return *wheelWidget_;
 }

@@ -20,7 +20,7 @@ class HudWidget;
 class DeferredOverlays {
 public:
     // The clip wheel makes its cards' texts and pictures on `previews` and hands them to `main`; without them, as
-    // it draws.
+    // it draws. With `main`, the wheel's frames are drawn on a queue of their own.
     explicit DeferredOverlays(Executor* previews = nullptr, Executor* main = nullptr);
     ~DeferredOverlays();
 
@@ -49,6 +49,8 @@ private:
 
     Executor* previews_;
     Executor* main_;
+    // Draws the clip wheel's frames; made with the wheel, and outlives it.
+    std::unique_ptr<Executor> wheelDrawing_;
     std::unique_ptr<HudWidget> hudWidget_;
     std::unique_ptr<AppStripWidget> stripWidget_;
     std::unique_ptr<ClipWheelWidget> wheelWidget_;

@@ -1,16 +1,15 @@
 #include "ClipWheelWidget.h"
 
-#include "HudWidget.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Desktop/DesktopEntry.h"
 #include "UI/Controls/IconProvider.h"
 
+#include <QBackingStore>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QtGui/qguiapplication_platform.h>
@@ -27,36 +26,8 @@ namespace ferlune {
 
 namespace {
 
-constexpr int padding = 14;
-constexpr double panelRadius = 28;
-constexpr double cardRadius = 18;
-constexpr double imageRadius = 10;
-constexpr int headerHeight = 16 + 18;
-constexpr int footerHeight = 18 + 14;
-constexpr double iconSize = 28;
-constexpr double cardPadding = 14;
-constexpr double columnSpacing = 12;
-// Around a card's face, for the antialiased edge of its border.
-constexpr double faceMargin = 2;
-
-const QColor panelColour(30, 30, 34);
 const QColor textColour(Qt::white);
-const QColor secondaryColour(255, 255, 255, 150);
-const QColor accentColour(10, 132, 255);
-const QColor pastedColour(48, 209, 88);
 const QColor starColour(255, 204, 0);
-
-QFont fontOf(int pixels, QFont::Weight weight) {
-    QFont font;
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
-}
-
-QColor withAlpha(QColor colour, double alpha) {
-    colour.setAlphaF(static_cast<float>(colour.alphaF() * alpha));
-    return colour;
-}
 
 // A compositor owns the _NET_WM_CM_S0 selection; without one the X server draws transparent pixels black.
 bool compositorRunning() {
@@ -80,20 +51,6 @@ bool compositorRunning() {
 
 double lerp(double a, double b, double t) {
     return a + (b - a) * t;
-}
-
-// A transparent pixmap of `size` device-independent pixels at `ratio`.
-QPixmap blankPixmap(QSizeF size, qreal ratio) {
-    QPixmap pixmap(std::max(1, static_cast<int>(std::ceil(size.width() * ratio))),
-                   std::max(1, static_cast<int>(std::ceil(size.height() * ratio))));
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    return pixmap;
-}
-
-// The text and picture fonts of a card.
-QFont cardFont(bool focused) {
-    return focused ? fontOf(15, QFont::Medium) : fontOf(13, QFont::Normal);
 }
 
 } // namespace
@@ -146,17 +103,20 @@ double ClipWheelWidget::Motion::valueAt(double time) {
     return lerp(from, to, curve.valueForProgress(progress));
 }
 
-ClipWheelWidget::ClipWheelWidget(QWidget* parent, Executor* previews, Executor* main, const Clock* clock)
-    : OverlayPanel(parent), ownMain_(main == nullptr ? std::make_unique<MainQueue>() : nullptr),
-      frames_(main != nullptr ? main : ownMain_.get()), clock_(clock != nullptr ? clock : &SystemClock::shared()),
+ClipWheelWidget::ClipWheelWidget() : ClipWheelWidget(Services{}) {}
+
+ClipWheelWidget::ClipWheelWidget(Services services, QWidget* parent)
+    : OverlayPanel(parent), ownMain_(services.main == nullptr ? std::make_unique<MainQueue>() : nullptr),
+      frames_(services.main != nullptr ? services.main : ownMain_.get()),
+      clock_(services.clock != nullptr ? services.clock : &SystemClock::shared()),
       fade_(new QPropertyAnimation(this, "windowOpacity", this)),
       // The largest picture a card draws (a focused card's), at the screen's pixel density.
-      previews_(QSize(static_cast<int>(cardWidth), 120) * (qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0),
-                previews, main, [this] {
-                    fitted_.clear();
-                    dropFaces();
-                    requestFrame();
-                }) {
+      previews_(QSize(static_cast<int>(ClipWheelFrame::cardWidth), 120) *
+                    (qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0),
+                services.previews, services.main, [this] { lookChanged(); }),
+      drawing_(services.main != nullptr ? services.drawing : nullptr),
+      away_(drawing_ != nullptr ? std::make_shared<ClipWheelFrame>() : nullptr),
+      self_(std::make_shared<ClipWheelWidget*>(this)) {
     setFixedSize(panelWidth, panelHeight);
     translucent_ = compositorRunning();
     // A spring that settles with a slight overshoot.
@@ -169,6 +129,10 @@ ClipWheelWidget::ClipWheelWidget(QWidget* parent, Executor* previews, Executor* 
 
 ClipWheelWidget::~ClipWheelWidget() {
     frame_.cancel();
+}
+
+std::size_t ClipWheelWidget::facesDrawn() const {
+    return here_.facesDrawn() + (away_ ? away_->facesDrawn() : 0);
 }
 
 double ClipWheelWidget::frameInterval() const {
@@ -190,10 +154,51 @@ void ClipWheelWidget::drawFrame() {
     framePending_ = false;
     lastFrame_ = clock_->now();
     advance(lastFrame_);
-    update();
+    if (drawing_ != nullptr) {
+        drawAway();
+    } else {
+        update();
+    }
     if (glide_.running || pastedEase_.running) {
         requestFrame();
     }
+}
+
+void ClipWheelWidget::drawAway() {
+    if (inFlight_) {
+        drawAgain_ = true;
+        return;
+    }
+    inFlight_ = true;
+    drawAgain_ = false;
+    std::weak_ptr<ClipWheelWidget*> weak = self_;
+    drawing_->async(
+        [weak, main = frames_, frame = away_, snapshot = snapshot(devicePixelRatioF()), hidings = hidings_]() mutable {
+            QImage image = frame->draw(snapshot);
+            main->async([weak, snapshot = std::move(snapshot), image = std::move(image), hidings]() mutable {
+                if (auto self = weak.lock()) {
+                    (*self)->frameDrawn(std::move(snapshot), std::move(image), hidings);
+                }
+            });
+        });
+}
+
+void ClipWheelWidget::frameDrawn(ClipWheelFrame::Snapshot snapshot, QImage image, std::uint64_t hidings) {
+    inFlight_ = false;
+    if (hidings == hidings_) {
+        // The screen shows the frame before, if any: only what changed since is copied.
+        const QRegion changed = drawn_ ? snapshot.changedFrom(drawn_->snapshot) : QRegion(rect());
+        drawn_ = Drawn{std::move(snapshot), std::move(image)};
+        update(changed);
+    }
+    if (drawAgain_) {
+        drawAway();
+    }
+}
+
+void ClipWheelWidget::lookChanged() {
+    ++look_;
+    requestFrame();
 }
 
 void ClipWheelWidget::advance(double now) {
@@ -228,8 +233,8 @@ void ClipWheelWidget::setModel(const ClipWheelModel& model) {
     }
     if (!sameCards) {
         previews_.keepOnly(model_.clips);
-        fitted_.clear();
-        dropFaces();
+        // What the cards show is new.
+        ++look_;
     }
     if (model_.pasted && !wasPasted) {
         pastedEase_.begin(0, 1, now);
@@ -245,6 +250,9 @@ void ClipWheelWidget::settle() {
     pastedEase_.running = false;
     position_ = static_cast<double>(model_.selected);
     pastedLook_ = model_.pasted ? 1 : 0;
+    if (drawing_ != nullptr) {
+        drawAway();
+    }
     update();
 }
 
@@ -315,28 +323,13 @@ QString ClipWheelWidget::imageFallback(const Clip& clip) {
     return !clip.item.isText() && preview.ready && preview.thumbnail.isNull() ? tr("Image") : QString();
 }
 
-const QString& ClipWheelWidget::fitted(const Clip& clip, bool focused, int width) {
-    const auto key = std::make_pair(clip.id.string(), focused);
-    auto found = fitted_.find(key);
-    if (found == fitted_.end()) {
-        found =
-            fitted_.emplace(key, HudWidget::fitLines(shownText(clip), cardFont(focused), width, focused ? 5 : 2)).first;
-    }
-    return found->second;
-}
-
-QRectF ClipWheelWidget::cardArea() const {
-    return QRectF(padding, padding + headerHeight, panelWidth - 2 * padding,
-                  panelHeight - 2 * padding - headerHeight - footerHeight);
-}
-
-QPixmap ClipWheelWidget::sourceIcon(const Clip& clip) {
+QImage ClipWheelWidget::sourceIcon(const Clip& clip) {
     const std::string key = clip.source.value_or(std::string());
     auto found = icons_.find(key);
     if (found != icons_.end()) {
         return found->second;
     }
-    const int size = static_cast<int>(iconSize);
+    const int size = ClipWheelFrame::iconSize;
     QPixmap icon;
     if (clip.source) {
         if (auto entry = DesktopEntry::read(*clip.source); entry && !entry->icon.empty()) {
@@ -346,219 +339,88 @@ QPixmap ClipWheelWidget::sourceIcon(const Clip& clip) {
     if (icon.isNull()) {
         icon = IconProvider::symbol(QStringLiteral("doc.on.clipboard"), 20, textColour);
     }
-    return icons_.emplace(key, icon).first->second;
+    return icons_.emplace(key, icon.toImage()).first->second;
 }
 
 void ClipWheelWidget::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange ||
         event->type() == QEvent::FontChange) {
-        fitted_.clear();
-        dropFaces();
-        requestFrame();
+        lookChanged();
     }
     OverlayPanel::changeEvent(event);
 }
 
-void ClipWheelWidget::dropFaces() {
-    faces_.clear();
-    chrome_ = QPixmap();
+void ClipWheelWidget::hideEvent(QHideEvent* event) {
+    // Shown again, the wheel may show other cards: it starts with none of the frames drawn before.
+    drawn_.reset();
+    ++hidings_;
+    OverlayPanel::hideEvent(event);
 }
 
-const QPixmap& ClipWheelWidget::chrome(qreal ratio) {
-    if (!chrome_.isNull() && chrome_.devicePixelRatio() == ratio) {
-        return chrome_;
+ClipWheelFrame::Snapshot ClipWheelWidget::snapshot(qreal ratio) {
+    if (titleSymbol_.isNull()) {
+        titleSymbol_ = IconProvider::symbol(QStringLiteral("doc.on.clipboard"), 16, textColour).toImage();
+        star_ = IconProvider::symbol(QStringLiteral("star.fill"), 11, starColour).toImage();
     }
-    chrome_ = blankPixmap(size(), ratio);
-    QPainter painter(&chrome_);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF panel = QRectF(rect()).adjusted(padding, padding, -padding, -padding);
-    QPainterPath shape;
-    shape.addRoundedRect(panel, panelRadius, panelRadius);
-    if (translucent_) {
-        // A soft shadow below the panel, in the margin around it.
-        for (int ring = padding; ring > 0; ring -= 2) {
-            QPainterPath shadow;
-            shadow.addRoundedRect(panel.adjusted(-ring, -ring + 8, ring, ring + 8), panelRadius + ring,
-                                  panelRadius + ring);
-            painter.fillPath(shadow, QColor(0, 0, 0, static_cast<int>(90.0 / padding)));
+    ClipWheelFrame::Snapshot made;
+    made.size = QSizeF(size());
+    made.ratio = ratio;
+    made.translucent = translucent_;
+    made.title = tr("Clipboard");
+    made.titleSymbol = titleSymbol_;
+    made.star = star_;
+    made.counter = counterText();
+    made.footer = footerText();
+    made.pasted = model_.pasted;
+    made.pastedLook = pastedLook_;
+    made.look = look_;
+    for (const Card& card : cards()) {
+        const Clip& clip = model_.clips[card.index];
+        ClipWheelFrame::Content content;
+        content.id = clip.id.string();
+        content.isText = clip.item.isText();
+        content.icon = sourceIcon(clip);
+        if (content.isText) {
+            content.text = shownText(clip);
+            content.characters = card.focused ? characterCount(clip) : QString();
+        } else {
+            content.picture = previews_.preview(clip).thumbnail;
+            content.fallback = imageFallback(clip);
         }
-        painter.fillPath(shape, withAlpha(panelColour, 0.94));
-    } else {
-        painter.fillRect(rect(), panelColour);
+        made.cards.push_back(ClipWheelFrame::Card{.placement = card.placement,
+                                                  .focused = card.focused,
+                                                  .pinned = card.pinned,
+                                                  .content = std::move(content)});
     }
-    painter.setPen(QPen(withAlpha(Qt::white, 0.12), 1));
-    painter.drawPath(shape);
-
-    // The header's title with its symbol.
-    const QRectF header(panel.left() + 22, panel.top() + 16, panel.width() - 44, 18);
-    painter.drawPixmap(QPointF(header.left(), header.top() + 1),
-                       IconProvider::symbol(QStringLiteral("doc.on.clipboard"), 16, textColour));
-    painter.setFont(fontOf(13, QFont::DemiBold));
-    painter.setPen(textColour);
-    painter.drawText(header.adjusted(22, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, tr("Clipboard"));
-    return chrome_;
+    return made;
 }
 
 void ClipWheelWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // The density of what is painted on: the screen's, or a picture's when the wheel is rendered into one.
-    const qreal ratio = painter.paintEngine()->paintDevice()->devicePixelRatioF();
-    painter.drawPixmap(QPointF(0, 0), chrome(ratio));
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF panel = QRectF(rect()).adjusted(padding, padding, -padding, -padding);
-
-    // The position. The desktop fonts' digits are all one width, so the counter does not jitter as it counts.
-    const QRectF header(panel.left() + 22, panel.top() + 16, panel.width() - 44, 18);
-    painter.setFont(fontOf(13, QFont::Medium));
-    painter.setPen(secondaryColour);
-    painter.drawText(header, Qt::AlignRight | Qt::AlignVCenter, counterText());
-
-    // The cards, clipped to their area.
-    const QRectF area = cardArea();
-    painter.save();
-    painter.setClipRect(area);
-    for (const Card& card : cards()) {
-        paintCard(painter, card, area.center(), ratio);
-    }
-    painter.restore();
-
-    // Footer.
-    painter.setFont(fontOf(12, QFont::Medium));
-    painter.setPen(model_.pasted ? pastedColour : secondaryColour);
-    painter.drawText(QRectF(panel.left(), panel.bottom() - footerHeight, panel.width(), footerHeight - 14),
-                     Qt::AlignHCenter | Qt::AlignBottom, footerText());
-}
-
-void ClipWheelWidget::paintCard(QPainter& painter, const Card& card, const QPointF& centre, qreal ratio) {
-    const Placement& place = card.placement;
-    painter.save();
-    painter.setOpacity(place.opacity);
-    painter.translate(centre.x(), centre.y() + place.offset);
-    const double radians = place.tiltDegrees * M_PI / 180;
-    // A rotation about the card's horizontal axis seen from `perspectiveDistance` away.
-    const QTransform tilt(1, 0, 0, 0, std::cos(radians), -std::sin(radians) / perspectiveDistance, 0, 0, 1);
-    painter.setTransform(tilt, true);
-    painter.scale(place.scale, place.scale);
-    const QRectF box(-cardWidth / 2, -place.height / 2, cardWidth, place.height);
-    const double pasted = card.focused ? pastedLook_ : 0;
-    // A card at rest is one picture; one changing its height or easing into the pasted look has its background
-    // drawn as it is now.
-    const bool atRest = place.height == (card.focused ? focusedCardHeight : cardHeight) && (pasted == 0 || pasted == 1);
-    if (!atRest) {
-        paintBacking(painter, box, card.focused, pasted);
-    }
-    const Face& drawn = face(card, atRest ? 1 + static_cast<int>(pasted) : 0, ratio);
-    painter.drawPixmap(box.topLeft() - QPointF(faceMargin, faceMargin), drawn.content);
-    if (!drawn.picture.isNull() && !drawn.pictureInContent) {
-        // A focused card gliding in is shorter than at rest, and its picture with it.
-        const QRectF content =
-            box.adjusted(cardPadding + iconSize + columnSpacing, cardPadding, -cardPadding, -cardPadding);
-        const double maxHeight = std::min(card.focused ? 120.0 : 50.0, content.height());
-        const QSizeF size = drawn.pictureSize.scaled(QSizeF(content.width(), maxHeight), Qt::KeepAspectRatio);
-        const double shrink = size.width() / drawn.pictureSize.width();
-        painter.translate(box.topLeft() + drawn.pictureOrigin);
-        if (shrink < 1) {
-            painter.scale(shrink, shrink);
-        }
-        painter.drawPixmap(QPointF(), drawn.picture);
-    }
-    painter.restore();
-}
-
-void ClipWheelWidget::paintBacking(QPainter& painter, const QRectF& box, bool focused, double pasted) {
-    QPainterPath shape;
-    shape.addRoundedRect(box, cardRadius, cardRadius);
-    if (focused) {
-        painter.fillPath(shape, withAlpha(accentColour, lerp(0.16, 0.35, pasted)));
-        painter.setPen(QPen(withAlpha(accentColour, 0.7), 1.5));
-        painter.drawPath(shape);
-    } else {
-        painter.fillPath(shape, withAlpha(textColour, 0.05));
-    }
-}
-
-const ClipWheelWidget::Face& ClipWheelWidget::face(const Card& card, int backing, qreal ratio) {
-    if (ratio != faceRatio_) {
-        faces_.clear();
-        faceRatio_ = ratio;
-    }
-    const Clip& clip = model_.clips[card.index];
-    const auto key = std::make_tuple(clip.id.string(), card.focused, card.pinned, backing);
-    auto found = faces_.find(key);
-    if (found != faces_.end()) {
-        return found->second;
-    }
-    // The face of the card at rest, from its top left corner.
-    const QRectF box(0, 0, cardWidth, card.focused ? focusedCardHeight : cardHeight);
-    Face made;
-    made.content = blankPixmap(box.size() + QSizeF(2 * faceMargin, 2 * faceMargin), ratio);
-    QPainter painter(&made.content);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.translate(faceMargin, faceMargin);
-    if (backing != 0) {
-        paintBacking(painter, box, card.focused, backing - 1);
-    }
-
-    // Icon column: the source application's icon (or the clipboard), a star under a favourite's.
-    const QRectF inner = box.adjusted(cardPadding, cardPadding, -cardPadding, -cardPadding);
-    const QPixmap icon = sourceIcon(clip);
-    QRectF iconBox(inner.left(), inner.top(), iconSize, iconSize);
-    QSizeF fittedSize = icon.deviceIndependentSize().scaled(iconBox.size(), Qt::KeepAspectRatio);
-    QRectF iconRect(QPointF(), fittedSize);
-    iconRect.moveCenter(iconBox.center());
-    painter.drawPixmap(iconRect, icon, QRectF(icon.rect()));
-    if (card.pinned) {
-        const QPixmap star = IconProvider::symbol(QStringLiteral("star.fill"), 11, starColour);
-        painter.drawPixmap(QPointF(iconBox.center().x() - 5.5, iconBox.bottom() + 6), star);
-    }
-    paintContent(painter, clip, inner.adjusted(iconSize + columnSpacing, 0, 0, 0), card.focused, made);
-    if (backing != 0 && !made.picture.isNull()) {
-        painter.drawPixmap(made.pictureOrigin, made.picture);
-        made.pictureInContent = true;
-    }
-    painter.end();
-    ++facesDrawn_;
-    return faces_.emplace(key, std::move(made)).first->second;
-}
-
-void ClipWheelWidget::paintContent(QPainter& painter, const Clip& clip, const QRectF& box, bool focused, Face& made) {
-    if (clip.item.isText()) {
-        const QString& text = fitted(clip, focused, static_cast<int>(box.width()));
-        painter.setFont(cardFont(focused));
-        painter.setPen(textColour);
-        QRectF used;
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, text, &used);
-        if (focused) {
-            painter.setFont(fontOf(11, QFont::Normal));
-            painter.setPen(secondaryColour);
-            painter.drawText(box.adjusted(0, used.height() + 4, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                             characterCount(clip));
-        }
+    const QPaintDevice* device = painter.paintEngine()->paintDevice();
+    const qreal ratio = device->devicePixelRatioF();
+    const bool onScreen = backingStore() != nullptr && device == backingStore()->paintDevice();
+    const bool drawnAtRatio = drawn_ && drawn_->snapshot.ratio == ratio;
+    const auto copyDrawn = [&] {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPointF(0, 0), drawn_->image);
+    };
+    // On screen, while the next frame is on its way, the latest one drawn stands in for it.
+    if (drawnAtRatio && onScreen && (inFlight_ || framePending_)) {
+        copyDrawn();
         return;
     }
-    const QImage& image = previews_.preview(clip).thumbnail;
-    if (image.isNull()) {
-        painter.setFont(cardFont(focused));
-        painter.setPen(textColour);
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, imageFallback(clip));
+    const ClipWheelFrame::Snapshot now = snapshot(ratio);
+    if (drawnAtRatio && drawn_->snapshot.drawsTheSameAs(now)) {
+        copyDrawn();
         return;
     }
-    // The picture with its rounded corners, at the size it has at rest.
-    const double maxHeight = std::min(focused ? 120.0 : 50.0, box.height());
-    made.pictureSize = QSizeF(image.size()).scaled(QSizeF(box.width(), maxHeight), Qt::KeepAspectRatio);
-    made.pictureOrigin = box.topLeft();
-    made.picture = blankPixmap(made.pictureSize, painter.device()->devicePixelRatioF());
-    QPainter picture(&made.picture);
-    picture.setRenderHint(QPainter::Antialiasing);
-    picture.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF target(QPointF(), made.pictureSize);
-    QPainterPath clipShape;
-    clipShape.addRoundedRect(target, imageRadius, imageRadius);
-    picture.setClipPath(clipShape);
-    picture.drawImage(target, image);
+    // The screen shows none of the frames drawn: the next one is copied whole.
+    if (onScreen) {
+        drawn_.reset();
+    }
+    here_.paint(painter, now);
 }
 
 } // namespace ferlune

@@ -1,20 +1,20 @@
 #pragma once
 
 #include "ClipPreviews.h"
+#include "ClipWheelFrame.h"
 #include "OverlayPanel.h"
 #include "Platform/Clipboard/ClipWheelView.h"
 #include "Platform/Concurrency/Executor.h"
 
 #include <QEasingCurve>
-#include <QPixmap>
+#include <QImage>
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
-class QPainter;
 class QPropertyAnimation;
 
 namespace ferlune {
@@ -22,36 +22,24 @@ namespace ferlune {
 class Clock;
 
 // The clip wheel's window: a header with the position, a drum of up to five cards (the focused clip large in the
-// middle, its neighbours above and below tilted away) and a footer that says what lifting the finger does.
+// middle, its neighbours above and below tilted away) and a footer that says what lifting the finger does. The
+// glide is timed here, on the main thread; its pictures are drawn by ClipWheelFrame on a drawing queue, and a
+// repaint copies the latest one.
 class ClipWheelWidget final : public OverlayPanel, public ClipWheelView {
 public:
-    static constexpr int panelWidth = 460;
-    static constexpr int panelHeight = 430;
+    static constexpr int panelWidth = ClipWheelFrame::panelWidth;
+    static constexpr int panelHeight = ClipWheelFrame::panelHeight;
     // The vertical spacing unit of the cards.
     static constexpr double rowHeight = 92;
-    static constexpr double cardWidth = 400;
-    static constexpr double focusedCardHeight = 150;
-    static constexpr double cardHeight = 78;
+    static constexpr double focusedCardHeight = ClipWheelFrame::focusedCardHeight;
+    static constexpr double cardHeight = ClipWheelFrame::cardHeight;
     // Cards this many places or more from the focused one are not drawn.
     static constexpr int cardReach = 3;
-    // Distance of the eye from the cards, in pixels, for their tilt.
-    static constexpr double perspectiveDistance = 420;
     static constexpr int glideMilliseconds = 320;
     static constexpr int pastedMilliseconds = 150;
 
-    // How one card is drawn, `distance` places from the focused one (fractional while the cards glide).
-    struct Placement {
-        double height = 0;
-        double scale = 1;
-        // Rotation about the horizontal axis through the card's centre.
-        double tiltDegrees = 0;
-        // Of the card's centre from the centre of the cards' area.
-        double offset = 0;
-        double opacity = 1;
-        int stacking = 0;
-
-        friend bool operator==(const Placement&, const Placement&) = default;
-    };
+    // How one card is drawn, `distance` places from the focused one.
+    using Placement = ClipWheelFrame::Placement;
     static Placement placement(double distance);
 
     struct Card {
@@ -61,11 +49,21 @@ public:
         bool pinned = false;
     };
 
-    // The cards' texts and pictures are made on `previews` and handed to `main`; without them, as they are drawn.
-    // The glide's frames are timed by `clock` and scheduled on `main`, at most one per refresh of the screen;
-    // without them, on the system clock and the Qt main thread.
-    explicit ClipWheelWidget(QWidget* parent = nullptr, Executor* previews = nullptr, Executor* main = nullptr,
-                             const Clock* clock = nullptr);
+    struct Services {
+        // The cards' texts and pictures are made on `previews` and handed to `main`; without them, as they are
+        // drawn.
+        Executor* previews = nullptr;
+        // The glide's frames are timed by `clock` and scheduled on `main`, at most one per refresh of the screen;
+        // without them, on the system clock and the Qt main thread.
+        Executor* main = nullptr;
+        const Clock* clock = nullptr;
+        // Where the frames are drawn, to be handed to `main` and copied to the screen; without it (or `main`),
+        // each repaint draws its frame itself.
+        Executor* drawing = nullptr;
+    };
+
+    ClipWheelWidget();
+    explicit ClipWheelWidget(Services services, QWidget* parent = nullptr);
     ~ClipWheelWidget() override;
 
     void setModel(const ClipWheelModel& model) override;
@@ -93,17 +91,22 @@ public:
     void settle();
     // Whether the wheel is drawn with translucent corners and shadow (a compositor runs) or opaque.
     bool isTranslucent() const { return translucent_; }
-    // How many card faces have been drawn since the wheel was made: a face is drawn once per clip and look and
-    // then reused by every repaint.
-    std::size_t facesDrawn() const { return facesDrawn_; }
+    // How many card faces have been drawn since the wheel was made, here and on the drawing queue: a face is drawn
+    // once per clip and look and then reused by every frame.
+    std::size_t facesDrawn() const;
+    // How many frames repaints drew themselves rather than copying one drawn on the drawing queue.
+    std::size_t framesDrawnInRepaints() const { return here_.framesDrawn(); }
     // Whether a repaint is scheduled for the next frame.
     bool isFramePending() const { return framePending_; }
+    // Whether a frame is being drawn on the drawing queue.
+    bool isFrameInFlight() const { return inFlight_; }
     // Seconds between two repaints at most: the refresh interval of the wheel's screen.
     double frameInterval() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // A value easing from `from` to `to` over `seconds` from `start`.
@@ -119,34 +122,18 @@ private:
         // The value at `time`; stops the motion once it has arrived.
         double valueAt(double time);
     };
-    // What a card shows on its face, drawn once at the screen's pixel density and then drawn under the card's tilt.
-    struct Face {
-        // The icon column and the text, in the card's own coordinates from its top left corner, outside it a margin
-        // of `faceMargin`; on a card at rest also its rounded background and its picture.
-        QPixmap content;
-        bool pictureInContent = false;
-        // A picture clip's picture with its rounded corners, at the size it has on a card at rest.
-        QPixmap picture;
-        QSizeF pictureSize;
-        QPointF pictureOrigin;
-    };
-
-    QRectF cardArea() const;
-    // The panel, its shadow and the header's title: the same on every paint.
-    const QPixmap& chrome(qreal ratio);
-    void paintCard(QPainter& painter, const Card& card, const QPointF& centre, qreal ratio);
-    // `backing`: 0 for the content alone, 1 with a background at rest, 2 with the pasted card's background.
-    const Face& face(const Card& card, int backing, qreal ratio);
-    static void paintBacking(QPainter& painter, const QRectF& box, bool focused, double pasted);
-    void paintContent(QPainter& painter, const Clip& clip, const QRectF& box, bool focused, Face& face);
-    QPixmap sourceIcon(const Clip& clip);
-    // The text fitted to a card's lines, kept per clip and look.
-    const QString& fitted(const Clip& clip, bool focused, int width);
-    // Forgets the drawn faces; the next paint draws them again.
-    void dropFaces();
+    // What the wheel shows now, to be drawn at `ratio`.
+    ClipWheelFrame::Snapshot snapshot(qreal ratio);
+    QImage sourceIcon(const Clip& clip);
+    // What the cards show may have changed: their faces are drawn again.
+    void lookChanged();
     // Asks for one repaint at the next frame; repeated asks before it come to one.
     void requestFrame();
     void drawFrame();
+    // Hands the drawing queue a snapshot of the wheel now; one in flight at a time, the latest state after it.
+    void drawAway();
+    // `hidings`: how often the wheel had been hidden when the frame was asked for.
+    void frameDrawn(ClipWheelFrame::Snapshot snapshot, QImage image, std::uint64_t hidings);
     // Brings the glide and the paste's easing to `now`.
     void advance(double now);
 
@@ -165,15 +152,28 @@ private:
     DelayedTask frame_;
     double lastFrame_ = -1e9;
     QPropertyAnimation* fade_;
-    std::map<std::string, QPixmap> icons_;
+    std::map<std::string, QImage> icons_;
+    QImage titleSymbol_;
+    QImage star_;
     ClipPreviews previews_;
-    // Fitted texts by clip id and look (focused or not).
-    std::map<std::pair<std::string, bool>, QString> fitted_;
-    // Faces by clip id, look (focused or not), favourite mark and backing, all at `faceRatio_`.
-    std::map<std::tuple<std::string, bool, bool, int>, Face> faces_;
-    qreal faceRatio_ = 0;
-    std::size_t facesDrawn_ = 0;
-    QPixmap chrome_;
+    std::uint64_t look_ = 0;
+    // Draws the frames of repaints that have none ready to copy, on the main thread.
+    ClipWheelFrame here_;
+    // Draws the frames on the drawing queue; a frame in flight keeps it after the widget has gone.
+    Executor* drawing_;
+    std::shared_ptr<ClipWheelFrame> away_;
+    bool inFlight_ = false;
+    // The wheel changed while a frame was in flight: another follows it.
+    bool drawAgain_ = false;
+    struct Drawn {
+        ClipWheelFrame::Snapshot snapshot;
+        QImage image;
+    };
+    // The latest frame drawn on the drawing queue since the wheel was last hidden.
+    std::optional<Drawn> drawn_;
+    std::uint64_t hidings_ = 0;
+    // Lets frames coming back from the drawing queue know whether the widget is still there.
+    std::shared_ptr<ClipWheelWidget*> self_;
 };
 
 } // namespace ferlune

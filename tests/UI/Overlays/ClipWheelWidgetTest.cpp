@@ -1,19 +1,25 @@
 #include "UI/Overlays/ClipWheelWidget.h"
 #include "Platform/Clipboard/ClipWheelHUD.h"
+#include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/ManualScheduler.h"
+#include "Platform/Concurrency/SerialQueue.h"
 #include "UI/UiTestApp.h"
 #include "UI/ViewTestSupport.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QTextBoundaryFinder>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace ferlune {
 namespace {
@@ -145,7 +151,7 @@ TEST_F(ClipWheelWidgetTest, TheFocusedCardIsDrawnInTheMiddleWithItsNeighboursApa
 TEST_F(ClipWheelWidgetTest, LargeClipsArePreviewedOnceOffTheDrawingThreadAtTheSizeTheyAreDrawn) {
     ManualScheduler work;
     ManualScheduler main;
-    ClipWheelWidget bigWheel(nullptr, &work, &main);
+    ClipWheelWidget bigWheel({.previews = &work, .main = &main});
     const std::string fifty = "  the start " + std::string(50'000'000, 'x');
     QImage picture(3840, 2160, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
@@ -299,7 +305,7 @@ protected:
 
 TEST_F(ClipWheelWidgetTest, RepaintsAtMostOncePerRefreshAndRestsWhenNothingMoves) {
     ManualScheduler main;
-    ClipWheelWidget paced(nullptr, nullptr, &main, &main);
+    ClipWheelWidget paced({.main = &main, .clock = &main});
     const std::vector<Clip> clips = texts(6);
     paced.setModel(ClipWheelModel{clips, 0, 0, false});
     paced.show();
@@ -342,6 +348,141 @@ TEST_F(ClipWheelWidgetTest, RepaintsAtMostOncePerRefreshAndRestsWhenNothingMoves
     ASSERT_NE(focused, cards.end());
     EXPECT_LT(focused->placement.offset, 0) << "half-way, the focused card is still on its way to the middle";
     paced.hide();
+}
+
+// Four text clips and a picture.
+std::vector<Clip> mixedClips() {
+    std::vector<Clip> clips;
+    for (int i = 0; i < 4; ++i) {
+        clips.push_back(Clip{Uuid::random(), ClipItem::text("clip " + std::to_string(i)), std::nullopt, 0});
+    }
+    clips.push_back(Clip{Uuid::random(), ClipItem::image(pngOf(screenshotLike({320, 200}))), std::nullopt, 0});
+    return clips;
+}
+
+// The same clips drawn by a wheel that draws its own frames.
+QImage drawnHere(const ClipWheelModel& model) {
+    ClipWheelWidget here;
+    here.setModel(model);
+    here.settle();
+    return here.grab().toImage();
+}
+
+TEST_F(ClipWheelWidgetTest, RepaintsCopyTheFramesDrawnOnTheDrawingQueue) {
+    ManualScheduler main;
+    ManualScheduler drawing;
+    ClipWheelWidget away({.main = &main, .clock = &main, .drawing = &drawing});
+    const std::vector<Clip> clips = mixedClips();
+    const ClipWheelModel model{clips, 1, 4, false};
+    away.setModel(model);
+    main.runPending();
+    EXPECT_TRUE(away.isFrameInFlight());
+    EXPECT_EQ(away.facesDrawn(), 0u) << "nothing is drawn on the main queue";
+    drawing.runPending();
+    EXPECT_EQ(away.facesDrawn(), 3u) << "the faces are drawn with the frame";
+    main.runPending();
+    EXPECT_FALSE(away.isFrameInFlight());
+
+    const QImage copied = away.grab().toImage();
+    EXPECT_EQ(away.framesDrawnInRepaints(), 0u) << "the frame drawn for now is copied";
+    EXPECT_EQ(copied, drawnHere(model)) << "and looks as one drawn in the repaint";
+
+    // On screen, a glide of many frames: every repaint copies the latest frame, none draws one.
+    PaintCounter counter(away);
+    away.show();
+    main.runPending();
+    drawing.runPending();
+    main.runPending();
+    drainEvents();
+    const std::size_t drawnInRepaints = away.framesDrawnInRepaints();
+    const int paintsBefore = counter.paints;
+    // The frame drawn comes back just before the next is due, which is drawn before the window repaints.
+    for (std::size_t selected : {3, 2, 1, 0, 1, 2}) {
+        away.setModel(ClipWheelModel{clips, 1, selected, false});
+        for (int frame = 0; frame < 4; ++frame) {
+            drawing.runPending();
+            main.advance(away.frameInterval());
+            drainEvents();
+        }
+    }
+    main.advance(1);
+    // The frame in flight, and the one at rest after it.
+    while (drawing.runPending() + main.runPending() > 0) {
+    }
+    drainEvents();
+    EXPECT_GT(counter.paints - paintsBefore, 20);
+    EXPECT_EQ(away.framesDrawnInRepaints(), drawnInRepaints);
+    // Repaints copy only what changed since the frame before; the screen shows the whole wheel where it came to
+    // rest. The screen's picture is without alpha: the wheel drawn here is put on black likewise.
+    const QImage atRest = drawnHere(ClipWheelModel{clips, 1, 2, false});
+    QImage onBlack(atRest.size(), QImage::Format_RGB32);
+    onBlack.setDevicePixelRatio(atRest.devicePixelRatio());
+    onBlack.fill(Qt::black);
+    QPainter(&onBlack).drawImage(QPointF(), atRest);
+    EXPECT_EQ(away.screen()->grabWindow(away.winId()).toImage().convertToFormat(QImage::Format_RGB32), onBlack);
+    away.hide();
+}
+
+TEST_F(ClipWheelWidgetTest, AWheelGoneWithAFrameInFlightIsLeftAlone) {
+    // Gone before its frame was drawn, and after, before the frame came back.
+    for (const bool drawnBeforeGone : {false, true}) {
+        SCOPED_TRACE(drawnBeforeGone);
+        ManualScheduler main;
+        ManualScheduler drawing;
+        auto doomed = std::make_unique<ClipWheelWidget>(
+            ClipWheelWidget::Services{.main = &main, .clock = &main, .drawing = &drawing});
+        doomed->setModel(ClipWheelModel{mixedClips(), 0, 4, false});
+        main.runPending();
+        ASSERT_TRUE(doomed->isFrameInFlight());
+        if (drawnBeforeGone) {
+            drawing.runPending();
+        }
+        doomed.reset();
+        drawing.runPending();
+        EXPECT_EQ(main.runPending(), 1u) << "the frame comes back to no one";
+    }
+}
+
+TEST_F(ClipWheelWidgetTest, AFrameAskedForBeforeHidingIsNotShownAfter) {
+    ManualScheduler main;
+    ManualScheduler drawing;
+    ClipWheelWidget away({.main = &main, .clock = &main, .drawing = &drawing});
+    PaintCounter counter(away);
+    away.setModel(ClipWheelModel{mixedClips(), 0, 0, false});
+    away.show();
+    main.runPending();
+    drainEvents();
+    ASSERT_TRUE(away.isFrameInFlight());
+    away.hide();
+    drawing.runPending();
+    main.runPending();
+
+    // Shown with other cards, before their frame is drawn: the first repaint draws them itself.
+    away.setModel(ClipWheelModel{texts(2), 0, 0, false});
+    const std::size_t drawnInRepaints = away.framesDrawnInRepaints();
+    const int paints = counter.paints;
+    away.show();
+    drainEvents();
+    ASSERT_GT(counter.paints, paints);
+    EXPECT_EQ(away.framesDrawnInRepaints(), drawnInRepaints + 1) << "not the frame of the cards shown before";
+    away.hide();
+}
+
+TEST_F(ClipWheelWidgetTest, FramesDrawnOnAThreadOfTheirOwnLookAsDrawnHere) {
+    MainQueue main;
+    SerialQueue drawing("test-wheel");
+    ClipWheelWidget away({.main = &main, .drawing = &drawing});
+    const ClipWheelModel model{mixedClips(), 2, 1, false};
+    away.setModel(model);
+    away.settle();
+    QElapsedTimer waited;
+    waited.start();
+    while (away.isFramePending() || away.isFrameInFlight()) {
+        ASSERT_LT(waited.elapsed(), 10'000) << "no frame came back";
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    EXPECT_EQ(away.grab().toImage(), drawnHere(model));
+    EXPECT_EQ(away.framesDrawnInRepaints(), 0u);
 }
 
 TEST(ClipPreviews, CountsCharactersAcrossSlicesAsInOnePiece) {

@@ -1,5 +1,7 @@
 #include "Platform/Clipboard/ClipWheelHUD.h"
+#include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/ManualScheduler.h"
+#include "Platform/Concurrency/SerialQueue.h"
 #include "Support/RequireService.h"
 #include "UI/Overlays/ClipWheelWidget.h"
 #include "UI/UiTestApp.h"
@@ -8,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QScreen>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -79,6 +83,45 @@ TEST(ClipWheelX11, ClicksGoThroughTheWheelToTheWindowBelow) {
     }));
     EXPECT_EQ(presses, 1);
     XDestroyWindow(display, below);
+    XCloseDisplay(display);
+}
+
+// On a real X server the window shows the frames drawn on the drawing queue, ending where the glide comes to rest.
+TEST(ClipWheelX11, TheWindowShowsTheFramesDrawnOnTheDrawingQueue) {
+    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr, "X server");
+    uiTestApp();
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    std::vector<Clip> clips;
+    for (int i = 0; i < 5; ++i) {
+        clips.push_back(Clip{Uuid::random(), ClipItem::text("clip " + std::to_string(i)), std::nullopt, 0});
+    }
+    MainQueue main;
+    SerialQueue drawing("test-wheel");
+    ClipWheelWidget view({.main = &main, .drawing = &drawing});
+    view.setModel(ClipWheelModel{clips, 1, 0, false});
+    view.orderFront();
+    ASSERT_TRUE(waitFor(display, [&] {
+        XWindowAttributes state{};
+        return XGetWindowAttributes(display, static_cast<Window>(view.winId()), &state) &&
+               state.map_state == IsViewable;
+    }));
+    XRaiseWindow(display, static_cast<Window>(view.winId()));
+    ClipWheelWidget here;
+    here.setModel(ClipWheelModel{clips, 1, 3, false});
+    here.settle();
+    // Without a compositor the wheel is opaque, so the window's pixels are the frame's.
+    ASSERT_FALSE(view.isTranslucent());
+    const QImage expected = here.grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    view.setModel(ClipWheelModel{clips, 1, 3, false});
+    const auto shown = [&] {
+        return view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_TRUE(
+        waitFor(display, [&] { return !view.isFramePending() && !view.isFrameInFlight() && shown() == expected; }));
+    EXPECT_LE(view.framesDrawnInRepaints(), 1u) << "at most the first repaint after showing draws its own frame";
+    view.orderOut();
     XCloseDisplay(display);
 }
 
