@@ -3,6 +3,7 @@
 #include "UI/Controls/Names.h"
 #include "UI/Controls/Style.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -39,12 +40,40 @@ void TrackpadPreview::setState(const LiveSnapshot& live, const Feel& feel, EnumS
     if (live == live_ && feel == feel_ && activeSlots == activeSlots_ && showZones == showZones_) {
         return;
     }
+    // Only the touches moved: the pad's picture stays, and only where a touch was or is now is drawn again.
+    const bool touchesOnly = feel == feel_ && activeSlots == activeSlots_ && showZones == showZones_ &&
+                             live.width == live_.width && live.height == live_.height &&
+                             live.activeEdge == live_.activeEdge;
+    const QRegion before = touchesOnly ? touchArea(live_) : QRegion();
+    if (live.note != live_.note) {
+        setAccessibleDescription(explanation(live.note));
+    }
     live_ = live;
     feel_ = feel;
     activeSlots_ = activeSlots;
     showZones_ = showZones;
-    setAccessibleDescription(explanation(live_.note));
-    update();
+    if (touchesOnly) {
+        update(before.united(touchArea(live_)));
+    } else {
+        update();
+    }
+}
+
+QRegion TrackpadPreview::touchArea(const LiveSnapshot& live) const {
+    const QRectF canvas = fitted(QRectF(rect()), live.width, live.height);
+    QRegion area;
+    if (canvas.isEmpty()) {
+        return area;
+    }
+    const double sx = canvas.width() / live.width;
+    const double sy = canvas.height() / live.height;
+    // The ring's pen and the antialiasing reach a little beyond the touch's diameter.
+    const double reach = touchDiameter / 2 + 3;
+    for (const TouchPoint& touch : live.touches) {
+        const QPointF centre = canvas.topLeft() + QPointF(touch.x * sx, (live.height - touch.y) * sy);
+        area += QRectF(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach).toAlignedRect();
+    }
+    return area;
 }
 
 QRectF TrackpadPreview::fitted(const QRectF& bounds, double widthMM, double heightMM) {
@@ -59,6 +88,12 @@ QRectF TrackpadPreview::fitted(const QRectF& bounds, double widthMM, double heig
 
 void TrackpadPreview::draw(QPainter& p, const QRectF& canvas, const LiveSnapshot& live, const Feel& feel,
                            EnumSet<Slot> activeSlots, bool showZones, const QPalette& palette) {
+    drawPad(p, canvas, live, feel, activeSlots, showZones, palette);
+    drawTouches(p, canvas, live, feel, palette);
+}
+
+void TrackpadPreview::drawPad(QPainter& p, const QRectF& canvas, const LiveSnapshot& live, const Feel& feel,
+                              EnumSet<Slot> activeSlots, bool showZones, const QPalette& palette) {
     // A device that reported no size has no scale; drawing it would divide by zero.
     if (!(live.width > 0) || !(live.height > 0) || canvas.isEmpty()) {
         return;
@@ -146,6 +181,20 @@ void TrackpadPreview::draw(QPainter& p, const QRectF& canvas, const LiveSnapshot
         }
     }
 
+    p.restore();
+}
+
+void TrackpadPreview::drawTouches(QPainter& p, const QRectF& canvas, const LiveSnapshot& live, const Feel& feel,
+                                  const QPalette& palette) {
+    if (!(live.width > 0) || !(live.height > 0) || canvas.isEmpty() || live.touches.empty()) {
+        return;
+    }
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(canvas.topLeft());
+    const double sx = canvas.width() / live.width;
+    const double sy = canvas.height() / live.height;
+    const QColor accent = Style::graphicAccent(palette);
     for (const TouchPoint& touch : live.touches) {
         const QPointF centre(touch.x * sx, (live.height - touch.y) * sy);
         p.setBrush(touch.majorAxis > feel.palmThreshold ? QColor(255, 149, 0) : accent);
@@ -157,9 +206,36 @@ void TrackpadPreview::draw(QPainter& p, const QRectF& canvas, const LiveSnapshot
     p.restore();
 }
 
+TrackpadPreview::PadLook TrackpadPreview::padLook(qreal ratio) const {
+    return PadLook{.size = size(),
+                   .ratio = ratio,
+                   .palette = palette().cacheKey(),
+                   .width = live_.width,
+                   .height = live_.height,
+                   .activeEdge = live_.activeEdge,
+                   .feel = feel_,
+                   .activeSlots = activeSlots_,
+                   .showZones = showZones_};
+}
+
 void TrackpadPreview::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    draw(p, fitted(QRectF(rect()), live_.width, live_.height), live_, feel_, activeSlots_, showZones_, palette());
+    // The density of what is painted on: the screen's, or a picture's when the preview is rendered into one.
+    const qreal ratio = p.paintEngine()->paintDevice()->devicePixelRatioF();
+    const QRectF canvas = fitted(QRectF(rect()), live_.width, live_.height);
+    const PadLook look = padLook(ratio);
+    if (padDrawn_ != look) {
+        pad_ = QPixmap((QSizeF(size()) * ratio).toSize());
+        pad_.setDevicePixelRatio(ratio);
+        pad_.fill(Qt::transparent);
+        QPainter padPainter(&pad_);
+        drawPad(padPainter, canvas, live_, feel_, activeSlots_, showZones_, palette());
+        padPainter.end();
+        padDrawn_ = look;
+        ++padsDrawn_;
+    }
+    p.drawPixmap(QPointF(0, 0), pad_);
+    drawTouches(p, canvas, live_, feel_, palette());
 }
 
 } // namespace ferlune

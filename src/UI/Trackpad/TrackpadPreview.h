@@ -6,13 +6,19 @@
 #include "GestureCore/Slot.h"
 
 #include <QPalette>
+#include <QPixmap>
+#include <QRegion>
 #include <QWidget>
+
+#include <optional>
 
 namespace ferlune {
 
 // The trackpad drawn to scale: the pad, optionally the zones the gesture engine uses (the active part of each
 // edge and the four corner areas, lit by which slots have an action and which edge is being slid on), and the
-// live touches, palms in orange. A pure function of its four inputs; it keeps nothing between frames.
+// live touches, palms in orange. What it shows is a pure function of its four inputs. The pad and its zones are
+// kept as a picture while they stay the same, so that a frame in which only the touches moved draws the touches
+// on that picture, in the small area they left and entered.
 class TrackpadPreview : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +32,11 @@ public:
     // palette is the application's). A pad without a size draws nothing.
     static void draw(QPainter& painter, const QRectF& canvas, const LiveSnapshot& live, const Feel& feel,
                      EnumSet<Slot> activeSlots, bool showZones, const QPalette& palette = QPalette());
+    // The two layers of draw(): the pad with its zones, and the touches over it.
+    static void drawPad(QPainter& painter, const QRectF& canvas, const LiveSnapshot& live, const Feel& feel,
+                        EnumSet<Slot> activeSlots, bool showZones, const QPalette& palette);
+    static void drawTouches(QPainter& painter, const QRectF& canvas, const LiveSnapshot& live, const Feel& feel,
+                            const QPalette& palette);
     // The largest rectangle of the pad's aspect ratio centred in `bounds`; empty for a pad without a size.
     static QRectF fitted(const QRectF& bounds, double widthMM, double heightMM);
 
@@ -33,14 +44,37 @@ public:
 
     QSize sizeHint() const override { return {240, 148}; }
 
+    // How many times the pad and its zones have been drawn, for the tests: once per look, not once per frame.
+    int padsDrawn() const { return padsDrawn_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What the pad's picture shows besides the widget's size: everything but the touches.
+    struct PadLook {
+        QSize size;
+        qreal ratio = 0;
+        qint64 palette = 0;
+        double width = 0;
+        double height = 0;
+        std::optional<Edge> activeEdge;
+        Feel feel;
+        EnumSet<Slot> activeSlots;
+        bool showZones = true;
+        friend bool operator==(const PadLook&, const PadLook&) = default;
+    };
+    PadLook padLook(qreal ratio) const;
+    // Where the touches of `live` are drawn in the widget, each with its ring.
+    QRegion touchArea(const LiveSnapshot& live) const;
+
     LiveSnapshot live_;
     Feel feel_;
     EnumSet<Slot> activeSlots_;
     bool showZones_ = true;
+    QPixmap pad_;
+    std::optional<PadLook> padDrawn_;
+    int padsDrawn_ = 0;
 };
 
 } // namespace ferlune

@@ -142,6 +142,44 @@ TEST_F(TrackpadPreviewTest, WidgetKeepsAspectAndReadsTheNote) {
     EXPECT_EQ(r, QRectF(50, 0, 200, 100));
 }
 
+TEST_F(TrackpadPreviewTest, MovingTouchesAreDrawnOnThePadKeptFromBefore) {
+    TrackpadPreview preview;
+    preview.resize(200, 100);
+    active.insert(Slot::edgeLeft);
+    live.touches = {TouchPoint{1, 30, 25, 4}};
+    preview.setState(live, feel, active, true);
+    static_cast<void>(preview.grab());
+    ASSERT_EQ(preview.padsDrawn(), 1);
+    for (const double x : {40.0, 50.0, 60.0}) {
+        live.touches[0].x = x;
+        preview.setState(live, feel, active, true);
+        static_cast<void>(preview.grab());
+    }
+    EXPECT_EQ(preview.padsDrawn(), 1) << "the pad is drawn once while only the touches move";
+
+    // The same picture as the whole drawing, on the window's background as the widget is shown.
+    const QImage shown = preview.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage whole(200, 100, QImage::Format_ARGB32);
+    whole.fill(preview.palette().window().color());
+    {
+        QPainter p(&whole);
+        TrackpadPreview::draw(p, QRectF(0, 0, 200, 100), live, feel, active, true, preview.palette());
+    }
+    int differing = 0;
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            differing += near(at(shown, x, y), at(whole, x, y)) ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+
+    // A slide lights its edge: the pad is drawn again.
+    live.activeEdge = Edge::left;
+    preview.setState(live, feel, active, true);
+    static_cast<void>(preview.grab());
+    EXPECT_EQ(preview.padsDrawn(), 2);
+}
+
 TEST_F(TrackpadPreviewTest, RendersLiveDrawing) {
     TrackpadPreview preview;
     LiveSnapshot snapshot;
