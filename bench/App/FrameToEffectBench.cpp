@@ -28,6 +28,7 @@
 #include "TracingExecutor.h"
 
 #include "App/DeferredOverlays.h"
+#include "App/Linux/HeapPolicy.h"
 #include "App/Linux/LinuxDesktop.h"
 #include "App/Sim/SimDesktop.h"
 #include "Core/Coordinator.h"
@@ -597,11 +598,12 @@ int run(int argc, char** argv, const Options& options) {
             &application, [] { QApplication::quit(); }, Qt::QueuedConnection);
     };
     // Under callgrind the program runs some fifty times slower: at a quarter of the recorded speed it still keeps
-    // up with the frames, so that slides are not turned into bursts; the plays are some five seconds apart (see
-    // hooks.pause).
+    // up with the frames, so that slides are not turned into bursts. The plays are some three seconds apart, five
+    // under callgrind (see hooks.pause), so that the frames without an effect at the start of a play are not
+    // charged with the on-screen display of the play before hiding.
     QTimer::singleShot(0, [&] {
         source.play(options.loops, hooks, options.underCallgrind() ? callgrindSlowdown : 1,
-                    options.underCallgrind() ? 2 : 0);
+                    options.underCallgrind() ? 2 : 0.1);
     });
     QApplication::exec();
     const Memory used = memory();
@@ -727,7 +729,8 @@ int run(int argc, char** argv, const Options& options) {
     std::printf("  wake-ups per frame by thread:");
     for (const auto& [name, count] : quiet.switchesByThread) {
         if (count > 0) {
-            std::printf(" %s %.2f", name.c_str(), per(static_cast<double>(count), quiet.frames));
+            std::printf(" %s %.3f (%lld)", name.c_str(), per(static_cast<double>(count), quiet.frames),
+                        static_cast<long long>(count));
         }
     }
     std::printf("\n");
@@ -865,6 +868,8 @@ int countInstructions(const Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the program does.
+    ferlune::returnLargeBlocksToTheSystem();
     const auto options = parse(argc, argv);
     if (!options) {
         return 2;

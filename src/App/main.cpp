@@ -1,6 +1,7 @@
 // The project's own headers come first: Qt's keyword macros ("slots") would otherwise rewrite names in them.
 #include "App/AppDelegate.h"
 #include "App/LegacyMigration.h"
+#include "App/Linux/HeapPolicy.h"
 #include "App/Linux/LinuxDesktop.h"
 #include "App/MarketingShots.h"
 #include "App/ProgramQueues.h"
@@ -230,6 +231,7 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
 } // namespace
 
 int main(int argc, char** argv) {
+    ferlune::returnLargeBlocksToTheSystem();
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments.push_back(QString::fromLocal8Bit(argv[i]));
