@@ -62,6 +62,9 @@ struct BusyMain::State {
     std::unique_ptr<PermissionMonitor> permission;
     std::unique_ptr<LoginItem> login;
     std::unique_ptr<AppDelegate> delegate;
+    // A stand-in for the browser in front: the tab keys the slides post go to it, as they would to the browser,
+    // not to the settings window.
+    QWidget front;
     std::vector<Clip> clips;
     std::size_t selected = 0;
     QTimer wheelSteps;
@@ -73,6 +76,7 @@ BusyMain::BusyMain(Parts parts) : parts_(parts), state_(std::make_unique<State>(
 
 BusyMain::~BusyMain() {
     state_->wheelSteps.stop();
+    state_->front.hide();
     parts_.wheel.orderOut();
     // The window goes with the delegate, before the services it shows.
     state_->delegate.reset();
@@ -116,6 +120,12 @@ std::optional<std::string> BusyMain::start() {
         parts_.wheel.setModel(ClipWheelModel{state.clips, 0, state.selected, false});
     });
     s.wheelSteps.start(wheelStepMS);
+
+    // Clear of the settings window (centred on the screen) and the wheel, so that neither is covered.
+    s.front.setWindowTitle(QStringLiteral("Firefox ESR"));
+    s.front.setGeometry(0, 0, 200, 100);
+    s.front.show();
+    s.front.activateWindow();
     return std::nullopt;
 }
 
