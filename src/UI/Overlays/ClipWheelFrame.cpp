@@ -41,10 +41,6 @@ QColor withAlpha(QColor colour, double alpha) {
     return colour;
 }
 
-double lerp(double a, double b, double t) {
-    return a + (b - a) * t;
-}
-
 // The pixels of `size` device-independent pixels at `ratio`, at least one.
 QSize pixelSize(QSizeF size, qreal ratio) {
     return QSize(std::max(1, static_cast<int>(std::ceil(size.width() * ratio))),
@@ -256,7 +252,7 @@ void ClipWheelFrame::paintBacking(QPainter& painter, const QRectF& box, bool foc
     QPainterPath shape;
     shape.addRoundedRect(box, cardRadius, cardRadius);
     if (focused) {
-        painter.fillPath(shape, withAlpha(accentColour, lerp(0.16, 0.35, pasted)));
+        painter.fillPath(shape, withAlpha(accentColour, std::lerp(0.16, 0.35, pasted)));
         painter.setPen(QPen(withAlpha(accentColour, 0.7), 1.5));
         painter.drawPath(shape);
     } else {

@@ -49,10 +49,6 @@ bool compositorRunning() {
     return owner && owner->owner != XCB_NONE;
 }
 
-double lerp(double a, double b, double t) {
-    return a + (b - a) * t;
-}
-
 } // namespace
 
 ClipWheelWidget::Placement ClipWheelWidget::placement(double distance) {
@@ -74,12 +70,12 @@ ClipWheelWidget::Placement ClipWheelWidget::placement(double distance) {
     const Stop& b = stops[upper];
     const double sign = distance < 0 ? -1 : 1;
     Placement place;
-    place.height = lerp(a.height, b.height, t);
-    place.scale = lerp(a.scale, b.scale, t);
+    place.height = std::lerp(a.height, b.height, t);
+    place.scale = std::lerp(a.scale, b.scale, t);
     // Cards above tilt their top edge away, cards below their bottom edge.
-    place.tiltDegrees = -sign * lerp(a.tilt, b.tilt, t);
-    place.offset = sign * lerp(a.offset, b.offset, t);
-    place.opacity = lerp(a.opacity, b.opacity, t);
+    place.tiltDegrees = -sign * std::lerp(a.tilt, b.tilt, t);
+    place.offset = sign * std::lerp(a.offset, b.offset, t);
+    place.opacity = std::lerp(a.opacity, b.opacity, t);
     place.stacking = 10 - static_cast<int>(std::lround(away));
     return place;
 }
@@ -100,7 +96,7 @@ double ClipWheelWidget::Motion::valueAt(double time) {
         running = false;
         return to;
     }
-    return lerp(from, to, curve.valueForProgress(progress));
+    return std::lerp(from, to, curve.valueForProgress(progress));
 }
 
 ClipWheelWidget::ClipWheelWidget() : ClipWheelWidget(Services{}) {}
