@@ -50,6 +50,22 @@ inline bool serverRunning() {
     return std::getenv("PULSE_SERVER") != nullptr && run("info").has_value();
 }
 
+// Makes `sink` the default output and waits until the server says it is. PipeWire's session manager picks the
+// default after the request and, busy with a sink made a moment before, may keep the former one: the request is
+// made again until the choice holds. False when it never does.
+inline bool makeDefaultSink(const std::string& sink) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        run("set-default-sink " + sink);
+        for (int look = 0; look < 5; ++look) {
+            if (run("get-default-sink").value_or("") == sink + "\n") {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    return false;
+}
+
 // The properties of a sound card's device, which only hardware carries.
 inline const std::string cardProperties = "device.api=alsa device.class=sound";
 
@@ -77,7 +93,7 @@ public:
     explicit NullSink(std::string name) : name_(std::move(name)) {
         module_ = loadModule("module-null-sink sink_name=" + name_ + " channels=2 channel_map=front-left,front-right");
         if (module_ >= 0) {
-            run("set-default-sink " + name_);
+            makeDefaultSink(name_);
         }
     }
     ~NullSink() {

@@ -184,7 +184,7 @@ TEST_F(PulseAppVolumeTest, AfterACrashARecreatedStreamIsPutBackAndStaysBack) {
 TEST_F(PulseAppVolumeTest, ResetKeepsTheUsersOwnDeviceMuteAndBalance) {
     pactl::NullSink hdmi("ferlune_app_volume_hdmi");
     ASSERT_TRUE(hdmi.loaded());
-    ASSERT_TRUE(pactl::run("set-default-sink " + sink->name()));
+    ASSERT_TRUE(pactl::makeDefaultSink(sink->name()));
     const std::string streamID = uniqueID("org.example.Tv");
     application = startApplication(streamID);
     ASSERT_TRUE(eventually([&] { return pactl::streamsOf(streamID).size() == 1; }));

@@ -47,7 +47,7 @@ protected:
                                       " channels=2 channel_map=front-left,front-right");
         ASSERT_TRUE(index.has_value());
         module_ = std::stoi(*index);
-        ASSERT_TRUE(pactl::run(std::string("set-default-sink ") + sinkName));
+        ASSERT_TRUE(pactl::makeDefaultSink(sinkName));
         ASSERT_TRUE(pactl::run(std::string("set-sink-volume ") + sinkName + " 50%"));
         ASSERT_TRUE(pactl::run(std::string("set-sink-mute ") + sinkName + " 0"));
         ASSERT_TRUE(eventually([&] { return pulse.watch().listening(); }));
@@ -64,7 +64,8 @@ protected:
             }
             const std::uint64_t before = pulse.exchanges();
             return output.state() == serverState(sink) && pulse.exchanges() == before;
-        })) << "as the server holds it, from its reports";
+        })) << "as the server holds it, from its reports; the server's default: "
+            << pactl::run("get-default-sink").value_or("none");
     }
     void TearDown() override {
         if (module_ >= 0) {
@@ -134,7 +135,7 @@ TEST_F(PulseOutputVolumeTest, FollowsTheDefaultOutputWhenItChanges) {
     const auto other = pactl::run("load-module module-null-sink sink_name=ferlune_media_other");
     ASSERT_TRUE(other.has_value());
     ASSERT_TRUE(pactl::run("set-sink-volume ferlune_media_other 25%"));
-    ASSERT_TRUE(pactl::run("set-default-sink ferlune_media_other"));
+    ASSERT_TRUE(pactl::makeDefaultSink("ferlune_media_other"));
     settle("ferlune_media_other");
     EXPECT_EQ(output.step(true, false)->level, 0.3125);
     EXPECT_EQ(channelVolumes(), (std::vector<long>{32768, 32768})) << "the former default is left alone";
