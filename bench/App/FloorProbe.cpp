@@ -5,11 +5,13 @@
 #include "Platform/Concurrency/Executor.h"
 #include "Platform/Concurrency/SerialQueue.h"
 #include "Platform/Pulse/PulseConnection.h"
+#include "Support/AllocationCounter.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -57,6 +59,7 @@ bool FloorProbe::start() {
     bool ready = false;
     worker_->sync([this, &ready] {
         threadIDs_.insert(currentThreadID());
+        leaveThreadUncounted();
         x_->display = XOpenDisplay(nullptr);
         if (x_->display == nullptr) {
             problem_ = "the floor's X connection could not be opened";
@@ -86,7 +89,18 @@ bool FloorProbe::start() {
         return false;
     }
     threadIDs_.insert(watch_->threadID());
-    thread_ = std::thread([this] { run(); });
+    // The probing thread is the benchmark's too: it is known before anything is counted.
+    std::promise<int> probing;
+    auto probingID = probing.get_future();
+    thread_ = std::thread([this, &probing] {
+        ::pthread_setname_np(::pthread_self(), "bench-probe");
+        leaveThreadUncounted();
+        probing.set_value(currentThreadID());
+        run();
+    });
+    const int id = probingID.get();
+    std::lock_guard lock(mutex_);
+    threadIDs_.insert(id);
     return true;
 }
 
@@ -136,10 +150,6 @@ std::vector<FloorProbe::MainHop> FloorProbe::mainHops() const {
 }
 
 void FloorProbe::run() {
-    {
-        std::lock_guard lock(mutex_);
-        threadIDs_.insert(currentThreadID());
-    }
     std::minstd_rand random(27);
     std::uniform_real_distribution<double> extra(0, jitter);
     for (unsigned probe = 0;; ++probe) {

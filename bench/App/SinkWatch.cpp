@@ -1,5 +1,7 @@
 #include "SinkWatch.h"
 
+#include "Support/AllocationCounter.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <sys/syscall.h>
@@ -67,6 +69,7 @@ bool SinkWatch::start() {
                 asked->self->sinkIndex_ = info->index;
             }
             asked->self->threadID_ = static_cast<int>(::syscall(SYS_gettid));
+            leaveThreadUncounted();
             if (eol != 0 || info == nullptr) {
                 asked->done = true;
                 pa_threaded_mainloop_signal(asked->self->loop_, 0);
