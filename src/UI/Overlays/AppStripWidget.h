@@ -3,6 +3,12 @@
 #include "OverlayPanel.h"
 #include "Platform/Overlays/AppStripView.h"
 
+#include <QPixmap>
+
+#include <map>
+#include <string>
+#include <tuple>
+
 class QHBoxLayout;
 class QLabel;
 
@@ -19,14 +25,21 @@ public:
     std::optional<Rect> mainScreenVisibleFrame() override { return screenUnderPointer(); }
     void moveTo(Point topLeft) override;
     void orderFront() override;
-    void orderOut() override { hide(); }
+    void orderOut() override;
 
     QLabel* nameLabel() const { return label_; }
     QHBoxLayout* iconRow() const { return row_; }
 
 private:
+    // An icon as drawn at one size and opacity.
+    using IconKey = std::tuple<std::string, int, double>;
+
+    QPixmap iconFor(const std::string& name, int size, double alpha);
+
     QHBoxLayout* row_;
     QLabel* label_;
+    // The icons of the strip on screen: a step draws none of them again.
+    std::map<IconKey, QPixmap> icons_;
 };
 
 } // namespace ferlune

@@ -292,6 +292,37 @@ TEST_F(UiTest, StripIconsKeepTheirProportions) {
     EXPECT_EQ(shown.pixelColor(2, 36), QColor(Qt::red));
 }
 
+TEST_F(UiTest, AStepKeepsTheStripsIconsAndTheNextShowingDrawsThemAgain) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("app.png");
+    const auto paint = [&](Qt::GlobalColor colour) {
+        QImage image(32, 32, QImage::Format_ARGB32);
+        image.fill(colour);
+        ASSERT_TRUE(image.save(path));
+    };
+    paint(Qt::red);
+    const std::string icon = path.toStdString();
+    const std::vector<AppStripView::Item> first{{icon, 72, 1.0}, {"", 44, 0.45}};
+    const std::vector<AppStripView::Item> second{{icon, 44, 0.45}, {"", 72, 1.0}};
+    AppStripWidget view;
+    const auto shown = [&](int index) { return qobject_cast<QLabel*>(view.iconRow()->itemAt(index)->widget()); };
+    view.setContent(first, "One");
+    QLabel* const label = shown(0);
+    const qint64 drawn = label->pixmap().cacheKey();
+    view.setContent(second, "Two");
+    EXPECT_EQ(shown(0), label) << "the labels stay";
+    EXPECT_EQ(shown(0)->size(), QSize(44, 44));
+    view.setContent(first, "One");
+    EXPECT_EQ(shown(0)->pixmap().cacheKey(), drawn) << "an icon already drawn at that size is not drawn again";
+
+    // Changed while the strip was away: shown as it is now.
+    paint(Qt::blue);
+    view.orderOut();
+    view.setContent(first, "One");
+    EXPECT_EQ(shown(0)->pixmap().toImage().pixelColor(36, 36), QColor(Qt::blue));
+}
+
 // What happens to a window: mapped, unmapped, raised, moved.
 class WindowEvents : public QObject {
 public:
