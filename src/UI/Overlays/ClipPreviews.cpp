@@ -1,6 +1,7 @@
 #include "ClipPreviews.h"
 
 #include "Platform/Concurrency/Executor.h"
+#include "Platform/Desktop/DesktopEntry.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -61,9 +62,15 @@ qsizetype ClipPreviews::countCharacters(std::string_view utf8) {
     return count;
 }
 
-ClipPreviews::Preview ClipPreviews::make(const ClipItem& item, QSize thumbnailSize) {
+ClipPreviews::Preview ClipPreviews::make(const Clip& clip, QSize thumbnailSize) {
     Preview preview;
     preview.ready = true;
+    if (clip.source) {
+        if (const auto entry = DesktopEntry::read(*clip.source)) {
+            preview.sourceIcon = QString::fromStdString(entry->icon);
+        }
+    }
+    const ClipItem& item = clip.item;
     const std::string& bytes = item.bytes();
     if (item.isText()) {
         const std::string_view shown = prefix(bytes, shownBytes);
@@ -94,13 +101,13 @@ const ClipPreviews::Preview& ClipPreviews::preview(const Clip& clip) {
         return found->second;
     }
     if (work_ == nullptr) {
-        return previews_.emplace(key, make(clip.item, thumbnailSize_)).first->second;
+        return previews_.emplace(key, make(clip, thumbnailSize_)).first->second;
     }
     found = previews_.emplace(key, Preview{}).first;
     std::weak_ptr<ClipPreviews*> weak = self_;
     Executor* main = main_;
-    work_->async([weak, main, key, item = clip.item, size = thumbnailSize_] {
-        main->async([weak, key, made = make(item, size)]() mutable {
+    work_->async([weak, main, key, clip, size = thumbnailSize_] {
+        main->async([weak, key, made = make(clip, size)]() mutable {
             auto self = weak.lock();
             if (!self) {
                 return;

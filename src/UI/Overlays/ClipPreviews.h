@@ -18,8 +18,9 @@ namespace ferlune {
 class Executor;
 
 // What the wheel draws of a clip, made once per clip and off the main thread: the start of a text (however long
-// the text) with its number of characters, or an image decoded straight to the size it is drawn at. A clip of
-// many megabytes costs the wheel a few hundred kilobytes and no time on the main thread. Main thread.
+// the text) with its number of characters, or an image decoded straight to the size it is drawn at, and the icon
+// of the application it came from. A clip of many megabytes costs the wheel a few hundred kilobytes and no time on
+// the main thread. Main thread.
 class ClipPreviews {
 public:
     struct Preview {
@@ -30,6 +31,8 @@ public:
         qsizetype characters = 0;
         // The image at most `thumbnailSize`; null for bytes that do not decode.
         QImage thumbnail;
+        // The icon that the desktop entry of the application the clip came from names; empty when there is none.
+        QString sourceIcon;
     };
 
     // How much of a text is shown: more than five lines of a card hold.
@@ -48,7 +51,7 @@ public:
     void keepOnly(const std::vector<Clip>& clips);
     std::size_t count() const { return previews_.size(); }
 
-    static Preview make(const ClipItem& item, QSize thumbnailSize);
+    static Preview make(const Clip& clip, QSize thumbnailSize);
     // The number of user-perceived characters of UTF-8 text, counted a slice at a time.
     static qsizetype countCharacters(std::string_view utf8);
     // The longest start of `utf8` of at most `bytes` bytes that ends between two characters.

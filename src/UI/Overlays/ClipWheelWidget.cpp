@@ -2,7 +2,6 @@
 
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/MainQueue.h"
-#include "Platform/Desktop/DesktopEntry.h"
 #include "UI/Controls/IconProvider.h"
 
 #include <QBackingStore>
@@ -320,22 +319,15 @@ QString ClipWheelWidget::imageFallback(const Clip& clip) {
 }
 
 QImage ClipWheelWidget::sourceIcon(const Clip& clip) {
-    const std::string key = clip.source.value_or(std::string());
-    auto found = icons_.find(key);
+    // The icon's name comes with the preview, read off the main thread; until then the card shows the clipboard's.
+    const QString& name = previews_.preview(clip).sourceIcon;
+    auto found = icons_.find(name);
     if (found != icons_.end()) {
         return found->second;
     }
-    const int size = ClipWheelFrame::iconSize;
-    QPixmap icon;
-    if (clip.source) {
-        if (auto entry = DesktopEntry::read(*clip.source); entry && !entry->icon.empty()) {
-            icon = IconProvider::appIcon(QString::fromStdString(entry->icon), size);
-        }
-    }
-    if (icon.isNull()) {
-        icon = IconProvider::symbol(QStringLiteral("doc.on.clipboard"), 20, textColour);
-    }
-    return icons_.emplace(key, icon.toImage()).first->second;
+    const QPixmap icon = name.isEmpty() ? IconProvider::symbol(QStringLiteral("doc.on.clipboard"), 20, textColour)
+                                        : IconProvider::appIcon(name, ClipWheelFrame::iconSize);
+    return icons_.emplace(name, icon.toImage()).first->second;
 }
 
 void ClipWheelWidget::changeEvent(QEvent* event) {

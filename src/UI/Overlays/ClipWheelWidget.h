@@ -152,7 +152,8 @@ private:
     DelayedTask frame_;
     double lastFrame_ = -1e9;
     QPropertyAnimation* fade_;
-    std::map<std::string, QImage> icons_;
+    // By the icon's name; the clipboard's own under the empty name.
+    std::map<QString, QImage> icons_;
     QImage titleSymbol_;
     QImage star_;
     ClipPreviews previews_;

@@ -9,10 +9,12 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTextBoundaryFinder>
 
 #include <gtest/gtest.h>
@@ -182,6 +184,45 @@ TEST_F(ClipWheelWidgetTest, LargeClipsArePreviewedOnceOffTheDrawingThreadAtTheSi
     bigWheel.setModel(ClipWheelModel{texts(1), 0, 0, false});
     bigWheel.grab();
     EXPECT_EQ(bigWheel.previews().count(), 1u) << "clips no longer shown are forgotten";
+}
+
+TEST_F(ClipWheelWidgetTest, TheSourceApplicationsIconIsLookedUpWithThePreviewOffTheMainThread) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QColor green(0, 200, 0);
+    QImage icon(32, 32, QImage::Format_ARGB32);
+    icon.fill(green);
+    const QString iconPath = dir.filePath("editor.png");
+    ASSERT_TRUE(icon.save(iconPath));
+    const QString entryPath = dir.filePath("editor.desktop");
+    QFile entry(entryPath);
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write(("[Desktop Entry]\nType=Application\nName=Editor\nExec=editor\nIcon=" + iconPath + "\n").toUtf8());
+    entry.close();
+
+    ManualScheduler work;
+    ManualScheduler main;
+    ClipWheelWidget sourced({.previews = &work, .main = &main});
+    const Clip clip{Uuid::random(), ClipItem::text("copied in the editor"), entryPath.toStdString(), 0};
+    sourced.setModel(ClipWheelModel{{clip}, 0, 0, false});
+    const auto showsTheIcon = [&] {
+        const QImage shown = sourced.grab().toImage();
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                if (shown.pixelColor(x, y) == green) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    EXPECT_FALSE(showsTheIcon()) << "the clipboard's symbol until the preview is made";
+    EXPECT_TRUE(sourced.previews().preview(clip).sourceIcon.isEmpty());
+
+    work.runPending();
+    main.runPending();
+    EXPECT_EQ(sourced.previews().preview(clip).sourceIcon, iconPath);
+    EXPECT_TRUE(showsTheIcon());
 }
 
 std::string pngOf(const QImage& picture) {
