@@ -146,6 +146,18 @@ void ClipWheelFrame::keepFor(const Snapshot& snapshot) {
         ratio_ = snapshot.ratio;
         faces_.clear();
     }
+    // Scrolling through a long history would pile up a face for every clip shown: past a few wheels' worth, only
+    // the cards on screen keep theirs.
+    const auto offScreen = [&](const std::string& id) {
+        return std::none_of(snapshot.cards.begin(), snapshot.cards.end(),
+                            [&](const Card& card) { return card.content.id == id; });
+    };
+    if (faces_.size() > keptFaces) {
+        std::erase_if(faces_, [&](const auto& entry) { return offScreen(std::get<0>(entry.first)); });
+    }
+    if (fitted_.size() > keptFaces) {
+        std::erase_if(fitted_, [&](const auto& entry) { return offScreen(entry.first.first); });
+    }
 }
 
 const QImage& ClipWheelFrame::chrome(const Snapshot& snapshot) {

@@ -115,6 +115,11 @@ public:
 
     // How many card faces this object has drawn: one per clip and look, then reused. Any thread.
     std::size_t facesDrawn() const { return facesDrawn_.load(std::memory_order_relaxed); }
+    // The most card faces, and fitted texts, kept for cards off screen and on it together; past it only those on
+    // screen stay.
+    static constexpr std::size_t keptFaces = 32;
+    // How many card faces it keeps now. On the thread that draws.
+    std::size_t facesKept() const { return faces_.size(); }
     // How many times it painted a whole wheel. Any thread.
     std::size_t framesDrawn() const { return framesDrawn_.load(std::memory_order_relaxed); }
 
@@ -131,7 +136,7 @@ private:
         QPointF pictureOrigin;
     };
 
-    // Forgets what was drawn for another look or density.
+    // Forgets what was drawn for another look or density, and past `keptFaces` what is off screen.
     void keepFor(const Snapshot& snapshot);
     // The panel, its shadow and the header's title: the same on every picture.
     const QImage& chrome(const Snapshot& snapshot);

@@ -96,6 +96,7 @@ public:
     std::size_t facesDrawn() const;
     // How many frames repaints drew themselves rather than copying one drawn on the drawing queue.
     std::size_t framesDrawnInRepaints() const { return here_.framesDrawn(); }
+    std::size_t facesKeptInRepaints() const { return here_.facesKept(); }
     // Whether a repaint is scheduled for the next frame.
     bool isFramePending() const { return framePending_; }
     // Whether a frame is being drawn on the drawing queue.

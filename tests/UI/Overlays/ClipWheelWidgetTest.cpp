@@ -331,6 +331,23 @@ TEST_F(ClipWheelWidgetTest, DrawsEachCardFaceOnceAndAgainOnlyForANewLookPaletteO
     }
 }
 
+TEST_F(ClipWheelWidgetTest, ScrollingThroughALongHistoryKeepsAFewWheelsOfFaces) {
+    const std::vector<Clip> clips = texts(200);
+    const auto showFocused = [&](std::size_t selected) {
+        wheel.setModel(ClipWheelModel{clips, 0, selected, false});
+        wheel.settle();
+        wheel.grab();
+    };
+    for (std::size_t selected = 0; selected < clips.size(); ++selected) {
+        showFocused(selected);
+        ASSERT_LE(wheel.facesKeptInRepaints(), ClipWheelFrame::keptFaces + 10) << "at clip " << selected;
+    }
+    // A step back finds the faces of the cards it shows again.
+    const std::size_t before = wheel.facesDrawn();
+    showFocused(clips.size() - 2);
+    EXPECT_EQ(wheel.facesDrawn() - before, 0u);
+}
+
 // Counts the paints a widget receives.
 class PaintCounter : public QObject {
 public:
