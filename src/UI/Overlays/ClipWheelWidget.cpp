@@ -185,6 +185,13 @@ void ClipWheelWidget::frameDrawn(ClipWheelFrame::Snapshot snapshot, QImage image
         const QRegion changed = drawn_ ? snapshot.changedFrom(drawn_->snapshot) : QRegion(rect());
         drawn_ = Drawn{std::move(snapshot), std::move(image)};
         update(changed);
+        // Not with the frame of what it showed before, when one of what it shows now is to follow.
+        if (showWhenDrawn_ &&
+            (!drawAgain_ || drawn_->snapshot.drawsTheSameAs(ClipWheelWidget::snapshot(devicePixelRatioF())))) {
+            showWhenDrawn_ = false;
+            show();
+            raise();
+        }
     }
     if (drawAgain_) {
         drawAway();
@@ -261,18 +268,29 @@ void ClipWheelWidget::orderFront() {
         setWindowOpacity(1.0);
     }
     // A wheel on screen stays mapped and in front, also when a fade was cancelled.
-    if (!QWidget::isVisible()) {
-        show();
-        raise();
+    if (QWidget::isVisible()) {
+        return;
     }
+    if (drawing_ != nullptr && !(drawn_ && drawn_->snapshot.drawsTheSameAs(snapshot(devicePixelRatioF())))) {
+        // Mapped once a frame of what it shows is drawn on the drawing queue, a few milliseconds on: the main
+        // thread then only copies it, where it would otherwise draw every card and picture itself.
+        showWhenDrawn_ = true;
+        drawAway();
+        return;
+    }
+    show();
+    raise();
 }
 
 void ClipWheelWidget::orderOut() {
+    showWhenDrawn_ = false;
     fade_->stop();
     hide();
 }
 
 void ClipWheelWidget::fadeOut(double seconds) {
+    // Not on screen yet: there is nothing to fade.
+    showWhenDrawn_ = false;
     fade_->stop();
     fade_->setDuration(static_cast<int>(seconds * 1000));
     fade_->setStartValue(windowOpacity());

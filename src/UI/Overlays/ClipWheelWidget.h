@@ -69,7 +69,8 @@ public:
     void setModel(const ClipWheelModel& model) override;
     std::optional<Rect> mainScreenVisibleFrame() override { return screenUnderPointer(); }
     void moveTo(Point topLeft) override;
-    bool isVisible() const override { return QWidget::isVisible(); }
+    // Also while it waits for its first frame to be drawn before it is mapped.
+    bool isVisible() const override { return QWidget::isVisible() || showWhenDrawn_; }
     void orderFront() override;
     void orderOut() override;
     void fadeOut(double seconds) override;
@@ -150,6 +151,8 @@ private:
     Motion glide_;
     Motion pastedEase_;
     bool framePending_ = false;
+    // Shown, and mapped once the frame on its way has been drawn.
+    bool showWhenDrawn_ = false;
     DelayedTask frame_;
     double lastFrame_ = -1e9;
     QPropertyAnimation* fade_;

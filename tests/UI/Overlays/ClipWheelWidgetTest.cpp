@@ -526,6 +526,41 @@ TEST_F(ClipWheelWidgetTest, AFrameAskedForBeforeHidingIsNotShownAfter) {
     away.hide();
 }
 
+TEST_F(ClipWheelWidgetTest, AWheelIsMappedOnceItsFirstFrameIsDrawnAndTheMainThreadOnlyCopiesIt) {
+    ManualScheduler main;
+    ManualScheduler drawing;
+    ClipWheelWidget away({.main = &main, .clock = &main, .drawing = &drawing});
+    const ClipWheelModel model{mixedClips(), 0, 1, false};
+    away.setModel(model);
+    away.orderFront();
+    EXPECT_FALSE(away.QWidget::isVisible()) << "not mapped before its frame is drawn";
+    EXPECT_TRUE(away.isVisible()) << "but shown, as far as the wheel's owner is concerned";
+    drawing.runPending();
+    main.runPending();
+    drainEvents();
+    EXPECT_TRUE(away.QWidget::isVisible());
+    EXPECT_EQ(away.framesDrawnInRepaints(), 0u) << "the first paint copies the frame drawn";
+    away.orderOut();
+
+    // Hidden, or fading out, before its frame is drawn: it never comes to the screen.
+    for (const bool fades : {false, true}) {
+        SCOPED_TRACE(fades);
+        away.setModel(ClipWheelModel{texts(3), 0, 0, false});
+        away.orderFront();
+        if (fades) {
+            away.fadeOut(0.2);
+        } else {
+            away.orderOut();
+        }
+        EXPECT_FALSE(away.isVisible());
+        while (drawing.runPending() + main.runPending() > 0) {
+        }
+        drainEvents();
+        EXPECT_FALSE(away.QWidget::isVisible());
+        away.orderOut();
+    }
+}
+
 TEST_F(ClipWheelWidgetTest, FramesDrawnOnAThreadOfTheirOwnLookAsDrawnHere) {
     MainQueue main;
     SerialQueue drawing("test-wheel");
