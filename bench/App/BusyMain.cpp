@@ -45,6 +45,8 @@ public:
 
     void watch(QWidget& widget) {
         widget.installEventFilter(this);
+        // Its window, also when it is not mapped yet (the clip wheel waits for its first frame).
+        widget.winId();
         if (QWindow* window = widget.windowHandle()) {
             window->installEventFilter(this);
         }
