@@ -8,6 +8,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <iterator>
 
 namespace ferlune {
 namespace {
@@ -224,17 +225,22 @@ void TrackpadPreview::paintEvent(QPaintEvent*) {
     const qreal ratio = p.paintEngine()->paintDevice()->devicePixelRatioF();
     const QRectF canvas = fitted(QRectF(rect()), live_.width, live_.height);
     const PadLook look = padLook(ratio);
-    if (padDrawn_ != look) {
-        pad_ = QPixmap((QSizeF(size()) * ratio).toSize());
-        pad_.setDevicePixelRatio(ratio);
-        pad_.fill(Qt::transparent);
-        QPainter padPainter(&pad_);
+    auto kept = std::find_if(pads_.begin(), pads_.end(), [&](const auto& pad) { return pad.first == look; });
+    if (kept == pads_.end()) {
+        QPixmap pad((QSizeF(size()) * ratio).toSize());
+        pad.setDevicePixelRatio(ratio);
+        pad.fill(Qt::transparent);
+        QPainter padPainter(&pad);
         drawPad(padPainter, canvas, live_, feel_, activeSlots_, showZones_, palette());
         padPainter.end();
-        padDrawn_ = look;
         ++padsDrawn_;
+        if (pads_.size() == keptPads) {
+            pads_.erase(pads_.begin());
+        }
+        pads_.emplace_back(look, std::move(pad));
+        kept = std::prev(pads_.end());
     }
-    p.drawPixmap(QPointF(0, 0), pad_);
+    p.drawPixmap(QPointF(0, 0), kept->second);
     drawTouches(p, canvas, live_, feel_, palette());
 }
 

@@ -10,7 +10,10 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <cstddef>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace ferlune {
 
@@ -72,8 +75,10 @@ private:
     Feel feel_;
     EnumSet<Slot> activeSlots_;
     bool showZones_ = true;
-    QPixmap pad_;
-    std::optional<PadLook> padDrawn_;
+    // The pictures of the latest looks, newest last: a slide lights an edge and its end puts the look back, and
+    // neither draws the pad again.
+    static constexpr std::size_t keptPads = 4;
+    std::vector<std::pair<PadLook, QPixmap>> pads_;
     int padsDrawn_ = 0;
 };
 

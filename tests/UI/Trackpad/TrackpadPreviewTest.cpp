@@ -173,11 +173,19 @@ TEST_F(TrackpadPreviewTest, MovingTouchesAreDrawnOnThePadKeptFromBefore) {
     }
     EXPECT_EQ(differing, 0);
 
-    // A slide lights its edge: the pad is drawn again.
+    // A slide lights its edge: the pad is drawn again; its end puts back the pad kept from before.
     live.activeEdge = Edge::left;
     preview.setState(live, feel, active, true);
     static_cast<void>(preview.grab());
     EXPECT_EQ(preview.padsDrawn(), 2);
+    live.activeEdge.reset();
+    preview.setState(live, feel, active, true);
+    EXPECT_EQ(preview.grab().toImage().convertToFormat(QImage::Format_ARGB32),
+              shown.convertToFormat(QImage::Format_ARGB32));
+    live.activeEdge = Edge::left;
+    preview.setState(live, feel, active, true);
+    static_cast<void>(preview.grab());
+    EXPECT_EQ(preview.padsDrawn(), 2) << "each look is drawn once";
 }
 
 TEST_F(TrackpadPreviewTest, RendersLiveDrawing) {
