@@ -336,9 +336,7 @@ QString ClipWheelWidget::imageFallback(const Clip& clip) {
     return !clip.item.isText() && preview.ready && preview.thumbnail.isNull() ? tr("Image") : QString();
 }
 
-QImage ClipWheelWidget::sourceIcon(const Clip& clip) {
-    // The icon's name comes with the preview, read off the main thread; until then the card shows the clipboard's.
-    const QString& name = previews_.preview(clip).sourceIcon;
+QImage ClipWheelWidget::sourceIcon(const QString& name) {
     auto found = icons_.find(name);
     if (found != icons_.end()) {
         return found->second;
@@ -385,7 +383,9 @@ ClipWheelFrame::Snapshot ClipWheelWidget::snapshot(qreal ratio) {
         ClipWheelFrame::Content content;
         content.id = clip.id.string();
         content.isText = clip.item.isText();
-        content.icon = sourceIcon(clip);
+        // The icon's name comes with the preview, read off the main thread; until then the card shows the
+        // clipboard's.
+        content.icon = sourceIcon(previews_.preview(clip).sourceIcon);
         if (content.isText) {
             content.text = shownText(clip);
             content.characters = card.focused ? characterCount(clip) : QString();

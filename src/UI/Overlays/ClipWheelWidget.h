@@ -126,7 +126,8 @@ private:
     };
     // What the wheel shows now, to be drawn at `ratio`.
     ClipWheelFrame::Snapshot snapshot(qreal ratio);
-    QImage sourceIcon(const Clip& clip);
+    // The icon named by a clip's source application, the clipboard's for none.
+    QImage sourceIcon(const QString& name);
     // What the cards show may have changed: their faces are drawn again.
     void lookChanged();
     // Asks for one repaint at the next frame; repeated asks before it come to one.
