@@ -223,6 +223,8 @@ TEST_F(ClipWheelWidgetTest, TheSourceApplicationsIconIsLookedUpWithThePreviewOff
     main.runPending();
     EXPECT_EQ(sourced.previews().preview(clip).sourceIcon, iconPath);
     EXPECT_TRUE(showsTheIcon());
+    sourced.settle();
+    renderToPng(sourced, QStringLiteral("clip-wheel-source-icon"));
 }
 
 std::string pngOf(const QImage& picture) {

@@ -321,6 +321,7 @@ TEST_F(UiTest, AStepKeepsTheStripsIconsAndTheNextShowingDrawsThemAgain) {
     view.orderOut();
     view.setContent(first, "One");
     EXPECT_EQ(shown(0)->pixmap().toImage().pixelColor(36, 36), QColor(Qt::blue));
+    renderToPng(view, QStringLiteral("app-strip"));
 }
 
 // What happens to a window: mapped, unmapped, raised, moved.
