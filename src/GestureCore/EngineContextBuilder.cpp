@@ -17,29 +17,33 @@ EngineContext buildEngineContext(const Settings& settings, const EngineContextIn
     context.feel = settings.feel;
     context.blocked = inputs.blocked;
 
+    // One profile lookup for the whole context: a switch costs the same with one profile as with hundreds.
+    const AppProfile* profile = settings.findProfile(bundleID);
+    const auto action = [&](Slot slot) -> const ActionConfig& { return settings.action(slot, profile, layer); };
+
     for (Edge edge : allCases<Edge>()) {
-        ActionConfig config = settings.action(slotFor(edge), bundleID, layer);
+        const ActionConfig& config = action(slotFor(edge));
         if (config.kind == ActionKind::appSwitcher && config.targets && !config.targets->empty()) {
             double side = isVertical(edge) ? inputs.height : inputs.width;
             double step = (side - 2 * settings.feel.cornerSizeMM) / static_cast<double>(config.targets->size() + 1);
             context.stepMM.set(edge, std::clamp(step, appSwitcherMinStepMM, appSwitcherMaxStepMM));
         } else {
-            context.stepMM.set(edge, settings.stepMM(edge, bundleID, layer));
+            context.stepMM.set(edge, settings.stepMM(config.kind));
         }
     }
 
-    context.activeSlots = settings.activeSlots(bundleID, layer);
-    if (!inputs.keyboardBacklightUsable) {
-        for (Slot slot : allCases<Slot>()) {
-            if (needs(settings.action(slot, bundleID, layer).kind, DesktopFacility::keyboardLight)) {
-                context.activeSlots.erase(slot);
-            }
+    for (Slot slot : allCases<Slot>()) {
+        const ActionConfig& config = action(slot);
+        if (config.isActive() &&
+            (inputs.keyboardBacklightUsable || !needs(config.kind, DesktopFacility::keyboardLight))) {
+            context.activeSlots.insert(slot);
         }
     }
 
     if (!inputs.tutorialMode) {
+        // Layers hold edges only: a corner's action is its base action.
         for (Corner corner : allCases<Corner>()) {
-            ActionConfig config = settings.action(slotFor(corner), bundleID);
+            const ActionConfig& config = action(slotFor(corner));
             if (config.isActive() && usesHold(config.kind)) {
                 context.holdCorners.insert(corner);
             }

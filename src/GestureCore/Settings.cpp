@@ -84,17 +84,21 @@ const AppProfile* Settings::findProfile(std::optional<std::string_view> bundleID
 }
 
 ActionConfig Settings::action(Slot slot, std::optional<std::string_view> bundleID, Layer layer) const {
+    return action(slot, findProfile(bundleID), layer);
+}
+
+ActionConfig Settings::action(Slot slot, std::optional<std::string_view> bundleID) const {
+    return action(slot, findProfile(bundleID), Layer::base);
+}
+
+const ActionConfig& Settings::action(Slot slot, const AppProfile* profile, Layer layer) const {
     if (layer != Layer::base && isEdge(slot) && general.modifierLayers) {
         const SlotMap& map = layer == Layer::command ? commandLayer : controlLayer;
         if (const ActionConfig* entry = map.find(slot); entry && entry->isActive()) {
             return *entry;
         }
     }
-    return action(slot, bundleID);
-}
-
-ActionConfig Settings::action(Slot slot, std::optional<std::string_view> bundleID) const {
-    if (const AppProfile* profile = findProfile(bundleID)) {
+    if (profile != nullptr) {
         if (const ActionConfig* entry = profile->overrides.find(slot); entry && entry->kind != ActionKind::asUsual) {
             return *entry;
         }
@@ -108,9 +112,10 @@ std::optional<AppProfile> Settings::profile(std::optional<std::string_view> bund
 }
 
 EnumSet<Slot> Settings::activeSlots(std::optional<std::string_view> bundleID, Layer layer) const {
+    const AppProfile* profile = findProfile(bundleID);
     EnumSet<Slot> slots;
     for (Slot slot : allCases<Slot>()) {
-        if (action(slot, bundleID, layer).isActive()) {
+        if (action(slot, profile, layer).isActive()) {
             slots.insert(slot);
         }
     }
@@ -118,7 +123,11 @@ EnumSet<Slot> Settings::activeSlots(std::optional<std::string_view> bundleID, La
 }
 
 double Settings::stepMM(Edge edge, std::optional<std::string_view> bundleID, Layer layer) const {
-    switch (facts(action(slotFor(edge), bundleID, layer).kind).role) {
+    return stepMM(action(slotFor(edge), findProfile(bundleID), layer).kind);
+}
+
+double Settings::stepMM(ActionKind kind) const {
+    switch (facts(kind).role) {
     case ActionRole::level:
         return feel.levelStepMM;
     case ActionRole::overlayStep:

@@ -19,7 +19,8 @@
 namespace ferlune {
 
 // The whole persisted configuration: one plain value, compared by value and copied freely between threads.
-// The resolution queries below run for every touch frame; they keep no cache and walk at most the profile list.
+// The resolution queries below keep no cache and walk at most the profile list; the engine context resolves every
+// slot under one profile lookup.
 struct Settings {
     static constexpr std::int64_t currentVersion = 1;
     // Travel per step of the stepping overlays (favourite applications, clip wheel), whatever the feel says.
@@ -52,11 +53,18 @@ struct Settings {
     // The base action: the first enabled matching profile's override unless absent or asUsual, else the global
     // entry, else none.
     ActionConfig action(Slot slot, std::optional<std::string_view> bundleID) const;
+    // The same, under a profile already found with findProfile (none: the global entries), so that resolving
+    // every slot walks the profile list once.
+    const ActionConfig& action(Slot slot, const AppProfile* profile, Layer layer) const;
     // The first enabled profile for the bundle identifier; never one without an identifier.
     std::optional<AppProfile> profile(std::optional<std::string_view> bundleID) const;
+    // The same profile in place, or none; valid while these settings are.
+    const AppProfile* findProfile(std::optional<std::string_view> bundleID) const;
     EnumSet<Slot> activeSlots(std::optional<std::string_view> bundleID, Layer layer) const;
     // Millimetres of travel per step of the edge's resolved action.
     double stepMM(Edge edge, std::optional<std::string_view> bundleID, Layer layer) const;
+    // Millimetres of travel per step of an action of that kind.
+    double stepMM(ActionKind kind) const;
     // Whether anything uses per-application volume: the panel card, or an appVolume action anywhere in the
     // global slots, the layers or any profile (enabled or not, layers on or not).
     bool usesAppVolume() const;
@@ -78,9 +86,6 @@ struct Settings {
     nlohmann::json toJson() const;
 
     friend bool operator==(const Settings&, const Settings&) = default;
-
-private:
-    const AppProfile* findProfile(std::optional<std::string_view> bundleID) const;
 };
 
 } // namespace ferlune

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace ferlune {
 namespace {
 
@@ -89,6 +91,41 @@ TEST(EngineContextBuilderTest, ApplicationLayerHoldsAndFlicks) {
     EXPECT_TRUE(tutorial.holdCorners.empty());
     EXPECT_TRUE(tutorial.flickEdges.empty());
     EXPECT_EQ(tutorial.activeSlots, s.activeSlots(std::nullopt, Layer::base));
+}
+
+// Among many profiles, every slot of the context comes from the one the front application uses: the first enabled
+// match, never a disabled one before it nor an enabled one after it; an application without one has the globals.
+TEST(EngineContextBuilderTest, EverySlotComesFromTheFirstEnabledProfileAmongMany) {
+    Settings s;
+    s.apps.clear();
+    for (int i = 0; i < 500; ++i) {
+        s.apps.push_back(AppProfile{Uuid::random(), "app" + std::to_string(i), "App", true, {}});
+    }
+    const auto profile = [](bool enabled, ActionKind bottom, ActionKind corner) {
+        AppProfile made{Uuid::random(), "player", "Player", enabled, {}};
+        made.overrides.set(Slot::edgeBottom, ActionConfig(bottom));
+        made.overrides.set(Slot::cornerBottomRight, ActionConfig(corner));
+        made.overrides.set(Slot::cornerTopRight, ActionConfig::none());
+        return made;
+    };
+    s.apps.push_back(profile(false, ActionKind::tabs, ActionKind::lockScreen));
+    s.apps.push_back(profile(true, ActionKind::volume, ActionKind::pushToTalk));
+    s.apps.push_back(profile(true, ActionKind::tabs, ActionKind::lockScreen));
+
+    EngineContextInputs in = surface(120, 75);
+    in.bundleID = "player";
+    const EngineContext c = buildEngineContext(s, in);
+    EXPECT_EQ(c.stepMM.get(Edge::bottom), s.feel.levelStepMM) << "the enabled profile's volume";
+    EXPECT_EQ(c.holdCorners, EnumSet<Corner>{Corner::bottomRight});
+    EXPECT_FALSE(c.activeSlots.contains(Slot::cornerTopRight)) << "the profile turns the corner off";
+    EXPECT_EQ(c.activeSlots, s.activeSlots("player", Layer::base));
+
+    in.bundleID = "stranger";
+    const EngineContext global = buildEngineContext(s, in);
+    EXPECT_EQ(global.activeSlots, s.activeSlots(std::nullopt, Layer::base));
+    EXPECT_EQ(global.stepMM.get(Edge::bottom), s.stepMM(Edge::bottom, std::nullopt, Layer::base));
+    EXPECT_TRUE(global.holdCorners.empty());
+    EXPECT_TRUE(global.activeSlots.contains(Slot::cornerTopRight));
 }
 
 } // namespace
