@@ -296,8 +296,14 @@ void Coordinator::frontmostChanged(const std::optional<RunningApp>& app) {
         std::lock_guard guard(lock_);
         frontApp_ = app ? std::make_shared<const RunningApp>(*app) : nullptr;
     }
-    frontmostName.set(app ? app->localizedName : std::nullopt);
-    frontmostBundleID.set(app ? app->bundleIdentifier : std::nullopt);
+    // Views follow the identifier and read the name beside it: the name goes first, and a focus change within the
+    // same application publishes nothing.
+    std::optional<std::string> name = app ? app->localizedName : std::nullopt;
+    std::optional<std::string> bundleID = app ? app->bundleIdentifier : std::nullopt;
+    if (name != frontmostName.value() || bundleID != frontmostBundleID.value()) {
+        frontmostName.set(std::move(name));
+        frontmostBundleID.set(std::move(bundleID));
+    }
     onTouch([app](Coordinator& c) { c.gestures_.frontApplicationChanged(app); });
 }
 

@@ -126,6 +126,8 @@ public:
 
     Published<LiveSnapshot> live{LiveSnapshot{}};
     Published<TouchInput::Status> touchStatus{TouchInput::Status::notStarted};
+    // The front application, published only when it changes: the name first, then the identifier, so that a view
+    // following the identifier alone sees both and refreshes once per switch.
     Published<std::optional<std::string>> frontmostName;
     Published<std::optional<std::string>> frontmostBundleID;
     Published<bool> tapInstalled{false};

@@ -43,6 +43,8 @@ void PanelPopup::toggle(std::optional<QRect> icon) {
 
 void PanelPopup::openAt(std::optional<QRect> icon) {
     icon_ = icon;
+    // The panel does not follow changes while closed: bring it up to date before measuring it.
+    view_->refreshIfStale();
     fit();
     show();
     raise();

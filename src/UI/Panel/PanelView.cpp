@@ -119,12 +119,14 @@ PanelView::PanelView(Services services, std::function<void()> openSettings, std:
     buildFooter(outer);
     KeyboardFocus::clickOnReturn(this);
 
-    const auto changed = [this](const auto&) { refresh(); };
+    // A hidden panel only notes that it is out of date and catches up when it is shown: an application switch
+    // costs the panel nothing while it is closed. The front application's name is published before its
+    // identifier, so following the identifier alone refreshes once per switch.
+    const auto changed = [this](const auto&) { refreshWhenShown(); };
     subscriptions_.push_back(store_.subscribe(changed));
     subscriptions_.push_back(coordinator_.touchStatus.subscribe(changed));
     subscriptions_.push_back(coordinator_.tapInstalled.subscribe(changed));
     subscriptions_.push_back(coordinator_.frontmostBundleID.subscribe(changed));
-    subscriptions_.push_back(coordinator_.frontmostName.subscribe(changed));
     subscriptions_.push_back(coordinator_.callPresetActive.subscribe(changed));
     subscriptions_.push_back(permission_.trusted.subscribe(changed));
     if (problems_ != nullptr) {
@@ -502,7 +504,28 @@ QPushButton* PanelView::problemButton(int index) const {
     return problemCards_[static_cast<std::size_t>(index)]->findChild<QPushButton*>();
 }
 
+void PanelView::refreshWhenShown() {
+    if (!isVisible()) {
+        stale_ = true;
+        return;
+    }
+    refresh();
+}
+
+void PanelView::refreshIfStale() {
+    if (stale_) {
+        refresh();
+    }
+}
+
+void PanelView::showEvent(QShowEvent* event) {
+    refreshIfStale();
+    QWidget::showEvent(event);
+}
+
 void PanelView::refresh() {
+    stale_ = false;
+    ++refreshes_;
     const Settings& settings = store_.settings();
     const std::optional<std::string>& front = coordinator_.frontmostBundleID.value();
 

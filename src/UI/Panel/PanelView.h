@@ -107,10 +107,16 @@ public:
     TrackpadEditor* editor() const { return editor_; }
     QScrollArea* cardsArea() const { return cards_; }
 
+    // Brings a panel that changed while hidden up to date; its popup calls it before measuring it for showing.
+    void refreshIfStale();
+    // How many times the panel has refreshed (tests and benchmarks: one per change while shown, none while hidden).
+    int refreshCount() const { return refreshes_; }
+
     QSize sizeHint() const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 Q_SIGNALS:
@@ -122,6 +128,7 @@ private:
     void buildCards(const SlotMenuServices& slotMenus);
     void buildFooter(QVBoxLayout* outer);
     void refresh();
+    void refreshWhenShown();
     void showVolumeCard(bool shown);
     void showProblems();
     void showAppIcon();
@@ -162,6 +169,9 @@ private:
     QPushButton* settingsButton_ = nullptr;
     QPushButton* quitButton_ = nullptr;
     std::vector<Subscription> subscriptions_;
+    // Changed while hidden: refreshed when shown next.
+    bool stale_ = false;
+    int refreshes_ = 0;
 };
 
 } // namespace ferlune

@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cmath>
 #include <memory>
 
 namespace ferlune {
@@ -61,6 +62,8 @@ protected:
             ++prompts;
             return typedName;
         };
+        // Shown, as the user sees it: a hidden panel waits to be shown before it follows changes.
+        panel->show();
         return panel;
     }
 
@@ -272,6 +275,46 @@ TEST_F(PanelViewTest, StatusLineSaysWhatTheEdgesDo) {
         EXPECT_EQ(panel->statusLabel()->text(), c.expected) << c.what;
         EXPECT_EQ(panel->profileEdgesLabel()->isVisibleTo(panel.get()), c.profileEnabled) << c.what;
     }
+}
+
+TEST_F(PanelViewTest, ASwitchRefreshesAShownPanelOnceAndAHiddenOneOnlyWhenItOpens) {
+    AppProfile notes;
+    notes.bundleID = "org.example.Notes";
+    notes.name = "Notes";
+    notes.enabled = true;
+    change([&](Settings& s) { s.apps = {notes}; });
+    auto* view = makePanel().release();
+    PanelPopup popup(view);
+    const RunningApp notesApp{.pid = 10, .bundleIdentifier = "org.example.Notes", .localizedName = "Notes"};
+    const RunningApp otherApp{.pid = 11, .bundleIdentifier = "org.example.Other", .localizedName = "Other"};
+
+    popup.openAt(std::nullopt);
+    int before = view->refreshCount();
+    harness.front.activate(notesApp);
+    EXPECT_EQ(view->refreshCount(), before + 1) << "the identifier and the name change together: one refresh";
+    EXPECT_EQ(view->editor()->profile(), notes.id);
+    before = view->refreshCount();
+    harness.front.activate(RunningApp{.pid = 12, .bundleIdentifier = "org.example.Notes", .localizedName = "Notes"});
+    EXPECT_EQ(view->refreshCount(), before) << "another window of the same application";
+
+    popup.close();
+    before = view->refreshCount();
+    harness.front.activate(otherApp);
+    harness.front.activate(notesApp);
+    harness.front.activate(otherApp);
+    change([](Settings& s) { s.feel.levelStepMM = 5; });
+    EXPECT_EQ(view->refreshCount(), before) << "closed, the panel follows nothing";
+    EXPECT_EQ(view->editor()->profile(), notes.id) << "still as last shown";
+
+    popup.openAt(std::nullopt);
+    EXPECT_EQ(view->refreshCount(), before + 1) << "it catches up once when it opens";
+    EXPECT_EQ(view->editor()->bundleID(), "org.example.Other");
+    EXPECT_EQ(view->editor()->profile(), std::nullopt);
+    EXPECT_EQ(view->statusLine(), "Global edges");
+    EXPECT_EQ(view->speedSlider()->value(),
+              static_cast<int>(std::lround((PanelView::sliderSum - 5) * PanelView::sliderScale)));
+    popup.openAt(std::nullopt);
+    EXPECT_EQ(view->refreshCount(), before + 1) << "nothing changed since: no refresh";
 }
 
 TEST_F(PanelViewTest, PresetMenuListsBuiltInsThenOwnPresets) {
