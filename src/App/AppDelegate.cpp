@@ -143,13 +143,8 @@ void AppDelegate::applicationDidFinishLaunching() {
                                           }
                                       }));
     }
-    // The panel, its widgets and its fonts are made on an idle turn after launch (or by a first click before
-    // that): the program is ready without them.
-    s_.main.async(later([](AppDelegate& d) {
-        if (!d.popover_) {
-            d.setupPopover();
-        }
-    }));
+    // The panel, its widgets and its fonts are made by the first click on the icon: a program whose panel is never
+    // opened never holds them.
 
     s_.coordinator.apply(s_.store.settings());
     s_.store.onChange = [this](const Settings& settings) {

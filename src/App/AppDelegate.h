@@ -97,7 +97,7 @@ public:
     void refreshIcon();
 
     StatusItem* statusItem() const { return statusItem_.get(); }
-    // None until the idle turn after launch, or a first click before it, has made it.
+    // None until the first click on the icon has made it.
     QWidget* panel() const { return popover_; }
     QWidget* settingsWindow() const { return settingsWindow_; }
     QWidget* onboardingWindow() const { return onboardingWindow_; }

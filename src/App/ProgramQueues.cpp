@@ -18,16 +18,16 @@ Queues ProgramQueues::queues() {
 }
 
 void ProgramQueues::finish() {
-    audio_.sync([] {});
-    appVolume_.sync([] {});
-    media_.sync([] {});
+    audio_.drain();
+    appVolume_.drain();
+    media_.drain();
     // The media service's answers go on to the now-playing queue: finish those first.
-    mpris_.sync([] {});
-    nowPlaying_.sync([] {});
-    shortcuts_.sync([] {});
+    mpris_.drain();
+    nowPlaying_.drain();
+    shortcuts_.drain();
     // The last favourites saved are written before we go.
-    clipboard_.sync([] {});
-    entries_.sync([] {});
+    clipboard_.drain();
+    entries_.drain();
 }
 
 } // namespace ferlune

@@ -209,8 +209,7 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     const ClipWheelDemoRun demo(defaults, queues.main);
     std::printf("Ferlune is running.\n");
     std::fflush(stdout);
-    // Ready: the on-screen displays are made now, before the first slide needs them.
-    QTimer::singleShot(0, [&desktop] { desktop->warmOverlays(); });
+    // The on-screen displays are made by their first use: a program that never shows one never holds them.
 
     const int status = QApplication::exec();
 

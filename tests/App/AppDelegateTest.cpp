@@ -228,36 +228,24 @@ TEST_F(AppDelegateTest, ClicksOnTheIconToggleThePanel) {
     EXPECT_FALSE(delegate->panel()->isVisible());
 }
 
-// Launch ends with the icon in the tray and touch input running; the panel and its fonts come on the next turn
-// of the event loop, or at once when the icon is clicked before that.
-TEST_F(AppDelegateTest, ThePanelIsMadeAfterLaunchOrByAnEarlyClick) {
+// Launch ends with the icon in the tray and touch input running; the panel and its fonts come with the first click
+// on the icon, never before.
+TEST_F(AppDelegateTest, ThePanelIsMadeByTheFirstClick) {
     Settings done;
     done.general.tutorialDone = true;
-    for (const bool clickFirst : {false, true}) {
-        SCOPED_TRACE(clickFirst ? "clicked before the idle turn" : "made on the idle turn");
-        delegate.reset();
-        SettingsIO::save(done, file);
-        store = std::make_unique<SettingsStore>(file, h.mainQueue, h.mainQueue);
-        permission = std::make_unique<PermissionMonitor>([] { return true; }, h.mainQueue);
-        trayHost.here = true;
-        delegate = std::make_unique<AppDelegate>(services([] {}));
-        delegate->applicationDidFinishLaunching();
-        ASSERT_NE(tray, nullptr) << "the icon is there at launch";
-        EXPECT_EQ(h.coordinator->touchStatus.value(), TouchInput::Status::running);
-        EXPECT_EQ(delegate->panel(), nullptr) << "launch does not wait for the panel";
-        if (clickFirst) {
-            tray->click();
-            ASSERT_NE(delegate->panel(), nullptr);
-            EXPECT_TRUE(delegate->panel()->isVisible());
-        }
-        QWidget* const made = delegate->panel();
-        settle();
-        ASSERT_NE(delegate->panel(), nullptr);
-        EXPECT_EQ(delegate->panel()->isVisible(), clickFirst);
-        if (clickFirst) {
-            EXPECT_EQ(delegate->panel(), made) << "the idle turn does not make a second panel";
-        }
-    }
+    launch(true, true, done);
+    ASSERT_NE(tray, nullptr) << "the icon is there at launch";
+    EXPECT_EQ(h.coordinator->touchStatus.value(), TouchInput::Status::running);
+    advance(AppDelegate::trayWait + 1);
+    EXPECT_EQ(delegate->panel(), nullptr) << "nothing asked for the panel";
+    tray->click();
+    ASSERT_NE(delegate->panel(), nullptr);
+    EXPECT_TRUE(delegate->panel()->isVisible());
+    QWidget* const made = delegate->panel();
+    tray->click();
+    settle();
+    tray->click();
+    EXPECT_EQ(delegate->panel(), made) << "made once";
 }
 
 TEST_F(AppDelegateTest, TheTooltipFollowsPauseAndTheOutputMute) {

@@ -114,9 +114,8 @@ TEST(TrayPanelX11, ClickOnTheIconOpensThePanelBesideItAndASecondClickClosesIt) {
         .quit = [] {},
     });
     delegate.applicationDidFinishLaunching();
-    // The idle turn after launch, where the program makes its panel, long before anyone can click the icon.
     h.settle();
-    ASSERT_NE(delegate.panel(), nullptr);
+    EXPECT_EQ(delegate.panel(), nullptr) << "the first click makes the panel";
     ASSERT_NE(delegate.statusItem(), nullptr);
     ASSERT_TRUE(waitFor([&] { return delegate.statusItem()->geometry().isValid(); })) << "the icon never docked";
     const QRect icon = delegate.statusItem()->geometry();

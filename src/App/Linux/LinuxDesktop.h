@@ -49,7 +49,7 @@ public:
         // Where the clipboard's favourites are kept; empty: nowhere.
         std::filesystem::path favouritesFile = {};
         // Views that stand for the on-screen displays, for a program without windows; none: the displays'
-        // windows, made on an idle turn after launch (warmOverlays()) or by their first use.
+        // windows, made by their first use (or by warmOverlays()).
         std::optional<ActionRunner::Overlays> overlays = std::nullopt;
         Instruments* instruments = nullptr;
     };
@@ -91,7 +91,7 @@ public:
 
     // The display the media keys show their levels on: the action runner's. None before the coordinator is made.
     void showLevelsOn(HUD* hud);
-    // Makes the on-screen displays' windows now, before the first slide needs them.
+    // Makes the on-screen displays' windows now rather than at their first use (tests that look at them).
     void warmOverlays();
     // One line per service that could not be reached at start, with what will not work without it; said once, so
     // that later failures of single actions need no explanation of their own.

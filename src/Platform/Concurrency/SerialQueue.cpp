@@ -7,12 +7,7 @@
 
 namespace ferlune {
 
-SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {
-    thread_ = std::thread([this] { run(); });
-    // Thread names are limited to 16 bytes including the terminator; a failure only loses the name.
-    const std::string shortName = label_.substr(0, 15);
-    pthread_setname_np(thread_.native_handle(), shortName.c_str());
-}
+SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {}
 
 SerialQueue::~SerialQueue() {
     {
@@ -20,13 +15,29 @@ SerialQueue::~SerialQueue() {
         stopping_ = true;
     }
     wake_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void SerialQueue::startLocked() {
+    if (thread_.joinable()) {
+        return;
+    }
+    thread_ = std::thread([this] {
+        threadID_.store(std::this_thread::get_id());
+        run();
+    });
+    // Thread names are limited to 16 bytes including the terminator; a failure only loses the name.
+    const std::string shortName = label_.substr(0, 15);
+    pthread_setname_np(thread_.native_handle(), shortName.c_str());
 }
 
 void SerialQueue::async(Task task) {
     {
         std::lock_guard lock(mutex_);
         tasks_.push_back(std::move(task));
+        startLocked();
     }
     wake_.notify_one();
 }
@@ -44,13 +55,24 @@ DelayedTask SerialQueue::after(double seconds, Task task) {
     {
         std::lock_guard lock(mutex_);
         delayed_.emplace(due, Delayed{std::move(task), handle});
+        startLocked();
     }
     wake_.notify_one();
     return handle;
 }
 
+void SerialQueue::drain() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!thread_.joinable()) {
+            return;
+        }
+    }
+    sync([] {});
+}
+
 bool SerialQueue::isCurrent() const {
-    return std::this_thread::get_id() == thread_.get_id();
+    return std::this_thread::get_id() == threadID_.load();
 }
 
 void SerialQueue::runGuarded(const Task& task) const {

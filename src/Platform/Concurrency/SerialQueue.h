@@ -2,6 +2,7 @@
 
 #include "Executor.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -13,9 +14,9 @@
 namespace ferlune {
 
 // One thread working through a task list: the touch, audio and now-playing queues. Tasks run one at a time in the
-// order they were queued; delayed tasks join the list when their time comes. The destructor runs every task
-// already queued, drops the delayed ones that are not yet due, and joins the thread; it must not run on the
-// queue itself.
+// order they were queued; delayed tasks join the list when their time comes. The thread starts with the first
+// task, so that a queue nothing is asked of costs no thread. The destructor runs every task already queued, drops
+// the delayed ones that are not yet due, and joins the thread; it must not run on the queue itself.
 class SerialQueue final : public Executor {
 public:
     // `label` names the thread (shown by ps and debuggers; the kernel keeps 15 characters).
@@ -29,6 +30,8 @@ public:
     void sync(Task task) override;
     DelayedTask after(double seconds, Task task) override;
     bool isCurrent() const override;
+    // Waits until every task queued so far has run; returns at once when nothing was ever queued.
+    void drain();
 
     const std::string& label() const { return label_; }
 
@@ -41,6 +44,8 @@ private:
 
     void run();
     void runGuarded(const Task& task) const;
+    // Starts the thread if it is not running yet. With mutex_ held.
+    void startLocked();
 
     std::string label_;
     mutable std::mutex mutex_;
@@ -50,6 +55,8 @@ private:
     std::multimap<TimePoint, Delayed> delayed_;
     bool stopping_ = false;
     std::thread thread_;
+    // The thread's id once it runs; read by isCurrent() from any thread.
+    std::atomic<std::thread::id> threadID_;
 };
 
 } // namespace ferlune

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -22,6 +24,32 @@ TEST(SerialQueueTest, QueuedWorkRunsInOrderAndSyncDrainsIt) {
         EXPECT_EQ(seen[static_cast<std::size_t>(i)], i);
     }
     EXPECT_EQ(seen.back(), -1);
+}
+
+// The program's threads, as the kernel lists them.
+std::size_t threadCount() {
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
+}
+
+TEST(SerialQueueTest, AQueueCostsNoThreadUntilItsFirstTask) {
+    const std::size_t before = threadCount();
+    {
+        SerialQueue unused("unused");
+        unused.drain();
+        EXPECT_FALSE(unused.isCurrent());
+        EXPECT_EQ(threadCount(), before) << "made, drained and destroyed without a thread";
+    }
+    SerialQueue queue("test");
+    EXPECT_EQ(threadCount(), before);
+    // A delayed task starts the thread too, so that it comes due.
+    std::promise<bool> ran;
+    const DelayedTask handle = queue.after(0, [&] { ran.set_value(queue.isCurrent()); });
+    EXPECT_EQ(threadCount(), before + 1);
+    EXPECT_TRUE(ran.get_future().get()) << "it runs on the queue's own thread";
+    queue.async([] {});
+    queue.drain();
+    EXPECT_EQ(threadCount(), before + 1) << "one thread for every task";
 }
 
 TEST(SerialQueueTest, WorkFromSeveralThreadsNeverOverlaps) {
