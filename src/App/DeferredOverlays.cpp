@@ -1,6 +1,6 @@
 #include "DeferredOverlays.h"
 
-#include "Platform/Concurrency/SerialQueue.h"
+#include "Platform/Concurrency/PoolQueue.h"
 #include "UI/Overlays/AppStripWidget.h"
 #include "UI/Overlays/ClipWheelWidget.h"
 #include "UI/Overlays/HudWidget.h"
@@ -124,8 +124,9 @@ AppStripWidget& DeferredOverlays::stripWidget() {
 ClipWheelWidget& DeferredOverlays::wheelWidget() {
     if (!wheelWidget_) {
         if (main_ != nullptr) {
-            // Not the previews' queue: a frame never waits there behind a screenshot being decoded.
-            wheelDrawing_ = std::make_unique<SerialQueue>("ferlune-wheel");
+            // Not the previews' queue: a frame never waits there behind a screenshot being decoded. On Qt's pool,
+            // whose threads Qt's painter would otherwise wake to share the drawing of every picture.
+            wheelDrawing_ = std::make_unique<PoolQueue>(*main_);
         }
         wheelWidget_ = std::make_unique<ClipWheelWidget>(
             ClipWheelWidget::Services{.previews = previews_, .main = main_, .drawing = wheelDrawing_.get()});
