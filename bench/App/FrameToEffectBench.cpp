@@ -479,8 +479,7 @@ int run(int argc, char** argv, const Options& options) {
         std::fprintf(stderr, "frame_effect_bench: cannot run: the recorded trackpad did not start\n");
         return 2;
     }
-    // As the program does on its first idle turn after start.
-    desktop->warmOverlays();
+    // The on-screen displays are made by their first use, as in the program: the first step pays for them.
 
     std::set<int> benchThreads;
     SinkWatch watch(sinkName, [&log](double level, Nanos at) { log.confirmed(level, at); });
@@ -504,11 +503,14 @@ int run(int argc, char** argv, const Options& options) {
         const auto floorThreads = floors->threadIDs();
         benchThreads.insert(floorThreads.begin(), floorThreads.end());
     }
-    // The probes run on the slides of every second play (of the one play of a brief run), so that the other
-    // plays' counts of allocations and wake-ups are the program's alone.
-    const auto probing = [&](std::size_t stroke) {
-        const std::size_t play = stroke / strokesPerLoop;
-        return stroke % strokesPerLoop != 0 && (options.loops == 1 || play % 2 == 1);
+    // The probes run alone, after the last play once the program has settled: a floor measured beside the
+    // program's slides would be slowed by them and flatter the program. The plays' counts of allocations and
+    // wake-ups are then the program's alone.
+    const auto floorsAlone = [&] {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        floors->resume();
+        std::this_thread::sleep_for(std::chrono::seconds(std::max(2, options.loops)));
+        floors->pause();
     };
     std::unique_ptr<BusyMain> busy;
     if (options.busyMain) {
@@ -558,17 +560,10 @@ int run(int argc, char** argv, const Options& options) {
         if (options.underCallgrind() && stroke > firstCounted && options.childPhase == phaseOf(stroke - 1)) {
             countFor(false);
         }
-        const bool probeNext = floors && probing(stroke);
-        if (floors && !probeNext) {
-            floors->pause();
-        }
         const Reading reading = readNow();
         {
             const std::lock_guard lock(readingsLock);
             readings.push_back(reading);
-        }
-        if (probeNext) {
-            floors->resume();
         }
         if (options.underCallgrind() && stroke >= firstCounted && stroke < strokesPlayed &&
             options.childPhase == phaseOf(stroke)) {
@@ -589,11 +584,12 @@ int run(int argc, char** argv, const Options& options) {
     hooks.frameNumber = [&log](Nanos at) { return log.frame(at); };
     hooks.frameTaken = [&log](const StepTrace& trace, Nanos start, Nanos end) { log.touchTask(trace, start, end); };
     hooks.finished = [&] {
-        finished = true;
         // While the main queue still runs: the probe may be waiting for it.
         if (floors) {
+            floorsAlone();
             floors->stop();
         }
+        finished = true;
         QMetaObject::invokeMethod(
             &application, [] { QApplication::quit(); }, Qt::QueuedConnection);
     };
@@ -620,12 +616,10 @@ int run(int argc, char** argv, const Options& options) {
     const auto keys = log.keyPresses();
     PhaseTotals quiet;
     PhaseTotals slides;
-    // The slides' counts leave out the plays the floors were probed in, unless every play was.
-    const bool slidesWithFloors = floors && options.loops == 1;
     for (std::size_t i = firstCounted; i + 1 < readings.size(); ++i) {
         if (i % strokesPerLoop == 0) {
             quiet.add(readings[i], readings[i + 1]);
-        } else if (!floors || slidesWithFloors || !probing(i)) {
+        } else {
             slides.add(readings[i], readings[i + 1]);
         }
     }
@@ -734,8 +728,8 @@ int run(int argc, char** argv, const Options& options) {
         }
     }
     std::printf("\n");
-    std::printf("On the slides (%zu frames, %zu effects%s; in all %zu volume requests, %zu keys):\n", slides.frames,
-                slides.effects, slidesWithFloors ? ", the floor probes' work included" : "", steps.size(), keys.size());
+    std::printf("On the slides (%zu frames, %zu effects; in all %zu volume requests, %zu keys):\n", slides.frames,
+                slides.effects, steps.size(), keys.size());
     std::printf("  per frame: allocations %.1f, wake-ups %.2f; per effect: allocations %.0f, wake-ups %.1f, "
                 "main-queue tasks %.1f\n",
                 per(static_cast<double>(slides.allocations), slides.frames),

@@ -75,9 +75,9 @@ std::vector<std::string> RecordedTouchSource::open(const std::vector<TouchDevice
     if (queue_ == nullptr) {
         return {};
     }
+    // Resting fingers are repeated every few milliseconds, as for a live trackpad.
     reader_ = std::make_unique<EvdevReader>(
-        *queue_, [this](const std::string& ref, const RawTouchFrame& frame) { take(ref, frame); }, std::move(lost),
-        false);
+        *queue_, [this](const std::string& ref, const RawTouchFrame& frame) { take(ref, frame); }, std::move(lost));
     std::vector<std::string> opened;
     for (const TouchDevice& device : devices) {
         for (auto& track : tracks_) {

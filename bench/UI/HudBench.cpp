@@ -1,6 +1,6 @@
 // The on-screen display's part of a volume step on the main thread: a show with the next level, then the turn of
-// the event loop that paints it, on the offscreen platform. "Burst" shows four steps in one turn; "AfterFade" is
-// the step that comes while the display fades out, between two slides.
+// the event loop that paints it, on the X server where there is one (offscreen without a display). "Burst" shows
+// four steps in one turn; "AfterFade" is the step that comes while the display fades out, between two slides.
 //
 // Under callgrind (--callgrind) it prints the instructions of one step beside its floor: the same turn of the event
 // loop repainting a plain child of the bar's size in a window of the display's size and kind.
@@ -220,8 +220,14 @@ int countInstructions() {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // On the display's own platform, as the program runs: X11 wherever there is a display, offscreen only without.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
     QApplication app(argc, argv);
+    std::printf("hud_bench on the %s platform\n", qPrintable(QGuiApplication::platformName()));
     if (argc == 2 && std::strcmp(argv[1], "--callgrind") == 0) {
 #ifdef FERLUNE_HAVE_CALLGRIND
         return countInstructions();

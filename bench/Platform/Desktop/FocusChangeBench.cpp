@@ -2,15 +2,21 @@
 // with 30 windows, each of a process of its own, side by side with the floor: a bare client that hears the same
 // change of _NET_ACTIVE_WINDOW and reads the property once. The program's path is the front application as the
 // desktop wires it (what is known of each window, the copy of running applications the audio queue reads).
+// BM_FocusChangeToEveryone adds every listener the program has: the coordinator (front application, the next
+// frame's engine context) and the tray panel, made and hidden as after its first use, with 1 and with 500
+// application profiles.
 // The CPU column is this thread's; the focus change's own figure is its CPU less the floor's.
 //
 //   scripts/with-services.sh build/bench/focus_change_bench
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTimer>
 
+#include "Core/CoordinatorHarness.h"
+#include "Core/PermissionMonitor.h"
+#include "Core/SettingsStore.h"
 #include "Platform/Audio/ProcessApps.h"
 #include "Platform/Concurrency/ManualScheduler.h"
 #include "Platform/Desktop/Linux/DesktopEntries.h"
@@ -18,6 +24,9 @@
 #include "Platform/Desktop/Linux/LinuxApplications.h"
 #include "Platform/Desktop/Linux/X11FrontApplication.h"
 #include "Platform/X11/XConnection.h"
+#include "Support/TempFolder.h"
+#include "UI/Panel/PanelPopup.h"
+#include "UI/Panel/PanelView.h"
 
 #include <X11/Xatom.h>
 
@@ -231,14 +240,109 @@ void BM_FocusFloor(benchmark::State& state) {
     }
 }
 
+// The same path on to every listener of the program: the coordinator, which takes the front application and
+// builds the engine context for the next frame, and the tray panel, closed after a first use. The front window's
+// application has the last of `state.range(1)` profiles (every lookup walks them all); the other window's has
+// none. Test windows have no desktop entry: the listener names their applications as the profiles do.
+void BM_FocusChangeToEveryone(benchmark::State& state) {
+    const int profiles = static_cast<int>(state.range(1));
+    struct Program {
+        ManualScheduler main;
+        DesktopEntries entries{main, main};
+        std::unique_ptr<KnownWindows> known;
+        std::unique_ptr<X11FrontApplication> front;
+        std::unique_ptr<LinuxApplications> applications;
+        ProcessApps processApps{[](std::int64_t) { return std::optional<std::int64_t>(); }};
+        Subscription subscription;
+        CoordinatorHarness harness;
+        TempFolder folder;
+        std::unique_ptr<SettingsStore> store;
+        std::unique_ptr<PermissionMonitor> permission;
+        std::unique_ptr<PanelPopup> panel;
+        std::optional<std::int64_t> profiledPid;
+    };
+    Settings settings;
+    settings.apps.clear();
+    for (int i = 0; i < profiles; ++i) {
+        AppProfile profile;
+        profile.bundleID = "org.example.App" + std::to_string(i);
+        profile.name = "App " + std::to_string(i);
+        profile.enabled = true;
+        profile.overrides.set(Slot::edgeBottom, ActionConfig(ActionKind::tabs));
+        profile.overrides.set(Slot::cornerTopLeft, ActionConfig(ActionKind::lockScreen));
+        settings.apps.push_back(std::move(profile));
+    }
+    const std::string profiled = settings.apps.back().bundleID;
+
+    Heard heard{.value = 0, .byProcess = true};
+    std::unique_ptr<Program> program;
+    const auto setup = [&] {
+        program = std::make_unique<Program>();
+        Program* p = program.get();
+        p->entries.start();
+        p->main.runPending();
+        p->known = KnownWindows::create(p->entries);
+        p->front = X11FrontApplication::create(*p->known);
+        p->applications = std::make_unique<LinuxApplications>(*p->known, p->entries);
+        p->harness.start(nullptr, settings);
+        p->store =
+            std::make_unique<SettingsStore>(p->folder / "settings.json", p->harness.mainQueue, p->harness.touchQueue);
+        p->store->setSettings(settings);
+        p->permission = std::make_unique<PermissionMonitor>([] { return true; }, p->harness.mainQueue);
+        auto* view = new PanelView(
+            PanelView::Services{.store = *p->store,
+                                .coordinator = *p->harness.coordinator,
+                                .permission = *p->permission,
+                                .main = p->harness.mainQueue},
+            [] {}, [] {}, false);
+        p->panel = std::make_unique<PanelPopup>(view);
+        p->panel->openAt(std::nullopt);
+        p->panel->close();
+        p->processApps.refresh(p->applications->running());
+        p->front->onWindowsChanged = [p] { p->processApps.refresh(p->applications->running()); };
+        p->subscription = p->front->subscribe([&heard, &profiled, p](const std::optional<RunningApp>& app) {
+            std::optional<RunningApp> named = app;
+            if (named && !named->bundleIdentifier) {
+                if (!p->profiledPid) {
+                    p->profiledPid = named->pid;
+                }
+                named->bundleIdentifier = named->pid == *p->profiledPid ? profiled : "org.example.NoProfile";
+                named->localizedName = *named->bundleIdentifier;
+            }
+            p->harness.front.activate(named);
+            // The next frame: a finger landing in the middle builds the engine context for the new application.
+            p->harness.finger(CoordinatorHarness::width / 2, CoordinatorHarness::height / 2);
+            p->harness.lift();
+            p->harness.settle();
+            heard.value = app ? app->pid : 0;
+        });
+    };
+    int refreshesBefore = 0;
+    std::uint64_t buildsBefore = 0;
+    focusChanges(state, heard, setup, [&] {
+        refreshesBefore = program->panel->findChild<PanelView*>()->refreshCount();
+        buildsBefore = program->harness.coordinator->contextBuilds();
+    });
+    if (program && program->panel) {
+        state.counters["profiles"] = profiles;
+        state.counters["panel refreshes"] =
+            benchmark::Counter(program->panel->findChild<PanelView*>()->refreshCount() - refreshesBefore,
+                               benchmark::Counter::kAvgIterations);
+        state.counters["context builds"] =
+            benchmark::Counter(static_cast<double>(program->harness.coordinator->contextBuilds() - buildsBefore),
+                               benchmark::Counter::kAvgIterations);
+    }
+}
+
 BENCHMARK(BM_FocusFloor)->Arg(5)->Arg(30)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FocusChange)->Arg(5)->Arg(30)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FocusChangeToEveryone)->Args({5, 1})->Args({5, 500})->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace ferlune
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
