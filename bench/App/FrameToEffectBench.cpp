@@ -204,11 +204,14 @@ struct Reading {
     std::uint64_t mainTasks = 0;
     std::uint64_t touchTasks = 0;
     std::size_t frames = 0;
+    std::size_t read = 0;
     std::size_t effects = 0;
 };
 
 struct PhaseTotals {
     std::size_t frames = 0;
+    // Frames the program read: the recorded ones and the reader's repeats of resting fingers.
+    std::size_t read = 0;
     std::size_t effects = 0;
     std::size_t allocations = 0;
     std::uint64_t switches = 0;
@@ -218,6 +221,7 @@ struct PhaseTotals {
 
     void add(const Reading& from, const Reading& to) {
         frames += to.frames - from.frames;
+        read += to.read - from.read;
         effects += to.effects - from.effects;
         allocations += to.allocations - from.allocations;
         for (const auto& [name, count] : to.switches) {
@@ -531,6 +535,7 @@ int run(int argc, char** argv, const Options& options) {
         reading.mainTasks = main.tracedTasks();
         reading.touchTasks = touchQueue.tracedTasks();
         reading.frames = log.frames().size();
+        reading.read = source.framesRead();
         reading.effects = log.effects();
         return reading;
     };
@@ -712,7 +717,9 @@ int run(int argc, char** argv, const Options& options) {
     const auto per = [](double value, std::size_t count) {
         return count == 0 ? NAN : value / static_cast<double>(count);
     };
-    std::printf("Per frame without an effect (%zu frames, the pointer moving in the middle):\n", quiet.frames);
+    std::printf("Per frame without an effect (%zu frames, the pointer moving in the middle; %zu read with the "
+                "reader's repeats of resting fingers):\n",
+                quiet.frames, quiet.read);
     std::printf("  allocations %.2f, main-queue tasks %.3f, touch-queue tasks %.2f, wake-ups %.2f "
                 "(every thread of the program, the touch queue's reader included; the replay thread stands in for "
                 "the kernel and is left out)\n",
@@ -747,9 +754,11 @@ int run(int argc, char** argv, const Options& options) {
         const bool quietPhase = options.childPhase == "quiet";
         const bool idlePhase = options.childPhase == "idle";
         writeCallgrindResult(options.childResult,
+                             // Instructions are counted per frame the program read, repeats included: played
+                             // at a quarter of the speed, a resting finger is repeated more often than live.
                              idlePhase    ? 0
-                             : quietPhase ? quiet.frames
-                                          : slides.frames,
+                             : quietPhase ? quiet.read
+                                          : slides.read,
                              idlePhase    ? 0
                              : quietPhase ? quiet.effects
                                           : slides.effects,
@@ -844,8 +853,8 @@ int countInstructions(const Options& options) {
                 "floor is the program's background with no finger down (%.0f instructions a second, counted over "
                 "%.1f s):\n",
                 static_cast<double>(idle->program()) / idle->seconds, idle->seconds);
-    std::printf("  per frame without an effect (%zu frames in %.1f s): %.0f, %.0f beyond the background; the touch "
-                "queue's thread (reader and engines) %.0f %%\n",
+    std::printf("  per frame read without an effect (%zu frames read, repeats of resting fingers included, in %.1f "
+                "s): %.0f, %.0f beyond the background; the touch queue's thread (reader and engines) %.0f %%\n",
                 quiet->frames, quiet->seconds, quietAll, quietNet, touchShare);
     report(*quiet, quiet->frames, "frame");
     const double slidesNet = static_cast<double>(slides->program()) - background(*slides, "") -

@@ -116,6 +116,7 @@ void RecordedTouchSource::close() {
 // On the touch queue: the program's frame, with the benchmark's trace around it.
 void RecordedTouchSource::take(const std::string& ref, const RawTouchFrame& frame) {
     StepTrace trace;
+    read_.fetch_add(1, std::memory_order_relaxed);
     uncounted([&] {
         for (auto& track : tracks_) {
             if (track->recording.node == ref && track->taken < track->written.load(std::memory_order_acquire)) {

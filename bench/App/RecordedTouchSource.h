@@ -56,6 +56,8 @@ public:
 
     // The queue the program reads trackpads on; set before open().
     void readOn(PollingQueue& queue) { queue_ = &queue; }
+    // Frames the program has read so far: the recorded ones and the reader's repeats of resting fingers.
+    std::size_t framesRead() const { return read_.load(std::memory_order_relaxed); }
 
     // Plays the recordings `loops` times on the replay thread, their times stretched by `slowdown`, with the
     // fingers away for `pause` seconds (at least the closing gap) between plays; the devices must be open.
@@ -93,6 +95,7 @@ private:
     Hooks hooks_;
     FrameHandler handler_;
     std::unique_ptr<EvdevReader> reader_;
+    std::atomic<std::size_t> read_ = 0;
     std::thread thread_;
     std::atomic<bool> stopping_ = false;
     std::atomic<int> threadID_ = 0;
