@@ -25,7 +25,6 @@ void ProgramQueues::finish() {
     mpris_.sync([] {});
     nowPlaying_.sync([] {});
     shortcuts_.sync([] {});
-    // The last favourites saved are written before we go.
     clipboard_.sync([] {});
     entries_.sync([] {});
 }

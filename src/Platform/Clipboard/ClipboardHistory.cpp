@@ -51,8 +51,12 @@ ClipboardHistory::ClipboardHistory(Backends backends)
     const auto seconds = static_cast<std::time_t>(backends_.wallClock());
     std::weak_ptr<ClipboardHistory*> weak = self_;
     Executor& main = backends_.main;
-    files().async([weak, &main, file = backends_.pinnedFile, seconds] {
-        auto loaded = PinnedClipsFile::load(file, [seconds] { return seconds; });
+    files().async([weak, &main, file = backends_.pinnedFile, seconds, stop = stopLoading_] {
+        auto loaded = PinnedClipsFile::load(
+            file, [seconds] { return seconds; }, stop.get());
+        if (loaded.status == PinnedClipsFile::Status::stopped) {
+            return;
+        }
         std::optional<PinnedProblem> problem;
         if (loaded.status == PinnedClipsFile::Status::damaged) {
             problem = PinnedProblem{loaded.copiedTo ? PinnedProblem::Kind::setAside : PinnedProblem::Kind::unreadable,
@@ -91,6 +95,7 @@ void ClipboardHistory::whenLoaded(std::function<void()> edit) {
 }
 
 ClipboardHistory::~ClipboardHistory() {
+    stopLoading_->store(true);
     if (enabled_) {
         backends_.clipboard.watchChanges(nullptr);
     }
@@ -300,25 +305,31 @@ void ClipboardHistory::savePinned() {
     if (!mayOverwritePinned_) {
         return;
     }
-    // Encoding large images takes long: the list goes as it is now (its bytes are shared, not copied).
+    // Encoding large images takes long: the list goes as it is now (its bytes are shared, not copied), and a save
+    // that a newer one follows is skipped.
     std::weak_ptr<ClipboardHistory*> weak = self_;
     Executor& main = backends_.main;
-    files().async([weak, &main, clips = pinned.value(), file = backends_.pinnedFile] {
-        const bool saved = PinnedClipsFile::save(clips, file);
-        const std::string reason = saved ? std::string() : std::generic_category().message(errno);
-        main.async([weak, saved, reason, file] {
-            auto self = weak.lock();
-            if (!self) {
+    const std::uint64_t generation = ++*fileGeneration_;
+    files().async(
+        [weak, &main, clips = pinned.value(), file = backends_.pinnedFile, generation, latest = fileGeneration_] {
+            if (latest->load() != generation) {
                 return;
             }
-            auto& problem = (*self)->pinnedProblem;
-            if (!saved) {
-                problem.set(PinnedProblem{PinnedProblem::Kind::notSaved, file, reason, std::nullopt});
-            } else if (problem.value() && problem.value()->kind == PinnedProblem::Kind::notSaved) {
-                problem.set(std::nullopt);
-            }
+            const bool saved = PinnedClipsFile::save(clips, file);
+            const std::string reason = saved ? std::string() : std::generic_category().message(errno);
+            main.async([weak, saved, reason, file] {
+                auto self = weak.lock();
+                if (!self) {
+                    return;
+                }
+                auto& problem = (*self)->pinnedProblem;
+                if (!saved) {
+                    problem.set(PinnedProblem{PinnedProblem::Kind::notSaved, file, reason, std::nullopt});
+                } else if (problem.value() && problem.value()->kind == PinnedProblem::Kind::notSaved) {
+                    problem.set(std::nullopt);
+                }
+            });
         });
-    });
 }
 
 void ClipboardHistory::clearPinned() {
@@ -330,6 +341,7 @@ void ClipboardHistory::clearPinned() {
     // The user asked for every favourite to go: a file that could not be read goes too.
     std::weak_ptr<ClipboardHistory*> weak = self_;
     Executor& main = backends_.main;
+    ++*fileGeneration_;
     files().async([weak, &main, file = backends_.pinnedFile] {
         std::error_code error;
         std::filesystem::remove(file, error);
