@@ -214,8 +214,12 @@ std::optional<std::vector<Clip>> decode(std::string_view bytes, std::string* pro
 
 Loaded load(const std::filesystem::path& file, const std::function<std::time_t()>& now, const std::atomic<bool>* stop) {
     Loaded loaded;
-    const RegularFile::ReadResult bytes = RegularFile::read(file, maxFileBytes, RegularFile::Links::follow);
+    const RegularFile::ReadResult bytes = RegularFile::read(file, maxFileBytes, RegularFile::Links::follow, stop);
     if (bytes.missing()) {
+        return loaded;
+    }
+    if (stopped(stop)) {
+        loaded.status = Status::stopped;
         return loaded;
     }
     if (bytes) {
