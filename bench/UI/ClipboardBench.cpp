@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <random>
@@ -52,6 +53,13 @@ Clip textClip(std::string text) {
 void waitUntil(const std::function<bool()>& done) {
     while (!done()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+// The same, sleeping between events: the main thread's CPU counts only what it does.
+void sleepUntil(const std::function<bool()>& done) {
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
 
@@ -150,8 +158,9 @@ double threadMilliseconds() {
 }
 
 // Fifty texts of 100 KB or twenty of 5 MB, ten of them favourites loaded from the file and five of those copied
-// again: the main thread's CPU per capture, per wheel (what each step of the slide asks for), for the stars of the
-// page's rows, per clip put back, per pin toggle on the open page.
+// again: the main thread's CPU per capture (from the look at the clipboard to the copy taken, the wait on the
+// reading queue included), for the open page to show the new copy, per wheel (what each step of the slide asks
+// for), for the stars of the page's rows, per clip put back, per pin toggle on the open page.
 void BM_MainThreadWithLongTexts(benchmark::State& state) {
     const auto size = static_cast<std::size_t>(state.range(0));
     const int count = static_cast<int>(state.range(1));
@@ -173,11 +182,15 @@ void BM_MainThreadWithLongTexts(benchmark::State& state) {
             .clipboard = clipboard, .front = front, .main = main, .pinnedFile = file, .files = &files});
         waitUntil([&] { return history.isPinnedLoaded(); });
         history.setEnabled(true);
+        // Told first of each capture, before the page: when the history has taken the copy.
+        double taken = 0;
+        const Subscription watch = history.recent.subscribe([&](const auto&) { taken = threadMilliseconds(); });
         ClipFavourites page(history);
         page.show();
         QCoreApplication::processEvents();
         const std::uint64_t comparedBefore = ClipItem::contentComparisons();
-        double capture = 0;
+        std::vector<double> captures;
+        std::vector<double> pageRows;
         for (int i = 0; i < count; ++i) {
             clipboard.copy(longText(i < 5 ? i : 100 + i, size));
             const std::size_t captured = history.recent.value().size();
@@ -185,11 +198,15 @@ void BM_MainThreadWithLongTexts(benchmark::State& state) {
             const Uuid newest = full ? history.recent.value().front().id : Uuid();
             const double start = threadMilliseconds();
             history.poll();
-            waitUntil([&] {
+            sleepUntil([&] {
                 return full ? history.recent.value().front().id != newest : history.recent.value().size() > captured;
             });
-            capture = std::max(capture, threadMilliseconds() - start);
+            QCoreApplication::processEvents();
+            captures.push_back(taken - start);
+            pageRows.push_back(threadMilliseconds() - taken);
         }
+        std::sort(captures.begin(), captures.end());
+        std::sort(pageRows.begin(), pageRows.end());
         double start = threadMilliseconds();
         const std::vector<Clip> wheel = history.wheel();
         const double wheelStep = threadMilliseconds() - start;
@@ -207,7 +224,10 @@ void BM_MainThreadWithLongTexts(benchmark::State& state) {
         QCoreApplication::processEvents();
         const double toggle = threadMilliseconds() - start;
         files.sync([] {});
-        state.counters["capture_max_ms"] = capture;
+        state.counters["capture_p50_ms"] = captures[captures.size() / 2];
+        state.counters["capture_max_ms"] = captures.back();
+        state.counters["page_new_row_p50_ms"] = pageRows[pageRows.size() / 2];
+        state.counters["page_new_row_max_ms"] = pageRows.back();
         state.counters["wheel_step_ms"] = wheelStep;
         state.counters["page_stars_ms"] = pageStars;
         state.counters["put_ms"] = put;

@@ -33,6 +33,17 @@ bool isBlank(const std::string& text) {
     return true;
 }
 
+// A copy of a favourite, byte for byte, takes the favourite's content: the two are one in memory, and telling them
+// equal on every wheel step costs nothing.
+ClipItem sharedWithFavourite(ClipItem item, const std::vector<Clip>& favourites) {
+    for (const Clip& favourite : favourites) {
+        if (favourite.item == item) {
+            return favourite.item.bytes() == item.bytes() ? favourite.item : item;
+        }
+    }
+    return item;
+}
+
 void removeEqual(std::vector<Clip>& clips, const ClipItem& item) {
     std::erase_if(clips, [&](const Clip& clip) { return clip.item == item; });
 }
@@ -199,8 +210,12 @@ void ClipboardHistory::startRead() {
     readChange_ = backends_.clipboard.changeCount();
     std::weak_ptr<ClipboardHistory*> weak = self_;
     Executor& main = backends_.main;
-    backends_.clipboard.read([weak, &main](ClipboardOffer& offer) {
-        main.async([weak, item = capture(offer)]() mutable {
+    backends_.clipboard.read([weak, &main, favourites = pinned.value()](ClipboardOffer& offer) {
+        std::optional<ClipItem> item = capture(offer);
+        if (item) {
+            item = sharedWithFavourite(std::move(*item), favourites);
+        }
+        main.async([weak, item = std::move(item)]() mutable {
             if (auto self = weak.lock()) {
                 (*self)->finishRead(std::move(item));
             }

@@ -231,11 +231,13 @@ TEST_F(ClipboardHistoryTest, LongTextsAreComparedWholeOnlyWhenTheirKeysMatch) {
     ASSERT_TRUE(PinnedClipsFile::save(favourites, pinnedFile()));
     history().setEnabled(true);
     // Copies of five favourites, read anew from the clipboard, and fifteen other texts.
+    const std::uint64_t beforeCaptures = ClipItem::contentComparisons();
     for (int i = 0; i < 20; ++i) {
         clipboard.copyText(longText(i < 5 ? i : 100 + i, size));
         tick();
     }
     ASSERT_EQ(history().recent.value().size(), 20u);
+    EXPECT_EQ(ClipItem::contentComparisons() - beforeCaptures, 5u) << "each copy of a favourite, where it was read";
 
     struct Case {
         const char* name;
@@ -243,15 +245,21 @@ TEST_F(ClipboardHistoryTest, LongTextsAreComparedWholeOnlyWhenTheirKeysMatch) {
         std::uint64_t compared;
     };
     const Case cases[] = {
-        {"the wheel: each copy of a favourite once, no other text",
-         [](auto& t) { EXPECT_EQ(t.history().wheel().size(), 25u); }, 5},
+        {"the wheel: no text compared, the copies of favourites share their bytes",
+         [](auto& t) {
+             EXPECT_EQ(t.history().wheel().size(), 25u);
+             EXPECT_EQ(&t.history().recent.value()[19].item.bytes(), &t.history().pinned.value()[0].item.bytes());
+         },
+         0},
         {"the favourites asked about each recent clip, as the page does",
          [](auto& t) {
+             int pinned = 0;
              for (const Clip& clip : t.history().recent.value()) {
-                 (void)t.history().isPinned(clip);
+                 pinned += t.history().isPinned(clip) ? 1 : 0;
              }
+             EXPECT_EQ(pinned, 5);
          },
-         5},
+         0},
         {"a new copy: no text compared",
          [](auto& t) {
              t.clipboard.copyText(longText(999, size));
