@@ -25,7 +25,6 @@ void ProgramQueues::finish() {
     mpris_.drain();
     nowPlaying_.drain();
     shortcuts_.drain();
-    // The last favourites saved are written before we go.
     clipboard_.drain();
     entries_.drain();
 }

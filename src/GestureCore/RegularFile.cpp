@@ -153,7 +153,7 @@ std::string ReadResult::problem() const {
     }
 }
 
-ReadResult read(const std::filesystem::path& path, std::size_t limit, Links links) {
+ReadResult read(const std::filesystem::path& path, std::size_t limit, Links links, const std::atomic<bool>* stop) {
     ReadResult result;
     result.limit = limit;
     const auto fail = [&result](int error) {
@@ -194,6 +194,9 @@ ReadResult read(const std::filesystem::path& path, std::size_t limit, Links link
     bytes.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[16384];
     for (;;) {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+            return fail(ECANCELED);
+        }
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) {
             continue;

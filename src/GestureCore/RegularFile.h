@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <filesystem>
@@ -42,8 +43,10 @@ struct ReadResult {
 };
 
 // The whole file when it is a regular file of at most `limit` bytes. Opening does not wait for a FIFO's writer and
-// `fstat` decides before anything is read; a file that grows past the cap while it is read is refused too.
-ReadResult read(const std::filesystem::path& path, std::size_t limit, Links links);
+// `fstat` decides before anything is read; a file that grows past the cap while it is read is refused too. Once
+// `stop` is set, reading ends with ECANCELED (a file of hundreds of megabytes takes a while).
+ReadResult read(const std::filesystem::path& path, std::size_t limit, Links links,
+                const std::atomic<bool>* stop = nullptr);
 
 struct WriteResult {
     // Empty when the file was written.

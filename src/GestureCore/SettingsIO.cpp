@@ -52,28 +52,6 @@ void removeStaleTemporaries(const std::filesystem::path& file) {
     }
 }
 
-// An earlier copy aside of `file` ("<stem>.corrupt-<seconds>.json") that holds exactly `bytes`.
-std::optional<std::filesystem::path> identicalCopy(const std::filesystem::path& file, std::string_view bytes) {
-    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    const std::string prefix = file.stem().string() + ".corrupt-";
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() <= prefix.size() + 5 || name.compare(0, prefix.size(), prefix) != 0 ||
-            !name.ends_with(".json")) {
-            continue;
-        }
-        std::error_code sizeError;
-        if (it->file_size(sizeError) != bytes.size() || sizeError) {
-            continue;
-        }
-        if (auto copy = readFile(it->path()); copy && *copy == bytes) {
-            return it->path();
-        }
-    }
-    return std::nullopt;
-}
-
 // nlohmann rejects a whole document for one number beyond the range of a double (1e400, or an integer of 400
 // digits), yet such a document is valid JSON and only that value is unreadable. Each such number token is
 // replaced by null, which every field reads as unreadable; none when the document holds no such number.
@@ -180,6 +158,28 @@ Settings decode(std::string_view bytes) {
     return std::move(*settings);
 }
 
+std::optional<std::filesystem::path> identicalCopyAside(const std::filesystem::path& file, std::string_view bytes) {
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    const std::string prefix = file.stem().string() + ".corrupt-";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() + 5 || name.compare(0, prefix.size(), prefix) != 0 ||
+            !name.ends_with(".json")) {
+            continue;
+        }
+        std::error_code sizeError;
+        if (it->file_size(sizeError) != bytes.size() || sizeError) {
+            continue;
+        }
+        if (auto copy = RegularFile::read(it->path(), bytes.size(), RegularFile::Links::follow);
+            copy && *copy == bytes) {
+            return it->path();
+        }
+    }
+    return std::nullopt;
+}
+
 std::filesystem::path copyAsidePath(const std::filesystem::path& file, std::time_t seconds) {
     std::filesystem::path copy = file;
     copy.replace_extension();
@@ -221,7 +221,7 @@ LoadResult load(const std::filesystem::path& file, const std::function<std::time
     } catch (const DecodeError& e) {
         result.status = LoadStatus::undecodable;
         result.problem = e.what();
-        if (auto earlier = identicalCopy(file, *bytes)) {
+        if (auto earlier = identicalCopyAside(file, *bytes)) {
             result.copiedTo = *earlier;
             return result;
         }

@@ -71,6 +71,8 @@ void save(const Settings& settings, const std::filesystem::path& file);
 
 // Where a copy aside of `file` goes: "settings.json" becomes "settings.corrupt-<seconds>.json".
 std::filesystem::path copyAsidePath(const std::filesystem::path& file, std::time_t seconds);
+// An earlier copy aside of `file` (any "<stem>.corrupt-<seconds>.json" beside it) that holds exactly `bytes`.
+std::optional<std::filesystem::path> identicalCopyAside(const std::filesystem::path& file, std::string_view bytes);
 
 } // namespace SettingsIO
 

@@ -137,7 +137,7 @@ struct LinuxDesktop::Parts {
                                                       .main = queues.main,
                                                       .pinnedFile = options.favouritesFile,
                                                       .wallClock = {},
-                                                      .files = &queues.clipboard}),
+                                                      .files = &favouritesFile}),
           capabilities(detectLinuxCapabilities(keyboardLight)), muteWatch(realVolume, queues.audio, queues.main) {
         // Recorders are named by the application whose window their process (or a parent) has. The desktop
         // answers on the main thread only, so the audio queue reads a copy, refreshed whenever windows come or go.
@@ -205,6 +205,10 @@ struct LinuxDesktop::Parts {
     LinuxShortcutsCatalog shortcuts;
     // The settings window's list of shortcuts, kept for the program's life.
     ShortcutsModel shortcutsModel;
+    // The favourites file alone: a save of many pictures holds up no read of the clipboard. Made before the
+    // history and gone after it: the history gives up a read of the file when it goes, and the saves still queued
+    // are written as the queue goes.
+    SerialQueue favouritesFile{"ferlune-pinned"};
     X11Clipboard clipboard;
     ClipboardHistory clipboardHistory;
     LogindSessionEvents session;

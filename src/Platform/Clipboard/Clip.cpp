@@ -1,46 +1,78 @@
 #include "Clip.h"
 
+#include <QHashFunctions>
 #include <QString>
+#include <QStringDecoder>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 
 namespace ferlune {
 
 namespace {
 
+std::atomic<std::uint64_t> comparisons{0};
+
+// Any fixed value: keys are compared within one run only.
+constexpr std::size_t hashSeed = 0x5f3759df;
+
 bool isAscii(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-QString composed(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).normalized(QString::NormalizationForm_C);
-}
-
 } // namespace
 
-ClipItem::ClipItem(Kind kind, std::string bytes)
-    : kind_(kind), bytes_(std::make_shared<const std::string>(std::move(bytes))) {}
-
-ClipItem ClipItem::text(std::string utf8) {
-    return {Kind::text, std::move(utf8)};
+ClipItem ClipItem::text(std::string bytes) {
+    auto content = std::make_shared<Content>();
+    content->bytes = std::move(bytes);
+    const std::string& text = content->bytes;
+    if (!isAscii(text)) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+        if (decoder.hasError()) {
+            // Bytes that are no text in any form: they are their own key.
+            content->validUtf8 = false;
+        } else {
+            const QString composed = decoded.normalized(QString::NormalizationForm_C);
+            if (composed != decoded) {
+                content->canonical = composed.toStdString();
+            }
+        }
+    }
+    const std::string& key = content->compared();
+    content->keySize = key.size();
+    content->keyHash = qHashBits(key.data(), key.size(), hashSeed);
+    return {Kind::text, std::move(content)};
 }
 
 ClipItem ClipItem::image(std::string bytes) {
-    return {Kind::image, std::move(bytes)};
+    auto content = std::make_shared<Content>();
+    content->bytes = std::move(bytes);
+    content->keySize = content->bytes.size();
+    content->keyHash = qHashBits(content->bytes.data(), content->bytes.size(), hashSeed);
+    return {Kind::image, std::move(content)};
+}
+
+std::uint64_t ClipItem::contentComparisons() {
+    return comparisons.load(std::memory_order_relaxed);
 }
 
 bool operator==(const ClipItem& a, const ClipItem& b) {
     if (a.kind_ != b.kind_) {
         return false;
     }
-    if (a.bytes_ == b.bytes_ || *a.bytes_ == *b.bytes_) {
+    if (a.content_ == b.content_) {
         return true;
     }
-    if (a.kind_ == ClipItem::Kind::image || (isAscii(*a.bytes_) && isAscii(*b.bytes_))) {
-        // Two ASCII texts have one spelling each: different bytes are different texts.
+    const ClipItem::Content& x = *a.content_;
+    const ClipItem::Content& y = *b.content_;
+    if (x.keySize != y.keySize || x.keyHash != y.keyHash || x.validUtf8 != y.validUtf8) {
         return false;
     }
-    return composed(*a.bytes_) == composed(*b.bytes_);
+    // Equal keys: almost surely equal contents, which only the contents can tell for certain.
+    comparisons.fetch_add(1, std::memory_order_relaxed);
+    return std::memcmp(x.compared().data(), y.compared().data(), x.keySize) == 0;
 }
 
 } // namespace ferlune

@@ -2,6 +2,7 @@
 
 #include "GestureCore/Uuid.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -9,29 +10,53 @@
 
 namespace ferlune {
 
-// The content of one clip: text exactly as copied (not trimmed), or the bytes of an image. The bytes are shared
-// between copies of an item, so lists of clips copy cheaply whatever they hold.
+// The content of one clip: text exactly as copied (not trimmed, and byte for byte, also where it is not valid
+// UTF-8), or the bytes of an image. The content is shared between copies of an item, so lists of clips copy
+// cheaply whatever they hold.
+//
+// Making an item works out its comparison key once: a long text takes a while (it is normalised), so items are
+// made where the clipboard or the favourites file is read, never on the main thread. Comparing two items then
+// costs a few instructions, unless they are equal.
 class ClipItem {
 public:
     enum class Kind : std::uint8_t { text, image };
 
-    static ClipItem text(std::string utf8);
+    static ClipItem text(std::string bytes);
     static ClipItem image(std::string bytes);
 
     Kind kind() const { return kind_; }
     bool isText() const { return kind_ == Kind::text; }
-    // The UTF-8 text of a text item, the encoded image of an image item.
-    const std::string& bytes() const { return *bytes_; }
+    // The text as the owner gave it (UTF-8 unless `isValidUtf8` says otherwise), the encoded image of an image item.
+    const std::string& bytes() const { return content_->bytes; }
+    // False for a text whose bytes are not UTF-8: it is kept, pasted and saved as those bytes all the same.
+    bool isValidUtf8() const { return content_->validUtf8; }
 
     // Texts are equal when they are canonically equivalent Unicode ("é" composed or as "e" and an accent);
-    // images when their bytes are identical. A text never equals an image.
+    // images when their bytes are identical. A text never equals an image. Texts that are not UTF-8 are equal
+    // when their bytes are.
     friend bool operator==(const ClipItem& a, const ClipItem& b);
 
+    // How many times two items' whole contents have been compared since the program started, on any thread:
+    // only items whose keys match are.
+    static std::uint64_t contentComparisons();
+
 private:
-    ClipItem(Kind kind, std::string bytes);
+    struct Content {
+        std::string bytes;
+        // The canonical form compared, when it differs from `bytes` (a text not in composed form).
+        std::optional<std::string> canonical;
+        // Of the canonical form: its size and a hash of it.
+        std::size_t keySize = 0;
+        std::uint64_t keyHash = 0;
+        bool validUtf8 = true;
+
+        const std::string& compared() const { return canonical ? *canonical : bytes; }
+    };
+
+    ClipItem(Kind kind, std::shared_ptr<const Content> content) : kind_(kind), content_(std::move(content)) {}
 
     Kind kind_;
-    std::shared_ptr<const std::string> bytes_;
+    std::shared_ptr<const Content> content_;
 };
 
 // One captured clip.

@@ -107,12 +107,19 @@ void ClipSlide::finish() {
     }
     const Clip clip = clips[static_cast<std::size_t>(*index)];
     backends_.history.put(clip);
+    const PasteKeys keys = pasteKeys(backends_.front.current());
+    if (keys.viaPrimary && !clip.item.isText()) {
+        // The primary selection holds text only: the paste keys would paste whatever old text it holds (a line
+        // ending in a newline runs as a command). The picture stays on the clipboard for other programs.
+        backends_.wheel.hide(false);
+        backends_.hud.show("doc.on.clipboard", cannotPastePicture, std::nullopt);
+        return;
+    }
     backends_.wheel.hide(true);
     std::weak_ptr<ClipSlide*> weak = self_;
-    backends_.main.after(pasteDelay, [weak, clip] {
+    backends_.main.after(pasteDelay, [weak, clip, keys] {
         if (auto self = weak.lock()) {
             ClipSlide& slide = **self;
-            const PasteKeys keys = pasteKeys(slide.backends_.front.current());
             if (keys.viaPrimary) {
                 slide.backends_.history.offerAsPrimary(clip);
             }

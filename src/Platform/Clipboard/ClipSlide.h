@@ -35,6 +35,8 @@ public:
     // The V key and the Insert key (Help on the settings' keyboards), in settings key codes.
     static constexpr std::uint16_t pasteKey = 9;
     static constexpr std::uint16_t insertKey = 114;
+    // Said instead of pasting a picture into a program that pastes only the primary selection.
+    static constexpr const char* cannotPastePicture = "This window pastes text only: the picture is on the clipboard";
 
     explicit ClipSlide(Backends backends);
     ~ClipSlide();
@@ -43,7 +45,9 @@ public:
     ClipSlide& operator=(const ClipSlide&) = delete;
 
     void step(bool up);
-    // The finger lifted: the clip last shown as selected is pasted, or nothing when it is gone from the wheel.
+    // The finger lifted: the clip last shown as selected is pasted, or nothing when it is gone from the wheel. A
+    // picture is only put on the clipboard, and the display says why, where the front application pastes the
+    // primary selection (text only).
     void finish();
     // The slide was given up: the wheel fades, nothing is pasted.
     void cancel();

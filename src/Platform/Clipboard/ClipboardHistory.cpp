@@ -33,6 +33,17 @@ bool isBlank(const std::string& text) {
     return true;
 }
 
+// A copy of a favourite, byte for byte, takes the favourite's content: the two are one in memory, and telling them
+// equal on every wheel step costs nothing.
+ClipItem sharedWithFavourite(ClipItem item, const std::vector<Clip>& favourites) {
+    for (const Clip& favourite : favourites) {
+        if (favourite.item == item) {
+            return favourite.item.bytes() == item.bytes() ? favourite.item : item;
+        }
+    }
+    return item;
+}
+
 void removeEqual(std::vector<Clip>& clips, const ClipItem& item) {
     std::erase_if(clips, [&](const Clip& clip) { return clip.item == item; });
 }
@@ -51,8 +62,12 @@ ClipboardHistory::ClipboardHistory(Backends backends)
     const auto seconds = static_cast<std::time_t>(backends_.wallClock());
     std::weak_ptr<ClipboardHistory*> weak = self_;
     Executor& main = backends_.main;
-    files().async([weak, &main, file = backends_.pinnedFile, seconds] {
-        auto loaded = PinnedClipsFile::load(file, [seconds] { return seconds; });
+    files().async([weak, &main, file = backends_.pinnedFile, seconds, stop = stopLoading_] {
+        auto loaded = PinnedClipsFile::load(
+            file, [seconds] { return seconds; }, stop.get());
+        if (loaded.status == PinnedClipsFile::Status::stopped) {
+            return;
+        }
         std::optional<PinnedProblem> problem;
         if (loaded.status == PinnedClipsFile::Status::damaged) {
             problem = PinnedProblem{loaded.copiedTo ? PinnedProblem::Kind::setAside : PinnedProblem::Kind::unreadable,
@@ -91,6 +106,7 @@ void ClipboardHistory::whenLoaded(std::function<void()> edit) {
 }
 
 ClipboardHistory::~ClipboardHistory() {
+    stopLoading_->store(true);
     if (enabled_) {
         backends_.clipboard.watchChanges(nullptr);
     }
@@ -194,8 +210,12 @@ void ClipboardHistory::startRead() {
     readChange_ = backends_.clipboard.changeCount();
     std::weak_ptr<ClipboardHistory*> weak = self_;
     Executor& main = backends_.main;
-    backends_.clipboard.read([weak, &main](ClipboardOffer& offer) {
-        main.async([weak, item = capture(offer)]() mutable {
+    backends_.clipboard.read([weak, &main, favourites = pinned.value()](ClipboardOffer& offer) {
+        std::optional<ClipItem> item = capture(offer);
+        if (item) {
+            item = sharedWithFavourite(std::move(*item), favourites);
+        }
+        main.async([weak, item = std::move(item)]() mutable {
             if (auto self = weak.lock()) {
                 (*self)->finishRead(std::move(item));
             }
@@ -300,25 +320,31 @@ void ClipboardHistory::savePinned() {
     if (!mayOverwritePinned_) {
         return;
     }
-    // Encoding large images takes long: the list goes as it is now (its bytes are shared, not copied).
+    // Encoding large images takes long: the list goes as it is now (its bytes are shared, not copied), and a save
+    // that a newer one follows is skipped.
     std::weak_ptr<ClipboardHistory*> weak = self_;
     Executor& main = backends_.main;
-    files().async([weak, &main, clips = pinned.value(), file = backends_.pinnedFile] {
-        const bool saved = PinnedClipsFile::save(clips, file);
-        const std::string reason = saved ? std::string() : std::generic_category().message(errno);
-        main.async([weak, saved, reason, file] {
-            auto self = weak.lock();
-            if (!self) {
+    const std::uint64_t generation = ++*fileGeneration_;
+    files().async(
+        [weak, &main, clips = pinned.value(), file = backends_.pinnedFile, generation, latest = fileGeneration_] {
+            if (latest->load() != generation) {
                 return;
             }
-            auto& problem = (*self)->pinnedProblem;
-            if (!saved) {
-                problem.set(PinnedProblem{PinnedProblem::Kind::notSaved, file, reason, std::nullopt});
-            } else if (problem.value() && problem.value()->kind == PinnedProblem::Kind::notSaved) {
-                problem.set(std::nullopt);
-            }
+            const bool saved = PinnedClipsFile::save(clips, file);
+            const std::string reason = saved ? std::string() : std::generic_category().message(errno);
+            main.async([weak, saved, reason, file] {
+                auto self = weak.lock();
+                if (!self) {
+                    return;
+                }
+                auto& problem = (*self)->pinnedProblem;
+                if (!saved) {
+                    problem.set(PinnedProblem{PinnedProblem::Kind::notSaved, file, reason, std::nullopt});
+                } else if (problem.value() && problem.value()->kind == PinnedProblem::Kind::notSaved) {
+                    problem.set(std::nullopt);
+                }
+            });
         });
-    });
 }
 
 void ClipboardHistory::clearPinned() {
@@ -330,6 +356,7 @@ void ClipboardHistory::clearPinned() {
     // The user asked for every favourite to go: a file that could not be read goes too.
     std::weak_ptr<ClipboardHistory*> weak = self_;
     Executor& main = backends_.main;
+    ++*fileGeneration_;
     files().async([weak, &main, file = backends_.pinnedFile] {
         std::error_code error;
         std::filesystem::remove(file, error);

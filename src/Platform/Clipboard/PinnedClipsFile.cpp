@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include <nlohmann/detail/input/json_sax.hpp>
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
@@ -15,6 +16,10 @@ namespace ferlune::PinnedClipsFile {
 namespace {
 
 using nlohmann::json;
+
+// Inside "item", beside "text": the text's own bytes in Base64, written for a text that is not UTF-8 (JSON holds
+// only Unicode text). Readers that do not know it read the text with replacement characters.
+constexpr const char* exactTextKey = "bytes";
 
 std::string toBase64(const std::string& bytes) {
     const QByteArray encoded = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())).toBase64();
@@ -29,6 +34,40 @@ std::optional<std::string> fromBase64(const std::string& text) {
     }
     return decoded.decoded.toStdString();
 }
+
+bool stopped(const std::atomic<bool>* stop) {
+    return stop != nullptr && stop->load(std::memory_order_relaxed);
+}
+
+// Builds the document as the library's own reader does, and stops at the next value once `stop` is set.
+class StoppableReader {
+public:
+    StoppableReader(json& result, const std::atomic<bool>* stop) : dom_(result, false), stop_(stop) {}
+
+    bool null() { return go() && dom_.null(); }
+    bool boolean(bool value) { return go() && dom_.boolean(value); }
+    bool number_integer(json::number_integer_t value) { return go() && dom_.number_integer(value); }
+    bool number_unsigned(json::number_unsigned_t value) { return go() && dom_.number_unsigned(value); }
+    bool number_float(json::number_float_t value, const json::string_t& text) {
+        return go() && dom_.number_float(value, text);
+    }
+    bool string(json::string_t& value) { return go() && dom_.string(value); }
+    bool binary(json::binary_t& value) { return go() && dom_.binary(value); }
+    bool start_object(std::size_t size) { return go() && dom_.start_object(size); }
+    bool key(json::string_t& value) { return go() && dom_.key(value); }
+    bool end_object() { return go() && dom_.end_object(); }
+    bool start_array(std::size_t size) { return go() && dom_.start_array(size); }
+    bool end_array() { return go() && dom_.end_array(); }
+    bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& error) {
+        return dom_.parse_error(position, token, error);
+    }
+
+private:
+    bool go() const { return !stopped(stop_); }
+
+    nlohmann::detail::json_sax_dom_parser<json> dom_;
+    const std::atomic<bool>* stop_;
+};
 
 // The payload of "item": {"<key>": {"_0": "<string>"}}, when `item` has that key.
 std::optional<std::string> payload(const json& item, const char* key, bool& malformed) {
@@ -91,6 +130,15 @@ std::optional<Clip> readClip(const json& element, std::string& problem) {
         return std::nullopt;
     }
     if (text) {
+        // A text that is not UTF-8 is kept as its bytes beside the form every reader takes.
+        if (auto exact = item->find(exactTextKey); exact != item->end() && exact->is_string()) {
+            auto bytes = fromBase64(exact->get<std::string>());
+            if (!bytes) {
+                problem = "an element's text bytes are not Base64";
+                return std::nullopt;
+            }
+            text = std::move(bytes);
+        }
         clip.item = ClipItem::text(std::move(*text));
     } else {
         auto bytes = fromBase64(*image);
@@ -111,6 +159,9 @@ std::string encode(const std::vector<Clip>& clips) {
         json item;
         if (clip.item.isText()) {
             item["text"] = {{"_0", clip.item.bytes()}};
+            if (!clip.item.isValidUtf8()) {
+                item[exactTextKey] = toBase64(clip.item.bytes());
+            }
         } else {
             item["image"] = {{"_0", toBase64(clip.item.bytes())}};
         }
@@ -120,15 +171,20 @@ std::string encode(const std::vector<Clip>& clips) {
         }
         array.push_back(std::move(element));
     }
-    // Text that is not valid UTF-8 is written with U+FFFD in place of the bad bytes rather than not at all.
+    // Text that is not valid UTF-8 is written with U+FFFD in place of the bad bytes, for readers that know only
+    // that form; its exact bytes stand beside it.
     return array.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::optional<std::vector<Clip>> decode(std::string_view bytes, std::string* problem) {
+std::optional<std::vector<Clip>> decode(std::string_view bytes, std::string* problem, const std::atomic<bool>* stop) {
     std::string why;
     std::optional<std::vector<Clip>> result;
-    json value = json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (value.is_discarded()) {
+    json value;
+    StoppableReader reader(value, stop);
+    const bool parsed = json::sax_parse(bytes.begin(), bytes.end(), &reader);
+    if (stopped(stop)) {
+        why = "reading was given up";
+    } else if (!parsed) {
         why = "not valid JSON";
     } else if (!value.is_array()) {
         why = "not a JSON array";
@@ -136,6 +192,10 @@ std::optional<std::vector<Clip>> decode(std::string_view bytes, std::string* pro
         std::vector<Clip> clips;
         clips.reserve(value.size());
         for (const json& element : value) {
+            if (stopped(stop)) {
+                why = "reading was given up";
+                break;
+            }
             auto clip = readClip(element, why);
             if (!clip) {
                 break;
@@ -152,14 +212,23 @@ std::optional<std::vector<Clip>> decode(std::string_view bytes, std::string* pro
     return result;
 }
 
-Loaded load(const std::filesystem::path& file, const std::function<std::time_t()>& now) {
+Loaded load(const std::filesystem::path& file, const std::function<std::time_t()>& now, const std::atomic<bool>* stop) {
     Loaded loaded;
-    const RegularFile::ReadResult bytes = RegularFile::read(file, maxFileBytes, RegularFile::Links::follow);
+    const RegularFile::ReadResult bytes = RegularFile::read(file, maxFileBytes, RegularFile::Links::follow, stop);
     if (bytes.missing()) {
         return loaded;
     }
+    if (stopped(stop)) {
+        loaded.status = Status::stopped;
+        return loaded;
+    }
     if (bytes) {
-        if (auto clips = decode(*bytes, &loaded.problem)) {
+        auto clips = decode(*bytes, &loaded.problem, stop);
+        if (stopped(stop)) {
+            loaded.status = Status::stopped;
+            return loaded;
+        }
+        if (clips) {
             loaded.clips = std::move(*clips);
             loaded.status = Status::decoded;
             return loaded;
@@ -168,6 +237,13 @@ Loaded load(const std::filesystem::path& file, const std::function<std::time_t()
         loaded.problem = bytes.problem();
     }
     loaded.status = Status::damaged;
+    // The same damage found at every start is kept once.
+    if (bytes) {
+        if (auto earlier = SettingsIO::identicalCopyAside(file, *bytes)) {
+            loaded.copiedTo = std::move(earlier);
+            return loaded;
+        }
+    }
     const std::time_t seconds = now ? now() : std::time(nullptr);
     const std::filesystem::path copy = SettingsIO::copyAsidePath(file, seconds);
     if (bytes && RegularFile::create(copy, *bytes)) {

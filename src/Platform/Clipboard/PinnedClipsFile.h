@@ -2,6 +2,7 @@
 
 #include "Clip.h"
 
+#include <atomic>
 #include <cstddef>
 #include <ctime>
 #include <filesystem>
@@ -16,6 +17,7 @@ namespace ferlune {
 // The favourite clips file "pinned-clips.json": one compact JSON array, one object per favourite:
 //   {"id": "<UUID>", "item": {"text": {"_0": "<text>"}} or {"image": {"_0": "<Base64>"}},
 //    "source": "<path>" (left out when there is none), "date": <seconds since 2001-01-01 00:00 UTC>}
+// A text that is not UTF-8 has its exact bytes beside it: {"text": {"_0": "<text with U+FFFD>"}, "bytes": "<Base64>"}.
 // Reading is strict: one element that cannot be read makes the whole file unreadable.
 namespace PinnedClipsFile {
 
@@ -28,6 +30,7 @@ enum class Status {
     decoded, // read and decoded
     missing, // no file: no favourites
     damaged, // there is a file that could not be read or decoded: no favourites
+    stopped, // reading was given up on request: no favourites
 };
 
 struct Loaded {
@@ -39,16 +42,20 @@ struct Loaded {
     std::string problem;
 
     // Saving over the file would lose favourites that could not be read and were not kept elsewhere.
-    bool mayOverwrite() const { return status != Status::damaged || copiedTo.has_value(); }
+    bool mayOverwrite() const { return status == Status::decoded || status == Status::missing || copiedTo.has_value(); }
 };
 
 std::string encode(const std::vector<Clip>& clips);
-// None when the bytes are not such an array or any element cannot be read; `problem` then says why.
-std::optional<std::vector<Clip>> decode(std::string_view bytes, std::string* problem = nullptr);
+// None when the bytes are not such an array or any element cannot be read; `problem` then says why. Gives up soon
+// after `stop` is set (a file of hundreds of megabytes takes seconds), and then gives none too.
+std::optional<std::vector<Clip>> decode(std::string_view bytes, std::string* problem = nullptr,
+                                        const std::atomic<bool>* stop = nullptr);
 
 // Reads the file. A damaged one is first copied aside ("pinned-clips.corrupt-<seconds>.json" beside it, never over
-// an earlier copy); `now` gives those seconds since 1970.
-Loaded load(const std::filesystem::path& file, const std::function<std::time_t()>& now = {});
+// an earlier copy), unless an earlier copy holds the same bytes; `now` gives those seconds since 1970. Gives up
+// soon after `stop` is set.
+Loaded load(const std::filesystem::path& file, const std::function<std::time_t()>& now = {},
+            const std::atomic<bool>* stop = nullptr);
 // Writes the file through a temporary file and a rename, readable by the user only. False on failure.
 bool save(const std::vector<Clip>& clips, const std::filesystem::path& file);
 

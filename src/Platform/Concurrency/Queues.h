@@ -24,7 +24,7 @@ struct Queues {
     Executor& appVolume;
     // Play/pause and tracks: a hung player never holds up a volume step.
     Executor& media;
-    // Reading the clipboard (which waits on whichever program owns it) and the favourite clips file.
+    // Reading the clipboard (which waits on whichever program owns it) and making its previews.
     Executor& clipboard;
     // Reading the installed desktop entries, which may be many, large or not files at all.
     Executor& entries;

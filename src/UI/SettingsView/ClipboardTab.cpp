@@ -24,6 +24,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace ferlune {
 
@@ -70,6 +72,7 @@ ClipFavourites::ClipFavourites(ClipboardHistory& history, QWidget* parent) : QWi
     pinnedWatch_ = history_.pinned.subscribe([this](const std::vector<Clip>&) {
         if (isVisible()) {
             refreshFavourites();
+            // Only the stars of "Recently copied" follow the favourites.
             refreshRecent();
         }
     });
@@ -103,6 +106,7 @@ void ClipFavourites::release() {
         old->deleteLater();
     }
     recentRows_.clear();
+    recentIds_.clear();
 }
 
 QString ClipFavourites::label(const Clip& clip) {
@@ -114,6 +118,9 @@ QString ClipFavourites::label(const Clip& clip) {
     const std::string_view start = ClipPreviews::prefix(whole, ClipPreviews::shownBytes);
     const bool cut = start.size() < whole.size();
     QString text = QString::fromUtf8(start.data(), static_cast<qsizetype>(start.size()));
+    // A line ends in LF, CR LF (Windows programs, web pages) or a lone CR: each is one mark.
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     text.replace(QLatin1Char('\n'), QStringLiteral(" ⏎ "));
     auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
     qsizetype begin = 0;
@@ -179,19 +186,30 @@ QWidget* ClipFavourites::row(const Clip& clip) {
     text->setObjectName(rowLabelName);
     text->setText(label(clip));
     layout->addWidget(text, 1);
-    const bool pinned = history_.isPinned(clip);
     auto* starButton = new QToolButton(widget);
     starButton->setObjectName(rowStarName);
     starButton->setAutoRaise(true);
-    starButton->setIcon(QIcon(IconProvider::symbol(pinned ? QStringLiteral("star.fill") : QStringLiteral("star"),
-                                                   starSize * 2, pinned ? starYellow : Style::secondary())));
     starButton->setIconSize(QSize(starSize, starSize));
-    starButton->setToolTip(pinned ? tr("Remove from favourites") : tr("Add to favourites"));
-    starButton->setAccessibleName(starButton->toolTip());
+    setStarred(starButton, history_.isPinned(clip));
     layout->addWidget(starButton);
     // The clip is copied: the lists it came from may be replaced before the click.
     connect(starButton, &QToolButton::clicked, this, [this, clip] { history_.togglePin(clip); });
     return widget;
+}
+
+void ClipFavourites::setStarred(QToolButton* button, bool pinned) {
+    if (button->property("starred").isValid() && button->property("starred").toBool() == pinned) {
+        return;
+    }
+    button->setProperty("starred", pinned);
+    QIcon& icon = pinned ? starredIcon_ : unstarredIcon_;
+    if (icon.isNull()) {
+        icon = QIcon(IconProvider::symbol(pinned ? QStringLiteral("star.fill") : QStringLiteral("star"), starSize * 2,
+                                          pinned ? starYellow : Style::secondary()));
+    }
+    button->setIcon(icon);
+    button->setToolTip(pinned ? tr("Remove from favourites") : tr("Add to favourites"));
+    button->setAccessibleName(button->toolTip());
 }
 
 void ClipFavourites::refreshFavourites() {
@@ -207,32 +225,70 @@ void ClipFavourites::refreshFavourites() {
     if (ids == listed_) {
         return;
     }
-    listed_ = ids;
-    const QSignalBlocker blocker(list_->model());
-    list_->clear();
-    for (const Clip& clip : pinned) {
+    // A star adds a favourite at the end and an unstar removes one: only those rows change. Any other change (a
+    // new order) lists them all again.
+    std::vector<Uuid> kept;
+    std::copy_if(listed_.begin(), listed_.end(), std::back_inserter(kept),
+                 [&](const Uuid& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); });
+    const bool onlyAddedOrRemoved = static_cast<int>(listed_.size()) == list_->count() && kept.size() <= ids.size() &&
+                                    std::equal(kept.begin(), kept.end(), ids.begin());
+    if (onlyAddedOrRemoved) {
+        for (int i = list_->count() - 1; i >= 0; --i) {
+            if (std::find(ids.begin(), ids.end(), listed_[static_cast<std::size_t>(i)]) == ids.end()) {
+                delete list_->takeItem(i);
+            }
+        }
+    } else {
+        const QSignalBlocker blocker(list_->model());
+        list_->clear();
+    }
+    for (std::size_t i = static_cast<std::size_t>(list_->count()); i < pinned.size(); ++i) {
+        const Clip& clip = pinned[i];
         auto* item = new QListWidgetItem(list_);
         item->setData(Qt::UserRole, QString::fromStdString(clip.id.string()));
         item->setSizeHint(QSize(0, rowHeight));
         list_->setItemWidget(item, row(clip));
     }
+    listed_ = ids;
 }
 
 void ClipFavourites::refreshRecent() {
-    // Later, not now: the click that changed the lists may come from one of these rows.
-    for (QWidget* old : recentRows_) {
-        recentLayout_->removeWidget(old);
-        old->hide();
-        old->deleteLater();
-    }
-    recentRows_.clear();
     const std::vector<Clip>& recent = history_.recent.value();
     recentHeading_->setVisible(!recent.empty());
-    for (std::size_t i = 0; i < recent.size() && i < recentShown; ++i) {
-        QWidget* widget = row(recent[i]);
-        recentLayout_->addWidget(widget);
-        recentRows_.push_back(widget);
+    const std::size_t shown = std::min(recent.size(), recentShown);
+    // Rows of clips still shown stay as they are, but for their stars; the others go later, not now: the click
+    // that changed the lists may come from one of them.
+    std::vector<QWidget*> rows;
+    std::vector<Uuid> ids;
+    for (std::size_t i = 0; i < shown; ++i) {
+        const Clip& clip = recent[i];
+        auto found = std::find(recentIds_.begin(), recentIds_.end(), clip.id);
+        QWidget* widget = nullptr;
+        if (found != recentIds_.end()) {
+            const auto at = static_cast<std::size_t>(found - recentIds_.begin());
+            widget = std::exchange(recentRows_[at], nullptr);
+            setStarred(star(widget), history_.isPinned(clip));
+        } else {
+            widget = row(clip);
+        }
+        rows.push_back(widget);
+        ids.push_back(clip.id);
     }
+    for (QWidget* old : recentRows_) {
+        if (old != nullptr) {
+            recentLayout_->removeWidget(old);
+            old->hide();
+            old->deleteLater();
+        }
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (recentLayout_->indexOf(rows[i]) != static_cast<int>(i)) {
+            recentLayout_->removeWidget(rows[i]);
+            recentLayout_->insertWidget(static_cast<int>(i), rows[i]);
+        }
+    }
+    recentRows_ = std::move(rows);
+    recentIds_ = std::move(ids);
 }
 
 void ClipFavourites::listReordered() {

@@ -4,6 +4,7 @@
 #include "Platform/Clipboard/ClipboardHistory.h"
 #include "Platform/Concurrency/Published.h"
 
+#include <QIcon>
 #include <QString>
 #include <QWidget>
 
@@ -35,8 +36,8 @@ public:
 
     explicit ClipFavourites(ClipboardHistory& history, QWidget* parent = nullptr);
 
-    // A clip's one-line label: line feeds as " ⏎ ", spaces and tabs trimmed, at most 90 characters and "…".
-    // Only the start of a long text is looked at.
+    // A clip's one-line label: line ends (LF, CR LF or CR) as " ⏎ ", spaces and tabs trimmed, at most 90 characters and
+    // "…". Only the start of a long text is looked at.
     static QString label(const Clip& clip);
     // The favourites list's height for `count` favourites.
     static int listHeight(std::size_t count);
@@ -57,6 +58,7 @@ protected:
 
 private:
     QWidget* row(const Clip& clip);
+    void setStarred(QToolButton* button, bool pinned);
     void refreshFavourites();
     void release();
     void refreshRecent();
@@ -69,6 +71,10 @@ private:
     QLabel* recentHeading_;
     QVBoxLayout* recentLayout_;
     std::vector<QWidget*> recentRows_;
+    std::vector<Uuid> recentIds_;
+    // Drawn once, for every row's star.
+    QIcon starredIcon_;
+    QIcon unstarredIcon_;
     Subscription pinnedWatch_;
     Subscription recentWatch_;
 };

@@ -135,6 +135,33 @@ TEST_F(ClipSlideTest, LiftingPastesTheSelectedClipWithTheFrontApplicationsKeys) 
     }
 }
 
+TEST_F(ClipSlideTest, APictureIsNotPastedWhereOnlyThePrimarySelectionIsPastedAndTheDisplaySaysSo) {
+    front.app = RunningApp{6, "debian-xterm", "XTerm",
+                           desktopEntry("debian-xterm.desktop", "System;TerminalEmulator;", "/usr/bin/xterm")};
+    clipboard.primary = "rm -rf ~/old\n";
+    clipboard.copy({{Clipboard::pngType, "\x89PNG picture"}});
+    main.advance(ClipboardHistory::pollInterval);
+    slide.step(true);
+    slide.step(true);
+    ASSERT_FALSE(view.model.clips.at(view.model.selected).item.isText());
+    slide.finish();
+    main.advance(1);
+    EXPECT_TRUE(keyboard.posted.empty()) << "no paste keys";
+    EXPECT_EQ(clipboard.primary, "rm -rf ~/old\n");
+    EXPECT_EQ(clipboard.contents.at(Clipboard::pngType), "\x89PNG picture") << "still on the clipboard";
+    EXPECT_FALSE(view.model.pasted);
+    EXPECT_EQ(hudView.text, ClipSlide::cannotPastePicture);
+
+    // A text still pastes there.
+    slide.step(true);
+    slide.step(true);
+    slide.step(true);
+    ASSERT_TRUE(view.model.clips.at(view.model.selected).item.isText());
+    slide.finish();
+    main.advance(ClipSlide::pasteDelay);
+    EXPECT_EQ(keyboard.posted, paste(ModifierFlags::shift, ClipSlide::insertKey));
+}
+
 TEST_F(ClipSlideTest, ACopyDuringTheSlideDoesNotMoveTheSelectionToAnotherClip) {
     slide.step(true);
     slide.step(true);

@@ -10,10 +10,14 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace ferlune {
@@ -106,6 +110,17 @@ TEST_F(ClipboardHistoryTest, CapturesCopiesByTheRules) {
              t.tick();
          },
          {"cafe\u0301"}},
+        {"bytes that are not UTF-8 are kept as they are, and put back as they are",
+         [](auto& t) {
+             t.history().setEnabled(true);
+             t.clipboard.copyText("caf\xE9 \xFF\xFE");
+             t.tick();
+             t.clipboard.copyText("other");
+             t.tick();
+             t.history().put(t.history().recent.value()[1]);
+             EXPECT_EQ(t.clipboard.contents.at(SimClipboard::textType), "caf\xE9 \xFF\xFE");
+         },
+         {"caf\xE9 \xFF\xFE", "other"}},
         {"text keeps its spaces",
          [](auto& t) {
              t.history().setEnabled(true);
@@ -194,6 +209,86 @@ TEST_F(ClipboardHistoryTest, SkipTypesMakeACopyBeIgnoredWhole) {
         clipboard.copy({{SimClipboard::textType, "secret"}, {std::string(type), "1"}});
         tick();
         EXPECT_TRUE(history().recent.value().empty());
+    }
+}
+
+// A text of about `bytes` bytes in Cyrillic, Greek and Devanagari, different for each `seed`.
+std::string longText(int seed, std::size_t bytes) {
+    const std::string words[] = {"слово ", "λόγος ", "शब्द "};
+    std::string text = "#" + std::to_string(seed) + " ";
+    for (std::size_t i = 0; text.size() < bytes; ++i) {
+        text += words[i % 3];
+    }
+    return text;
+}
+
+TEST_F(ClipboardHistoryTest, LongTextsAreComparedWholeOnlyWhenTheirKeysMatch) {
+    constexpr std::size_t size = 100'000;
+    std::vector<Clip> favourites;
+    for (int i = 0; i < 10; ++i) {
+        favourites.push_back(Clip{Uuid::random(), ClipItem::text(longText(i, size)), std::nullopt, wallTime});
+    }
+    ASSERT_TRUE(PinnedClipsFile::save(favourites, pinnedFile()));
+    history().setEnabled(true);
+    // Copies of five favourites, read anew from the clipboard, and fifteen other texts.
+    const std::uint64_t beforeCaptures = ClipItem::contentComparisons();
+    for (int i = 0; i < 20; ++i) {
+        clipboard.copyText(longText(i < 5 ? i : 100 + i, size));
+        tick();
+    }
+    ASSERT_EQ(history().recent.value().size(), 20u);
+    EXPECT_EQ(ClipItem::contentComparisons() - beforeCaptures, 5u) << "each copy of a favourite, where it was read";
+
+    struct Case {
+        const char* name;
+        std::function<void(ClipboardHistoryTest&)> act;
+        std::uint64_t compared;
+    };
+    const Case cases[] = {
+        {"the wheel: no text compared, the copies of favourites share their bytes",
+         [](auto& t) {
+             EXPECT_EQ(t.history().wheel().size(), 25u);
+             EXPECT_EQ(&t.history().recent.value()[19].item.bytes(), &t.history().pinned.value()[0].item.bytes());
+         },
+         0},
+        {"the favourites asked about each recent clip, as the page does",
+         [](auto& t) {
+             int pinned = 0;
+             for (const Clip& clip : t.history().recent.value()) {
+                 pinned += t.history().isPinned(clip) ? 1 : 0;
+             }
+             EXPECT_EQ(pinned, 5);
+         },
+         0},
+        {"a new copy: no text compared",
+         [](auto& t) {
+             t.clipboard.copyText(longText(999, size));
+             t.tick();
+         },
+         0},
+        {"putting a recent clip back: no text compared",
+         [](auto& t) { t.history().put(t.history().recent.value()[1]); }, 0},
+        {"a recopy in another canonical form is compared once and stays one clip",
+         [](auto& t) {
+             const std::string composed = longText(998, size) + "caf\u00E9";
+             t.clipboard.copyText(composed);
+             t.tick();
+             t.clipboard.copyText(longText(998, size) + "cafe\u0301");
+             t.tick();
+             EXPECT_EQ(t.history().recent.value().size(), 20u);
+             const auto& recent = t.history().recent.value();
+             EXPECT_TRUE(recent[0].item.bytes().ends_with("cafe\u0301"));
+             EXPECT_EQ(std::count_if(recent.begin(), recent.end(),
+                                     [](const Clip& clip) { return clip.item.bytes().starts_with("#998 "); }),
+                       1);
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t before = ClipItem::contentComparisons();
+        c.act(*this);
+        EXPECT_EQ(ClipItem::contentComparisons() - before, c.compared);
     }
 }
 
@@ -420,6 +515,59 @@ TEST_F(ClipboardHistoryTest, FavouritesLoadAndSaveOnTheirOwnQueueAndEditsMadeBef
     files.runPending();
     EXPECT_EQ(describe(PinnedClipsFile::load(pinnedFile()).clips), (std::vector<std::string>{"starred early", "kept"}))
         << "saves land in the order they were made";
+}
+
+TEST_F(ClipboardHistoryTest, QuickTogglesWriteTheFileOnceWithTheNewestFavourites) {
+    ManualScheduler files;
+    ClipboardHistory history(ClipboardHistory::Backends{.clipboard = clipboard,
+                                                        .front = front,
+                                                        .main = main,
+                                                        .pinnedFile = pinnedFile(),
+                                                        .wallClock = [this] { return wallTime; },
+                                                        .files = &files});
+    files.runPending();
+    main.runPending();
+    const Clip a{Uuid::random(), ClipItem::text("a"), std::nullopt, wallTime};
+    const Clip b{Uuid::random(), ClipItem::text("b"), std::nullopt, wallTime};
+    for (const Clip* clip : {&a, &b, &a, &b, &a, &b}) {
+        history.togglePin(*clip);
+    }
+    history.togglePin(a);
+
+    // Every finished write renames a temporary file over the favourites file.
+    const int watch = ::inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, folder.path().toLocal8Bit().constData(), IN_MOVED_TO), 0);
+    files.runPending();
+    alignas(inotify_event) char events[4096];
+    const ssize_t got = ::read(watch, events, sizeof events);
+    ::close(watch);
+    ASSERT_GT(got, 0);
+    const auto* event = reinterpret_cast<const inotify_event*>(events);
+    EXPECT_EQ(static_cast<std::size_t>(got), sizeof(inotify_event) + event->len) << "one write, not seven";
+    EXPECT_EQ(describe(PinnedClipsFile::load(pinnedFile()).clips), std::vector<std::string>{"b"});
+}
+
+TEST_F(ClipboardHistoryTest, GoingGivesUpAReadOfTheFavouritesFileAndKeepsTheLastSave) {
+    std::vector<Clip> many;
+    for (int i = 0; i < 20; ++i) {
+        many.push_back(Clip{Uuid::random(), ClipItem::text(longText(i, 10'000)), std::nullopt, wallTime});
+    }
+    ASSERT_TRUE(PinnedClipsFile::save(many, pinnedFile()));
+    ManualScheduler files;
+    auto history = std::make_unique<ClipboardHistory>(ClipboardHistory::Backends{
+        .clipboard = clipboard, .front = front, .main = main, .pinnedFile = pinnedFile(), .files = &files});
+    history.reset();
+    files.runPending();
+    main.runPending();
+    EXPECT_EQ(PinnedClipsFile::load(pinnedFile()).clips.size(), 20u) << "a read given up writes nothing";
+
+    std::atomic<bool> stop = true;
+    std::string problem;
+    const std::string bytes = PinnedClipsFile::encode(many);
+    EXPECT_FALSE(PinnedClipsFile::decode(bytes, &problem, &stop));
+    EXPECT_EQ(problem, "reading was given up");
+    EXPECT_EQ(PinnedClipsFile::load(pinnedFile(), {}, &stop).status, PinnedClipsFile::Status::stopped);
 }
 
 TEST_F(ClipboardHistoryTest, TextAtTheSizeLimitIsNotTaken) {

@@ -35,6 +35,29 @@ TEST(PinnedClipsFile, WritesTheCompactFormatAndReadsItBack) {
     EXPECT_EQ(*decoded, clips);
 }
 
+TEST(PinnedClipsFile, TextThatIsNotUtf8KeepsItsBytesAndStaysReadableAsText) {
+    const std::string raw = "caf\xE9 \xFF\xFE ok";
+    const std::vector<Clip> clips = {{Uuid::random(), ClipItem::text(raw), std::nullopt, 0}};
+    const std::string bytes = PinnedClipsFile::encode(clips);
+    const auto json = nlohmann::json::parse(bytes);
+    // What a reader that knows only "_0" takes: the text with replacement characters.
+    EXPECT_EQ(json[0]["item"]["text"]["_0"], "caf\uFFFD \uFFFD\uFFFD ok");
+    auto decoded = PinnedClipsFile::decode(bytes);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ((*decoded)[0].item.bytes(), raw);
+    EXPECT_EQ((*decoded)[0].item, ClipItem::text(raw)) << "a copy of the same bytes equals its favourite";
+    const auto plain = nlohmann::json::parse(
+        PinnedClipsFile::encode({{Uuid::random(), ClipItem::text("caf\u00E9"), std::nullopt, 0}}));
+    EXPECT_FALSE(plain[0]["item"].contains("bytes")) << "UTF-8 text is written as before";
+
+    // A file in the form without the bytes still reads.
+    const std::string older =
+        std::string(R"([{"id":")") + idUpper + R"(","item":{"text":{"_0":"caf\ufffd"}},"date":0}])";
+    auto read = PinnedClipsFile::decode(older);
+    ASSERT_TRUE(read);
+    EXPECT_EQ((*read)[0].item.bytes(), "caf\uFFFD");
+}
+
 TEST(PinnedClipsFile, ReadsIdsInEitherCaseAndIgnoresUnknownKeys) {
     const std::string lower =
         R"([{"date":1,"item":{"text":{"_0":"x"},"extra":1},"id":"6b1d0e1c-8e4a-4c59-9a3e-2e0c9b4d7f10","tag":2}])";
@@ -89,6 +112,22 @@ TEST(PinnedClipsFile, ADamagedFileIsCopiedAsideNeverOverAnEarlierCopy) {
     EXPECT_FALSE(second.mayOverwrite());
     std::ifstream kept(*first.copiedTo);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "[1,2");
+}
+
+TEST(PinnedClipsFile, TheSameDamageIsCopiedAsideOnceAcrossStarts) {
+    QTemporaryDir folder;
+    const std::filesystem::path file = std::filesystem::path(folder.path().toStdString()) / "pinned-clips.json";
+    std::ofstream(file) << "[{\"broken\": true}]";
+    auto first = PinnedClipsFile::load(file, [] { return std::time_t{1000}; });
+    auto second = PinnedClipsFile::load(file, [] { return std::time_t{2000}; });
+    ASSERT_TRUE(first.copiedTo);
+    EXPECT_EQ(second.copiedTo, first.copiedTo);
+    EXPECT_TRUE(second.mayOverwrite());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path().toStdString()), {}), 2)
+        << "the file and one copy";
+
+    std::ofstream(file) << "[\"other damage\"]";
+    EXPECT_NE(PinnedClipsFile::load(file, [] { return std::time_t{3000}; }).copiedTo, first.copiedTo);
 }
 
 } // namespace

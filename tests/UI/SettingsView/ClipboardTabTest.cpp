@@ -49,6 +49,8 @@ TEST_F(ClipboardTabTest, LabelsAreOneLineOfAtMostNinetyCharacters) {
         {ninety, QString::fromStdString(ninety)},
         {ninety + "b", QString::fromStdString(ninety) + "…"},
         {"a\nb", "a ⏎ b"},
+        {"a\r\nb\r\n", "a ⏎ b ⏎"},
+        {"a\rb", "a ⏎ b"},
         {" \t padded \t", "padded"},
         {std::string(89, 'x') + "é🙂", QString::fromStdString(std::string(89, 'x')) + "é…"},
     };
@@ -88,6 +90,42 @@ TEST_F(ClipboardTabTest, ButtonsFollowTheSwitchAndTheFavourites) {
     EXPECT_TRUE(world.history.recent.value().empty());
     EXPECT_EQ(world.history.pinned.value().size(), 1U);
     EXPECT_TRUE(tab->favourites()->recentHeading()->isHidden());
+}
+
+TEST_F(ClipboardTabTest, AStarChangesOnlyTheRowsItConcerns) {
+    world.history.togglePin(text("a"));
+    world.history.togglePin(text("b"));
+    auto tab = page();
+    ClipFavourites& favourites = *tab->favourites();
+    world.history.recent.set({text("x"), text("y"), text("z")});
+    const std::vector<QWidget*> recentRows = favourites.recentRows();
+    QWidget* rowA = favourites.favouriteRow(0);
+    QWidget* rowB = favourites.favouriteRow(1);
+
+    ClipFavourites::star(recentRows[1])->click();
+    drainEvents();
+    EXPECT_EQ(favourites.recentRows(), recentRows);
+    EXPECT_EQ(ClipFavourites::star(recentRows[1])->toolTip(), "Remove from favourites");
+    EXPECT_EQ(ClipFavourites::star(recentRows[0])->toolTip(), "Add to favourites");
+    ASSERT_EQ(favourites.favouritesList()->count(), 3);
+    EXPECT_EQ(favourites.favouriteRow(0), rowA);
+    EXPECT_EQ(favourites.favouriteRow(1), rowB);
+    QWidget* rowY = favourites.favouriteRow(2);
+    EXPECT_EQ(ClipFavourites::rowLabel(rowY)->text(), "y");
+
+    ClipFavourites::star(rowA)->click();
+    drainEvents();
+    ASSERT_EQ(favourites.favouritesList()->count(), 2);
+    EXPECT_EQ(favourites.favouriteRow(0), rowB);
+    EXPECT_EQ(favourites.favouriteRow(1), rowY);
+    EXPECT_EQ(favourites.recentRows(), recentRows);
+
+    // A new copy adds its row and keeps the others.
+    world.history.recent.set({text("new"), world.history.recent.value()[0], world.history.recent.value()[1],
+                              world.history.recent.value()[2]});
+    ASSERT_EQ(favourites.recentRows().size(), 4U);
+    EXPECT_EQ(ClipFavourites::rowLabel(favourites.recentRows()[0])->text(), "new");
+    EXPECT_EQ(std::vector<QWidget*>(favourites.recentRows().begin() + 1, favourites.recentRows().end()), recentRows);
 }
 
 TEST_F(ClipboardTabTest, DeletingAllFavouritesAsksFirst) {

@@ -110,10 +110,20 @@ void X11Clipboard::read(std::function<void(ClipboardOffer&)> work) {
     });
 }
 
-void X11Clipboard::writeText(const std::string& text) {
+namespace {
+
+// Plain text as its bytes: Qt offers them as UTF8_STRING, STRING and TEXT too. A text that is not UTF-8 goes out
+// as the bytes its owner gave, not with replacement characters.
+QMimeData* textData(const std::string& text) {
     auto* mime = new QMimeData;
-    mime->setText(QString::fromStdString(text));
-    replace(mime);
+    mime->setData(QStringLiteral("text/plain"), QByteArray::fromStdString(text));
+    return mime;
+}
+
+} // namespace
+
+void X11Clipboard::writeText(const std::string& text) {
+    replace(textData(text));
 }
 
 void X11Clipboard::writePng(const std::string& bytes) {
@@ -123,7 +133,7 @@ void X11Clipboard::writePng(const std::string& bytes) {
 }
 
 void X11Clipboard::writePrimaryText(const std::string& text) {
-    clipboard_->setText(QString::fromStdString(text), QClipboard::Selection);
+    clipboard_->setMimeData(textData(text), QClipboard::Selection);
 }
 
 void X11Clipboard::replace(QMimeData* mime) {

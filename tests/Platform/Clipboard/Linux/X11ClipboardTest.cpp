@@ -1,11 +1,18 @@
 #include "Platform/Clipboard/Linux/X11Clipboard.h"
+#include "Platform/Audio/Sim/SimMediaKeys.h"
 #include "Platform/Clipboard/ClipSlide.h"
+#include "Platform/Clipboard/ClipWheelHUD.h"
 #include "Platform/Clipboard/ClipboardHistory.h"
+#include "Platform/Clipboard/PinnedClipsFile.h"
+#include "Platform/Clipboard/Sim/SimClipWheelView.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/ManualScheduler.h"
 #include "Platform/Concurrency/SerialQueue.h"
 #include "Platform/Desktop/Sim/SimFrontApplication.h"
+#include "Platform/Keys/KeyPoster.h"
+#include "Platform/Overlays/HUD.h"
+#include "Platform/Overlays/Sim/SimHudView.h"
 #include "Platform/Pointer/EventMarker.h"
 #include "Support/RequireService.h"
 
@@ -29,6 +36,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -207,6 +215,59 @@ protected:
         return xclip.readAllStandardOutput();
     }
 
+    static RunningApp xtermApp() {
+        return RunningApp{1, "debian-xterm", "XTerm", std::string(FERLUNE_TEST_DATA) + "/desktop/debian-xterm.desktop"};
+    }
+
+    // Starts xterm with a shell that takes `bytes` bytes of what is typed or pasted, byte for byte, and gives it
+    // the keyboard focus. Returns the file that will hold them; empty when xterm could not be started.
+    QString openXterm(QProcess& xterm, int bytes) {
+        if (QStandardPaths::findExecutable(QStringLiteral("xterm")).isEmpty()) {
+            ADD_FAILURE() << "xterm is not installed";
+            return {};
+        }
+        const QString out = folder.filePath("out");
+        const QString window = folder.filePath("window");
+        xterm.start(QStringLiteral("xterm"),
+                    {"-e", "sh", "-c",
+                     QStringLiteral("stty raw -echo; echo $WINDOWID > %1.part; mv %1.part %1; head -c %3 > %2")
+                         .arg(window, out)
+                         .arg(bytes)});
+        if (!xterm.waitForStarted() || !waitFor([&] { return QFile::exists(window); })) {
+            ADD_FAILURE() << "xterm did not start";
+            return {};
+        }
+        QFile windowFile(window);
+        windowFile.open(QIODevice::ReadOnly);
+        if (!user_) {
+            user_.emplace();
+        }
+        const auto terminal = static_cast<Window>(windowFile.readAll().trimmed().toULong());
+        // The shell may run before the window manager has put the terminal on screen.
+        if (terminal == 0 || !waitFor([&] {
+                XWindowAttributes attributes{};
+                return XGetWindowAttributes(user_->display(), terminal, &attributes) != 0 &&
+                       attributes.map_state == IsViewable;
+            })) {
+            ADD_FAILURE() << "xterm's window did not show";
+            return {};
+        }
+        user_->focus(terminal);
+        return out;
+    }
+
+    // What the shell in xterm took, once it has taken all it waits for.
+    QByteArray xtermInput(QProcess& xterm, const QString& out) {
+        // xterm asks us for the selection: our end answers from this thread's event loop.
+        EXPECT_TRUE(waitFor([&] { return xterm.state() == QProcess::NotRunning; }, &main));
+        if (xterm.state() != QProcess::NotRunning) {
+            xterm.kill();
+            xterm.waitForFinished();
+        }
+        QFile pasted(out);
+        return pasted.open(QIODevice::ReadOnly) ? pasted.readAll() : QByteArray();
+    }
+
     // One poll period, and the read it starts on the clipboard queue.
     void tick() {
         main.advance(ClipboardHistory::pollInterval);
@@ -231,6 +292,8 @@ protected:
     std::unique_ptr<X11Clipboard> clipboard;
     std::unique_ptr<ClipboardHistory> history;
     std::vector<std::unique_ptr<QProcess>> owners;
+    // The user's own connection, which focuses windows; made by the first test that needs one.
+    std::optional<X11TestSession> user_;
 };
 
 TEST_F(X11ClipboardTest, ACopyOfAnotherProcessIsHeardNotPolledFor) {
@@ -253,9 +316,12 @@ TEST_F(X11ClipboardTest, CopiesOfAnotherProcessAreCapturedInOrder) {
 }
 
 TEST_F(X11ClipboardTest, ACopyMarkedByAPasswordManagerIsNotCaptured) {
-    ownerCopy({"text/plain=secret", "x-kde-passwordManagerHint=secret"});
-    tick();
-    EXPECT_TRUE(history->recent.value().empty());
+    for (const char* hint : {"x-kde-passwordManagerHint=secret", "application/x-kde-passwordManagerHint=secret"}) {
+        SCOPED_TRACE(hint);
+        ownerCopy({"text/plain=secret", hint});
+        tick();
+        EXPECT_TRUE(history->recent.value().empty());
+    }
     // The same owner without the hint is taken: the hint is what made the difference.
     ownerCopy({"text/plain=plain"});
     tick();
@@ -372,32 +438,11 @@ TEST_F(X11ClipboardTest, ALargeTextUnderTheLimitArrivesWhole) {
 }
 
 TEST_F(X11ClipboardTest, AClipPastesIntoADefaultXtermWithTheKeysChosenForIt) {
-    FERLUNE_REQUIRE_SERVICE(!QStandardPaths::findExecutable(QStringLiteral("xterm")).isEmpty(), "xterm");
-    const auto keys = ClipSlide::pasteKeys(
-        RunningApp{1, "debian-xterm", "XTerm", std::string(FERLUNE_TEST_DATA) + "/desktop/debian-xterm.desktop"});
+    const auto keys = ClipSlide::pasteKeys(xtermApp());
     ASSERT_TRUE(keys.viaPrimary);
-
-    // The shell inside says which window is the terminal's, then takes what is typed or pasted, byte for byte.
-    const QString out = folder.filePath("out");
-    const QString window = folder.filePath("window");
     QProcess xterm;
-    xterm.start(
-        QStringLiteral("xterm"),
-        {"-e", "sh", "-c",
-         QStringLiteral("stty raw -echo; echo $WINDOWID > %1.part; mv %1.part %1; head -c 14 > %2").arg(window, out)});
-    ASSERT_TRUE(xterm.waitForStarted());
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(window); }));
-    QFile windowFile(window);
-    ASSERT_TRUE(windowFile.open(QIODevice::ReadOnly));
-    const auto terminal = static_cast<Window>(windowFile.readAll().trimmed().toULong());
-    ASSERT_NE(terminal, 0u);
-    X11TestSession user;
-    // The shell may run before the window manager has put the terminal on screen.
-    ASSERT_TRUE(waitFor([&] {
-        XWindowAttributes attributes{};
-        return XGetWindowAttributes(user.display(), terminal, &attributes) != 0 && attributes.map_state == IsViewable;
-    }));
-    user.focus(terminal);
+    const QString out = openXterm(xterm, 14);
+    ASSERT_FALSE(out.isEmpty());
 
     const Clip clip{Uuid::random(), ClipItem::text("from the wheel"), std::nullopt, 0};
     history->put(clip);
@@ -408,15 +453,127 @@ TEST_F(X11ClipboardTest, AClipPastesIntoADefaultXtermWithTheKeysChosenForIt) {
     X11KeyboardOutput keyboard(*x, marker);
     ASSERT_TRUE(keyboard.postKey(keys.key, keys.flags, true));
     ASSERT_TRUE(keyboard.postKey(keys.key, keys.flags, false));
-    // xterm asks us for the selection: our end answers from this thread's event loop.
-    EXPECT_TRUE(waitFor([&] { return xterm.state() == QProcess::NotRunning; }));
-    if (xterm.state() != QProcess::NotRunning) {
-        xterm.kill();
-        xterm.waitForFinished();
+    EXPECT_EQ(xtermInput(xterm, out), QByteArray("from the wheel"));
+}
+
+TEST_F(X11ClipboardTest, APictureLiftedOverXtermPastesNothingNotEvenAStalePrimarySelection) {
+    front.app = xtermApp();
+    QProcess xterm;
+    const QString out = openXterm(xterm, 8);
+    ASSERT_FALSE(out.isEmpty());
+    // Text some program left selected long ago: pasted, it would run.
+    QProcess primary;
+    primary.start(QStringLiteral("xclip"), {"-selection", "primary", "-i"});
+    ASSERT_TRUE(primary.waitForStarted());
+    primary.write("echo stale\n");
+    primary.closeWriteChannel();
+    ASSERT_TRUE(waitFor([&] { return primary.state() == QProcess::NotRunning; }));
+    xclipCopy(pngBytes(8, 8), QStringLiteral("image/png"));
+    tick();
+    xclipCopy("the clip");
+    tick();
+    ASSERT_EQ(texts(), (std::vector<std::string>{"the clip", "<image>"}));
+
+    SimClipWheelView view;
+    ClipWheelHUD wheel(view, main);
+    SimHudView hudView;
+    HUD hud(hudView, main);
+    auto x = XConnection::open();
+    ASSERT_TRUE(x);
+    EventMarker marker(SystemClock::shared());
+    X11KeyboardOutput keyboard(*x, marker);
+    SimMediaKeys media;
+    KeyPoster keys(keyboard, media);
+    ClipSlide slide({.history = *history, .wheel = wheel, .hud = hud, .keys = keys, .front = front, .main = main});
+    slide.step(false);
+    ASSERT_FALSE(view.model.clips.at(view.model.selected).item.isText());
+    slide.finish();
+    main.advance(1);
+    EXPECT_EQ(hudView.text, ClipSlide::cannotPastePicture);
+    EXPECT_EQ(xclipRead(QStringLiteral("image/png")), pngBytes(8, 8)) << "the picture is on the clipboard";
+
+    // The text clip lifted next is all the terminal ever receives. The picture put back went to the front.
+    slide.step(false);
+    ASSERT_TRUE(view.model.clips.at(view.model.selected).item.isText());
+    slide.finish();
+    main.advance(ClipSlide::pasteDelay);
+    EXPECT_EQ(xtermInput(xterm, out), QByteArray("the clip"));
+}
+
+TEST_F(X11ClipboardTest, LongTextsInSeveralScriptsArriveWholeAndGoBackByteForByte) {
+    for (const std::size_t size : {std::size_t{100'000}, std::size_t{5'000'000}}) {
+        SCOPED_TRACE(size);
+        std::string text;
+        const std::string words[] = {"слово ", "λόγος ", "शब्द ", "字 ", "word\r\n"};
+        for (std::size_t i = 0; text.size() < size; ++i) {
+            text += words[i % 5];
+        }
+        xclipCopy(QByteArray::fromStdString(text));
+        tick();
+        ASSERT_FALSE(history->recent.value().empty());
+        EXPECT_TRUE(history->recent.value()[0].item.bytes() == text);
+        xclipCopy("between");
+        tick();
+        history->put(history->recent.value()[1]);
+        EXPECT_TRUE(xclipRead(QStringLiteral("UTF8_STRING")).toStdString() == text);
     }
-    QFile pasted(out);
-    ASSERT_TRUE(pasted.open(QIODevice::ReadOnly));
-    EXPECT_EQ(pasted.readAll(), QByteArray("from the wheel"));
+}
+
+TEST_F(X11ClipboardTest, BytesThatAreNotUtf8KeepOneFormThroughCapturePasteFavouriteAndRestart) {
+    const QByteArray raw("caf\xE9 \xFF\xFE\x80 end");
+    xclipCopy(raw);
+    tick();
+    ASSERT_EQ(history->recent.value().size(), 1u);
+    const Clip captured = history->recent.value()[0];
+    EXPECT_EQ(captured.item.bytes(), raw.toStdString());
+
+    xclipCopy("between");
+    tick();
+    history->put(captured);
+    EXPECT_EQ(xclipRead(QStringLiteral("UTF8_STRING")), raw) << "pasted as the owner gave it";
+
+    history->togglePin(captured);
+    main.runPending();
+    const auto file = std::filesystem::path(folder.path().toStdString()) / "pinned-clips.json";
+    ASSERT_EQ(PinnedClipsFile::load(file).clips.size(), 1u);
+    EXPECT_EQ(PinnedClipsFile::load(file).clips[0].item.bytes(), raw.toStdString());
+
+    // A restart, and the same copy again: one clip, the favourite.
+    history.reset();
+    history = std::make_unique<ClipboardHistory>(
+        ClipboardHistory::Backends{.clipboard = *clipboard, .front = front, .main = main, .pinnedFile = file});
+    main.runPending();
+    history->setEnabled(true);
+    xclipCopy(raw);
+    tick();
+    ASSERT_EQ(history->recent.value().size(), 1u);
+    EXPECT_TRUE(history->isPinned(history->recent.value()[0]));
+    EXPECT_EQ(history->wheel().size(), 1u);
+}
+
+TEST_F(X11ClipboardTest, ACopyIsCapturedWhileFavouritesAreBeingSaved) {
+    SerialQueue favourites{"favourites-test"};
+    const auto file = std::filesystem::path(folder.path().toStdString()) / "pinned-clips.json";
+    history.reset();
+    history = std::make_unique<ClipboardHistory>(ClipboardHistory::Backends{
+        .clipboard = *clipboard, .front = front, .main = main, .pinnedFile = file, .files = &favourites});
+    favourites.sync([] {});
+    main.runPending();
+    history->setEnabled(true);
+    // The favourites queue held, as by a save of thirty large pictures.
+    std::promise<void> release;
+    favourites.async([held = release.get_future().share()] { held.wait(); });
+    for (int i = 0; i < 6; ++i) {
+        history->togglePin(Clip{Uuid::random(), ClipItem::image(pngBytes(60 + i, 40).toStdString()), std::nullopt, 0});
+    }
+    xclipCopy("copied meanwhile");
+    tick();
+    EXPECT_EQ(texts(), std::vector<std::string>{"copied meanwhile"});
+    release.set_value();
+    favourites.sync([] {});
+    main.runPending();
+    EXPECT_EQ(PinnedClipsFile::load(file).clips.size(), 6u);
+    history.reset();
 }
 
 } // namespace
