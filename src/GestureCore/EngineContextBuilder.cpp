@@ -29,9 +29,9 @@ EngineContext buildEngineContext(const Settings& settings, const EngineContextIn
     }
 
     context.activeSlots = settings.activeSlots(bundleID, layer);
-    if (!inputs.keyboardBacklightUsable) {
+    if (inputs.facilities != EnumSet<DesktopFacility>::all()) {
         for (Slot slot : allCases<Slot>()) {
-            if (needs(settings.action(slot, bundleID, layer).kind, DesktopFacility::keyboardLight)) {
+            if (!runsWith(settings.action(slot, bundleID, layer).kind, inputs.facilities)) {
                 context.activeSlots.erase(slot);
             }
         }
