@@ -334,11 +334,11 @@ Coordinator::Backends LinuxDesktop::coordinatorBackends(const ActionRunner::Back
 }
 
 EnumSet<DesktopFacility> LinuxDesktop::facilities() const {
-    auto facilities = EnumSet<DesktopFacility>::all();
+    auto has = EnumSet<DesktopFacility>::all();
     if (!parts_->keyboardLight.isUsable()) {
-        facilities.erase(DesktopFacility::keyboardLight);
+        has.erase(DesktopFacility::keyboardLight);
     }
-    return facilities;
+    return has;
 }
 
 AppDelegate::Desktop LinuxDesktop::delegateDesktop() {
@@ -362,9 +362,9 @@ AppDelegate::Desktop LinuxDesktop::delegateDesktop() {
         .clipboardHistory = &p.clipboardHistory,
         .slotMenus = SlotMenuServices::standard(
             p.shortcutsModel, applications,
-            [facilities = facilities(), &appVolume] {
+            [atStart = facilities(), &appVolume] {
                 // The sound server may come later: the application volume is asked for at every look.
-                auto now = facilities;
+                auto now = atStart;
                 if (appVolume.needsSoundServer()) {
                     now.erase(DesktopFacility::appVolume);
                 }

@@ -15,13 +15,13 @@ ActionRunner::Backends SimDesktop::runnerBackends() {
 }
 
 ActionRunner::Backends SimDesktop::runnerBackends(const StandIns& standIns) {
-    const ActionRunner::Input input{.keyboard = keyboard, .layout = keyboard};
-    const ActionRunner::Desktop desktop{.desktops = desktops,
-                                        .windows = windows,
-                                        .applications = applications,
-                                        .shell = shell,
-                                        .shortcuts = shortcuts,
-                                        .front = front};
+    const ActionRunner::Input simulatedInput{.keyboard = keyboard, .layout = keyboard};
+    const ActionRunner::Desktop simulatedDesktop{.desktops = desktops,
+                                                 .windows = windows,
+                                                 .applications = applications,
+                                                 .shell = shell,
+                                                 .shortcuts = shortcuts,
+                                                 .front = front};
     LevelControls levels{
         {ActionKind::volume, volumeLevel},
         {ActionKind::brightness, brightnessLevel},
@@ -29,16 +29,16 @@ ActionRunner::Backends SimDesktop::runnerBackends(const StandIns& standIns) {
         {ActionKind::appVolume, appVolumeLevel},
     };
     levels.replaceWith(standIns.levels);
-    const ActionRunner::Overlays overlays{.hud = hudView, .strip = stripView, .wheel = wheelView};
+    const ActionRunner::Overlays simulatedOverlays{.hud = hudView, .strip = stripView, .wheel = wheelView};
     const ActionRunner::Queues runnerQueues{.main = queues.main, .audio = queues.audio};
     return {
-        .input = standIns.input != nullptr ? *standIns.input : input,
-        .desktop = standIns.desktop != nullptr ? *standIns.desktop : desktop,
+        .input = standIns.input != nullptr ? *standIns.input : simulatedInput,
+        .desktop = standIns.desktop != nullptr ? *standIns.desktop : simulatedDesktop,
         .sound = {.media = standIns.media != nullptr ? *standIns.media : media,
                   .levels = levels,
                   .audio = audio,
                   .nowPlaying = standIns.nowPlaying},
-        .overlays = standIns.overlays != nullptr ? *standIns.overlays : overlays,
+        .overlays = standIns.overlays != nullptr ? *standIns.overlays : simulatedOverlays,
         .clipboard = standIns.clipboard != nullptr ? *standIns.clipboard : clipboardHistory,
         .queues = standIns.queues != nullptr ? *standIns.queues : runnerQueues,
         .ownPid = ownPid,
@@ -46,11 +46,11 @@ ActionRunner::Backends SimDesktop::runnerBackends(const StandIns& standIns) {
 }
 
 EnumSet<DesktopFacility> SimDesktop::facilities() const {
-    auto facilities = EnumSet<DesktopFacility>::all();
+    auto has = EnumSet<DesktopFacility>::all();
     if (!keyboardLight.isUsable()) {
-        facilities.erase(DesktopFacility::keyboardLight);
+        has.erase(DesktopFacility::keyboardLight);
     }
-    return facilities;
+    return has;
 }
 
 Coordinator::Backends SimDesktop::coordinatorBackends() {
