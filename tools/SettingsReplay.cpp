@@ -37,7 +37,6 @@ std::optional<EngineContext> contextFromSettingsFile(const SettingsReplayOptions
         inputs.layer = options.layer;
         inputs.width = options.widthMM;
         inputs.height = options.heightMM;
-        inputs.keyboardBacklightUsable = true;
         inputs.tutorialMode = false;
         inputs.blocked = false;
         return buildEngineContext(settings, inputs);

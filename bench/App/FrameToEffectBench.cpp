@@ -427,29 +427,25 @@ int run(int argc, char** argv, const Options& options) {
         RunningApp{4242, frontID, entry ? std::optional(entry->name) : std::nullopt, entryPath.string()};
 
     const ActionRunner::Backends real = desktop->runnerBackends();
-    const ActionRunner::Backends sim = simulated.runnerBackends();
-    const Coordinator::Backends onDesktop = desktop->coordinatorBackends(ActionRunner::Backends{
-        .input = real.input,
-        .desktop = {.desktops = real.desktop.desktops,
-                    .windows = real.desktop.windows,
-                    .applications = real.desktop.applications,
-                    .shell = real.desktop.shell,
-                    .shortcuts = sim.desktop.shortcuts,
-                    .front = sim.desktop.front},
-        .sound = {.media = real.sound.media,
-                  .levels = {.volume = real.sound.levels.volume,
-                             .brightness = real.sound.levels.brightness,
-                             .keyboardLight = real.sound.levels.keyboardLight,
-                             .appVolume = sim.sound.levels.appVolume},
-                  .keyboardLight = real.sound.keyboardLight,
-                  .appVolume = sim.sound.appVolume,
-                  .audio = sim.sound.audio,
-                  .nowPlaying = nullptr},
-        .overlays = real.overlays,
-        .clipboard = real.clipboard,
-        .queues = real.queues,
-        .ownPid = real.ownPid,
-    });
+    // Levels on the real services, but the application volume's, which would change the user's applications.
+    LevelControls realLevels = real.sound.levels;
+    realLevels.erase(ActionKind::appVolume);
+    const ActionRunner::Desktop onScreen{.desktops = real.desktop.desktops,
+                                         .windows = real.desktop.windows,
+                                         .applications = real.desktop.applications,
+                                         .shell = real.desktop.shell,
+                                         .shortcuts = simulated.shortcuts,
+                                         .front = simulated.front};
+    const Coordinator::Backends onDesktop = desktop->coordinatorBackends(simulated.runnerBackends({
+        .input = &real.input,
+        .desktop = &onScreen,
+        .media = &real.sound.media,
+        .levels = realLevels,
+        .nowPlaying = nullptr,
+        .overlays = &real.overlays,
+        .clipboard = &real.clipboard,
+        .queues = &real.queues,
+    }));
     // The recording's one trackpad stays for the whole run: nothing comes or goes.
     Coordinator coordinator(Coordinator::Backends{
         .main = onDesktop.main,
@@ -462,6 +458,8 @@ int run(int argc, char** argv, const Options& options) {
         .actuators = onDesktop.actuators,
         .systemHaptics = onDesktop.systemHaptics,
         .runner = onDesktop.runner,
+        .facilities = onDesktop.facilities,
+        .appVolume = simulated.appVolume,
         .input = onDesktop.input,
         .front = simulated.front,
         .session = simulated.session,

@@ -309,7 +309,7 @@ void AppDelegate::openTutorial() {
                     (*self)->tutorialWindow_->close();
                 }
             },
-            s_.desktop.keyboardLightUsable);
+            s_.desktop.facilities);
         tutorialWindow_ = makeWindow(view, tr("Ferlune tutorial"), std::nullopt, false);
         tutorialWindow_->installEventFilter(this);
     }

@@ -49,8 +49,8 @@ public:
         TrayHostWatch& trayHost;
         // Makes the tray icon; called once, when a tray host is present.
         std::function<std::unique_ptr<StatusItem>()> makeStatusItem;
-        // Whether a keyboard backlight can be driven: the tutorial practises its edge only then.
-        bool keyboardLightUsable = false;
+        // What the desktop has: the tutorial practises only the edges whose kind it can run.
+        EnumSet<DesktopFacility> facilities = EnumSet<DesktopFacility>::all();
         // The desktop entry's Name= of a running application, by identifier (the panel's volume card).
         std::function<std::optional<std::string>(const std::string&)> runningName = {};
         // The clips the settings window shows; none: an empty history.

@@ -24,7 +24,7 @@ Coordinator::Coordinator(Backends backends)
                                    .touchQueue = backends.touchQueue,
                                    .clock = backends.clock,
                                    .input = backends.input,
-                                   .keyboardLight = backends.runner.sound.keyboardLight,
+                                   .facilities = backends.facilities,
                                    .haptics = haptics_,
                                    .arbiter = arbiter_,
                                    .runner = runner_,
@@ -36,8 +36,7 @@ Coordinator::Coordinator(Backends backends)
       trackpads_(
           touch_, backends.touchMonitor, backends.main,
           TrackpadWatch::Hooks{.includeExternal = [this] { return appliedSettings()->general.externalTrackpads; },
-                               .restart = [this] { startTouch(); }}),
-      self_(std::make_shared<Coordinator*>(this)) {
+                               .restart = [this] { startTouch(); }}) {
     // Frames arrive only while touch input runs, and the destructor stops it before anything else goes.
     touch_.onFrame = [this](const std::vector<TouchPoint>& touches, double time, const TouchInput::Device& device) {
         process(touches, time, device);
@@ -63,12 +62,7 @@ Coordinator::Coordinator(Backends backends)
     };
     backends_.session.onDidWake = [this] {
         wakeRestart_.cancel();
-        std::weak_ptr<Coordinator*> weakSelf = self_;
-        wakeRestart_ = backends_.main.after(wakeRestartDelay, [weakSelf] {
-            if (auto self = weakSelf.lock()) {
-                (*self)->startTouch();
-            }
-        });
+        wakeRestart_ = backends_.main.postAfter(wakeRestartDelay, lifetime_, [this] { startTouch(); });
     };
     backends_.session.onSessionInactive = [this] { cancelGesture(); };
 
@@ -105,25 +99,15 @@ Coordinator::~Coordinator() {
     touch_.stop();
     // On the touch queue, so that no frame is half-way through while the token goes; the gesture session then
     // stops its watchdog there too.
-    backends_.touchQueue.sync([this] { self_.reset(); });
+    backends_.touchQueue.sync([this] { lifetime_.end(); });
 }
 
 void Coordinator::onMain(std::function<void(Coordinator&)> work) {
-    std::weak_ptr<Coordinator*> weak = self_;
-    backends_.main.async([weak, work = std::move(work)] {
-        if (auto self = weak.lock()) {
-            work(**self);
-        }
-    });
+    backends_.main.post(lifetime_, [this, work = std::move(work)] { work(*this); });
 }
 
 void Coordinator::onTouch(std::function<void(Coordinator&)> work) {
-    std::weak_ptr<Coordinator*> weak = self_;
-    backends_.touchQueue.async([weak, work = std::move(work)] {
-        if (auto self = weak.lock()) {
-            work(**self);
-        }
-    });
+    backends_.touchQueue.post(lifetime_, [this, work = std::move(work)] { work(*this); });
 }
 
 void Coordinator::apply(const Settings& settings) {
@@ -140,7 +124,7 @@ void Coordinator::apply(const Settings& settings) {
     const bool clipboardHistory = settings.general.clipboardHistory;
     onMain([clipboardHistory](Coordinator& c) { c.backends_.clipboard.setEnabled(clipboardHistory); });
     if (!settings.usesAppVolume()) {
-        backends_.runner.sound.appVolume.resetAll();
+        backends_.appVolume.resetAll();
     }
     updateCallOverlay();
     // Call detection may have just been switched on: the watcher primes without waiting for a change.
@@ -198,12 +182,7 @@ void Coordinator::ensureTap() {
     // setPermission brings it back.
     tapRetry_.cancel();
     if (permitted && !installed) {
-        std::weak_ptr<Coordinator*> weak = self_;
-        tapRetry_ = backends_.main.after(tapRetryInterval, [weak] {
-            if (auto self = weak.lock()) {
-                (**self).ensureTap();
-            }
-        });
+        tapRetry_ = backends_.main.postAfter(tapRetryInterval, lifetime_, [this] { ensureTap(); });
     }
 }
 

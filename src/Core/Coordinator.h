@@ -27,6 +27,7 @@
 
 namespace ferlune {
 
+class AppVolume;
 class ClipboardSwitch;
 class Clock;
 class EventTap;
@@ -73,6 +74,10 @@ public:
         HapticActuators& actuators;
         SystemHaptics& systemHaptics;
         ActionRunner::Backends runner;
+        // What the desktop has, known once at start: slots whose kind needs anything else do not react.
+        EnumSet<DesktopFacility> facilities;
+        // The application volumes, put back when no slot uses them any more.
+        AppVolume& appVolume;
         InputState& input;
         FrontApplication& front;
         SessionEvents& session;
@@ -188,8 +193,8 @@ private:
     DelayedTask tapRetry_;
     Subscription frontSubscription_;
 
-    // Queued work holds this weakly and does nothing once the coordinator is gone.
-    std::shared_ptr<Coordinator*> self_;
+    // Queued work does nothing once the coordinator is gone.
+    Lifetime lifetime_;
 };
 
 } // namespace ferlune

@@ -8,7 +8,6 @@
 #include "Platform/Haptics/Haptics.h"
 #include "Platform/Keys/InputState.h"
 #include "Platform/Keys/ModifierFlags.h"
-#include "Platform/Lights/KeyboardBacklight.h"
 #include "Platform/Pointer/EventArbiter.h"
 
 #include <algorithm>
@@ -45,24 +44,18 @@ bool sameApp(const RunningApp* a, const std::optional<RunningApp>& b) {
 } // namespace
 
 GestureSession::GestureSession(Backends backends, Reads reads)
-    : backends_(backends), reads_(std::move(reads)), gestureSettings_(std::make_shared<const Settings>()),
-      self_(std::make_shared<GestureSession*>(this)) {}
+    : backends_(backends), reads_(std::move(reads)), gestureSettings_(std::make_shared<const Settings>()) {}
 
 GestureSession::~GestureSession() {
     // On the touch queue, so that no watchdog firing is half-way through while the token goes.
     backends_.touchQueue.sync([this] {
         watchdog_.cancel();
-        self_.reset();
+        lifetime_.end();
     });
 }
 
 void GestureSession::onMain(std::function<void(GestureSession&)> work) {
-    std::weak_ptr<GestureSession*> weak = self_;
-    backends_.main.async([weak, work = std::move(work)] {
-        if (auto self = weak.lock()) {
-            work(**self);
-        }
-    });
+    backends_.main.post(lifetime_, [this, work = std::move(work)] { work(*this); });
 }
 
 Layer GestureSession::layerFor(const Settings& settings, std::uint64_t flags) {
@@ -120,13 +113,12 @@ Point GestureSession::pointerNow() {
 }
 
 EngineContext& GestureSession::contextFor(const Inputs& inputs, Layer layer, const TouchInput::Device& device) {
-    const bool backlightUsable = backends_.keyboardLight.isUsable();
     ContextCache& cache = contexts_[device.deviceID];
     // The settings and the front application are replaced whenever they change, so the same objects mean the same
     // values; the context's settings part is built anew only when one of these differs from the last build.
     if (cache.settings && cache.settings == inputs.settings && cache.frontApp == inputs.frontApp &&
         cache.layer == layer && cache.width == device.widthMM && cache.height == device.heightMM &&
-        cache.keyboardBacklightUsable == backlightUsable && cache.tutorialMode == inputs.tutorialMode) {
+        cache.tutorialMode == inputs.tutorialMode) {
         return cache.context;
     }
     EngineContextInputs contextInputs;
@@ -136,14 +128,13 @@ EngineContext& GestureSession::contextFor(const Inputs& inputs, Layer layer, con
     contextInputs.layer = layer;
     contextInputs.width = device.widthMM;
     contextInputs.height = device.heightMM;
-    contextInputs.keyboardBacklightUsable = backlightUsable;
+    contextInputs.facilities = backends_.facilities;
     contextInputs.tutorialMode = inputs.tutorialMode;
     cache = ContextCache{inputs.settings,
                          inputs.frontApp,
                          layer,
                          device.widthMM,
                          device.heightMM,
-                         backlightUsable,
                          inputs.tutorialMode,
                          buildEngineContext(*inputs.settings, contextInputs)};
     ++contextBuilds_;
@@ -393,15 +384,11 @@ void GestureSession::followWithWatchdog() {
     if (!watchdog_.isCancelled()) {
         return;
     }
-    std::weak_ptr<GestureSession*> weak = self_;
-    watchdog_ = backends_.touchQueue.after(watchdogInterval, [weak] {
-        if (auto self = weak.lock()) {
-            GestureSession& s = **self;
-            s.watchdogFired();
-            // It keeps looking only while some engine still follows a finger; the next gesture arms it again.
-            if (s.anyEngineBusy()) {
-                s.followWithWatchdog();
-            }
+    watchdog_ = backends_.touchQueue.postAfter(watchdogInterval, lifetime_, [this] {
+        watchdogFired();
+        // It keeps looking only while some engine still follows a finger; the next gesture arms it again.
+        if (anyEngineBusy()) {
+            followWithWatchdog();
         }
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GestureCore/DesktopFacility.h"
 #include "GestureCore/EngineContext.h"
 #include "GestureCore/EngineEvents.h"
 #include "GestureCore/GestureEngine.h"
@@ -27,7 +28,6 @@ class Clock;
 class EventArbiter;
 class Haptics;
 class InputState;
-class KeyboardBacklight;
 
 // The trackpads' gestures: every frame through its trackpad's gesture engine with the settings in force, what the
 // engines' events do, and the watchdog that ends a gesture whose trackpad went quiet. Engines and their contexts
@@ -62,7 +62,8 @@ public:
         // Uptime: the watchdog's time.
         const Clock& clock;
         InputState& input;
-        KeyboardBacklight& keyboardLight;
+        // What the desktop has: slots whose kind needs anything else do not react.
+        EnumSet<DesktopFacility> facilities;
         Haptics& haptics;
         // These three are used on the main queue only.
         EventArbiter& arbiter;
@@ -118,7 +119,6 @@ private:
         Layer layer = Layer::base;
         double width = 0;
         double height = 0;
-        bool keyboardBacklightUsable = false;
         bool tutorialMode = false;
         EngineContext context;
     };
@@ -164,8 +164,8 @@ private:
     std::optional<double> lastHoldDeadline_;
     DelayedTask watchdog_;
 
-    // Queued work holds this weakly and does nothing once the session is gone.
-    std::shared_ptr<GestureSession*> self_;
+    // Queued work does nothing once the session is gone.
+    Lifetime lifetime_;
 };
 
 } // namespace ferlune

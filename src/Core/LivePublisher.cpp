@@ -7,8 +7,7 @@
 
 namespace ferlune {
 
-LivePublisher::LivePublisher(Published<LiveSnapshot>& live, Executor& main)
-    : live_(live), main_(main), self_(std::make_shared<LivePublisher*>(this)) {}
+LivePublisher::LivePublisher(Published<LiveSnapshot>& live, Executor& main) : live_(live), main_(main) {}
 
 LivePublisher::~LivePublisher() = default;
 
@@ -33,13 +32,9 @@ void LivePublisher::offer(const std::vector<TouchPoint>& touches, double time, c
         return;
     }
     lastSent_ = snapshot;
-    std::weak_ptr<LivePublisher*> weak = self_;
-    main_.async([weak, snapshot = std::move(snapshot)] {
-        if (auto self = weak.lock()) {
-            Published<LiveSnapshot>& live = (*self)->live_;
-            if (live.value() != snapshot) {
-                live.set(snapshot);
-            }
+    main_.post(lifetime_, [this, snapshot = std::move(snapshot)] {
+        if (live_.value() != snapshot) {
+            live_.set(snapshot);
         }
     });
 }

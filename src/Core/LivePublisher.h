@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LiveSnapshot.h"
+#include "Platform/Concurrency/Lifetime.h"
 #include "Platform/Concurrency/Published.h"
 #include "Platform/Touch/TouchInput.h"
 
@@ -59,8 +60,8 @@ private:
     double lastPublish_ = 0;
     std::optional<LiveSnapshot> lastSent_;
 
-    // The main queue's tasks hold this weakly.
-    std::shared_ptr<LivePublisher*> self_;
+    // The main queue's tasks do nothing once the publisher is gone.
+    Lifetime lifetime_;
 };
 
 } // namespace ferlune

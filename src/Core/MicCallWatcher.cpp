@@ -8,23 +8,21 @@ namespace ferlune {
 
 MicCallWatcher::MicCallWatcher(AudioDevices& devices, Executor& audioQueue, Executor& main, const Clock& clock,
                                Hooks hooks)
-    : devices_(devices), audio_(audioQueue), main_(main), clock_(clock), hooks_(std::move(hooks)),
-      self_(std::make_shared<MicCallWatcher*>(this)) {}
+    : devices_(devices), audio_(audioQueue), main_(main), clock_(clock), hooks_(std::move(hooks)) {}
 
 MicCallWatcher::~MicCallWatcher() {
     changes_.reset();
     timer_.cancel();
     // On the audio queue, so that no check is half-way through while the token goes.
-    audio_.sync([this] { self_.reset(); });
+    audio_.sync([this] { lifetime_.end(); });
 }
 
 void MicCallWatcher::start(double interval) {
     interval_ = interval;
-    std::weak_ptr<MicCallWatcher*> weak = self_;
     // Reports come on any thread; refresh() may be called from any.
-    changes_ = devices_.watchInputs([weak] {
-        if (auto self = weak.lock()) {
-            (*self)->refresh();
+    changes_ = devices_.watchInputs([this, lifetime = lifetime_.token()] {
+        if (lifetime.alive()) {
+            refresh();
         }
     });
     refresh();
@@ -37,17 +35,11 @@ void MicCallWatcher::checkLater() {
     if (!timer_.isCancelled()) {
         return;
     }
-    std::weak_ptr<MicCallWatcher*> weak = self_;
-    timer_ = main_.after(interval_, [weak] {
-        auto self = weak.lock();
-        if (!self) {
-            return;
+    timer_ = main_.postAfter(interval_, lifetime_, [this] {
+        if (!changes_) {
+            checkLater();
         }
-        MicCallWatcher& watcher = **self;
-        if (!watcher.changes_) {
-            watcher.checkLater();
-        }
-        watcher.refresh();
+        refresh();
     });
 }
 
@@ -55,22 +47,14 @@ void MicCallWatcher::refresh() {
     if (queued_.exchange(true)) {
         return;
     }
-    std::weak_ptr<MicCallWatcher*> weak = self_;
-    audio_.async([weak] {
-        if (auto self = weak.lock()) {
-            (*self)->queued_.store(false);
-            (*self)->check();
-        }
+    audio_.post(lifetime_, [this] {
+        queued_.store(false);
+        check();
     });
 }
 
 void MicCallWatcher::post(std::function<void(MicCallWatcher&)> work) {
-    std::weak_ptr<MicCallWatcher*> weak = self_;
-    main_.async([weak, work = std::move(work)] {
-        if (auto self = weak.lock()) {
-            work(**self);
-        }
-    });
+    main_.post(lifetime_, [this, work = std::move(work)] { work(*this); });
 }
 
 void MicCallWatcher::check() {

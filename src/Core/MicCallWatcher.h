@@ -75,8 +75,8 @@ private:
     // Audio queue only.
     CallTracker tracker_;
     bool primed_ = false;
-    // Queued work holds this weakly and does nothing once the watcher is gone.
-    std::shared_ptr<MicCallWatcher*> self_;
+    // Queued work does nothing once the watcher is gone.
+    Lifetime lifetime_;
 };
 
 } // namespace ferlune

@@ -7,7 +7,7 @@ namespace ferlune {
 
 PermissionMonitor::PermissionMonitor(std::function<AccessGaps()> findGaps, Executor& main, InputDeviceMonitor* changes)
     : gaps(findGaps()), trusted(!gaps.value().withholdsAccess()), findGaps_(std::move(findGaps)), main_(main),
-      changes_(changes), self_(std::make_shared<PermissionMonitor*>(this)) {}
+      changes_(changes) {}
 
 PermissionMonitor::PermissionMonitor(const std::function<bool()>& isTrusted, Executor& main,
                                      InputDeviceMonitor* changes)
@@ -18,20 +18,14 @@ PermissionMonitor::~PermissionMonitor() {
         changes_->stop();
     }
     timer_.cancel();
-    *self_ = nullptr;
+    lifetime_.end();
 }
 
 void PermissionMonitor::start() {
     timer_.cancel();
-    std::weak_ptr<PermissionMonitor*> weak = self_;
-    Executor* main = &main_;
     // Announced on the monitor's thread.
-    const bool announced = changes_ != nullptr && changes_->start([weak, main] {
-        main->async([weak] {
-            if (auto self = weak.lock(); self && *self != nullptr) {
-                (*self)->checkSoon();
-            }
-        });
+    const bool announced = changes_ != nullptr && changes_->start([this, &main = main_, lifetime = lifetime_.token()] {
+        main.post(lifetime, [this] { checkSoon(); });
     });
     if (!announced) {
         schedule();
@@ -45,21 +39,13 @@ void PermissionMonitor::checkSoon() {
     if (!timer_.isCancelled()) {
         return;
     }
-    std::weak_ptr<PermissionMonitor*> weak = self_;
-    timer_ = main_.after(pollInterval, [weak] {
-        if (auto self = weak.lock(); self && *self != nullptr) {
-            (*self)->check();
-        }
-    });
+    timer_ = main_.postAfter(pollInterval, lifetime_, [this] { check(); });
 }
 
 void PermissionMonitor::schedule() {
-    std::weak_ptr<PermissionMonitor*> weak = self_;
-    timer_ = main_.after(pollInterval, [weak] {
-        if (auto self = weak.lock(); self && *self != nullptr) {
-            (*self)->schedule();
-            (*self)->check();
-        }
+    timer_ = main_.postAfter(pollInterval, lifetime_, [this] {
+        schedule();
+        check();
     });
 }
 

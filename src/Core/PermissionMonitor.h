@@ -60,7 +60,7 @@ private:
     Executor& main_;
     InputDeviceMonitor* changes_;
     DelayedTask timer_;
-    std::shared_ptr<PermissionMonitor*> self_;
+    Lifetime lifetime_;
 };
 
 } // namespace ferlune

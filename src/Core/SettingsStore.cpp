@@ -13,7 +13,7 @@
 namespace ferlune {
 
 SettingsStore::SettingsStore(std::filesystem::path file, Executor& main, const Clock& clock)
-    : file_(std::move(file)), main_(main), clock_(clock), self_(std::make_shared<SettingsStore*>(this)) {
+    : file_(std::move(file)), main_(main), clock_(clock) {
     log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     SettingsIO::LoadResult loaded = SettingsIO::load(file_);
     maySave_ = loaded.mayOverwrite();
@@ -24,7 +24,7 @@ SettingsStore::SettingsStore(std::filesystem::path file, Executor& main, const C
 SettingsStore::~SettingsStore() {
     saveWork_.cancel();
     retryWork_.cancel();
-    *self_ = nullptr;
+    lifetime_.end();
 }
 
 Subscription SettingsStore::subscribe(std::function<void(const Settings&)> observer) {
@@ -82,12 +82,7 @@ void SettingsStore::undo() {
 
 void SettingsStore::scheduleSave() {
     saveWork_.cancel();
-    std::weak_ptr<SettingsStore*> weak = self_;
-    saveWork_ = main_.after(saveDelay, [weak] {
-        if (auto self = weak.lock(); self && *self != nullptr) {
-            (*self)->write();
-        }
-    });
+    saveWork_ = main_.postAfter(saveDelay, lifetime_, [this] { write(); });
 }
 
 void SettingsStore::write() {
@@ -128,10 +123,9 @@ void SettingsStore::saveFailed(std::string why) {
         }
         saveProblem_.set(std::move(why));
     }
-    std::weak_ptr<SettingsStore*> weak = self_;
-    retryWork_ = main_.after(saveRetrySeconds, [weak] {
-        if (auto self = weak.lock(); self && *self != nullptr && (*self)->unsaved_) {
-            (*self)->write();
+    retryWork_ = main_.postAfter(saveRetrySeconds, lifetime_, [this] {
+        if (unsaved_) {
+            write();
         }
     });
 }

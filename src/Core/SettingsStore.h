@@ -115,8 +115,8 @@ private:
     bool unsaved_ = false;
     bool notifying_ = false;
     std::deque<Settings> deferred_;
-    // Delayed work holds this weakly and does nothing once the store is gone.
-    std::shared_ptr<SettingsStore*> self_;
+    // Delayed work does nothing once the store is gone.
+    Lifetime lifetime_;
 };
 
 } // namespace ferlune

@@ -7,22 +7,15 @@
 namespace ferlune {
 
 TrackpadWatch::TrackpadWatch(TouchInput& touch, InputDeviceMonitor& monitor, Executor& main, Hooks hooks)
-    : touch_(touch), monitor_(monitor), main_(main), hooks_(std::move(hooks)),
-      self_(std::make_shared<TrackpadWatch*>(this)) {}
+    : touch_(touch), monitor_(monitor), main_(main), hooks_(std::move(hooks)) {}
 
 TrackpadWatch::~TrackpadWatch() {
     stop();
 }
 
 void TrackpadWatch::start() {
-    std::weak_ptr<TrackpadWatch*> weak = self_;
-    const bool announced = monitor_.start([&main = main_, weak] {
-        main.async([weak] {
-            if (auto self = weak.lock()) {
-                (*self)->check();
-            }
-        });
-    });
+    const bool announced = monitor_.start(
+        [this, &main = main_, lifetime = lifetime_.token()] { main.post(lifetime, [this] { check(); }); });
     if (!announced) {
         lookLater();
     }
@@ -35,13 +28,9 @@ void TrackpadWatch::stop() {
 }
 
 void TrackpadWatch::lookLater() {
-    std::weak_ptr<TrackpadWatch*> weak = self_;
-    timer_ = main_.after(checkInterval, [weak] {
-        if (auto self = weak.lock()) {
-            TrackpadWatch& watch = **self;
-            watch.lookLater();
-            watch.check();
-        }
+    timer_ = main_.postAfter(checkInterval, lifetime_, [this] {
+        lookLater();
+        check();
     });
 }
 

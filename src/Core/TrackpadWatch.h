@@ -54,8 +54,8 @@ private:
     Hooks hooks_;
     std::set<TouchInput::DeviceKey> lastConnected_;
     DelayedTask timer_;
-    // Work queued from the monitor's thread holds this weakly and does nothing once the watch is gone.
-    std::shared_ptr<TrackpadWatch*> self_;
+    // Work queued from the monitor's thread does nothing once the watch is gone.
+    Lifetime lifetime_;
 };
 
 } // namespace ferlune

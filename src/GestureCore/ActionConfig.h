@@ -23,11 +23,30 @@ struct ActionConfig {
     std::optional<std::vector<std::string>> targets; // appSwitcher: URLs of the favourite applications, in order
 
     ActionConfig() = default;
-    explicit ActionConfig(ActionKind kind_, bool inverted_ = false, std::optional<std::string> shortcutName_ = {},
-                          std::optional<std::string> target_ = {}, std::optional<KeyCombo> key_ = {},
-                          std::optional<std::vector<std::string>> targets_ = {})
-        : kind(kind_), inverted(inverted_), shortcutName(std::move(shortcutName_)), target(std::move(target_)),
-          key(std::move(key_)), targets(std::move(targets_)) {}
+    // A kind without its parameter.
+    explicit ActionConfig(ActionKind kind_, bool inverted_ = false) : kind(kind_), inverted(inverted_) {}
+
+    // The kinds that take a parameter, each with it.
+    static ActionConfig shortcut(std::string name) {
+        ActionConfig config(ActionKind::shortcut);
+        config.shortcutName = std::move(name);
+        return config;
+    }
+    static ActionConfig openApp(std::string url) {
+        ActionConfig config(ActionKind::openApp);
+        config.target = std::move(url);
+        return config;
+    }
+    static ActionConfig customKey(KeyCombo combo) {
+        ActionConfig config(ActionKind::customKey);
+        config.key = std::move(combo);
+        return config;
+    }
+    static ActionConfig appSwitcher(std::vector<std::string> favourites, bool inverted_ = false) {
+        ActionConfig config(ActionKind::appSwitcher, inverted_);
+        config.targets = std::move(favourites);
+        return config;
+    }
 
     static const ActionConfig& none();
     static const ActionConfig& asUsual();

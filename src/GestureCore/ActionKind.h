@@ -214,4 +214,11 @@ constexpr bool needs(ActionKind kind, DesktopFacility facility) {
     return facts(kind).needs.contains(facility);
 }
 
+// Whether a desktop that has `facilities` has everything the kind needs.
+constexpr bool runsWith(ActionKind kind, EnumSet<DesktopFacility> facilities) {
+    bool all = true;
+    facts(kind).needs.forEach([&](DesktopFacility facility) { all = all && facilities.contains(facility); });
+    return all;
+}
+
 } // namespace ferlune

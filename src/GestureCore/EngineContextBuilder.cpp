@@ -34,8 +34,7 @@ EngineContext buildEngineContext(const Settings& settings, const EngineContextIn
 
     for (Slot slot : allCases<Slot>()) {
         const ActionConfig& config = action(slot);
-        if (config.isActive() &&
-            (inputs.keyboardBacklightUsable || !needs(config.kind, DesktopFacility::keyboardLight))) {
+        if (config.isActive() && runsWith(config.kind, inputs.facilities)) {
             context.activeSlots.insert(slot);
         }
     }

@@ -15,9 +15,10 @@ struct EngineContextInputs {
     Layer layer = Layer::base;           // picked from the held modifier keys; ignored in tutorial mode
     double width = 0;                    // the trackpad's surface, mm
     double height = 0;
-    bool keyboardBacklightUsable = true; // without one, slots whose kind needs it are inactive
-    bool tutorialMode = false;           // no application, base layer, no holds and no flicks
-    bool blocked = false;                // no new gesture may start
+    // What the desktop has; slots whose kind needs anything else are inactive.
+    EnumSet<DesktopFacility> facilities = EnumSet<DesktopFacility>::all();
+    bool tutorialMode = false; // no application, base layer, no holds and no flicks
+    bool blocked = false;      // no new gesture may start
 };
 
 // Step lengths for an app switcher with favourites: the side between the two corner bands shared among the

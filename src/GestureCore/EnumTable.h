@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <ostream>
 #include <string_view>
 #include <utility>
 
@@ -83,6 +84,20 @@ template <typename E> constexpr std::array<E, caseCount<E>()> allCases() {
         cases[i] = rowsOf<E>()[i].value;
     }
     return cases;
+}
+
+// Test frameworks print a case by its raw value ("volume") rather than as a number; GoogleTest finds this by the
+// enumeration's namespace.
+template <typename E>
+requires requires {
+    EnumNames<E>::rows;
+}
+void PrintTo(const E& value, std::ostream* out) {
+    if (indexOf(value) < caseCount<E>()) {
+        *out << rawValue(value);
+    } else {
+        *out << "(unknown case " << indexOf(value) << ")";
+    }
 }
 
 } // namespace ferlune

@@ -21,7 +21,7 @@ RunningApp app(std::int64_t pid, const std::string& path) {
 }
 
 ActionConfig openApp(const std::string& target) {
-    return ActionConfig(ActionKind::openApp, false, {}, target);
+    return ActionConfig::openApp(target);
 }
 
 ActionConfig favourites(const std::vector<std::string>& paths) {
@@ -29,7 +29,7 @@ ActionConfig favourites(const std::vector<std::string>& paths) {
     for (const auto& path : paths) {
         urls.push_back("file://" + path);
     }
-    return ActionConfig(ActionKind::appSwitcher, false, {}, {}, {}, urls);
+    return ActionConfig::appSwitcher(urls);
 }
 
 class ActionRunnerCommandsTest : public ActionRunnerFixture {
@@ -64,18 +64,10 @@ TEST_F(ActionRunnerCommandsTest, CommandsReachTheirService) {
         {ActionConfig(ActionKind::spotlight), {}, {Command::search}, {}, {}},
         {ActionConfig(ActionKind::screenshot), {}, {Command::screenshot}, {}, {}},
         {ActionConfig(ActionKind::lockScreen), {}, {}, {}, {}, 1},
-        {ActionConfig(ActionKind::customKey, false, {}, {}, combo),
-         {},
-         {},
-         {{12, combo.modifiers, true}, {12, combo.modifiers, false}},
-         {}},
+        {ActionConfig::customKey(combo), {}, {}, {{12, combo.modifiers, true}, {12, combo.modifiers, false}}, {}},
         {ActionConfig(ActionKind::customKey), {}, {}, {}, {}},
-        {ActionConfig(ActionKind::shortcut, false, std::string("Back up; now \"please\"")),
-         {},
-         {},
-         {},
-         {"Back up; now \"please\""}},
-        {ActionConfig(ActionKind::shortcut, false, std::string()), {}, {}, {}, {}},
+        {ActionConfig::shortcut(std::string("Back up; now \"please\"")), {}, {}, {}, {"Back up; now \"please\""}},
+        {ActionConfig::shortcut(std::string()), {}, {}, {}, {}},
         {ActionConfig(ActionKind::shortcut), {}, {}, {}, {}},
         {ActionConfig(ActionKind::volume), {}, {}, {}, {}},
     };
@@ -300,9 +292,8 @@ TEST_F(ActionRunnerCommandsTest, SlideEndOnTheCurrentDesktopActivatesAtOnceAndCa
 
 TEST_F(ActionRunnerCommandsTest, FavouritesWithoutUsableTargetsShowNothing) {
     runner->step(ActionConfig(ActionKind::appSwitcher), 1, false, std::nullopt);
-    runner->step(ActionConfig(ActionKind::appSwitcher, false, {}, {}, {},
-                              std::vector<std::string>{"https://example.org", "not a url"}),
-                 1, false, std::nullopt);
+    runner->step(ActionConfig::appSwitcher(std::vector<std::string>{"https://example.org", "not a url"}), 1, false,
+                 std::nullopt);
     EXPECT_FALSE(strip.visible);
     runner->edgeFinished();
     EXPECT_TRUE(applications.launched.empty());

@@ -1,30 +1,8 @@
 #pragma once
 
+#include "App/Sim/SimDesktop.h"
 #include "Platform/Actions/ActionRunner.h"
-#include "Platform/Actions/AppVolumeLevel.h"
-#include "Platform/Actions/KeyboardLightLevel.h"
-#include "Platform/Actions/Sim/SimLevelControl.h"
-#include "Platform/Actions/Sim/SimShortcutsCatalog.h"
-#include "Platform/Audio/AudioDevices.h"
-#include "Platform/Audio/Sim/SimAppVolume.h"
-#include "Platform/Audio/Sim/SimMediaKeys.h"
-#include "Platform/Audio/Sim/SimSoundServer.h"
-#include "Platform/Clipboard/ClipboardHistory.h"
-#include "Platform/Clipboard/Sim/SimClipWheelView.h"
-#include "Platform/Clipboard/Sim/SimClipboard.h"
 #include "Platform/Concurrency/ManualScheduler.h"
-#include "Platform/Defaults/Sim/SimRecordStore.h"
-#include "Platform/Desktop/Sim/SimApplications.h"
-#include "Platform/Desktop/Sim/SimDesktopShell.h"
-#include "Platform/Desktop/Sim/SimDesktops.h"
-#include "Platform/Desktop/Sim/SimFrontApplication.h"
-#include "Platform/Desktop/Sim/SimWindows.h"
-#include "Platform/Keys/Sim/SimKeyboard.h"
-#include "Platform/Lights/Sim/SimKeyboardBacklight.h"
-#include "Platform/Media/NowPlaying.h"
-#include "Platform/Media/Sim/SimNowPlayingSource.h"
-#include "Platform/Overlays/Sim/SimAppStripView.h"
-#include "Platform/Overlays/Sim/SimHudView.h"
 
 #include <gtest/gtest.h>
 
@@ -32,45 +10,30 @@
 
 namespace ferlune {
 
-// An action runner on the simulated desktop, with the main queue under the test's control.
+// An action runner on the simulated desktop, every queue of which is the one main queue under the test's
+// control: a command's device work and its display run in one turn.
 class ActionRunnerFixture : public ::testing::Test {
 protected:
     static constexpr std::int64_t ownPid = 4242;
 
     ActionRunnerFixture() {
-        source.service = true;
+        // A light of a hundred levels, half on.
+        light = SimKeyboardBacklight(100, 50);
         makeRunner();
     }
 
     void makeRunner() {
         runner.reset();
-        runner = std::make_unique<ActionRunner>(backends(main, light, levels()));
+        runner = std::make_unique<ActionRunner>(backends());
     }
 
-    // The simulated desktop; `audioQueue`, `keyboardLight` and `levels` may stand in for the fixture's own.
-    ActionRunner::Backends backends(Executor& audioQueue, KeyboardBacklight& keyboardLight, LevelControls levels) {
-        return {
-            .input = {.keyboard = keyboard, .layout = keyboard},
-            .desktop = {.desktops = desktops,
-                        .windows = windows,
-                        .applications = applications,
-                        .shell = shell,
-                        .shortcuts = shortcuts,
-                        .front = front},
-            .sound = {.media = media,
-                      .levels = levels,
-                      .keyboardLight = keyboardLight,
-                      .appVolume = appVolume,
-                      .audio = audio,
-                      .nowPlaying = &nowPlaying},
-            .overlays = {.hud = hud, .strip = strip, .wheel = wheelView},
-            .clipboard = clipboardHistory,
-            .queues = {.main = main, .audio = audioQueue},
-            .ownPid = ownPid,
-        };
+    // The simulated desktop's bag with its media service; `standIns` put other pieces in (a level's control).
+    ActionRunner::Backends backends(SimDesktop::StandIns standIns = {}) {
+        if (standIns.nowPlaying == nullptr) {
+            standIns.nowPlaying = &nowPlaying;
+        }
+        return desktop.runnerBackends(standIns);
     }
-
-    LevelControls levels() { return {volumeLevel, brightnessLevel, lightLevel, appVolumeLevel}; }
 
     void step(ActionKind kind, int direction, bool fine = false, std::optional<RunningApp> app = std::nullopt) {
         runner->step(ActionConfig(kind), direction, fine, app);
@@ -83,34 +46,46 @@ protected:
     }
 
     ManualScheduler main;
-    SimKeyboard keyboard;
-    SimMediaKeys media;
-    SimKeyboardBacklight light{100, 50};
-    SimHudView hud;
-    SimAppStripView strip;
-    SimNowPlayingSource source{main};
-    NowPlaying nowPlaying{source, main, main};
-    SimDesktops desktops;
-    SimAppVolume appVolume;
-    SimWindows windows;
-    SimApplications applications{&windows};
-    SimDesktopShell shell;
-    SimShortcutsCatalog shortcuts{main};
-    SimFrontApplication front;
-    SimClipboard clipboard;
+    SimDesktop desktop{{.queues = {.main = main,
+                                   .touch = main,
+                                   .audio = main,
+                                   .nowPlaying = main,
+                                   .mpris = main,
+                                   .shortcuts = main,
+                                   .appVolume = main,
+                                   .media = main,
+                                   .clipboard = main,
+                                   .entries = main},
+                        .clock = main,
+                        .ownPid = ownPid}};
+    // The simulated desktop's pieces under the names the tests use.
+    SimKeyboard& keyboard = desktop.keyboard;
+    SimMediaKeys& media = desktop.media;
+    SimKeyboardBacklight& light = desktop.keyboardLight;
+    SimHudView& hud = desktop.hudView;
+    SimAppStripView& strip = desktop.stripView;
+    SimNowPlayingSource& source = desktop.nowPlayingSource;
+    NowPlaying& nowPlaying = desktop.nowPlaying;
+    SimDesktops& desktops = desktop.desktops;
+    SimAppVolume& appVolume = desktop.appVolume;
+    SimWindows& windows = desktop.windows;
+    SimApplications& applications = desktop.applications;
+    SimDesktopShell& shell = desktop.shell;
+    SimShortcutsCatalog& shortcuts = desktop.shortcuts;
+    SimFrontApplication& front = desktop.front;
+    SimClipboard& clipboard = desktop.clipboardContents;
     // Without a favourites file.
-    ClipboardHistory clipboardHistory{{clipboard, front, main, {}, {}}};
-    SimClipWheelView wheelView;
-    SimSoundServer sound;
-    SimRecordStore records;
-    // The audio queue is the main queue here: a command's device work and its display run in one turn.
-    AudioDevices audio{sound, records, nullptr, ownPid};
+    ClipboardHistory& clipboardHistory = desktop.clipboardHistory;
+    SimClipWheelView& wheelView = desktop.wheelView;
+    SimSoundServer& sound = desktop.sound;
+    SimRecordStore& records = desktop.records;
+    AudioDevices& audio = desktop.audio;
     // Volume and brightness record their steps; the keyboard light and the application volume step the simulated
     // services.
-    SimLevelControl volumeLevel{main};
-    SimLevelControl brightnessLevel{main};
-    KeyboardLightLevel lightLevel{light, main};
-    AppVolumeLevel appVolumeLevel{appVolume, main};
+    SimLevelControl& volumeLevel = desktop.volumeLevel;
+    SimLevelControl& brightnessLevel = desktop.brightnessLevel;
+    KeyboardLightLevel& lightLevel = desktop.keyboardLightLevel;
+    AppVolumeLevel& appVolumeLevel = desktop.appVolumeLevel;
     std::unique_ptr<ActionRunner> runner;
 };
 

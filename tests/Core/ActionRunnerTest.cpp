@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 
 namespace ferlune {
 namespace {
@@ -23,34 +25,49 @@ std::vector<Posted> press(std::uint16_t key, std::uint64_t flags) {
 using ActionRunnerTest = ActionRunnerFixture;
 
 TEST_F(ActionRunnerTest, EachLevelKindStepsItsOwnControlAndShowsWhatItReturns) {
-    SimLevelControl volumeSteps{main}, brightnessSteps{main}, lightSteps{main}, appSteps{main};
-    ActionRunner levelRunner(backends(main, light, {volumeSteps, brightnessSteps, lightSteps, appSteps}));
+    // A recording control for every level kind of the table.
+    std::map<ActionKind, std::unique_ptr<SimLevelControl>> controls;
+    SimDesktop::StandIns standIns;
+    for (const ActionKind kind : allCases<ActionKind>()) {
+        if (isLevel(kind)) {
+            SimLevelControl& control = *controls.emplace(kind, std::make_unique<SimLevelControl>(main)).first->second;
+            standIns.levels.set(kind, control);
+        }
+    }
+    ASSERT_FALSE(controls.empty());
+    ActionRunner levelRunner(backends(standIns));
     const RunningApp player{31, "org.example.Player", "Player", std::nullopt};
     struct Case {
-        ActionKind kind;
-        SimLevelControl& control;
         int direction;
         bool fine;
     };
-    const Case cases[] = {
-        {ActionKind::volume, volumeSteps, 1, true},         {ActionKind::volume, volumeSteps, -1, false},
-        {ActionKind::brightness, brightnessSteps, 0, true}, {ActionKind::keyboardLight, lightSteps, 1, false},
-        {ActionKind::appVolume, appSteps, -1, true},
-    };
-    for (const Case& c : cases) {
-        const std::size_t before = c.control.steps.size();
-        c.control.display = LevelDisplay{"symbol", std::string(rawValue(c.kind)), 0.25};
-        levelRunner.step(ActionConfig(c.kind), c.direction, c.fine, player);
-        main.runPending();
-        ASSERT_EQ(c.control.steps.size(), before + 1) << rawValue(c.kind);
-        EXPECT_EQ(c.control.steps.back(), (LevelStep{c.direction > 0, c.fine, player})) << rawValue(c.kind);
-        EXPECT_EQ(hud.text, rawValue(c.kind));
-        EXPECT_EQ(hud.bar, 25.0) << "a level display shows without the other displays' switch";
+    const Case cases[] = {{1, true}, {-1, false}, {0, true}};
+    for (const auto& [kind, control] : controls) {
+        for (const Case& c : cases) {
+            const std::size_t before = control->steps.size();
+            control->display = LevelDisplay{"symbol", std::string(rawValue(kind)), 0.25};
+            levelRunner.step(ActionConfig(kind), c.direction, c.fine, player);
+            main.runPending();
+            ASSERT_EQ(control->steps.size(), before + 1) << rawValue(kind);
+            EXPECT_EQ(control->steps.back(), (LevelStep{c.direction > 0, c.fine, player})) << rawValue(kind);
+            EXPECT_EQ(hud.text, rawValue(kind));
+            EXPECT_EQ(hud.bar, 25.0) << "a level display shows without the other displays' switch";
+        }
     }
-    EXPECT_EQ(volumeSteps.steps.size() + brightnessSteps.steps.size() + lightSteps.steps.size() + appSteps.steps.size(),
-              std::size(cases));
+    std::size_t steps = 0;
+    for (const auto& entry : controls) {
+        steps += entry.second->steps.size();
+    }
+    EXPECT_EQ(steps, controls.size() * std::size(cases)) << "each step reached its own kind's control only";
     EXPECT_TRUE(media.presses.empty());
     EXPECT_TRUE(keyboard.posted.empty());
+}
+
+TEST_F(ActionRunnerTest, TheSimulatedDesktopHasAControlForEveryLevelKind) {
+    const ActionRunner::Backends bag = desktop.runnerBackends();
+    for (const ActionKind kind : allCases<ActionKind>()) {
+        EXPECT_EQ(bag.sound.levels.find(kind) != nullptr, isLevel(kind)) << rawValue(kind);
+    }
 }
 
 TEST_F(ActionRunnerTest, TrackStepsPressTheMediaKeys) {
@@ -125,7 +142,7 @@ TEST_F(ActionRunnerTest, KeyboardLightShowsTheLevelTheLightReached) {
     // Three hardware levels: off, half, full. A step of a sixteenth moves a whole level.
     SimKeyboardBacklight coarse(2, 0);
     KeyboardLightLevel coarseLevel(coarse, main);
-    ActionRunner coarseRunner(backends(main, coarse, {volumeLevel, brightnessLevel, coarseLevel, appVolumeLevel}));
+    ActionRunner coarseRunner(backends({.levels = {{ActionKind::keyboardLight, coarseLevel}}}));
     coarseRunner.step(ActionConfig(ActionKind::keyboardLight), 1, false, std::nullopt);
     main.runPending();
     EXPECT_EQ(coarse.level(), 1);
@@ -145,8 +162,8 @@ TEST_F(ActionRunnerTest, KeyboardLightIsReadAndWrittenOffTheMainThread) {
     // The light may answer through logind; the main thread must stay free for the tap meanwhile.
     ManualScheduler worker;
     KeyboardLightLevel workerLevel(light, worker);
-    const LevelControls levels{volumeLevel, brightnessLevel, workerLevel, appVolumeLevel};
-    ActionRunner offMain(backends(worker, light, levels));
+    const SimDesktop::StandIns onWorker{.levels = {{ActionKind::keyboardLight, workerLevel}}};
+    ActionRunner offMain(backends(onWorker));
     offMain.step(ActionConfig(ActionKind::keyboardLight), 1, false, std::nullopt);
     offMain.step(ActionConfig(ActionKind::keyboardLight), 1, true, std::nullopt);
     main.runPending();
@@ -160,7 +177,7 @@ TEST_F(ActionRunnerTest, KeyboardLightIsReadAndWrittenOffTheMainThread) {
     EXPECT_NEAR(hud.bar.value_or(0), 58.0, 1e-9);
 
     // A step still queued when the runner goes does nothing.
-    auto gone = std::make_unique<ActionRunner>(backends(worker, light, levels));
+    auto gone = std::make_unique<ActionRunner>(backends(onWorker));
     gone->step(ActionConfig(ActionKind::keyboardLight), 1, false, std::nullopt);
     gone.reset();
     worker.runPending();
@@ -170,7 +187,7 @@ TEST_F(ActionRunnerTest, KeyboardLightIsReadAndWrittenOffTheMainThread) {
 TEST_F(ActionRunnerTest, KeyboardLightWithoutBacklightChangesAndShowsNothing) {
     SimKeyboardBacklight none(0);
     KeyboardLightLevel noneLevel(none, main);
-    ActionRunner bare(backends(main, none, {volumeLevel, brightnessLevel, noneLevel, appVolumeLevel}));
+    ActionRunner bare(backends({.levels = {{ActionKind::keyboardLight, noneLevel}}}));
     bare.step(ActionConfig(ActionKind::keyboardLight), 1, true, std::nullopt);
     bare.step(ActionConfig(ActionKind::keyboardLight), -1, false, std::nullopt);
     main.runPending();

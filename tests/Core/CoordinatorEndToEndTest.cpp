@@ -31,7 +31,7 @@ protected:
             volume, players, audio, audio, h.mainQueue, [this](const LevelDisplay& display) {
                 h.coordinator->runner().hud().show(display.symbol, display.text, display.level);
             });
-        const LevelControls levels{volumeLevel, brightnessLevel, h.keyboardLightLevel, h.appVolumeLevel};
+        const LevelControls levels{{ActionKind::volume, volumeLevel}, {ActionKind::brightness, brightnessLevel}};
         h.start(mediaKeys.get(), settings, &levels);
     }
 

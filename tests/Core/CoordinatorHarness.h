@@ -82,37 +82,17 @@ struct CoordinatorHarness {
     ~CoordinatorHarness() { coordinator.reset(); }
 
     // Builds the coordinator, grants the permission and starts touch input, as the application does at launch.
-    // `mediaKeys` and `levels` replace the recorded media keys and levels (the end-to-end tests pass the Linux
-    // backends).
+    // `mediaKeys` and `levels` stand in for the recorded media keys and levels (the end-to-end tests pass the
+    // program's own).
     Coordinator& start(MediaKeys* mediaKeys = nullptr, const Settings& settings = Settings(),
                        const LevelControls* levels = nullptr) {
-        const ActionRunner::Backends simulated = desktop.runnerBackends();
-        coordinator = std::make_unique<Coordinator>(
-            desktop.coordinatorBackends(withSound(simulated, mediaKeys != nullptr ? *mediaKeys : simulated.sound.media,
-                                                  levels != nullptr ? *levels : simulated.sound.levels)));
+        coordinator = std::make_unique<Coordinator>(desktop.coordinatorBackends(
+            desktop.runnerBackends({.media = mediaKeys, .levels = levels != nullptr ? *levels : LevelControls()})));
         coordinator->apply(settings);
         coordinator->setPermission(true);
         coordinator->startTouch();
         settle();
         return *coordinator;
-    }
-
-    static ActionRunner::Backends withSound(const ActionRunner::Backends& simulated, MediaKeys& mediaKeys,
-                                            const LevelControls& levels) {
-        return {
-            .input = simulated.input,
-            .desktop = simulated.desktop,
-            .sound = {.media = mediaKeys,
-                      .levels = levels,
-                      .keyboardLight = simulated.sound.keyboardLight,
-                      .appVolume = simulated.sound.appVolume,
-                      .audio = simulated.sound.audio,
-                      .nowPlaying = simulated.sound.nowPlaying},
-            .overlays = simulated.overlays,
-            .clipboard = simulated.clipboard,
-            .queues = simulated.queues,
-            .ownPid = simulated.ownPid,
-        };
     }
 
     // Runs what is due on the queues now: the touch queue's work, the audio work it led to, then the main queue,

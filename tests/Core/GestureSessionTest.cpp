@@ -1,15 +1,15 @@
 #include "Core/GestureSession.h"
 
 #include "ActionRunnerFixture.h"
+#include "CoordinatorHarness.h"
+#include "CoordinatorSettings.h"
 #include "Platform/Haptics/Haptics.h"
-#include "Platform/Haptics/Sim/SimHaptics.h"
-#include "Platform/Keys/Sim/SimInputState.h"
+#include "Platform/Keys/ModifierFlags.h"
 #include "Platform/Pointer/EventArbiter.h"
-#include "Platform/Pointer/Sim/SimEventTap.h"
-#include "Platform/Pointer/Sim/SimPointer.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace ferlune {
@@ -35,7 +35,7 @@ protected:
                                      .touchQueue = touchQueue,
                                      .clock = touchQueue,
                                      .input = input,
-                                     .keyboardLight = light,
+                                     .facilities = desktop.facilities(),
                                      .haptics = haptics,
                                      .arbiter = arbiter,
                                      .runner = *runner,
@@ -65,10 +65,10 @@ protected:
     }
 
     ManualScheduler touchQueue{100};
-    SimEventTap tap;
-    SimPointer pointer;
-    SimHaptics actuators;
-    SimInputState input;
+    SimEventTap& tap = desktop.tap;
+    SimPointer& pointer = desktop.pointer;
+    SimHaptics& actuators = desktop.haptics;
+    SimInputState& input = desktop.input;
     EventArbiter arbiter{tap, pointer, main, touchQueue};
     Haptics haptics{actuators, actuators, main};
     Published<TutorialEvent> tutorialEvents;
@@ -184,6 +184,137 @@ TEST_F(GestureSessionTest, EffectsQueuedBeforeTheSessionWentAwayDoNothing) {
     main.runPending();
     EXPECT_TRUE(keyboard.posted.empty());
     EXPECT_FALSE(arbiter.cursor().isPinned());
+}
+
+// The watchdog and the engine context, through the coordinator on the simulated desktop.
+class GestureSessionInCoordinatorTest : public ::testing::Test {
+protected:
+    CoordinatorHarness h;
+};
+
+TEST_F(GestureSessionInCoordinatorTest, WatchdogEndsAQuietSlideAfterItsTimeOut) {
+    struct Case {
+        double doubleTapMS;
+        double timeout;
+    };
+    for (const Case c : {Case{200, 0.4}, Case{350, 0.5}, Case{600, 0.75}}) {
+        CoordinatorHarness run;
+        Settings settings;
+        settings.feel.doubleTapMS = c.doubleTapMS;
+        run.start(nullptr, favouritesOn(Edge::right, settings));
+        run.input.pointer = Point{300, 200};
+        run.slideRight(20, 45);
+        run.settle();
+        const double last = run.touchQueue.now();
+        run.input.pointer = Point{10, 10};
+        run.touchQueue.advanceTo(last + c.timeout - 0.001);
+        run.settle();
+        EXPECT_TRUE(run.applications.launched.empty()) << c.doubleTapMS;
+        run.touchQueue.advanceTo(last + c.timeout + 0.2);
+        run.settle();
+        EXPECT_EQ(run.applications.launched.size(), 1u) << "the watchdog's end commits the slide, " << c.doubleTapMS;
+        EXPECT_TRUE(run.pointer.associated);
+        EXPECT_EQ(run.pointer.position, (Point{300, 200}));
+    }
+}
+
+TEST_F(GestureSessionInCoordinatorTest, WatchdogRunsOnlyWhileAnEngineFollowsAFinger) {
+    h.start();
+    const std::size_t fired = h.touchQueue.timersFired();
+    h.touchQueue.advance(10);
+    EXPECT_EQ(h.touchQueue.timersFired(), fired) << "no finger, no watchdog";
+
+    h.finger(60, 40); // the middle belongs to the desktop: nothing is followed
+    h.lift();
+    h.touchQueue.advance(10);
+    EXPECT_EQ(h.touchQueue.timersFired(), fired);
+
+    h.slideRight(20, 30);
+    h.lift();
+    h.settle();
+    h.touchQueue.advance(10);
+    EXPECT_EQ(h.touchQueue.timersFired(), fired + 1) << "one look after the lift finds every engine idle";
+    EXPECT_EQ(h.touchQueue.pendingCount(), 0u);
+
+    // A first corner tap waits for its second while no finger is down: the watchdog ends that wait.
+    h.finger(120, 73);
+    h.lift();
+    h.settle();
+    EXPECT_EQ(h.touchQueue.pendingCount(), 1u);
+    h.touchQueue.advance(10);
+    EXPECT_EQ(h.touchQueue.pendingCount(), 0u);
+    EXPECT_LE(h.touchQueue.timersFired(), fired + 1 + 4);
+}
+
+TEST_F(GestureSessionInCoordinatorTest, AnIdleCoordinatorFiresAtMostOneTimerASecond) {
+    h.start();
+    const auto fired = [&] {
+        return h.touchQueue.timersFired() + h.mainQueue.timersFired() + h.audioQueue.timersFired();
+    };
+    const std::size_t before = fired();
+    for (int step = 0; step < 600; ++step) {
+        h.touchQueue.advance(0.1);
+        h.audioQueue.advance(0.1);
+        h.mainQueue.advance(0.1);
+    }
+    EXPECT_LE(fired() - before, 60u);
+    EXPECT_EQ(h.touchQueue.timersFired(), 0u) << "the watchdog sleeps";
+}
+
+TEST_F(GestureSessionInCoordinatorTest, WatchdogReleasesHeldClicks) {
+    h.start();
+    h.finger(120, 73); // a corner touch holds clicks back
+    h.settle();
+    EXPECT_TRUE(h.coordinator->arbiter().holdDeadline().has_value());
+    h.tap.deliver(PointerEvent{PointerEvent::Type::leftMouseDown, {}, 0, 0, false});
+    EXPECT_EQ(h.coordinator->arbiter().heldCount(), 1u);
+    h.touchQueue.advance(1.0);
+    h.settle();
+    EXPECT_EQ(h.coordinator->arbiter().heldCount(), 0u);
+    EXPECT_EQ(h.tap.posted.size(), 1u) << "the held click is posted again";
+    EXPECT_FALSE(h.coordinator->arbiter().holdDeadline().has_value());
+}
+
+TEST_F(GestureSessionInCoordinatorTest, TheEngineContextIsBuiltOnlyWhenWhatItIsMadeOfChanges) {
+    const Settings settings = layered();
+    h.start(nullptr, settings);
+    const auto builds = [&] { return h.coordinator->contextBuilds(); };
+    // A touch in the middle, moving, then lifted: the frames of an ordinary pointer movement.
+    const auto touch = [&] {
+        for (int i = 0; i < 10; ++i) {
+            h.finger(60 + i * 0.3, 40);
+        }
+        h.lift();
+        h.settle();
+    };
+    touch();
+    const std::uint64_t first = builds();
+    EXPECT_EQ(first, 1u);
+    touch();
+    const double sinceKeyDown = h.input.sinceKeyDown;
+    h.input.sinceKeyDown = 0.1; // the typing guard blocks: only `blocked` differs
+    touch();
+    h.input.sinceKeyDown = sinceKeyDown;
+    EXPECT_EQ(builds(), first) << "frames alone build nothing";
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"settings", [&] { h.coordinator->apply(settings); }},
+        {"front application", [&] { h.front.activate(app(55, "org.example.Browser")); }},
+        {"layer", [&] { h.input.flags = ModifierFlags::command; }},
+        {"layer back", [&] { h.input.flags = 0; }},
+        {"tutorial mode", [&] { h.coordinator->setTutorialMode(true); }},
+    };
+    for (const Change& change : changes) {
+        const std::uint64_t before = builds();
+        change.make();
+        h.settle();
+        touch();
+        EXPECT_EQ(builds(), before + 1) << change.what;
+    }
 }
 
 } // namespace

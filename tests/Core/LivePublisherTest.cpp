@@ -1,5 +1,8 @@
 #include "Core/LivePublisher.h"
 
+#include "CoordinatorHarness.h"
+#include "CoordinatorSettings.h"
+
 #include "GestureCore/GestureEngine.h"
 #include "Platform/Concurrency/ManualScheduler.h"
 
@@ -92,6 +95,71 @@ TEST_F(LivePublisherTest, ASnapshotQueuedBeforeThePublisherWentAwayChangesNothin
     publisher.reset();
     main.runPending();
     EXPECT_EQ(live.value(), LiveSnapshot{});
+}
+
+// The live monitor's snapshots as the coordinator sends them, on the simulated desktop.
+class LivePublisherInCoordinatorTest : public ::testing::Test {
+protected:
+    CoordinatorHarness h;
+};
+
+TEST_F(LivePublisherInCoordinatorTest, AFrameWithoutEventsPostsNothingToTheMainQueue) {
+    h.start(nullptr, withEdge(Edge::right, ActionConfig(ActionKind::volume)));
+    h.coordinator->setLivePublishing(true);
+    h.settle();
+    h.finger(60, 40);
+    h.settle();
+    // A finger resting in the middle for a second at 137 frames a second: the snapshot stays the same.
+    for (int i = 0; i < 137; ++i) {
+        h.finger(60, 40, 1.0 / 137);
+        ASSERT_EQ(h.mainQueue.runPending(), 0u) << "frame " << i;
+    }
+    h.lift();
+    h.settle();
+
+    // A slide between its steps: only the live snapshot, at most 30 times a second.
+    h.slideRight(20, 30);
+    h.settle();
+    std::size_t posted = 0;
+    for (int i = 0; i < 137; ++i) {
+        h.finger(CoordinatorHarness::rightX, 30 + (i % 2) * 0.01, 1.0 / 137);
+        posted += h.mainQueue.runPending();
+    }
+    EXPECT_LE(posted, 31u);
+    EXPECT_TRUE(h.volumeLevel.steps.size() > 0);
+}
+
+TEST_F(LivePublisherInCoordinatorTest, LiveSnapshotIsRateLimitedSentOnlyWhenWatchedAndAlwaysAtTheLift) {
+    h.start();
+    int publications = 0;
+    auto subscription = h.coordinator->live.subscribe([&](const LiveSnapshot&) { ++publications; });
+    h.finger(60, 40);
+    h.settle();
+    EXPECT_EQ(publications, 0) << "nobody watches";
+
+    h.coordinator->setLivePublishing(true);
+    h.settle();
+    h.finger(60, 40, 0.04);
+    h.settle();
+    EXPECT_EQ(publications, 1);
+    h.finger(61, 40, 0.01); // within 1/30 s
+    h.settle();
+    EXPECT_EQ(publications, 1);
+    h.finger(60, 40, 0.04); // the same snapshot as the first
+    h.settle();
+    EXPECT_EQ(publications, 1) << "an equal snapshot is not published again";
+    h.lift(0.005);
+    h.settle();
+    EXPECT_EQ(publications, 2);
+    EXPECT_TRUE(h.coordinator->live.value().touches.empty());
+
+    h.slideRight(20, 30);
+    h.touchQueue.advance(0.04);
+    h.finger(CoordinatorHarness::rightX, 31);
+    h.settle();
+    EXPECT_EQ(h.coordinator->live.value().activeEdge, Edge::right);
+    EXPECT_EQ(h.coordinator->live.value().note, EngineNote::edgeSliding);
+    EXPECT_FALSE(h.coordinator->live.value().external);
 }
 
 } // namespace

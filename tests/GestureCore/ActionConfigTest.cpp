@@ -65,15 +65,15 @@ TEST(ActionConfigTest, IsActiveByKindAndParameter) {
         {ActionConfig(ActionKind::none), false},
         {ActionConfig(ActionKind::asUsual), false},
         {ActionConfig(ActionKind::shortcut), false},
-        {ActionConfig(ActionKind::shortcut, false, ""), false},
-        {ActionConfig(ActionKind::shortcut, false, " "), true},
+        {ActionConfig::shortcut(""), false},
+        {ActionConfig::shortcut(" "), true},
         {ActionConfig(ActionKind::openApp), false},
-        {ActionConfig(ActionKind::openApp, false, std::nullopt, ""), false},
-        {ActionConfig(ActionKind::openApp, false, std::nullopt, "file:///usr/share/applications/vlc.desktop"), true},
+        {ActionConfig::openApp(""), false},
+        {ActionConfig::openApp("file:///usr/share/applications/vlc.desktop"), true},
         {ActionConfig(ActionKind::customKey), false},
-        {ActionConfig(ActionKind::customKey, false, std::nullopt, std::nullopt, key), true},
-        {ActionConfig(ActionKind::appSwitcher, false, {}, {}, {}, std::vector<std::string>{}), false},
-        {ActionConfig(ActionKind::appSwitcher, false, {}, {}, {}, std::vector<std::string>{""}), true},
+        {ActionConfig::customKey(key), true},
+        {ActionConfig::appSwitcher(std::vector<std::string>{}), false},
+        {ActionConfig::appSwitcher(std::vector<std::string>{""}), true},
         {ActionConfig(ActionKind::mute), true},
         {ActionConfig(ActionKind::tabs), true},
     };
@@ -84,8 +84,10 @@ TEST(ActionConfigTest, IsActiveByKindAndParameter) {
 
 TEST(ActionConfigTest, EqualityAndHashCoverLeftoverParameters) {
     ActionConfig plain(ActionKind::tracks);
-    ActionConfig leftover(ActionKind::tracks, false, std::nullopt, "file:///x.desktop");
-    ActionConfig emptyName(ActionKind::tracks, false, "");
+    ActionConfig leftover(ActionKind::tracks);
+    leftover.target = "file:///x.desktop";
+    ActionConfig emptyName(ActionKind::tracks);
+    emptyName.shortcutName = "";
     EXPECT_NE(plain, leftover);
     EXPECT_NE(plain, emptyName);
     std::unordered_set<ActionConfig> set{plain, leftover, emptyName, ActionConfig(ActionKind::tracks)};
@@ -93,7 +95,8 @@ TEST(ActionConfigTest, EqualityAndHashCoverLeftoverParameters) {
 }
 
 TEST(ActionConfigTest, SanitizeFitsConfigurationToSlot) {
-    ActionConfig invertedVolume(ActionKind::volume, true, "left over");
+    ActionConfig invertedVolume(ActionKind::volume, true);
+    invertedVolume.shortcutName = "left over";
     struct Case {
         ActionConfig in;
         Slot slot;

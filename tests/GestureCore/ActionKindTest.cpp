@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace ferlune {
@@ -19,37 +21,51 @@ template <typename Keep> std::vector<ActionKind> kindsWhere(Keep keep) {
     return kinds;
 }
 
-// The table replaced separate lists; what the rest of the program derives from it must be what those lists said.
-TEST(ActionKindFacts, DeriveTheRulesTheProgramFollows) {
-    struct Case {
-        const char* rule;
-        std::vector<ActionKind> derived;
-        std::vector<ActionKind> expected;
-    };
-    const Case cases[] = {
-        {"levels",
-         kindsWhere([](const auto& f) { return f.role == ActionRole::level; }),
-         {volume, brightness, keyboardLight, appVolume}},
-        {"overlay steps",
-         kindsWhere([](const auto& f) { return f.role == ActionRole::overlayStep; }),
-         {appSwitcher, clipboard}},
-        {"reversed on the side edges",
-         kindsWhere([](const auto& f) { return f.reversedOnSideEdges; }),
-         {appSwitcher, clipboard}},
-        {"holds", kindsWhere([](const auto& f) { return f.role == ActionRole::hold; }), {pushToTalk}},
-        {"inactive without a keyboard light",
-         kindsWhere([](const auto& f) { return f.needs.contains(DesktopFacility::keyboardLight); }),
-         {keyboardLight}},
-        {"greyed out without application volume",
-         kindsWhere([](const auto& f) { return f.needs.contains(DesktopFacility::appVolume); }),
-         {appVolume}},
-        {"doing nothing by themselves",
-         kindsWhere([](const auto& f) { return f.role == ActionRole::none; }),
-         {none, asUsual}},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.derived, c.expected) << c.rule;
+// What the rest of the program derives from a row must hold for every row, present and future: a new kind takes a
+// row and breaks no test unless the row itself is unsound.
+TEST(ActionKindFacts, RowsAreConsistentWithTheirRole) {
+    for (ActionKind kind : allCases<ActionKind>()) {
+        const ActionKindFacts& f = facts(kind);
+        SCOPED_TRACE(std::string(f.name));
+        // A slide through an overlay is the only one that steps the other way round on the side edges.
+        EXPECT_EQ(f.reversedOnSideEdges, f.role == ActionRole::overlayStep);
+        if (f.role == ActionRole::level) {
+            // One control per level: the kind itself says what to change.
+            EXPECT_EQ(f.parameter, ActionParameter::none);
+        }
+        if (f.role == ActionRole::hold) {
+            EXPECT_EQ(f.places, EnumSet<ActionPlace>{ActionPlace::corner}) << "a flick cannot be held";
+        }
+        if (f.role == ActionRole::none) {
+            EXPECT_TRUE(f.needs.empty());
+            EXPECT_EQ(f.parameter, ActionParameter::none);
+        }
+        // The parameters are a command's (a shortcut, an application, a key) or the favourites of an overlay.
+        if (f.parameter == ActionParameter::targets) {
+            EXPECT_EQ(f.role, ActionRole::overlayStep);
+        } else if (f.parameter != ActionParameter::none) {
+            EXPECT_EQ(f.role, ActionRole::command);
+        }
     }
+    // Each derived rule has kinds to apply to.
+    for (const ActionRole role : allCases<ActionRole>()) {
+        EXPECT_FALSE(kindsWhere([role](const auto& f) { return f.role == role; }).empty()) << rawValue(role);
+    }
+}
+
+// A desktop that lacks a facility runs exactly the kinds that do not need it.
+TEST(ActionKindFacts, KindsRunWhereTheirNeedsAreMet) {
+    for (const DesktopFacility facility : allCases<DesktopFacility>()) {
+        auto lacking = EnumSet<DesktopFacility>::all();
+        lacking.erase(facility);
+        for (ActionKind kind : allCases<ActionKind>()) {
+            EXPECT_TRUE(runsWith(kind, EnumSet<DesktopFacility>::all())) << rawValue(kind);
+            EXPECT_EQ(runsWith(kind, lacking), !needs(kind, facility))
+                << rawValue(kind) << " without " << rawValue(facility);
+        }
+    }
+    EXPECT_TRUE(runsWith(ActionKind::none, {}));
+    EXPECT_FALSE(runsWith(ActionKind::volume, {}));
 }
 
 TEST(ActionKindFacts, RolesFitThePlaces) {
@@ -68,22 +84,25 @@ TEST(ActionKindFacts, RolesFitThePlaces) {
     }
 }
 
-// Where a chooser puts its separators: between neighbours of different menu groups, in an application profile's
-// menus (which offer asUsual first) after asUsual and two more places on each side.
-TEST(ActionKindFacts, MenuGroupsEndWhereTheChoosersSeparate) {
-    auto groupEnds = [](std::vector<ActionKind> kinds) {
-        kinds.insert(kinds.begin(), asUsual);
-        std::vector<ActionKind> ends;
-        for (std::size_t i = 0; i + 1 < kinds.size(); ++i) {
-            if (facts(kinds[i]).menuGroup != facts(kinds[i + 1]).menuGroup) {
-                ends.push_back(kinds[i]);
+// The choosers put a separator wherever the menu group changes along a place's menu order: each group must be one
+// run, or a chooser would show it in pieces. Kinds of one place never share a menu position.
+TEST(ActionKindFacts, MenuGroupsAreOneRunInEveryPlace) {
+    for (const ActionPlace place : allCases<ActionPlace>()) {
+        const std::vector<ActionKind> kinds = kindsFor(place);
+        ASSERT_FALSE(kinds.empty()) << rawValue(place);
+        std::vector<int> groupsSeen;
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            const ActionKindFacts& f = facts(kinds[i]);
+            if (i > 0) {
+                EXPECT_LT(facts(kinds[i - 1]).menuOrder, f.menuOrder) << rawValue(place) << ": " << f.name;
+            }
+            if (groupsSeen.empty() || groupsSeen.back() != f.menuGroup) {
+                EXPECT_EQ(std::count(groupsSeen.begin(), groupsSeen.end(), f.menuGroup), 0)
+                    << rawValue(place) << ": group " << f.menuGroup << " comes back at " << f.name;
+                groupsSeen.push_back(f.menuGroup);
             }
         }
-        return ends;
-    };
-    EXPECT_EQ(groupEnds(edgeKinds()), (std::vector{asUsual, zoom, spaces}));
-    EXPECT_EQ(groupEnds(cornerKinds()), (std::vector{asUsual, nextOutput, launchpad}));
-    EXPECT_EQ(groupEnds(flickKinds()), (std::vector{asUsual, nextOutput, launchpad}));
+    }
 }
 
 } // namespace

@@ -8,8 +8,7 @@ namespace ferlune {
 namespace {
 
 ActionConfig switcher(int targets) {
-    return ActionConfig(ActionKind::appSwitcher, false, {}, {}, {},
-                        std::vector<std::string>(static_cast<std::size_t>(targets), "file:///a.desktop"));
+    return ActionConfig::appSwitcher(std::vector<std::string>(static_cast<std::size_t>(targets), "file:///a.desktop"));
 }
 
 EngineContextInputs surface(double width, double height) {
@@ -61,7 +60,7 @@ TEST(EngineContextBuilderTest, WithoutKeyboardBacklightItsSlotsAreInactive) {
     Settings s;
     EngineContextInputs in = surface(120, 75);
     EXPECT_TRUE(buildEngineContext(s, in).activeSlots.contains(Slot::edgeTop));
-    in.keyboardBacklightUsable = false;
+    in.facilities.erase(DesktopFacility::keyboardLight);
     EXPECT_FALSE(buildEngineContext(s, in).activeSlots.contains(Slot::edgeTop));
     EXPECT_TRUE(buildEngineContext(s, in).activeSlots.contains(Slot::edgeLeft));
 }

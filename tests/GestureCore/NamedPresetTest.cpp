@@ -61,7 +61,9 @@ TEST(NamedPresetTest, MatchesComparesAllEightSlotsFully) {
     SlotMap map;
     map.set(Slot::edgeLeft, ActionConfig(ActionKind::volume, true));
     EXPECT_FALSE(preset.matches(map));
-    map.set(Slot::edgeLeft, ActionConfig(ActionKind::volume, false, "x"));
+    ActionConfig withLeftover(ActionKind::volume);
+    withLeftover.shortcutName = "x";
+    map.set(Slot::edgeLeft, withLeftover);
     EXPECT_FALSE(preset.matches(map));
     map.set(Slot::edgeLeft, ActionConfig(ActionKind::volume));
     EXPECT_TRUE(preset.matches(map));

@@ -136,7 +136,7 @@ TEST(SettingsTest, StepLengthByResolvedKind) {
     };
     const Case cases[] = {
         {ActionConfig(ActionKind::appSwitcher), 8.0},
-        {ActionConfig(ActionKind::appSwitcher, false, {}, {}, {}, std::vector<std::string>{"a"}), 8.0},
+        {ActionConfig::appSwitcher(std::vector<std::string>{"a"}), 8.0},
         {ActionConfig(ActionKind::clipboard), 8.0},
         {ActionConfig(ActionKind::volume), 3},
         {ActionConfig(ActionKind::appVolume), 3},
@@ -167,7 +167,7 @@ TEST(SettingsTest, FlickEdgesAreTheActiveFlicks) {
     Settings s;
     s.flicks.set(Edge::left, ActionConfig(ActionKind::screenshot));
     s.flicks.set(Edge::bottom, ActionConfig(ActionKind::openApp));
-    s.flicks.set(Edge::top, ActionConfig(ActionKind::openApp, false, std::nullopt, "file:///x.desktop"));
+    s.flicks.set(Edge::top, ActionConfig::openApp("file:///x.desktop"));
     EXPECT_EQ(s.flickEdges(), (EnumSet<Edge>{Edge::left, Edge::top}));
 }
 
@@ -185,7 +185,7 @@ TEST(SettingsTest, MigrateNormalisesEveryTable) {
     s.controlLayer.set(Slot::edgeLeft, ActionConfig(ActionKind::pushToTalk, true));
     s.flicks.set(Edge::left, ActionConfig(ActionKind::pushToTalk));
     s.flicks.set(Edge::right, ActionConfig::none());
-    s.flicks.set(Edge::top, ActionConfig(ActionKind::shortcut, false, "x"));
+    s.flicks.set(Edge::top, ActionConfig::shortcut("x"));
     s.feel.edgeWidthMM = 100;
 
     s.migrate();
@@ -253,7 +253,9 @@ TEST(SettingsTest, ReadingKeepsWhatReadsAndDefaultsTheRest) {
     EXPECT_EQ(s.global.get(Slot::edgeRight), Presets::classic().get(Slot::edgeRight)); // misspelt key
     EXPECT_EQ(s.global.get(Slot::cornerTopRight), ActionConfig::none());               // asUsual
     // An unknown kind reads as none, which every slot allows, so its leftover parameter stays.
-    EXPECT_EQ(s.global.get(Slot::cornerBottomLeft), ActionConfig(ActionKind::none, false, std::nullopt, "x"));
+    ActionConfig noneWithLeftover;
+    noneWithLeftover.target = "x";
+    EXPECT_EQ(s.global.get(Slot::cornerBottomLeft), noneWithLeftover);
     ASSERT_EQ(s.apps.size(), 2u);
     EXPECT_EQ(s.apps[0].bundleID, "firefox");
     EXPECT_EQ(s.apps[0].overrides.get(Slot::edgeLeft), ActionConfig::none());

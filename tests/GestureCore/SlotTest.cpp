@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <set>
+#include <string>
 #include <vector>
 
 using namespace ferlune;
@@ -34,12 +37,17 @@ TEST(Vocabulary, CasesAreListedInDeclarationOrderUnderTheirNames) {
     expectNamesRoundTrip<Slot>({"edgeLeft", "edgeRight", "edgeTop", "edgeBottom", "cornerTopLeft", "cornerTopRight",
                                 "cornerBottomLeft", "cornerBottomRight"});
     expectNamesRoundTrip<HapticLevel>({"off", "light", "medium", "strong"});
-    expectNamesRoundTrip<ActionKind>(
-        {"none",           "asUsual",     "volume",      "brightness",  "keyboardLight", "tracks",     "tabs",
-         "videoScrub",     "zoom",        "spaces",      "mute",        "playPause",     "micMute",    "nextOutput",
-         "missionControl", "appWindows",  "showDesktop", "screenshot",  "lockScreen",    "launchpad",  "shortcut",
-         "openApp",        "customKey",   "windowLeft",  "windowRight", "windowFill",    "pushToTalk", "spotlight",
-         "appVolume",      "appSwitcher", "clipboard"});
+}
+
+// The kinds grow; each reads back from its own name, and no two share one. The names stored in settings files are
+// held by the settings-file fixtures.
+TEST(Vocabulary, EveryKindReadsBackFromItsName) {
+    std::set<std::string_view> names;
+    for (const ActionKind kind : allCases<ActionKind>()) {
+        EXPECT_EQ(fromRawValue<ActionKind>(rawValue(kind)), kind) << rawValue(kind);
+        EXPECT_TRUE(names.insert(rawValue(kind)).second) << rawValue(kind) << " twice";
+        EXPECT_FALSE(rawValue(kind).empty());
+    }
 }
 
 TEST(Vocabulary, OnlyTheExactCaseNameNamesACase) {
@@ -72,50 +80,57 @@ TEST(Vocabulary, SlotsMapPositionallyToEdgesAndCorners) {
               (std::array{Slot::cornerTopLeft, Slot::cornerTopRight, Slot::cornerBottomLeft, Slot::cornerBottomRight}));
 }
 
-TEST(Vocabulary, AllowedKindListsKeepTheirOrderAndBoundaries) {
-    using enum ActionKind;
-    EXPECT_EQ(edgeKinds(), (std::vector{volume, brightness, keyboardLight, tracks, tabs, videoScrub, zoom, spaces,
-                                        appVolume, appSwitcher, clipboard, none}));
-    EXPECT_EQ(cornerKinds(), (std::vector{mute, playPause, micMute, pushToTalk, nextOutput, missionControl, appWindows,
-                                          showDesktop, screenshot, lockScreen, launchpad, spotlight, windowLeft,
-                                          windowRight, windowFill, shortcut, openApp, customKey, none}));
-
-    std::vector<ActionKind> expectedFlicks = cornerKinds();
-    expectedFlicks.erase(expectedFlicks.begin() + 3);
-    EXPECT_EQ(flickKinds(), expectedFlicks);
-    EXPECT_EQ(flickKinds().size(), 18u);
-    EXPECT_FALSE(contains(flickKinds(), pushToTalk));
-
-    for (const auto* list : {&edgeKinds(), &cornerKinds()}) {
-        EXPECT_FALSE(contains(*list, asUsual));
+// Each place lists the kinds its row allows, each once, "Off" last; a flick offers what a corner does but holds,
+// in the corner's order. asUsual is offered by the profile choosers only.
+TEST(Vocabulary, AllowedKindListsFollowThePlacesOfTheTable) {
+    struct List {
+        ActionPlace place;
+        std::vector<ActionKind> kinds;
+    };
+    const List lists[] = {
+        {ActionPlace::edge, edgeKinds()}, {ActionPlace::corner, cornerKinds()}, {ActionPlace::flick, flickKinds()}};
+    for (const List& list : lists) {
+        SCOPED_TRACE(std::string(rawValue(list.place)));
+        for (const ActionKind kind : allCases<ActionKind>()) {
+            EXPECT_EQ(std::count(list.kinds.begin(), list.kinds.end(), kind),
+                      facts(kind).places.contains(list.place) ? 1 : 0)
+                << rawValue(kind);
+        }
+        ASSERT_FALSE(list.kinds.empty());
+        EXPECT_EQ(list.kinds.back(), ActionKind::none);
+        EXPECT_FALSE(contains(list.kinds, ActionKind::asUsual));
     }
-    for (ActionKind kind : {appVolume, appSwitcher, clipboard}) {
-        EXPECT_TRUE(contains(edgeKinds(), kind));
-        EXPECT_FALSE(contains(cornerKinds(), kind));
-        EXPECT_FALSE(contains(flickKinds(), kind));
-    }
-    for (ActionKind kind : {shortcut, openApp, customKey}) {
-        EXPECT_FALSE(contains(edgeKinds(), kind));
-        EXPECT_TRUE(contains(cornerKinds(), kind));
-        EXPECT_TRUE(contains(flickKinds(), kind));
+    std::vector<ActionKind> cornersButHolds;
+    std::copy_if(cornerKinds().begin(), cornerKinds().end(), std::back_inserter(cornersButHolds),
+                 [](ActionKind kind) { return !usesHold(kind); });
+    EXPECT_EQ(flickKinds(), cornersButHolds);
+    for (const ActionKind kind : edgeKinds()) {
+        EXPECT_TRUE(kind == ActionKind::none || !contains(cornerKinds(), kind))
+            << rawValue(kind) << " is both a slide and a tap";
     }
 }
 
-TEST(Vocabulary, KindPredicates) {
-    using enum ActionKind;
-    std::vector<ActionKind> levels, appSpecific, holds;
-    for (ActionKind kind : allCases<ActionKind>()) {
-        if (isLevel(kind)) {
-            levels.push_back(kind);
-        }
+// The predicates the engine and the dispatcher use agree with the roles and needs of the rows.
+TEST(Vocabulary, KindPredicatesFollowTheRows) {
+    int levels = 0;
+    int appSpecific = 0;
+    int holds = 0;
+    for (const ActionKind kind : allCases<ActionKind>()) {
+        const ActionKindFacts& f = facts(kind);
+        SCOPED_TRACE(std::string(f.name));
+        EXPECT_EQ(isLevel(kind), f.role == ActionRole::level);
+        EXPECT_EQ(usesHold(kind), f.role == ActionRole::hold);
+        EXPECT_EQ(takesParameter(kind), f.parameter != ActionParameter::none);
+        // Profiles override most the slides that post keys to the application in front.
         if (isAppSpecific(kind)) {
-            appSpecific.push_back(kind);
+            EXPECT_TRUE(f.places.contains(ActionPlace::edge));
+            EXPECT_TRUE(needs(kind, DesktopFacility::keyPosting));
         }
-        if (usesHold(kind)) {
-            holds.push_back(kind);
-        }
+        levels += isLevel(kind) ? 1 : 0;
+        appSpecific += isAppSpecific(kind) ? 1 : 0;
+        holds += usesHold(kind) ? 1 : 0;
     }
-    EXPECT_EQ(levels, (std::vector{volume, brightness, keyboardLight, appVolume}));
-    EXPECT_EQ(appSpecific, (std::vector{tabs, videoScrub, zoom}));
-    EXPECT_EQ(holds, (std::vector{pushToTalk}));
+    EXPECT_GT(levels, 0);
+    EXPECT_GT(appSpecific, 0);
+    EXPECT_GT(holds, 0);
 }

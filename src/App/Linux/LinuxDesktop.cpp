@@ -8,7 +8,10 @@
 #include "App/OutputMuteWatch.h"
 #include "App/ProgramQueues.h"
 #include "Core/PermissionMonitor.h"
-#include "Platform/Actions/DesktopLevels.h"
+#include "Platform/Actions/AppVolumeLevel.h"
+#include "Platform/Actions/DisplayBrightnessLevel.h"
+#include "Platform/Actions/KeyboardLightLevel.h"
+#include "Platform/Actions/OutputVolumeLevel.h"
 #include "Platform/Audio/AudioDevices.h"
 #include "Platform/Audio/ProcessApps.h"
 #include "Platform/Audio/ServerAppVolume.h"
@@ -128,7 +131,6 @@ struct LinuxDesktop::Parts {
                                            },
                                        .appOf = [this](std::int64_t pid) { return applications.application(pid); }},
               ownPid),
-          levelsOfDesktop(volume, displayBrightness, keyboardLight, appVolume, queues.audio, queues.main),
           shell(keyboard, currentDesktop(), ::getpid()),
           shortcuts(LinuxShortcutsCatalog::defaultFolder(), queues.shortcuts, queues.main), shortcutsModel(shortcuts),
           clipboard(queues.clipboard, queues.main),
@@ -200,7 +202,11 @@ struct LinuxDesktop::Parts {
     PulseSoundServer appVolumeSound{appVolumePulse};
     QSettingsRecordStore appVolumeRecords{QSettingsRecordStore::defaultFile()};
     ServerAppVolume appVolume;
-    DesktopLevels levelsOfDesktop;
+    // The levels slides move; the first three are worked on the audio queue.
+    OutputVolumeLevel volumeLevel{volume, queues.audio};
+    DisplayBrightnessLevel brightnessLevel{displayBrightness, queues.audio};
+    KeyboardLightLevel keyboardLightLevel{keyboardLight, queues.audio};
+    AppVolumeLevel appVolumeLevel{appVolume, queues.main};
     LinuxDesktopShell shell;
     LinuxShortcutsCatalog shortcuts;
     // The settings window's list of shortcuts, kept for the program's life.
@@ -291,9 +297,10 @@ ActionRunner::Backends LinuxDesktop::runnerBackends() {
                     .shortcuts = p.shortcuts,
                     .front = *p.front},
         .sound = {.media = p.mediaKeys,
-                  .levels = p.levelsOfDesktop.controls(),
-                  .keyboardLight = p.keyboardLight,
-                  .appVolume = p.appVolume,
+                  .levels = {{ActionKind::volume, p.volumeLevel},
+                             {ActionKind::brightness, p.brightnessLevel},
+                             {ActionKind::keyboardLight, p.keyboardLightLevel},
+                             {ActionKind::appVolume, p.appVolumeLevel}},
                   .audio = p.audioDevices,
                   .nowPlaying = &p.nowPlaying},
         .overlays = p.overlays,
@@ -320,6 +327,8 @@ Coordinator::Backends LinuxDesktop::coordinatorBackends(const ActionRunner::Back
         .actuators = p.haptics,
         .systemHaptics = p.haptics,
         .runner = runner,
+        .facilities = facilities(),
+        .appVolume = p.appVolume,
         .input = *p.input,
         .front = *p.front,
         .session = p.session,
@@ -328,17 +337,24 @@ Coordinator::Backends LinuxDesktop::coordinatorBackends(const ActionRunner::Back
     };
 }
 
+EnumSet<DesktopFacility> LinuxDesktop::facilities() const {
+    auto has = EnumSet<DesktopFacility>::all();
+    if (!parts_->keyboardLight.isUsable()) {
+        has.erase(DesktopFacility::keyboardLight);
+    }
+    return has;
+}
+
 AppDelegate::Desktop LinuxDesktop::delegateDesktop() {
     Parts& p = *parts_;
     LinuxApplications& applications = p.applications;
     ServerAppVolume& appVolume = p.appVolume;
-    SysfsKeyboardBacklight& keyboardLight = p.keyboardLight;
     return {
         .appVolume = appVolume,
         .muteWatch = p.muteWatch,
         .trayHost = p.trayHost,
         .makeStatusItem = [] { return std::make_unique<TrayStatusItem>(); },
-        .keyboardLightUsable = keyboardLight.isUsable(),
+        .facilities = facilities(),
         .runningName = [&applications](const std::string& bundleID) -> std::optional<std::string> {
             for (const RunningApp& app : applications.running()) {
                 if (app.bundleIdentifier == bundleID) {
@@ -349,8 +365,15 @@ AppDelegate::Desktop LinuxDesktop::delegateDesktop() {
         },
         .clipboardHistory = &p.clipboardHistory,
         .slotMenus = SlotMenuServices::standard(
-            p.shortcutsModel, applications, [&appVolume] { return !appVolume.needsSoundServer(); },
-            [&keyboardLight] { return keyboardLight.isUsable(); },
+            p.shortcutsModel, applications,
+            [atStart = facilities(), &appVolume] {
+                // The sound server may come later: the application volume is asked for at every look.
+                auto now = atStart;
+                if (appVolume.needsSoundServer()) {
+                    now.erase(DesktopFacility::appVolume);
+                }
+                return now;
+            },
             [&applications] {
                 std::vector<std::string> ids;
                 for (const auto& entry : applications.installed()) {

@@ -84,6 +84,9 @@ public:
     // The coordinator's bag around a runner's bag that replaces some of the desktop's backends with others.
     Coordinator::Backends coordinatorBackends(const ActionRunner::Backends& runner);
     AppDelegate::Desktop delegateDesktop();
+    // What this desktop has of the facilities the program can tell are missing (the keyboard light), known once
+    // at start.
+    EnumSet<DesktopFacility> facilities() const;
     // What keeps every trackpad from being read or input from being posted (the permission monitor's check), and
     // what announces that the answer may have changed.
     std::function<AccessGaps()> permissionCheck();

@@ -11,25 +11,46 @@ SimDesktop::SimDesktop(Setup setup)
                                                   .wallClock = {}}) {}
 
 ActionRunner::Backends SimDesktop::runnerBackends() {
+    return runnerBackends(StandIns{});
+}
+
+ActionRunner::Backends SimDesktop::runnerBackends(const StandIns& standIns) {
+    const ActionRunner::Input simulatedInput{.keyboard = keyboard, .layout = keyboard};
+    const ActionRunner::Desktop simulatedDesktop{.desktops = desktops,
+                                                 .windows = windows,
+                                                 .applications = applications,
+                                                 .shell = shell,
+                                                 .shortcuts = shortcuts,
+                                                 .front = front};
+    LevelControls levels{
+        {ActionKind::volume, volumeLevel},
+        {ActionKind::brightness, brightnessLevel},
+        {ActionKind::keyboardLight, keyboardLightLevel},
+        {ActionKind::appVolume, appVolumeLevel},
+    };
+    levels.replaceWith(standIns.levels);
+    const ActionRunner::Overlays simulatedOverlays{.hud = hudView, .strip = stripView, .wheel = wheelView};
+    const ActionRunner::Queues runnerQueues{.main = queues.main, .audio = queues.audio};
     return {
-        .input = {.keyboard = keyboard, .layout = keyboard},
-        .desktop = {.desktops = desktops,
-                    .windows = windows,
-                    .applications = applications,
-                    .shell = shell,
-                    .shortcuts = shortcuts,
-                    .front = front},
-        .sound = {.media = media,
-                  .levels = levels(),
-                  .keyboardLight = keyboardLight,
-                  .appVolume = appVolume,
+        .input = standIns.input != nullptr ? *standIns.input : simulatedInput,
+        .desktop = standIns.desktop != nullptr ? *standIns.desktop : simulatedDesktop,
+        .sound = {.media = standIns.media != nullptr ? *standIns.media : media,
+                  .levels = levels,
                   .audio = audio,
-                  .nowPlaying = nullptr},
-        .overlays = {.hud = hudView, .strip = stripView, .wheel = wheelView},
-        .clipboard = clipboardHistory,
-        .queues = {.main = queues.main, .audio = queues.audio},
+                  .nowPlaying = standIns.nowPlaying},
+        .overlays = standIns.overlays != nullptr ? *standIns.overlays : simulatedOverlays,
+        .clipboard = standIns.clipboard != nullptr ? *standIns.clipboard : clipboardHistory,
+        .queues = standIns.queues != nullptr ? *standIns.queues : runnerQueues,
         .ownPid = ownPid,
     };
+}
+
+EnumSet<DesktopFacility> SimDesktop::facilities() const {
+    auto has = EnumSet<DesktopFacility>::all();
+    if (!keyboardLight.isUsable()) {
+        has.erase(DesktopFacility::keyboardLight);
+    }
+    return has;
 }
 
 Coordinator::Backends SimDesktop::coordinatorBackends() {
@@ -48,6 +69,8 @@ Coordinator::Backends SimDesktop::coordinatorBackends(const ActionRunner::Backen
         .actuators = haptics,
         .systemHaptics = haptics,
         .runner = runner,
+        .facilities = facilities(),
+        .appVolume = appVolume,
         .input = input,
         .front = front,
         .session = session,
@@ -62,7 +85,7 @@ AppDelegate::Desktop SimDesktop::delegateDesktop() {
         .muteWatch = muteWatch,
         .trayHost = trayHost,
         .makeStatusItem = {},
-        .keyboardLightUsable = keyboardLight.isUsable(),
+        .facilities = facilities(),
         .runningName = {},
         .clipboardHistory = &clipboardHistory,
     };

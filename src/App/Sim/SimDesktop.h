@@ -29,6 +29,8 @@
 #include "Platform/Keys/Sim/SimInputState.h"
 #include "Platform/Keys/Sim/SimKeyboard.h"
 #include "Platform/Lights/Sim/SimKeyboardBacklight.h"
+#include "Platform/Media/NowPlaying.h"
+#include "Platform/Media/Sim/SimNowPlayingSource.h"
 #include "Platform/Overlays/Sim/SimAppStripView.h"
 #include "Platform/Overlays/Sim/SimHudView.h"
 #include "Platform/Pointer/Sim/SimEventTap.h"
@@ -58,13 +60,30 @@ public:
         std::filesystem::path favouritesFile = {};
     };
 
+    // What a test or a benchmark puts in the runner's bag in place of simulated pieces, to reach a real service or
+    // to time one; what is left empty stays simulated.
+    struct StandIns {
+        const ActionRunner::Input* input = nullptr;
+        const ActionRunner::Desktop* desktop = nullptr;
+        MediaKeys* media = nullptr;
+        // Each entry in place of the simulated control of its kind.
+        LevelControls levels = {};
+        // None: track steps find no media item (the simulated service stands by in `nowPlaying`).
+        NowPlaying* nowPlaying = nullptr;
+        const ActionRunner::Overlays* overlays = nullptr;
+        ClipboardHistory* clipboard = nullptr;
+        const ActionRunner::Queues* queues = nullptr;
+    };
+
     explicit SimDesktop(Setup setup);
 
     SimDesktop(const SimDesktop&) = delete;
     SimDesktop& operator=(const SimDesktop&) = delete;
 
     ActionRunner::Backends runnerBackends();
-    LevelControls levels() { return {volumeLevel, brightnessLevel, keyboardLightLevel, appVolumeLevel}; }
+    ActionRunner::Backends runnerBackends(const StandIns& standIns);
+    // What this desktop has, read as the bags are handed out: a test takes the keyboard light away before.
+    EnumSet<DesktopFacility> facilities() const;
     Coordinator::Backends coordinatorBackends();
     // The coordinator's bag around a runner's bag that replaces some of the simulated backends with others.
     Coordinator::Backends coordinatorBackends(const ActionRunner::Backends& runner);
@@ -82,6 +101,8 @@ public:
     SimKeyboard keyboard;
     SimInputState input;
     SimMediaKeys media;
+    SimNowPlayingSource nowPlayingSource{queues.nowPlaying};
+    NowPlaying nowPlaying{nowPlayingSource, queues.nowPlaying, queues.main, clock};
     SimKeyboardBacklight keyboardLight{16, 8};
     SimAppVolume appVolume;
     // Volume and brightness slides are recorded; the keyboard light and the application volume step the simulated

@@ -9,6 +9,7 @@
 #include "Platform/Desktop/Windows.h"
 #include "Platform/Keys/KeyLayout.h"
 #include "Platform/Keys/ModifierFlags.h"
+#include "Platform/Keys/VirtualKeyCodes.h"
 #include "Platform/Media/NowPlaying.h"
 
 #include "GestureCore/AppToggle.h"
@@ -22,9 +23,6 @@ namespace ferlune {
 
 namespace {
 
-constexpr std::uint16_t tabKey = 48;
-constexpr std::uint16_t leftArrowKey = 123;
-constexpr std::uint16_t rightArrowKey = 124;
 constexpr const char* notAvailable = "Not available on this desktop";
 
 } // namespace
@@ -42,8 +40,7 @@ ActionRunner::ActionRunner(Backends backends)
       history_(backends.desktop.front, backends.desktop.applications, backends.ownPid),
       sound_(backends.sound.audio, backends.queues.audio, backends.queues.main, hud_,
              {.onMicChange = onMicChange, .onTalkChange = onTalkChange}),
-      mover_(backends.desktop.windows, backends.ownPid), spaces_(backends.desktop.windows, backends.desktop.desktops),
-      self_(std::make_shared<ActionRunner*>(this)) {}
+      mover_(backends.desktop.windows, backends.ownPid), spaces_(backends.desktop.windows, backends.desktop.desktops) {}
 
 ActionRunner::~ActionRunner() {
     nowPlayingWork_.cancel();
@@ -51,24 +48,16 @@ ActionRunner::~ActionRunner() {
 
 void ActionRunner::step(const ActionConfig& config, int direction, bool fine, const std::optional<RunningApp>& app) {
     const bool up = direction > 0;
-    if (!isLevel(config.kind)) {
-        // Later level steps must not join a batch queued before this step's work.
-        levels_.seal();
+    if (isLevel(config.kind)) {
+        // Every level goes the same way: its control takes the step on its own queue.
+        if (LevelControl* control = backends_.sound.levels.find(config.kind)) {
+            levels_.step(*control, {up, fine, app});
+        }
+        return;
     }
-    LevelControls& levels = backends_.sound.levels;
+    // Later level steps must not join a batch queued before this step's work.
+    levels_.seal();
     switch (config.kind) {
-    case ActionKind::volume:
-        levels_.step(levels.volume, {up, fine, app});
-        return;
-    case ActionKind::brightness:
-        levels_.step(levels.brightness, {up, fine, app});
-        return;
-    case ActionKind::keyboardLight:
-        levels_.step(levels.keyboardLight, {up, fine, app});
-        return;
-    case ActionKind::appVolume:
-        levels_.step(levels.appVolume, {up, fine, app});
-        return;
     case ActionKind::tracks:
         keys_.postMediaKey(up ? MediaKey::next : MediaKey::previous);
         if (showNowPlaying) {
@@ -78,11 +67,12 @@ void ActionRunner::step(const ActionConfig& config, int direction, bool fine, co
         }
         return;
     case ActionKind::tabs:
-        keys_.postKey(tabKey, up ? ModifierFlags::control : ModifierFlags::control | ModifierFlags::shift);
+        keys_.postKey(VirtualKeyCodes::tabKey,
+                      up ? ModifierFlags::control : ModifierFlags::control | ModifierFlags::shift);
         other(up ? "arrow.right.square" : "arrow.left.square", up ? "Next tab" : "Previous tab");
         return;
     case ActionKind::videoScrub:
-        keys_.postKey(up ? rightArrowKey : leftArrowKey, 0);
+        keys_.postKey(up ? VirtualKeyCodes::rightArrowKey : VirtualKeyCodes::leftArrowKey, 0);
         other(up ? "goforward" : "gobackward", up ? "Forward" : "Back");
         return;
     case ActionKind::zoom:
@@ -98,7 +88,11 @@ void ActionRunner::step(const ActionConfig& config, int direction, bool fine, co
     case ActionKind::clipboard:
         clip_.step(up);
         return;
-    // Not slides.
+    // Levels, above; and kinds that are not slides.
+    case ActionKind::volume:
+    case ActionKind::brightness:
+    case ActionKind::keyboardLight:
+    case ActionKind::appVolume:
     case ActionKind::none:
     case ActionKind::asUsual:
     case ActionKind::mute:
@@ -142,50 +136,40 @@ void ActionRunner::other(const std::string& symbol, const std::string& text) {
     if (!showOtherHUD) {
         return;
     }
-    std::weak_ptr<ActionRunner*> weak = self_;
-    backends_.queues.main.async([weak, symbol, text] {
-        if (auto self = weak.lock()) {
-            (*self)->hud_.show(symbol, text, std::nullopt);
-        }
-    });
+    backends_.queues.main.post(lifetime_, [this, symbol, text] { hud_.show(symbol, text, std::nullopt); });
 }
 
 void ActionRunner::nowPlaying(const std::string& fallbackSymbol, const std::optional<std::string>& fallbackText) {
     nowPlayingWork_.cancel();
     const int request = ++nowPlayingRequest_;
-    std::weak_ptr<ActionRunner*> weak = self_;
-    nowPlayingWork_ = backends_.queues.main.after(nowPlayingDelay, [weak, request, fallbackSymbol, fallbackText] {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        auto answer = [weak, request, fallbackSymbol, fallbackText](std::optional<NowPlaying::Info> info) {
-            auto runner = weak.lock();
-            if (!runner || (*runner)->nowPlayingRequest_ != request) {
-                return;
-            }
-            ActionRunner& me = **runner;
-            if (info) {
-                std::string text = info->title;
-                if (!info->artist.empty()) {
-                    text += "\n" + info->artist;
+    nowPlayingWork_ =
+        backends_.queues.main.postAfter(nowPlayingDelay, lifetime_, [this, request, fallbackSymbol, fallbackText] {
+            auto answer = [this, lifetime = lifetime_.token(), request, fallbackSymbol,
+                           fallbackText](std::optional<NowPlaying::Info> info) {
+                if (!lifetime.alive() || nowPlayingRequest_ != request) {
+                    return;
                 }
-                // The symbol stands in when there is no artwork or the view cannot decode it.
-                HudImage image{info->playing ? "play.fill" : "pause.fill", {}};
-                if (info->artwork) {
-                    image.artwork = std::move(*info->artwork);
+                if (info) {
+                    std::string text = info->title;
+                    if (!info->artist.empty()) {
+                        text += "\n" + info->artist;
+                    }
+                    // The symbol stands in when there is no artwork or the view cannot decode it.
+                    HudImage image{info->playing ? "play.fill" : "pause.fill", {}};
+                    if (info->artwork) {
+                        image.artwork = std::move(*info->artwork);
+                    }
+                    hud_.show(image, text, std::nullopt);
+                } else if (fallbackText) {
+                    other(fallbackSymbol, *fallbackText);
                 }
-                me.hud_.show(image, text, std::nullopt);
-            } else if (fallbackText) {
-                me.other(fallbackSymbol, *fallbackText);
+            };
+            if (NowPlaying* source = backends_.sound.nowPlaying) {
+                source->fetch(answer);
+            } else {
+                answer(std::nullopt);
             }
-        };
-        if (NowPlaying* source = (*self)->backends_.sound.nowPlaying) {
-            source->fetch(answer);
-        } else {
-            answer(std::nullopt);
-        }
-    });
+        });
 }
 
 void ActionRunner::fire(const ActionConfig& config, const std::optional<RunningApp>& app) {
@@ -233,12 +217,7 @@ void ActionRunner::fire(const ActionConfig& config, const std::optional<RunningA
         return;
     case ActionKind::openApp:
         if (config.target && QUrl(QString::fromStdString(*config.target), QUrl::StrictMode).isValid()) {
-            std::weak_ptr<ActionRunner*> weak = self_;
-            backends_.queues.main.async([weak, url = *config.target] {
-                if (auto self = weak.lock()) {
-                    (*self)->toggleApp(url);
-                }
-            });
+            backends_.queues.main.post(lifetime_, [this, url = *config.target] { toggleApp(url); });
         }
         return;
     case ActionKind::customKey:
@@ -290,17 +269,12 @@ void ActionRunner::runShell(ActionKind kind, const std::string& symbol) {
 
 void ActionRunner::lockScreen() {
     // The shell locks on a thread of its own and answers from there.
-    std::weak_ptr<ActionRunner*> weak = self_;
     Executor& main = backends_.queues.main;
-    backends_.desktop.shell.lockScreen([weak, &main](bool locked) {
+    backends_.desktop.shell.lockScreen([this, lifetime = lifetime_.token(), &main](bool locked) {
         if (locked) {
             return;
         }
-        main.async([weak] {
-            if (auto self = weak.lock()) {
-                (*self)->hud_.show("lock.fill", "Could not lock the screen", std::nullopt);
-            }
-        });
+        main.post(lifetime, [this] { hud_.show("lock.fill", "Could not lock the screen", std::nullopt); });
     });
 }
 
@@ -384,12 +358,7 @@ void ActionRunner::bringForward(const std::string& path) {
         return;
     }
     const double wait = spaces_.move(moves);
-    std::weak_ptr<ActionRunner*> weak = self_;
-    backends_.queues.main.after(wait, [weak, path] {
-        if (auto self = weak.lock()) {
-            (*self)->open(path);
-        }
-    });
+    backends_.queues.main.postAfter(wait, lifetime_, [this, path] { open(path); });
 }
 
 void ActionRunner::open(const std::string& path) {

@@ -32,8 +32,6 @@ class ClipWheelView;
 class ClipboardHistory;
 class Applications;
 class AudioDevices;
-class AppVolume;
-class KeyboardBacklight;
 class Desktops;
 class FrontApplication;
 class HudView;
@@ -65,11 +63,8 @@ public:
     struct Sound {
         // The players' keys.
         MediaKeys& media;
-        // What volume, brightness, keyboard light and application volume slides move.
+        // The control of each level kind this desktop has; a level slide without one does nothing.
         LevelControls levels;
-        // Read by the coordinator: whether the keyboard light can be set, and the volumes to reset.
-        KeyboardBacklight& keyboardLight;
-        AppVolume& appVolume;
         // The microphones and outputs, used on the audio queue only.
         AudioDevices& audio;
         // None: track steps never find a media item and show their fallback.
@@ -186,8 +181,8 @@ private:
     std::optional<Switcher> switcher_;
     DelayedTask nowPlayingWork_;
     int nowPlayingRequest_ = 0;
-    // Delayed work and replies hold this weakly and do nothing once the runner is gone.
-    std::shared_ptr<ActionRunner*> self_;
+    // Delayed work and replies do nothing once the runner is gone.
+    Lifetime lifetime_;
 };
 
 } // namespace ferlune

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "GestureCore/ActionKind.h"
+#include "GestureCore/EnumMap.h"
 #include "Platform/Desktop/RunningApp.h"
 
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -40,12 +43,34 @@ public:
     virtual std::optional<LevelDisplay> step(std::span<const LevelStep> steps) = 0;
 };
 
-// The levels the slide kinds move, one control per level kind.
-struct LevelControls {
-    LevelControl& volume;
-    LevelControl& brightness;
-    LevelControl& keyboardLight;
-    LevelControl& appVolume;
+// The levels this desktop has, one control per level kind. The composition roots fill it; the action runner asks
+// it for the control of a level slide's kind and never lists the kinds again.
+class LevelControls {
+public:
+    struct Entry {
+        ActionKind kind;
+        LevelControl& control;
+    };
+
+    LevelControls() = default;
+    // Every control must outlive the map and its copies.
+    LevelControls(std::initializer_list<Entry> entries) {
+        for (const Entry& entry : entries) {
+            set(entry.kind, entry.control);
+        }
+    }
+
+    void set(ActionKind kind, LevelControl& control) { controls_.set(kind, &control); }
+    void erase(ActionKind kind) { controls_.erase(kind); }
+    // None when this desktop has no control for `kind`.
+    LevelControl* find(ActionKind kind) const { return controls_.get(kind).value_or(nullptr); }
+    // The entries of `other` in place of this map's own.
+    void replaceWith(const LevelControls& other) {
+        other.controls_.forEach([this](ActionKind kind, LevelControl* control) { controls_.set(kind, control); });
+    }
+
+private:
+    EnumMap<ActionKind, LevelControl*> controls_;
 };
 
 } // namespace ferlune

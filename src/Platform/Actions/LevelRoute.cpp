@@ -5,10 +5,10 @@
 
 namespace ferlune {
 
-LevelRoute::LevelRoute(HUD& hud, Executor& main) : hud_(hud), main_(main), self_(std::make_shared<LevelRoute*>(this)) {}
+LevelRoute::LevelRoute(HUD& hud, Executor& main) : hud_(hud), main_(main) {}
 
 LevelRoute::~LevelRoute() {
-    self_.reset();
+    lifetime_.end();
 }
 
 void LevelRoute::step(LevelControl& control, LevelStep step) {
@@ -22,11 +22,7 @@ void LevelRoute::step(LevelControl& control, LevelStep step) {
         batch = std::make_shared<Batch>(Batch{&control, {std::move(step)}, false});
         pending_->open = batch;
     }
-    std::weak_ptr<LevelRoute*> weak = self_;
-    control.queue().async([weak, batch, pending = pending_, &main = main_] {
-        if (!weak.lock()) {
-            return;
-        }
+    control.queue().post(lifetime_, [this, lifetime = lifetime_.token(), batch, pending = pending_, &main = main_] {
         std::vector<LevelStep> steps;
         {
             std::lock_guard guard(pending->lock);
@@ -40,11 +36,7 @@ void LevelRoute::step(LevelControl& control, LevelStep step) {
         if (!shown) {
             return;
         }
-        main.async([weak, shown = *shown] {
-            if (auto self = weak.lock()) {
-                (*self)->hud_.show(shown.symbol, shown.text, shown.level);
-            }
-        });
+        main.post(lifetime, [this, shown = *shown] { hud_.show(shown.symbol, shown.text, shown.level); });
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LevelControl.h"
+#include "Platform/Concurrency/Lifetime.h"
 
 #include <memory>
 #include <mutex>
@@ -43,7 +44,7 @@ private:
     HUD& hud_;
     Executor& main_;
     std::shared_ptr<Pending> pending_ = std::make_shared<Pending>();
-    std::shared_ptr<LevelRoute*> self_;
+    Lifetime lifetime_;
 };
 
 } // namespace ferlune

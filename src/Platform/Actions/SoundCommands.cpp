@@ -7,21 +7,15 @@
 namespace ferlune {
 
 SoundCommands::SoundCommands(AudioDevices& devices, Executor& audioQueue, Executor& main, HUD& hud, Callbacks callbacks)
-    : devices_(devices), audio_(audioQueue), main_(main), hud_(hud), callbacks_(callbacks),
-      self_(std::make_shared<SoundCommands*>(this)) {}
+    : devices_(devices), audio_(audioQueue), main_(main), hud_(hud), callbacks_(callbacks) {}
 
 SoundCommands::~SoundCommands() {
     // Work already on the audio queue reports to nobody once this is gone.
-    self_.reset();
+    lifetime_.end();
 }
 
 void SoundCommands::onMain(std::function<void(SoundCommands&)> work) {
-    std::weak_ptr<SoundCommands*> weak = self_;
-    main_.async([weak, work = std::move(work)] {
-        if (auto self = weak.lock()) {
-            work(**self);
-        }
-    });
+    main_.post(lifetime_, [this, work = std::move(work)] { work(*this); });
 }
 
 void SoundCommands::micChanged(bool muted) const {
@@ -31,10 +25,7 @@ void SoundCommands::micChanged(bool muted) const {
 }
 
 void SoundCommands::toggleMic() {
-    audio_.async([this, weak = std::weak_ptr<SoundCommands*>(self_)] {
-        if (!weak.lock()) {
-            return;
-        }
+    audio_.post(lifetime_, [this] {
         const auto muted = devices_.toggleMic();
         onMain([muted](SoundCommands& c) {
             if (!muted) {
@@ -51,10 +42,7 @@ void SoundCommands::toggleMic() {
 }
 
 void SoundCommands::nextOutput() {
-    audio_.async([this, weak = std::weak_ptr<SoundCommands*>(self_)] {
-        if (!weak.lock()) {
-            return;
-        }
+    audio_.post(lifetime_, [this] {
         const auto result = devices_.switchToNextOutput();
         onMain([result](SoundCommands& c) {
             switch (result.outcome) {
@@ -73,10 +61,7 @@ void SoundCommands::nextOutput() {
 }
 
 void SoundCommands::talk(bool down) {
-    audio_.async([this, down, weak = std::weak_ptr<SoundCommands*>(self_)] {
-        if (!weak.lock()) {
-            return;
-        }
+    audio_.post(lifetime_, [this, down] {
         if (down) {
             const bool reopened = devices_.beginTalk();
             const bool muted = devices_.isMicMuted();
@@ -105,10 +90,7 @@ void SoundCommands::talk(bool down) {
 }
 
 void SoundCommands::muteForCall() {
-    audio_.async([this, weak = std::weak_ptr<SoundCommands*>(self_)] {
-        if (!weak.lock()) {
-            return;
-        }
+    audio_.post(lifetime_, [this] {
         const bool wasMuted = devices_.isMicMuted();
         std::optional<bool> result = true;
         if (!devices_.isMicMuted()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Concurrency/Lifetime.h"
+
 #include <functional>
 #include <memory>
 
@@ -43,7 +45,7 @@ private:
     Executor& main_;
     HUD& hud_;
     Callbacks callbacks_;
-    std::shared_ptr<SoundCommands*> self_;
+    Lifetime lifetime_;
 };
 
 } // namespace ferlune

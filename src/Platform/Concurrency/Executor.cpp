@@ -4,6 +4,26 @@
 
 namespace ferlune {
 
+namespace {
+
+Executor::Task whileAlive(Lifetime::Token lifetime, Executor::Task task) {
+    return [lifetime = std::move(lifetime), task = std::move(task)] {
+        if (lifetime.alive()) {
+            task();
+        }
+    };
+}
+
+} // namespace
+
+void Executor::post(Lifetime::Token lifetime, Task task) {
+    async(whileAlive(std::move(lifetime), std::move(task)));
+}
+
+DelayedTask Executor::postAfter(double seconds, Lifetime::Token lifetime, Task task) {
+    return after(seconds, whileAlive(std::move(lifetime), std::move(task)));
+}
+
 void Executor::postAndWait(Task task) {
     if (isCurrent()) {
         task();

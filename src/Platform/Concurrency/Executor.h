@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Lifetime.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -43,6 +45,11 @@ public:
     virtual DelayedTask after(double seconds, Task task) = 0;
     // Whether the calling code is running on this executor.
     virtual bool isCurrent() const = 0;
+
+    // `task`, queued as with async, runs only if the lifetime of its object still lasts when its turn comes.
+    void post(Lifetime::Token lifetime, Task task);
+    // `task` after `seconds`, as with after, only if the lifetime still lasts then.
+    DelayedTask postAfter(double seconds, Lifetime::Token lifetime, Task task);
 
 protected:
     // sync for an executor that runs tasks on a thread of its own: inline when called there, since waiting for

@@ -12,6 +12,10 @@ namespace VirtualKeyCodes {
 
 // Highest key code a key combination may hold.
 inline constexpr std::uint16_t maxKeyCode = 127;
+// Keys the program posts by itself: tabs step with Tab, videos with the arrows.
+inline constexpr std::uint16_t tabKey = 48;
+inline constexpr std::uint16_t leftArrowKey = 123;
+inline constexpr std::uint16_t rightArrowKey = 124;
 // A key no combination can hold, which the program posts itself: the PC keyboard's Print key, on which desktops
 // put their screenshot tools.
 inline constexpr std::uint16_t printKey = 0x100;

@@ -6,7 +6,7 @@
 namespace ferlune {
 
 AppStripHUD::AppStripHUD(AppStripView& view, Executor& reader, Executor& main)
-    : view_(view), reader_(reader), main_(main), self_(std::make_shared<AppStripHUD*>(this)) {}
+    : view_(view), reader_(reader), main_(main) {}
 
 AppStripHUD::~AppStripHUD() {
     hideWork_.cancel();
@@ -58,17 +58,11 @@ void AppStripHUD::show(const std::vector<std::string>& apps, std::size_t selecte
     apps_ = apps;
     entries_.reset();
     const int request = ++readRequest_;
-    std::weak_ptr<AppStripHUD*> weak = self_;
-    Executor& main = main_;
-    reader_.async([weak, request, apps, &main] {
-        if (!weak.lock()) {
-            return;
-        }
+    // The reader checks the lifetime before it reads, the main queue before it shows.
+    reader_.post(lifetime_, [this, &main = main_, lifetime = lifetime_.token(), request, apps] {
         auto entries = readEntries(apps);
-        main.async([weak, request, entries = std::move(entries)]() mutable {
-            if (auto self = weak.lock()) {
-                (*self)->entriesRead(request, std::move(entries));
-            }
+        main.post(lifetime, [this, request, entries = std::move(entries)]() mutable {
+            entriesRead(request, std::move(entries));
         });
     });
 }
@@ -110,17 +104,14 @@ void AppStripHUD::hide() {
 
 void AppStripHUD::scheduleOrderOut(double delay) {
     hideWork_.cancel();
-    std::weak_ptr<AppStripHUD*> weak = self_;
     int generation = generation_;
-    hideWork_ = main_.after(delay, [weak, generation] {
-        auto self = weak.lock();
-        if (self && (*self)->generation_ == generation) {
-            AppStripHUD& strip = **self;
-            strip.view_.orderOut();
+    hideWork_ = main_.postAfter(delay, lifetime_, [this, generation] {
+        if (generation_ == generation) {
+            view_.orderOut();
             // The next slide reads the entries again: applications may have been installed or changed since.
-            strip.apps_.clear();
-            strip.entries_.reset();
-            ++strip.readRequest_;
+            apps_.clear();
+            entries_.reset();
+            ++readRequest_;
         }
     });
 }

@@ -69,7 +69,7 @@ private:
     DelayedTask hideWork_;
     // Counts shows; an order-out scheduled before the latest show leaves the strip up.
     int generation_ = 0;
-    std::shared_ptr<AppStripHUD*> self_;
+    Lifetime lifetime_;
 };
 
 } // namespace ferlune

@@ -6,7 +6,7 @@
 
 namespace ferlune {
 
-HUD::HUD(HudView& view, Executor& main) : view_(view), main_(main), self_(std::make_shared<HUD*>(this)) {}
+HUD::HUD(HudView& view, Executor& main) : view_(view), main_(main) {}
 
 HUD::~HUD() {
     hideWork_.cancel();
@@ -30,13 +30,8 @@ void HUD::show(const std::optional<HudImage>& image, const std::string& text, st
     }
     view_.announce(text);
     hideWork_.cancel();
-    std::weak_ptr<HUD*> weak = self_;
     int generation = generation_;
-    hideWork_ = main_.after(hideDelay, [weak, generation] {
-        if (auto self = weak.lock()) {
-            (*self)->autoHide(generation);
-        }
-    });
+    hideWork_ = main_.postAfter(hideDelay, lifetime_, [this, generation] { autoHide(generation); });
 }
 
 void HUD::autoHide(int generation) {
@@ -49,16 +44,10 @@ void HUD::autoHide(int generation) {
     }
     fading_ = true;
     view_.fadeOut(fadeDuration);
-    std::weak_ptr<HUD*> weak = self_;
-    main_.after(fadeDuration, [weak, generation] {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        HUD& hud = **self;
-        if (hud.generation_ == generation && hud.fading_) {
-            hud.fading_ = false;
-            hud.view_.orderOut();
+    main_.postAfter(fadeDuration, lifetime_, [this, generation] {
+        if (generation_ == generation && fading_) {
+            fading_ = false;
+            view_.orderOut();
         }
     });
 }

@@ -42,7 +42,7 @@ private:
     // Counts shows; a fade that finishes after a newer show must not take the panel away.
     int generation_ = 0;
     bool fading_ = false;
-    std::shared_ptr<HUD*> self_;
+    Lifetime lifetime_;
 };
 
 } // namespace ferlune

@@ -7,7 +7,7 @@ namespace ferlune {
 using Type = PointerEvent::Type;
 
 EventArbiter::EventArbiter(EventTap& tap, PointerControl& pointer, Executor& main, const Clock& clock)
-    : tap_(tap), main_(main), clock_(clock), cursor_(pointer), self_(std::make_shared<EventArbiter*>(this)) {}
+    : tap_(tap), main_(main), clock_(clock), cursor_(pointer) {}
 
 EventArbiter::~EventArbiter() {
     // The tap must not call into an arbiter that is gone.
@@ -204,16 +204,10 @@ void EventArbiter::requestFlush() {
     }
     flushPending_ = true;
     int generation = flushGeneration_;
-    std::weak_ptr<EventArbiter*> weak = self_;
-    main_.after(flushDelay, [weak, generation] {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        EventArbiter& arbiter = **self;
-        if (arbiter.flushPending_ && arbiter.flushGeneration_ == generation) {
-            arbiter.flushHeld();
-            arbiter.syncClickControl();
+    main_.postAfter(flushDelay, lifetime_, [this, generation] {
+        if (flushPending_ && flushGeneration_ == generation) {
+            flushHeld();
+            syncClickControl();
         }
     });
 }
@@ -222,12 +216,7 @@ void EventArbiter::startFlushTimer() {
     if (flushTimer_) {
         return;
     }
-    std::weak_ptr<EventArbiter*> weak = self_;
-    flushTimer_ = main_.after(flushTimerInterval, [weak] {
-        if (auto self = weak.lock()) {
-            (*self)->flushTimerFired();
-        }
-    });
+    flushTimer_ = main_.postAfter(flushTimerInterval, lifetime_, [this] { flushTimerFired(); });
 }
 
 void EventArbiter::stopFlushTimer() {
@@ -251,12 +240,9 @@ void EventArbiter::syncClickControl() {
     double now = clock_.now();
     bool want = holdDeadline_.has_value() || !held_.empty() || swallowUntil_ > now;
     if (swallowUntil_ > now && swallowEnd_.isCancelled()) {
-        std::weak_ptr<EventArbiter*> weak = self_;
-        swallowEnd_ = main_.after(swallowUntil_ - now, [weak] {
-            if (auto self = weak.lock()) {
-                (*self)->swallowEnd_ = {};
-                (*self)->syncClickControl();
-            }
+        swallowEnd_ = main_.postAfter(swallowUntil_ - now, lifetime_, [this] {
+            swallowEnd_ = {};
+            syncClickControl();
         });
     }
     if (want == clickControl_ || !tap_.isInstalled()) {

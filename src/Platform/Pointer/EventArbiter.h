@@ -85,8 +85,8 @@ private:
     std::optional<DelayedTask> flushTimer_;
     DelayedTask swallowEnd_;
     bool clickControl_ = false;
-    // Scheduled work holds this weakly and does nothing once the arbiter is gone.
-    std::shared_ptr<EventArbiter*> self_;
+    // Scheduled work does nothing once the arbiter is gone.
+    Lifetime lifetime_;
 };
 
 } // namespace ferlune

@@ -2,6 +2,7 @@
 #include "Core/SettingsStore.h"
 #include "GestureCore/Presets.h"
 #include "GestureCore/Settings.h"
+#include "UI/Controls/SettingsEdit.h"
 
 #include "TutorialView.h"
 
@@ -65,15 +66,12 @@ protected:
 
 } // namespace
 
-std::vector<TutorialView::Step> TutorialView::makeSteps(const Settings& settings, bool keyboardLightUsable) {
+std::vector<TutorialView::Step> TutorialView::makeSteps(const Settings& settings, EnumSet<DesktopFacility> facilities) {
     const auto globalAction = [&](Slot slot) { return settings.action(slot, std::nullopt); };
     std::vector<Edge> activeEdges;
     for (Edge edge : {Edge::right, Edge::left, Edge::bottom, Edge::top}) {
         const ActionConfig action = globalAction(slotFor(edge));
-        if (!action.isActive()) {
-            continue;
-        }
-        if (needs(action.kind, DesktopFacility::keyboardLight) && !keyboardLightUsable) {
+        if (!action.isActive() || !runsWith(action.kind, facilities)) {
             continue;
         }
         activeEdges.push_back(edge);
@@ -119,9 +117,9 @@ int TutorialView::counted(const Step& step, int progress, const TutorialEvent& e
 }
 
 TutorialView::TutorialView(SettingsStore& store, Coordinator& coordinator, std::function<void()> close,
-                           bool keyboardLightUsable, QWidget* parent)
+                           EnumSet<DesktopFacility> facilities, QWidget* parent)
     : QWidget(parent), store_(store), coordinator_(coordinator), close_(std::move(close)),
-      steps_(makeSteps(store.settings(), keyboardLightUsable)) {
+      steps_(makeSteps(store.settings(), facilities)) {
     setWindowTitle(tr("Ferlune tutorial"));
     setFixedWidth(width);
     setFont(Style::font(Style::bodyPixels));
@@ -282,9 +280,7 @@ void TutorialView::updatePreview() {
 }
 
 void TutorialView::finish() {
-    Settings next = store_.settings();
-    next.general.tutorialDone = true;
-    store_.setSettings(std::move(next));
+    editSettings(store_, [](Settings& next) { next.general.tutorialDone = true; });
     if (close_) {
         close_();
     }

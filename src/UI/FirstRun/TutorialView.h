@@ -2,6 +2,7 @@
 
 #include "Core/TutorialEvent.h"
 #include "GestureCore/Corner.h"
+#include "GestureCore/DesktopFacility.h"
 #include "GestureCore/Edge.h"
 #include "GestureCore/EnumSet.h"
 #include "GestureCore/Slot.h"
@@ -51,16 +52,16 @@ public:
     // How long the check mark takes to appear or leave.
     static constexpr int checkAnimationMs = 300;
 
-    // `close` closes the window that holds the view. `keyboardLightUsable`: whether a keyboard backlight can be
-    // driven; an edge with the keyboard-light action is practised only then.
-    TutorialView(SettingsStore& store, Coordinator& coordinator, std::function<void()> close, bool keyboardLightUsable,
-                 QWidget* parent = nullptr);
+    // `close` closes the window that holds the view. `facilities`: what the desktop has; an edge is practised only
+    // when its action can run there.
+    TutorialView(SettingsStore& store, Coordinator& coordinator, std::function<void()> close,
+                 EnumSet<DesktopFacility> facilities, QWidget* parent = nullptr);
     ~TutorialView() override;
 
     // One slide step on each of the first two active edges (right, left, bottom, top), a double tap on the first
     // active corner (top right, bottom left, bottom right, top left), a fine slide on the first active edge with a
     // level action, then the closing screen.
-    static std::vector<Step> makeSteps(const Settings& settings, bool keyboardLightUsable);
+    static std::vector<Step> makeSteps(const Settings& settings, EnumSet<DesktopFacility> facilities);
     // The step's progress after `event`.
     static int counted(const Step& step, int progress, const TutorialEvent& event);
 

@@ -3,6 +3,7 @@
 #include "Core/ProblemList.h"
 #include "Core/SettingsStore.h"
 #include "GestureCore/Presets.h"
+#include "UI/Controls/SettingsEdit.h"
 
 #include "PanelView.h"
 
@@ -139,9 +140,7 @@ PanelView::PanelView(Services services, std::function<void()> openSettings, std:
 PanelView::~PanelView() = default;
 
 void PanelView::write(const std::function<void(Settings&)>& change) {
-    Settings next = store_.settings();
-    change(next);
-    store_.setSettings(std::move(next));
+    editSettings(store_, change);
 }
 
 void PanelView::buildHeader(QVBoxLayout* outer) {

@@ -3,11 +3,11 @@
 #include "Core/Coordinator.h"
 #include "Core/SettingsStore.h"
 #include "GroupedForm.h"
-#include "SettingsEdit.h"
 #include "UI/Controls/IconProvider.h"
 #include "UI/Controls/MMSlider.h"
 #include "UI/Controls/Names.h"
 #include "UI/Controls/PublishedBinding.h"
+#include "UI/Controls/SettingsEdit.h"
 #include "UI/Controls/Style.h"
 #include "UI/Trackpad/TrackpadPreview.h"
 

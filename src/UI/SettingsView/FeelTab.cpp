@@ -4,10 +4,10 @@
 #include "Core/Coordinator.h"
 #include "Core/SettingsStore.h"
 #include "GroupedForm.h"
-#include "SettingsEdit.h"
 #include "UI/Controls/MMSlider.h"
 #include "UI/Controls/Names.h"
 #include "UI/Controls/SegmentedControl.h"
+#include "UI/Controls/SettingsEdit.h"
 #include "UI/Controls/ToggleSwitch.h"
 
 #include <QLabel>

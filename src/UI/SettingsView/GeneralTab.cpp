@@ -9,12 +9,12 @@
 #include "Core/Updater.h"
 #include "GroupedForm.h"
 #include "RunningApps.h"
-#include "SettingsEdit.h"
 #include "UI/Controls/IconProvider.h"
 #include "UI/Controls/MenuEntry.h"
 #include "UI/Controls/ModalDialog.h"
 #include "UI/Controls/NativeMenuButton.h"
 #include "UI/Controls/PublishedBinding.h"
+#include "UI/Controls/SettingsEdit.h"
 #include "UI/Controls/Style.h"
 #include "UI/Controls/ToggleSwitch.h"
 
@@ -211,7 +211,8 @@ void GeneralTab::refresh() {
         paused_->setChecked(general.paused);
         external_->setChecked(general.externalTrackpads);
         appVolume_->setChecked(general.appVolumePanel);
-        appVolume_->setEnabled(!services_.slotMenus.appVolumeAvailable || services_.slotMenus.appVolumeAvailable());
+        const auto& facilities = services_.slotMenus.facilities;
+        appVolume_->setEnabled(!facilities || facilities().contains(DesktopFacility::appVolume));
         typingGuard_->setChecked(general.typingGuard);
         clickHeld_->setChecked(general.ignoreWhileClickHeld);
         updates_->setChecked(services_.updater.automaticallyChecks.value());

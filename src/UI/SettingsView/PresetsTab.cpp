@@ -3,11 +3,11 @@
 #include "Core/SettingsStore.h"
 #include "GroupedForm.h"
 #include "PresetCard.h"
-#include "SettingsEdit.h"
 #include "UI/Controls/MenuEntry.h"
 #include "UI/Controls/ModalDialog.h"
 #include "UI/Controls/Names.h"
 #include "UI/Controls/NativeMenuButton.h"
+#include "UI/Controls/SettingsEdit.h"
 #include "UI/Controls/Style.h"
 #include "UI/Trackpad/KeyCapture.h"
 

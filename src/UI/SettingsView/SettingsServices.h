@@ -32,7 +32,7 @@ struct SettingsServices {
     UserDefaults& defaults;
     ClipboardHistory& history;
     Updater& updater;
-    // What the action choosers need; its appVolumeAvailable also governs the panel's volume switch and its
+    // What the action choosers need; its facilities also govern the panel's volume switch and its
     // chooseApp the "Add App…" of the application profiles.
     SlotMenuServices slotMenus = {};
     // The applications with a managed window now.

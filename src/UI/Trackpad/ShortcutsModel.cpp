@@ -15,20 +15,14 @@ void ShortcutsModel::reload() {
     if (!lister_) {
         return;
     }
-    std::weak_ptr<ShortcutsModel*> weak = self_;
-    lister_([weak, generation](std::vector<std::string> list) {
-        auto alive = weak.lock();
-        if (!alive) {
+    lister_([this, lifetime = lifetime_.token(), generation](std::vector<std::string> list) {
+        if (!lifetime.alive() || generation != generation_) {
             return;
         }
-        ShortcutsModel& model = **alive;
-        if (generation != model.generation_) {
-            return;
-        }
-        model.loading_ = false;
-        model.names.set(std::move(list));
-        if (!model.loaded.value()) {
-            model.loaded.set(true);
+        loading_ = false;
+        names.set(std::move(list));
+        if (!loaded.value()) {
+            loaded.set(true);
         }
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Concurrency/Lifetime.h"
 #include "Platform/Concurrency/Published.h"
 
 #include <cstdint>
@@ -39,7 +40,7 @@ private:
     Lister lister_;
     bool loading_ = false;
     std::uint64_t generation_ = 0;
-    std::shared_ptr<ShortcutsModel*> self_ = std::make_shared<ShortcutsModel*>(this);
+    Lifetime lifetime_;
 };
 
 } // namespace ferlune

@@ -6,23 +6,14 @@
 #include "UI/Controls/Names.h"
 
 namespace ferlune {
-namespace {
-
-bool available(const std::function<bool()>& check) {
-    return !check || check();
-}
-
-} // namespace
 
 SlotMenuServices SlotMenuServices::standard(ShortcutsModel& shortcuts, Applications& applications,
-                                            std::function<bool()> appVolumeAvailable,
-                                            std::function<bool()> keyboardLightAvailable,
+                                            std::function<EnumSet<DesktopFacility>()> facilities,
                                             std::function<std::optional<std::string>()> fileManager,
                                             std::function<bool(ActionKind)> kindAvailable) {
     SlotMenuServices services;
     services.shortcuts = &shortcuts;
-    services.appVolumeAvailable = std::move(appVolumeAvailable);
-    services.keyboardLightAvailable = std::move(keyboardLightAvailable);
+    services.facilities = std::move(facilities);
     services.kindAvailable = std::move(kindAvailable);
     auto manager = [fileManager] { return fileManager ? fileManager() : std::nullopt; };
     services.chooseApp = [&applications, manager] { return AppChooser::run(applications, manager()); };
@@ -102,34 +93,8 @@ void SlotMenu::refresh() {
 }
 
 bool SlotMenu::isAvailable(ActionKind kind) const {
-    // The facilities whose absence the program can tell; a kind that needs a missing one is greyed out.
-    bool result = true;
-    facts(kind).needs.forEach([&](DesktopFacility facility) {
-        switch (facility) {
-        case DesktopFacility::appVolume:
-            result = result && available(services_.appVolumeAvailable);
-            return;
-        case DesktopFacility::keyboardLight:
-            result = result && available(services_.keyboardLightAvailable);
-            return;
-        case DesktopFacility::soundOutput:
-        case DesktopFacility::microphone:
-        case DesktopFacility::displayLight:
-        case DesktopFacility::mediaPlayer:
-        case DesktopFacility::keyPosting:
-        case DesktopFacility::desktops:
-        case DesktopFacility::windowManager:
-        case DesktopFacility::desktopShell:
-            // What this desktop offers of its own views and of the window manager's modes.
-            result = result && (!services_.kindAvailable || services_.kindAvailable(kind));
-            return;
-        case DesktopFacility::shortcutsFolder:
-        case DesktopFacility::applications:
-        case DesktopFacility::clipboard:
-            return;
-        }
-    });
-    return result;
+    return (!services_.facilities || runsWith(kind, services_.facilities())) &&
+           (!services_.kindAvailable || services_.kindAvailable(kind));
 }
 
 std::vector<ActionKind> SlotMenu::offeredKinds() const {
@@ -148,7 +113,7 @@ void SlotMenu::chooseApp(const Sink& change) const {
         return;
     }
     if (auto url = services_.chooseApp()) {
-        change(ActionConfig(ActionKind::openApp, false, std::nullopt, *url));
+        change(ActionConfig::openApp(*url));
     }
 }
 
@@ -163,8 +128,7 @@ void SlotMenu::editFavourites(const Sink& change) const {
     if (!result || result->empty()) {
         return;
     }
-    change(ActionConfig(ActionKind::appSwitcher, config_.inverted, std::nullopt, std::nullopt, std::nullopt,
-                        std::move(*result)));
+    change(ActionConfig::appSwitcher(std::move(*result), config_.inverted));
 }
 
 void SlotMenu::recordKey(const Sink& change) const {
@@ -172,7 +136,7 @@ void SlotMenu::recordKey(const Sink& change) const {
         return;
     }
     if (auto key = services_.recordKey()) {
-        change(ActionConfig(ActionKind::customKey, false, std::nullopt, std::nullopt, std::move(*key)));
+        change(ActionConfig::customKey(std::move(*key)));
     }
 }
 
@@ -208,9 +172,8 @@ std::vector<MenuEntry> SlotMenu::entries() const {
             const std::vector<std::string> names = model ? model->names.value() : std::vector<std::string>{};
             for (const std::string& name : names) {
                 const bool checked = isCurrent && config_.shortcutName == name;
-                sub.push_back(
-                    MenuEntry::item(QString::fromStdString(name), QStringLiteral("square.2.layers.3d"), checked, true,
-                                    [change, name] { change(ActionConfig(ActionKind::shortcut, false, name)); }));
+                sub.push_back(MenuEntry::item(QString::fromStdString(name), QStringLiteral("square.2.layers.3d"),
+                                              checked, true, [change, name] { change(ActionConfig::shortcut(name)); }));
             }
             if (names.empty()) {
                 const bool loaded = model != nullptr && model->loaded.value();

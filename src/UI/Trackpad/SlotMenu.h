@@ -20,10 +20,10 @@ class ShortcutsModel;
 // facilities work here, and the dialogs that ask for a kind's parameter (replaced by tests).
 struct SlotMenuServices {
     ShortcutsModel* shortcuts = nullptr;
-    // Empty functions count as available.
-    std::function<bool()> appVolumeAvailable;
-    std::function<bool()> keyboardLightAvailable;
-    // Whether the current desktop can do a kind (its views, show desktop); what it cannot is greyed out.
+    // What the desktop has now; a kind that needs anything else is greyed out. Empty: everything.
+    std::function<EnumSet<DesktopFacility>()> facilities;
+    // Whether the current desktop can do a kind (its views, show desktop); what it cannot is greyed out. Empty:
+    // every kind.
     std::function<bool(ActionKind)> kindAvailable;
     // The URL string of the chosen application, or none when cancelled.
     std::function<std::optional<std::string>()> chooseApp;
@@ -35,8 +35,7 @@ struct SlotMenuServices {
     // `applications`.
     // `fileManager` gives the desktop-file id of the default file manager, which the choosers list first.
     static SlotMenuServices standard(ShortcutsModel& shortcuts, Applications& applications,
-                                     std::function<bool()> appVolumeAvailable,
-                                     std::function<bool()> keyboardLightAvailable,
+                                     std::function<EnumSet<DesktopFacility>()> facilities,
                                      std::function<std::optional<std::string>()> fileManager = {},
                                      std::function<bool(ActionKind)> kindAvailable = {});
 };

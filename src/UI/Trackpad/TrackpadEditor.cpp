@@ -5,6 +5,7 @@
 #include "UI/Controls/Names.h"
 #include "UI/Controls/PublishedBinding.h"
 #include "UI/Controls/SegmentedControl.h"
+#include "UI/Controls/SettingsEdit.h"
 #include "UI/Controls/Style.h"
 
 #include <QHBoxLayout>
@@ -54,11 +55,8 @@ TrackpadEditor::TrackpadEditor(SettingsStore& store, Published<LiveSnapshot>& li
     Style::setFaintText(hint_, Style::secondaryOpacity);
     hintLayout->addWidget(hint_, 1);
     hintLayout->addWidget(turnOn_);
-    connect(turnOn_, &QPushButton::clicked, this, [this] {
-        Settings next = store_.settings();
-        next.general.modifierLayers = true;
-        store_.setSettings(std::move(next));
-    });
+    connect(turnOn_, &QPushButton::clicked, this,
+            [this] { editSettings(store_, [](Settings& next) { next.general.modifierLayers = true; }); });
     column->addWidget(hintRow_);
 
     auto row = [column](int spacing) {
@@ -217,9 +215,8 @@ void TrackpadEditor::writeLayer(Layer layer, Slot slot, const ActionConfig& conf
     if (layer == Layer::base) {
         return;
     }
-    Settings next = store_.settings();
-    tableOf(next, layer).set(slot, Settings::sanitize(config, slot, false));
-    store_.setSettings(std::move(next));
+    editSettings(store_,
+                 [&](Settings& next) { tableOf(next, layer).set(slot, Settings::sanitize(config, slot, false)); });
 }
 
 } // namespace ferlune

@@ -164,5 +164,18 @@ TEST_F(LinuxDesktopTest, GivenViewsStandForTheDisplaysWindows) {
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty()) << "no display's window was made";
 }
 
+// A level kind whose control the root forgot would slide without effect.
+TEST_F(LinuxDesktopTest, EveryLevelKindHasItsControl) {
+    SimHudView hud;
+    SimAppStripView strip;
+    SimClipWheelView wheel;
+    ASSERT_EQ(desktop->open({.overlays = ActionRunner::Overlays{.hud = hud, .strip = strip, .wheel = wheel}}),
+              std::nullopt);
+    const ActionRunner::Backends runner = desktop->runnerBackends();
+    for (const ActionKind kind : allCases<ActionKind>()) {
+        EXPECT_EQ(runner.sound.levels.find(kind) != nullptr, isLevel(kind)) << rawValue(kind);
+    }
+}
+
 } // namespace
 } // namespace ferlune

@@ -1,7 +1,8 @@
 #include "Platform/Actions/LevelRoute.h"
 
 #include "Platform/Actions/AppVolumeLevel.h"
-#include "Platform/Actions/DesktopLevels.h"
+#include "Platform/Actions/DisplayBrightnessLevel.h"
+#include "Platform/Actions/KeyboardLightLevel.h"
 #include "Platform/Actions/OutputVolumeLevel.h"
 #include "Platform/Audio/Sim/SimAppVolume.h"
 #include "Platform/Audio/Sim/SimOutputVolume.h"
@@ -37,8 +38,13 @@ protected:
     SimDisplayBrightness brightness;
     SimKeyboardBacklight light{64, 32};
     SimAppVolume appVolume;
-    DesktopLevels levels{volume, brightness, light, appVolume, worker, main};
-    LevelControls controls = levels.controls();
+    struct Controls {
+        OutputVolumeLevel volume;
+        DisplayBrightnessLevel brightness;
+        KeyboardLightLevel keyboardLight;
+        AppVolumeLevel appVolume;
+    };
+    Controls controls{{volume, worker}, {brightness, worker}, {light, worker}, {appVolume, main}};
     SimHudView view;
     HUD hud{view, main};
     LevelRoute route{hud, main};

@@ -3,6 +3,7 @@
 #include "UI/ViewTestSupport.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -36,11 +37,28 @@ TEST_F(NamesTest, KindsHaveTitleShortTitleAndSymbol) {
         EXPECT_EQ(shortTitle(row.kind), QString::fromUtf8(row.shortTitle));
         EXPECT_EQ(symbol(row.kind), QString::fromUtf8(row.symbol));
     }
-    int ownShortTitles = 0;
-    for (ActionKind kind : allCases<ActionKind>()) {
-        ownShortTitles += shortTitle(kind) != title(kind) ? 1 : 0;
+}
+
+// Every kind, present and future, is named and drawn; compact choosers tell a place's kinds apart by their short
+// titles, which are never longer than the titles they stand for.
+TEST_F(NamesTest, EveryKindHasNamesThatTellItApart) {
+    for (const ActionKind kind : allCases<ActionKind>()) {
+        SCOPED_TRACE(std::string(rawValue(kind)));
+        EXPECT_FALSE(title(kind).isEmpty());
+        EXPECT_FALSE(shortTitle(kind).isEmpty());
+        EXPECT_FALSE(symbol(kind).isEmpty());
+        EXPECT_LE(shortTitle(kind).size(), title(kind).size());
     }
-    EXPECT_EQ(ownShortTitles, 15);
+    for (const ActionPlace place : allCases<ActionPlace>()) {
+        QSet<QString> titles;
+        QSet<QString> shortTitles;
+        for (const ActionKind kind : kindsFor(place)) {
+            EXPECT_FALSE(titles.contains(title(kind))) << rawValue(place) << ": " << rawValue(kind);
+            EXPECT_FALSE(shortTitles.contains(shortTitle(kind))) << rawValue(place) << ": " << rawValue(kind);
+            titles.insert(title(kind));
+            shortTitles.insert(shortTitle(kind));
+        }
+    }
 }
 
 TEST_F(NamesTest, SlotsNotesLevelsAndPresets) {
@@ -83,7 +101,7 @@ protected:
 };
 
 TEST_F(ConfigTitleTest, OpenAppReadsTheApplicationTheHostOrTheKind) {
-    auto openApp = [](std::string target) { return ActionConfig(ActionKind::openApp, false, {}, target); };
+    auto openApp = [](std::string target) { return ActionConfig::openApp(target); };
     EXPECT_EQ(title(openApp(urlOf("org.example.Notes.desktop"))), "Notebook");
     // Without Name= the desktop-file id, never the file name with its extension.
     EXPECT_EQ(title(openApp(urlOf("org.example.Nameless.desktop"))), "org.example.Nameless");
@@ -101,10 +119,10 @@ TEST_F(ConfigTitleTest, FavouritesJoinNamesInOrder) {
 }
 
 TEST_F(NamesTest, ParameterTitles) {
-    EXPECT_EQ(title(ActionConfig(ActionKind::shortcut, false, std::string("Backup"))), "Shortcut: Backup");
+    EXPECT_EQ(title(ActionConfig::shortcut(std::string("Backup"))), "Shortcut: Backup");
     EXPECT_EQ(title(ActionConfig(ActionKind::shortcut)), "Run a Shortcut…");
     KeyCombo key{124, KeyCombo::optionMask | KeyCombo::commandMask, "Alt+Super+→"};
-    EXPECT_EQ(title(ActionConfig(ActionKind::customKey, false, {}, {}, key)), "Alt+Super+→");
+    EXPECT_EQ(title(ActionConfig::customKey(key)), "Alt+Super+→");
     EXPECT_EQ(title(ActionConfig(ActionKind::customKey)), "Keyboard shortcut…");
 }
 

@@ -82,7 +82,11 @@ TEST(TutorialSteps, FollowTheActiveSlotsInPracticeOrder) {
          {Step::slide(Edge::right), Step::fine(Edge::right), Step::done()}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(TutorialView::makeSteps(c.settings, c.keyboardLight), c.expected) << c.what;
+        auto facilities = EnumSet<DesktopFacility>::all();
+        if (!c.keyboardLight) {
+            facilities.erase(DesktopFacility::keyboardLight);
+        }
+        EXPECT_EQ(TutorialView::makeSteps(c.settings, facilities), c.expected) << c.what;
     }
 }
 
@@ -95,7 +99,7 @@ TEST(TutorialSteps, ProfilesDoNotChangeTheSteps) {
         profile.enabled = true;
         profile.overrides.set(Slot::edgeLeft, tabs);
     }
-    EXPECT_EQ(TutorialView::makeSteps(settings, true),
+    EXPECT_EQ(TutorialView::makeSteps(settings, EnumSet<DesktopFacility>::all()),
               (std::vector<Step>{Step::slide(Edge::right), Step::fine(Edge::right), Step::done()}));
 }
 
@@ -148,7 +152,7 @@ class TutorialViewTest : public AppViewTest {
 protected:
     std::unique_ptr<TutorialView> makeView() {
         auto view = std::make_unique<TutorialView>(
-            store, coordinator(), [this] { ++closes; }, true);
+            store, coordinator(), [this] { ++closes; }, EnumSet<DesktopFacility>::all());
         return view;
     }
     // The practice gesture of the classic right edge: eight 1 mm frames, two level steps.

@@ -46,8 +46,13 @@ struct SettingsWorld {
     SettingsServices services() {
         SlotMenuServices menus;
         menus.shortcuts = &shortcuts;
-        menus.appVolumeAvailable = [this] { return appVolumeAvailable; };
-        menus.keyboardLightAvailable = [] { return true; };
+        menus.facilities = [this] {
+            auto facilities = EnumSet<DesktopFacility>::all();
+            if (!appVolumeAvailable) {
+                facilities.erase(DesktopFacility::appVolume);
+            }
+            return facilities;
+        };
         menus.chooseApp = [this] { return chosenApp; };
         menus.recordKey = [] { return std::optional<KeyCombo>(); };
         menus.editFavourites = [](const std::vector<std::string>&) {

@@ -29,8 +29,7 @@ protected:
     SlotMenuServices services() {
         SlotMenuServices s;
         s.shortcuts = &model;
-        s.appVolumeAvailable = [this] { return appVolume; };
-        s.keyboardLightAvailable = [this] { return keyboardLight; };
+        s.facilities = [this] { return facilities; };
         s.kindAvailable = [this](ActionKind kind) { return !desktopLacks.contains(kind); };
         s.chooseApp = [this] {
             ++dialogs;
@@ -71,8 +70,7 @@ protected:
 
     ScriptedCatalog catalog;
     ShortcutsModel model{catalog.lister()};
-    bool appVolume = true;
-    bool keyboardLight = true;
+    EnumSet<DesktopFacility> facilities = EnumSet<DesktopFacility>::all();
     std::set<ActionKind> desktopLacks;
     int dialogs = 0;
     std::optional<std::string> chosenApp;
@@ -160,7 +158,7 @@ TEST_F(SlotMenuTest, FlickChooserHasNoAsUsualNoInvertAndLoadsShortcuts) {
 }
 
 TEST_F(SlotMenuTest, ShortcutSubmenuFollowsTheListing) {
-    auto menu = menuFor(Slot::cornerTopRight, ActionConfig(ActionKind::shortcut, false, std::string("Backup")));
+    auto menu = menuFor(Slot::cornerTopRight, ActionConfig::shortcut(std::string("Backup")));
     menu->show();
     ASSERT_EQ(catalog.pending.size(), 1U);
     QMenu* sub = findAction(open(*menu), "Shortcut: Backup")->menu();
@@ -178,7 +176,7 @@ TEST_F(SlotMenuTest, ShortcutSubmenuFollowsTheListing) {
     EXPECT_EQ(menuLines(*sub), (QStringList{"Backup ✓", "Lights", "----", "Refresh list"}));
     choose(*sub, "Lights");
     ASSERT_EQ(changes.size(), 1U);
-    EXPECT_EQ(changes[0], ActionConfig(ActionKind::shortcut, false, std::string("Lights")));
+    EXPECT_EQ(changes[0], ActionConfig::shortcut(std::string("Lights")));
 }
 
 TEST_F(SlotMenuTest, OnlyTheLatestListingApplies) {
@@ -203,8 +201,8 @@ TEST_F(SlotMenuTest, ListingThatArrivesAfterTheModelIsGoneDoesNothing) {
 }
 
 TEST_F(SlotMenuTest, UnavailableFacilitiesStayVisibleButDisabled) {
-    appVolume = false;
-    keyboardLight = false;
+    facilities.erase(DesktopFacility::appVolume);
+    facilities.erase(DesktopFacility::keyboardLight);
     auto menu = menuFor(Slot::edgeLeft, ActionConfig(ActionKind::volume));
     const QStringList lines = menuLines(open(*menu));
     EXPECT_TRUE(lines.contains("Volume of the app in front (experimental) (off)"));
@@ -221,7 +219,7 @@ TEST_F(SlotMenuTest, KindsTheDesktopCannotDoStayVisibleButDisabled) {
 }
 
 TEST_F(SlotMenuTest, OpenAppShowsTheApplicationAndBothEntriesOpenTheChooser) {
-    auto menu = menuFor(Slot::cornerTopLeft, ActionConfig(ActionKind::openApp, false, {}, "https://example.org/"));
+    auto menu = menuFor(Slot::cornerTopLeft, ActionConfig::openApp("https://example.org/"));
     QMenu& m = open(*menu);
     const QStringList lines = menuLines(m);
     const auto at = lines.indexOf("example.org ✓");
@@ -236,11 +234,11 @@ TEST_F(SlotMenuTest, OpenAppShowsTheApplicationAndBothEntriesOpenTheChooser) {
     chosenApp = "file:///usr/share/applications/org.example.Notes.desktop";
     choose(open(*menu), "example.org");
     ASSERT_EQ(changes.size(), 1U);
-    EXPECT_EQ(changes[0], ActionConfig(ActionKind::openApp, false, {}, *chosenApp));
+    EXPECT_EQ(changes[0], ActionConfig::openApp(*chosenApp));
 }
 
 TEST_F(SlotMenuTest, FavouritesGetTheCurrentListAndKeepTheDirection) {
-    ActionConfig current(ActionKind::appSwitcher, true, {}, {}, {}, std::vector<std::string>{"file:///a.desktop"});
+    ActionConfig current = ActionConfig::appSwitcher(std::vector<std::string>{"file:///a.desktop"}, true);
     auto menu = menuFor(Slot::edgeBottom, current);
     favouritesResult = std::vector<std::string>{};
     choose(open(*menu), "Favourite apps…");
@@ -250,7 +248,7 @@ TEST_F(SlotMenuTest, FavouritesGetTheCurrentListAndKeepTheDirection) {
     favouritesResult = std::vector<std::string>{"file:///b.desktop", "file:///a.desktop"};
     choose(open(*menu), "Favourite apps…");
     ASSERT_EQ(changes.size(), 1U);
-    EXPECT_EQ(changes[0], ActionConfig(ActionKind::appSwitcher, true, {}, {}, {}, *favouritesResult));
+    EXPECT_EQ(changes[0], ActionConfig::appSwitcher(*favouritesResult, true));
 
     auto other = menuFor(Slot::edgeTop, ActionConfig(ActionKind::volume));
     choose(open(*other), "Favourite apps…");
@@ -290,7 +288,7 @@ TEST_F(SlotMenuTest, StandardServicesRunTheProgramsDialogs) {
         }
         return static_cast<int>(QDialog::Rejected);
     });
-    SlotMenuServices services = SlotMenuServices::standard(model, apps, {}, {});
+    SlotMenuServices services = SlotMenuServices::standard(model, apps, {});
     SlotMenu menu(Slot::cornerTopLeft, services);
     menu.setOnChange([this](const ActionConfig& c) { changes.push_back(c); });
     choose(open(menu), "Keyboard shortcut…");

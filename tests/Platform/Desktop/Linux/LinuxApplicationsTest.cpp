@@ -68,7 +68,7 @@ TEST_F(LinuxApplicationsTest, EntryStartsThroughGioAndASecondToggleHidesIt) {
     front->onWindowsChanged = [&] { ++windowChanges; };
     const std::string title = "Gamma; touch " + (scratch / "pwned").string();
     const auto url = "file://" + entry.string();
-    fire(ActionConfig(ActionKind::openApp, false, {}, url));
+    fire(ActionConfig::openApp(url));
 
     std::optional<Windows::Id> window;
     ASSERT_TRUE(waitWithEvents([&] { return (window = windowTitled(title)).has_value(); }))
@@ -94,7 +94,7 @@ TEST_F(LinuxApplicationsTest, EntryStartsThroughGioAndASecondToggleHidesIt) {
 
     ASSERT_TRUE(waitWithEvents([&] { return desktop->runner->history().current() == entry.string(); }))
         << "the started application comes to the front";
-    fire(ActionConfig(ActionKind::openApp, false, {}, url));
+    fire(ActionConfig::openApp(url));
     EXPECT_TRUE(waitWithEvents([&] { return windows->state(*window).hidden; })) << "in front with none before: hide";
     EXPECT_TRUE(zombieChildren().empty());
 }
@@ -112,7 +112,7 @@ TEST_F(LinuxApplicationsTest, WrapperScriptsWindowBelongsToTheEntryThatStartedIt
     entries->refresh();
     desktop->main.runPending();
     const auto url = "file://" + wrapped.string();
-    fire(ActionConfig(ActionKind::openApp, false, {}, url));
+    fire(ActionConfig::openApp(url));
 
     std::optional<Windows::Id> window;
     ASSERT_TRUE(waitWithEvents([&] { return (window = windowTitled("Wrapped Test")).has_value(); }));
@@ -128,7 +128,7 @@ TEST_F(LinuxApplicationsTest, WrapperScriptsWindowBelongsToTheEntryThatStartedIt
     EXPECT_EQ(*app->bundlePath, wrapped.string());
 
     ASSERT_TRUE(waitWithEvents([&] { return desktop->runner->history().current() == wrapped.string(); }));
-    fire(ActionConfig(ActionKind::openApp, false, {}, url));
+    fire(ActionConfig::openApp(url));
     EXPECT_TRUE(waitWithEvents([&] { return windows->state(*window).hidden; }));
     EXPECT_EQ(desktop->copiesOf("Wrapped Test"), 1) << "no second copy started";
 }

@@ -1,37 +1,23 @@
 #pragma once
 
 // An action runner over the real X server of $DISPLAY: its windows, desktops, front application and applications
-// are the real ones (desktop entries read from the folders given), everything else is simulated. For the tests of
-// the open-application command.
+// are the real ones (desktop entries read from the folders given), everything else is the simulated desktop's. For the
+// tests of the open-application command.
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 
+#include "App/Sim/SimDesktop.h"
 #include "Platform/Actions/ActionRunner.h"
-#include "Platform/Actions/Sim/SimLevelControl.h"
-#include "Platform/Actions/Sim/SimShortcutsCatalog.h"
-#include "Platform/Audio/AudioDevices.h"
-#include "Platform/Audio/Sim/SimAppVolume.h"
-#include "Platform/Audio/Sim/SimMediaKeys.h"
-#include "Platform/Audio/Sim/SimSoundServer.h"
-#include "Platform/Clipboard/ClipboardHistory.h"
-#include "Platform/Clipboard/Sim/SimClipWheelView.h"
-#include "Platform/Clipboard/Sim/SimClipboard.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/ManualScheduler.h"
-#include "Platform/Defaults/Sim/SimRecordStore.h"
 #include "Platform/Desktop/Linux/DesktopEntries.h"
 #include "Platform/Desktop/Linux/KnownWindows.h"
 #include "Platform/Desktop/Linux/LinuxApplications.h"
 #include "Platform/Desktop/Linux/X11Desktops.h"
 #include "Platform/Desktop/Linux/X11FrontApplication.h"
 #include "Platform/Desktop/Linux/X11Windows.h"
-#include "Platform/Desktop/Sim/SimDesktopShell.h"
-#include "Platform/Keys/Sim/SimKeyboard.h"
-#include "Platform/Lights/Sim/SimKeyboardBacklight.h"
-#include "Platform/Overlays/Sim/SimAppStripView.h"
-#include "Platform/Overlays/Sim/SimHudView.h"
 #include "Platform/X11/XConnection.h"
 #include "Support/Processes.h"
 
@@ -69,15 +55,10 @@ public:
         desktops = std::make_unique<X11Desktops>(*x, SystemClock::shared());
         applications = std::make_unique<LinuxApplications>(*known, *entries);
         if (front) {
-            clipboardHistory = std::make_unique<ClipboardHistory>(
-                ClipboardHistory::Backends{.clipboard = clipboard, .front = *front, .main = main});
             makeRunner();
         }
     }
-    ~RealDesktopRunner() {
-        runner.reset();
-        clipboardHistory.reset();
-    }
+    ~RealDesktopRunner() { runner.reset(); }
     RealDesktopRunner(const RealDesktopRunner&) = delete;
     RealDesktopRunner& operator=(const RealDesktopRunner&) = delete;
 
@@ -86,31 +67,19 @@ public:
     // A runner of its own history: the application in front now, none before it.
     void makeRunner() {
         runner.reset();
-        runner = std::make_unique<ActionRunner>(ActionRunner::Backends{
-            .input = {.keyboard = keyboard, .layout = keyboard},
-            .desktop = {.desktops = *desktops,
-                        .windows = *windows,
-                        .applications = *applications,
-                        .shell = shell,
-                        .shortcuts = shortcuts,
-                        .front = *front},
-            .sound = {.media = media,
-                      .levels = {volumeLevel, brightnessLevel, lightLevel, appVolumeLevel},
-                      .keyboardLight = light,
-                      .appVolume = appVolume,
-                      .audio = audio,
-                      .nowPlaying = nullptr},
-            .overlays = {.hud = hud, .strip = strip, .wheel = wheelView},
-            .clipboard = *clipboardHistory,
-            .queues = {.main = main, .audio = main},
-            .ownPid = ::getpid(),
-        });
+        const ActionRunner::Desktop real{.desktops = *desktops,
+                                         .windows = *windows,
+                                         .applications = *applications,
+                                         .shell = simulated.shell,
+                                         .shortcuts = simulated.shortcuts,
+                                         .front = *front};
+        runner = std::make_unique<ActionRunner>(simulated.runnerBackends({.desktop = &real}));
     }
 
     // The open-application command for the desktop entry at `entry` (or another URL).
     void openApp(const std::string& target) {
         const std::string url = target.starts_with("/") ? "file://" + target : target;
-        runner->fire(ActionConfig(ActionKind::openApp, false, {}, url), std::nullopt);
+        runner->fire(ActionConfig::openApp(url), std::nullopt);
         main.runPending();
     }
 
@@ -175,23 +144,19 @@ public:
     }
 
     ManualScheduler main;
-    SimKeyboard keyboard;
-    SimMediaKeys media;
-    SimLevelControl volumeLevel{main};
-    SimLevelControl brightnessLevel{main};
-    SimLevelControl lightLevel{main};
-    SimLevelControl appVolumeLevel{main};
-    SimKeyboardBacklight light{100, 50};
-    SimAppVolume appVolume;
-    SimHudView hud;
-    SimAppStripView strip;
-    SimClipboard clipboard;
-    SimClipWheelView wheelView;
-    SimSoundServer sound;
-    SimRecordStore records;
-    AudioDevices audio{sound, records, nullptr, ::getpid()};
-    SimDesktopShell shell;
-    SimShortcutsCatalog shortcuts{main};
+    // Everything but the windows, desktops and applications; every queue is the one scheduler.
+    SimDesktop simulated{{.queues = {.main = main,
+                                     .touch = main,
+                                     .audio = main,
+                                     .nowPlaying = main,
+                                     .mpris = main,
+                                     .shortcuts = main,
+                                     .appVolume = main,
+                                     .media = main,
+                                     .clipboard = main,
+                                     .entries = main},
+                          .clock = main,
+                          .ownPid = ::getpid()}};
     std::unique_ptr<DesktopEntries> entries;
     std::unique_ptr<XConnection> x;
     std::unique_ptr<X11Windows> windows;
@@ -199,7 +164,6 @@ public:
     std::unique_ptr<X11FrontApplication> front;
     std::unique_ptr<X11Desktops> desktops;
     std::unique_ptr<LinuxApplications> applications;
-    std::unique_ptr<ClipboardHistory> clipboardHistory;
     std::unique_ptr<ActionRunner> runner;
 
 private:
