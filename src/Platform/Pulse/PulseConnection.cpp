@@ -86,6 +86,7 @@ PulseConnection::SinkInput sinkInputOf(const pa_sink_input_info& info) {
     input.properties = propertiesOf(info.proplist);
     input.volume = channelsOf(info.volume);
     input.corked = info.corked != 0;
+    input.muted = info.mute != 0;
     return input;
 }
 
@@ -299,6 +300,16 @@ std::optional<std::vector<Item>> PulseConnection::listAll(Start start) {
     return link->list(start(link->get(), onListItem<Info, Item, convert>, &reply), reply);
 }
 
+template <typename Start> bool PulseConnection::confirmed(Start start) {
+    std::lock_guard guard(lock_);
+    auto* link = context();
+    if (link == nullptr) {
+        return false;
+    }
+    SuccessReply reply;
+    return link->succeeded(start(link->get(), onSuccess, &reply), reply);
+}
+
 std::optional<std::vector<PulseConnection::Sink>> PulseConnection::sinks() {
     return listAll<pa_sink_info, Sink, sinkOf>(pa_context_get_sink_info_list);
 }
@@ -317,13 +328,9 @@ std::optional<std::vector<PulseConnection::SourceOutput>> PulseConnection::sourc
 
 bool PulseConnection::setSinkVolume(std::uint32_t sink, const std::vector<std::uint32_t>& volume) {
     const auto raw = toCvolume(volume);
-    std::lock_guard guard(lock_);
-    auto* link = context();
-    if (link == nullptr || !raw) {
-        return false;
-    }
-    SuccessReply reply;
-    return link->succeeded(pa_context_set_sink_volume_by_index(link->get(), sink, &*raw, onSuccess, &reply), reply);
+    return raw && confirmed([&](pa_context* c, pa_context_success_cb_t done, void* reply) {
+               return pa_context_set_sink_volume_by_index(c, sink, &*raw, done, reply);
+           });
 }
 
 bool PulseConnection::setSinkVolumeAndMute(std::uint32_t sink, const std::vector<std::uint32_t>& volume,
@@ -362,58 +369,35 @@ PulseWatch& PulseConnection::watch() {
 }
 
 bool PulseConnection::setSinkMute(std::uint32_t sink, bool muted) {
-    std::lock_guard guard(lock_);
-    auto* link = context();
-    if (link == nullptr) {
-        return false;
-    }
-    SuccessReply reply;
-    return link->succeeded(pa_context_set_sink_mute_by_index(link->get(), sink, muted ? 1 : 0, onSuccess, &reply),
-                           reply);
+    return confirmed([&](pa_context* c, pa_context_success_cb_t done, void* reply) {
+        return pa_context_set_sink_mute_by_index(c, sink, muted ? 1 : 0, done, reply);
+    });
 }
 
 bool PulseConnection::setSourceVolume(const std::string& source, const std::vector<std::uint32_t>& volume) {
     const auto raw = toCvolume(volume);
-    std::lock_guard guard(lock_);
-    auto* link = context();
-    if (link == nullptr || !raw) {
-        return false;
-    }
-    SuccessReply reply;
-    return link->succeeded(pa_context_set_source_volume_by_name(link->get(), source.c_str(), &*raw, onSuccess, &reply),
-                           reply);
+    return raw && confirmed([&](pa_context* c, pa_context_success_cb_t done, void* reply) {
+               return pa_context_set_source_volume_by_name(c, source.c_str(), &*raw, done, reply);
+           });
 }
 
 bool PulseConnection::setSourceMute(const std::string& source, bool muted) {
-    std::lock_guard guard(lock_);
-    auto* link = context();
-    if (link == nullptr) {
-        return false;
-    }
-    SuccessReply reply;
-    return link->succeeded(
-        pa_context_set_source_mute_by_name(link->get(), source.c_str(), muted ? 1 : 0, onSuccess, &reply), reply);
+    return confirmed([&](pa_context* c, pa_context_success_cb_t done, void* reply) {
+        return pa_context_set_source_mute_by_name(c, source.c_str(), muted ? 1 : 0, done, reply);
+    });
 }
 
 bool PulseConnection::setDefaultSink(const std::string& sink) {
-    std::lock_guard guard(lock_);
-    auto* link = context();
-    if (link == nullptr) {
-        return false;
-    }
-    SuccessReply reply;
-    return link->succeeded(pa_context_set_default_sink(link->get(), sink.c_str(), onSuccess, &reply), reply);
+    return confirmed([&](pa_context* c, pa_context_success_cb_t done, void* reply) {
+        return pa_context_set_default_sink(c, sink.c_str(), done, reply);
+    });
 }
 
 bool PulseConnection::setSinkInputVolume(std::uint32_t input, const std::vector<std::uint32_t>& volume) {
     const auto raw = toCvolume(volume);
-    std::lock_guard guard(lock_);
-    auto* link = context();
-    if (link == nullptr || !raw) {
-        return false;
-    }
-    SuccessReply reply;
-    return link->succeeded(pa_context_set_sink_input_volume(link->get(), input, &*raw, onSuccess, &reply), reply);
+    return raw && confirmed([&](pa_context* c, pa_context_success_cb_t done, void* reply) {
+               return pa_context_set_sink_input_volume(c, input, &*raw, done, reply);
+           });
 }
 
 std::optional<std::vector<PulseConnection::RestoreEntry>> PulseConnection::restoreEntries() {
@@ -442,25 +426,16 @@ bool PulseConnection::writeRestoreEntry(const RestoreEntry& entry) {
         pa_channel_map_init_mono(&info.channel_map);
         info.volume.channels = 0;
     }
-    std::lock_guard guard(lock_);
-    auto* link = context();
-    if (link == nullptr) {
-        return false;
-    }
-    SuccessReply reply;
-    return link->succeeded(pa_ext_stream_restore_write(link->get(), PA_UPDATE_REPLACE, &info, 1, 0, onSuccess, &reply),
-                           reply);
+    return confirmed([&](pa_context* c, pa_context_success_cb_t done, void* reply) {
+        return pa_ext_stream_restore_write(c, PA_UPDATE_REPLACE, &info, 1, 0, done, reply);
+    });
 }
 
 bool PulseConnection::deleteRestoreEntry(const std::string& key) {
-    std::lock_guard guard(lock_);
-    auto* link = context();
-    if (link == nullptr) {
-        return false;
-    }
     const char* keys[] = {key.c_str(), nullptr};
-    SuccessReply reply;
-    return link->succeeded(pa_ext_stream_restore_delete(link->get(), keys, onSuccess, &reply), reply);
+    return confirmed([&](pa_context* c, pa_context_success_cb_t done, void* reply) {
+        return pa_ext_stream_restore_delete(c, keys, done, reply);
+    });
 }
 
 std::uint32_t PulseConnection::average(const std::vector<std::uint32_t>& volume) {

@@ -74,6 +74,7 @@ public:
         Properties properties;
         std::vector<std::uint32_t> volume;
         bool corked = false;
+        bool muted = false;
     };
     // A recording stream (source output).
     struct SourceOutput {
@@ -135,6 +136,9 @@ private:
     // Every item of one kind, `start` being libpulse's list request for it; nothing when the server cannot be had.
     template <typename Info, typename Item, Item (*convert)(const Info&), typename Start>
     std::optional<std::vector<Item>> listAll(Start start);
+    // One change, `start` making libpulse's request for it with the success callback and its data given; true
+    // when the server confirmed it.
+    template <typename Start> bool confirmed(Start start);
 
     std::mutex lock_;
     std::string clientName_;

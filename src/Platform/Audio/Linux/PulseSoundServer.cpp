@@ -99,7 +99,7 @@ std::optional<std::vector<SoundServer::Stream>> PulseSoundServer::streams() {
     result.reserve(raw->size());
     for (auto& input : *raw) {
         result.push_back({input.index, std::move(input.properties), levelsOf(input.volume), input.corked,
-                          input.sink != PulseConnection::noIndex});
+                          input.sink != PulseConnection::noIndex, input.muted});
     }
     return result;
 }
@@ -108,11 +108,11 @@ bool PulseSoundServer::setDefaultSink(const std::string& name) {
     return connection_.setDefaultSink(name);
 }
 
-bool PulseSoundServer::setSourceMute(const std::string& name, bool muted) {
+bool PulseSoundServer::setSourceMute(SourceKey /*key*/, const std::string& name, bool muted) {
     return connection_.setSourceMute(name, muted);
 }
 
-bool PulseSoundServer::setSourceVolume(const std::string& name, const std::vector<double>& volume) {
+bool PulseSoundServer::setSourceVolume(SourceKey /*key*/, const std::string& name, const std::vector<double>& volume) {
     if (volume.size() == 1) {
         // The server refuses a volume with fewer channels than the source has, so the current one gives the count.
         const auto sources = connection_.sources();

@@ -19,8 +19,8 @@ public:
     std::optional<std::vector<Stream>> streams() override;
 
     bool setDefaultSink(const std::string& name) override;
-    bool setSourceMute(const std::string& name, bool muted) override;
-    bool setSourceVolume(const std::string& name, const std::vector<double>& volume) override;
+    bool setSourceMute(SourceKey key, const std::string& name, bool muted) override;
+    bool setSourceVolume(SourceKey key, const std::string& name, const std::vector<double>& volume) override;
     bool setStreamVolume(std::uint32_t index, const std::vector<double>& volume) override;
     StreamMemory streamMemory() override;
     std::optional<std::vector<Remembered>> remembered() override;
