@@ -150,6 +150,7 @@ struct LinuxDesktop::Parts {
         entries->start();
         // Connected and the default output known before the first slide needs them.
         queues.audio.async([this] { realVolume.prepare(); });
+        appVolume.followStreams();
     }
 
     template <typename Piece>

@@ -21,7 +21,7 @@ Change resetChange() {
 
 ServerAppVolume::ServerAppVolume(SoundServer& server, RecordStore& defaults, Executor& appVolumeQueue, Executor& main,
                                  Desktop desktop, std::int64_t ownPid, ParentOf parentOf)
-    : queue_(appVolumeQueue), main_(main), desktop_(std::move(desktop)), ownPid_(ownPid),
+    : server_(server), queue_(appVolumeQueue), main_(main), desktop_(std::move(desktop)), ownPid_(ownPid),
       lowering_(std::make_shared<StreamLowering>(server, defaults, StreamOwners(std::move(parentOf), ownPid))),
       self_(std::make_shared<ServerAppVolume*>(this)) {
     // Whatever an earlier run left lowered is put back at once, its applications' streams recognised as the
@@ -34,6 +34,7 @@ ServerAppVolume::ServerAppVolume(SoundServer& server, RecordStore& defaults, Exe
 }
 
 ServerAppVolume::~ServerAppVolume() {
+    streamReports_.reset();
     watchTask_.cancel();
     self_.reset();
 }
@@ -95,7 +96,7 @@ void ServerAppVolume::answered(const StreamLowering::Outcome& outcome) {
     for (auto& [callback, done] : callbacks) {
         callback(done);
     }
-    if (resetWanted_ || leftovers_ || !volumes.value().empty()) {
+    if (watchNeeded()) {
         startWatch();
     }
 }
@@ -129,7 +130,7 @@ void ServerAppVolume::set(double level, const std::string& bundleID, std::functi
     pending_[bundleID] = {level, request};
     answers_[request] = std::move(answer);
     post({{Change::Kind::set, bundleID, level, matchOf(bundleID), request}});
-    if (level < fullLevel) {
+    if (level < fullLevel && !streamReports_) {
         startWatch();
     }
 }
@@ -181,7 +182,39 @@ void ServerAppVolume::watch() {
         changes.push_back({Change::Kind::refresh, bundleID, level, matchOf(bundleID)});
     }
     post(std::move(changes));
-    startWatch();
+    if (watchNeeded()) {
+        startWatch();
+    }
+}
+
+bool ServerAppVolume::watchNeeded() const {
+    return resetWanted_ || leftovers_ || (!streamReports_ && (!volumes.value().empty() || !pending_.empty()));
+}
+
+void ServerAppVolume::followStreams() {
+    std::weak_ptr<ServerAppVolume*> weak = self_;
+    streamReports_ = server_.watchStreams([weak, &main = main_] {
+        main.async([weak] {
+            if (auto self = weak.lock()) {
+                (*self)->streamsAppeared();
+            }
+        });
+    });
+    if (streamReports_ && !watchNeeded()) {
+        watchTask_.cancel();
+    }
+}
+
+void ServerAppVolume::streamsAppeared() {
+    if (volumes.value().empty() && pending_.empty() && !leftovers_) {
+        return;
+    }
+    // The new stream may come from a process the application started since it was lowered.
+    std::vector<Change> changes;
+    for (const auto& [bundleID, level] : volumes.value()) {
+        changes.push_back({Change::Kind::refresh, bundleID, level, matchOf(bundleID)});
+    }
+    post(std::move(changes));
 }
 
 void ServerAppVolume::players(std::function<void(std::vector<Player>)> answer) {

@@ -21,8 +21,9 @@ namespace ferlune {
 class RecordStore;
 
 // Per-application volume on the sound server: an application's level is the absolute volume of each of its
-// playback streams, so levels never compound. A lowered application's new streams are lowered by the watch, which
-// runs every watchInterval while some application is lowered or something is left to put back.
+// playback streams, so levels never compound. A lowered application's new streams are lowered as the server reports
+// them (followStreams()), or else by the watch, which runs every watchInterval while some application is lowered;
+// the watch also tries again what the server refused.
 //
 // The server remembers a stream's level under the stream's restore key and gives it to the next streams of that
 // key, also after this program is gone; several applications may share a key. `StreamLowering` keeps, before
@@ -68,6 +69,10 @@ public:
     void watch();
     // At quit: every stream and server entry back as it was, waiting on the app-volume queue for it.
     void restoreNow();
+    // Lowers the new streams of lowered applications as the server reports them, instead of looking every
+    // watchInterval, so that nothing wakes while nothing changes. The reports come on the server's thread and are
+    // handed to `main`, which must then take work from any thread.
+    void followStreams();
 
     // The parent process from /proc.
     static std::optional<std::int64_t> procParent(std::int64_t pid) { return parentProcess(pid); }
@@ -82,8 +87,12 @@ private:
     // Hands changes to the app-volume queue, queueing a run unless one is queued already.
     void post(std::vector<StreamLowering::Change> changes);
     void startWatch();
+    // Whether the timer must look again: a reset or a put-back is unconfirmed, or no report tells of new streams.
+    bool watchNeeded() const;
+    void streamsAppeared();
     void answered(const StreamLowering::Outcome& outcome);
 
+    SoundServer& server_;
     Executor& queue_;
     Executor& main_;
     Desktop desktop_;
@@ -102,6 +111,7 @@ private:
     bool leftovers_ = false;
     bool serverMissing_ = false;
     DelayedTask watchTask_;
+    std::optional<Subscription> streamReports_;
     std::shared_ptr<ServerAppVolume*> self_;
 };
 

@@ -127,6 +127,9 @@ public:
     // Calls `changed`, on any thread, after the inputs, the recording streams or the default devices may have
     // changed; none when the server cannot tell, and the caller has to look from time to time. Any thread.
     virtual std::optional<Subscription> watchInputs(std::function<void()> /*changed*/) { return std::nullopt; }
+    // Calls `appeared`, on any thread, after a playback stream appeared, and after the server came back (anything
+    // may have appeared meanwhile); none when the server cannot tell. Any thread.
+    virtual std::optional<Subscription> watchStreams(std::function<void()> /*appeared*/) { return std::nullopt; }
 };
 
 } // namespace ferlune

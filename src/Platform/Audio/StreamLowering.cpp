@@ -128,8 +128,9 @@ StreamLowering::Outcome StreamLowering::run() {
             streams && (change.kind == Change::Kind::reset ? failed.empty() : !failed.contains(change.bundleID));
         outcome.answers.push_back({change.kind, change.bundleID, change.level, change.request, done});
     }
-    outcome.leftovers =
-        std::any_of(record_.begin(), record_.end(), [&](const Entry& entry) { return !levels_.contains(entry.app); });
+    outcome.leftovers = !failed.empty() || std::any_of(record_.begin(), record_.end(), [&](const Entry& entry) {
+        return !levels_.contains(entry.app);
+    });
     return outcome;
 }
 

@@ -46,7 +46,7 @@ public:
         };
         bool listed = false;
         std::vector<Answer> answers;
-        // Record entries that could not be put back yet.
+        // Streams or record entries the server refused, to be tried again.
         bool leftovers = false;
     };
 

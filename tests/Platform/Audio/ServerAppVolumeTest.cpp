@@ -229,6 +229,33 @@ TEST_F(ServerAppVolumeTest, WithASessionManagerTheKeysMemoryIsWrittenBackAlsoWit
         << "the manager gives the next stream the user's level";
 }
 
+TEST_F(ServerAppVolumeTest, WithReportsOfNewStreamsNothingWakesWhileNothingChanges) {
+    server.reportsStreams = true;
+    auto volume = makeVolume();
+    volume->followStreams();
+    ASSERT_EQ(setLevel(*volume, 0.3), true);
+    const int reads = server.streamReads;
+    main.advance(60);
+    settle();
+    EXPECT_EQ(main.timersFired(), 0U) << "lowered, and idle";
+    EXPECT_EQ(server.streamReads, reads);
+
+    // A new stream of the lowered application is lowered at once, on one look.
+    server.startStream(8, {{"application.id", app}});
+    settle();
+    EXPECT_EQ(server.streamList.back().volume, (std::vector<double>{0.3, 0.3}));
+    EXPECT_EQ(server.streamReads, reads + 1);
+
+    // A refusal is still tried again on the timer.
+    server.refusedStreams = {9};
+    server.startStream(9, {{"application.id", app}});
+    settle();
+    server.refusedStreams.clear();
+    main.advance(ServerAppVolume::watchInterval);
+    settle();
+    EXPECT_EQ(server.streamList.back().volume, (std::vector<double>{0.3, 0.3}));
+}
+
 // Two players declaring the same role share one restore key on both servers.
 class SharedKeyTest : public testing::TestWithParam<Memory> {
 protected:

@@ -186,4 +186,18 @@ std::optional<Subscription> PulseSoundServer::watchInputs(std::function<void()> 
     return Subscription([&watch, key] { watch.remove(key); });
 }
 
+std::optional<Subscription> PulseSoundServer::watchStreams(std::function<void()> appeared) {
+    PulseWatch& watch = connection_.watch();
+    if (!watch.started()) {
+        return std::nullopt;
+    }
+    const int key = watch.add([appeared = std::move(appeared)](const PulseWatch::Event& event) {
+        if ((event.facility == PulseWatch::Facility::sinkInput && event.added) ||
+            event.kind == PulseWatch::Event::Kind::connected) {
+            appeared();
+        }
+    });
+    return Subscription([&watch, key] { watch.remove(key); });
+}
+
 } // namespace ferlune

@@ -27,6 +27,7 @@ public:
     bool writeRemembered(const Remembered& entry) override;
     bool forgetRemembered(const std::string& key) override;
     std::optional<Subscription> watchInputs(std::function<void()> changed) override;
+    std::optional<Subscription> watchStreams(std::function<void()> appeared) override;
 
 private:
     PulseConnection& connection_;

@@ -52,6 +52,20 @@ public:
             }
         });
     }
+    // Whether the server reports new playback streams; startStream() reports each.
+    bool reportsStreams = false;
+    std::optional<Subscription> watchStreams(std::function<void()> appeared) override {
+        if (!reportsStreams) {
+            return std::nullopt;
+        }
+        const int key = ++lastWatcher_;
+        streamWatchers_->emplace(key, std::move(appeared));
+        return Subscription([weak = std::weak_ptr(streamWatchers_), key] {
+            if (auto watchers = weak.lock()) {
+                watchers->erase(key);
+            }
+        });
+    }
     void notifyInputsChanged() {
         const auto watchers = *watchers_;
         for (const auto& entry : watchers) {
@@ -148,6 +162,10 @@ public:
             }
         }
         streamList.push_back(std::move(stream));
+        const auto watchers = *streamWatchers_;
+        for (const auto& entry : watchers) {
+            entry.second();
+        }
         return streamList.back();
     }
     // The stream's client (or the user in a mixer) sets its volume: the server remembers it like any other change.
@@ -218,6 +236,8 @@ private:
     }
 
     std::shared_ptr<std::map<int, std::function<void()>>> watchers_ =
+        std::make_shared<std::map<int, std::function<void()>>>();
+    std::shared_ptr<std::map<int, std::function<void()>>> streamWatchers_ =
         std::make_shared<std::map<int, std::function<void()>>>();
     int lastWatcher_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "Platform/Concurrency/SerialQueue.h"
 #include "Platform/Defaults/Sim/SimRecordStore.h"
 #include "Platform/Pulse/PulseConnection.h"
+#include "Platform/Pulse/PulseWatch.h"
 #include "Support/ChildProcess.h"
 #include "Support/Pactl.h"
 #include "Support/RequireService.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -293,6 +295,24 @@ TEST_F(PulseAppVolumeTest, PlayersSharingARoleEachComeBackToTheirOwnLevel) {
     ASSERT_TRUE(eventually([&] { return pactl::levelsOf(idA).size() == 1; }));
     EXPECT_TRUE(eventually([&] { return pactl::levelsOf(idA) == std::vector<int>{usersLevel}; }))
         << ::testing::PrintToString(pactl::levelsOf(idA));
+}
+
+TEST_F(PulseAppVolumeTest, TheServerReportsNewStreamsButNotChangesOfThem) {
+    std::atomic<int> reports{0};
+    auto subscription = server.watchStreams([&] { ++reports; });
+    ASSERT_TRUE(subscription.has_value());
+    ASSERT_TRUE(eventually([&] { return connection.watch().listening(); }));
+    const int before = reports.load();
+    const std::string id = uniqueID("org.example.Reported");
+    application = startApplication(id);
+    EXPECT_TRUE(eventually([&] { return reports.load() > before; }));
+    ASSERT_TRUE(eventually([&] { return pactl::levelsOf(id).size() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int afterStart = reports.load();
+    ASSERT_TRUE(pactl::run("set-sink-input-volume " + std::to_string(pactl::streamsOf(id).front().index) + " 40%"));
+    ASSERT_TRUE(eventually([&] { return pactl::levelsOf(id) == std::vector<int>{40}; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(reports.load(), afterStart) << "a volume change is no new stream";
 }
 
 TEST_F(PulseAppVolumeTest, QuitPutsLiveStreamsBackAtOnce) {
