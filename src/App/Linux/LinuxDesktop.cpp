@@ -197,7 +197,7 @@ struct LinuxDesktop::Parts {
     ProcessApps processApps;
     AudioDevices audioDevices;
     // The app-volume queue's own connection and records, so that neither waits for the audio queue's.
-    PulseConnection appVolumePulse;
+    PulseConnection appVolumePulse{"Ferlune", std::nullopt, PulseConnection::slowListTimeout};
     PulseSoundServer appVolumeSound{appVolumePulse};
     QSettingsRecordStore appVolumeRecords{QSettingsRecordStore::defaultFile()};
     ServerAppVolume appVolume;

@@ -25,9 +25,9 @@ using pulse::textOf;
 
 using Deadline = std::chrono::steady_clock::time_point;
 
-Deadline deadlineFromNow() {
-    return std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                  std::chrono::duration<double>(PulseConnection::requestTimeout));
+Deadline deadlineFromNow(double timeout = PulseConnection::requestTimeout) {
+    return std::chrono::steady_clock::now() +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(timeout));
 }
 
 struct OperationUnref {
@@ -186,7 +186,7 @@ public:
 
     // Waits for one request. On a time-out the request is cancelled, so its callback never sees the reply
     // record, which lives on the caller's stack.
-    bool wait(pa_operation* raw, const std::function<bool()>& done) {
+    bool wait(pa_operation* raw, const std::function<bool()>& done, double timeout = requestTimeout) {
         Operation operation(raw);
         if (!operation) {
             return false;
@@ -197,7 +197,7 @@ public:
                 return done() || pa_operation_get_state(operation.get()) != PA_OPERATION_RUNNING ||
                        !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_));
             },
-            deadlineFromNow());
+            deadlineFromNow(timeout));
         if (pa_operation_get_state(operation.get()) == PA_OPERATION_RUNNING) {
             pa_operation_cancel(operation.get());
             return false;
@@ -209,8 +209,12 @@ public:
         return wait(operation, [&] { return reply.done; }) && reply.success;
     }
 
-    template <typename Item> std::optional<std::vector<Item>> list(pa_operation* operation, ListReply<Item>& reply) {
-        if (!wait(operation, [&] { return reply.done; }) || reply.failed) {
+    template <typename Item>
+    std::optional<std::vector<Item>> list(pa_operation* operation, ListReply<Item>& reply,
+                                          double timeout = requestTimeout) {
+        if (!wait(
+                operation, [&] { return reply.done; }, timeout) ||
+            reply.failed) {
             return std::nullopt;
         }
         return std::move(reply.items);
@@ -238,8 +242,8 @@ private:
     std::atomic<std::uint64_t>& exchanges_;
 };
 
-PulseConnection::PulseConnection(std::string clientName, std::optional<std::string> server)
-    : clientName_(std::move(clientName)), server_(std::move(server)) {}
+PulseConnection::PulseConnection(std::string clientName, std::optional<std::string> server, double listTimeout)
+    : clientName_(std::move(clientName)), server_(std::move(server)), listTimeout_(listTimeout) {}
 PulseConnection::~PulseConnection() = default;
 
 PulseConnection::Context* PulseConnection::context() {
@@ -297,7 +301,7 @@ std::optional<std::vector<Item>> PulseConnection::listAll(Start start) {
         return std::nullopt;
     }
     ListReply<Item> reply;
-    return link->list(start(link->get(), onListItem<Info, Item, convert>, &reply), reply);
+    return link->list(start(link->get(), onListItem<Info, Item, convert>, &reply), reply, listTimeout_);
 }
 
 template <typename Start> bool PulseConnection::confirmed(Start start) {

@@ -23,6 +23,10 @@ class PulseWatch;
 class PulseConnection {
 public:
     static constexpr double requestTimeout = 0.5;
+    // A deadline for the lists of a connection that may wait: a server mixing a crowd of streams under load lists
+    // them in well over a second (1.4–1.8 s with 200 playing streams at 90 % CPU), while single requests still
+    // answer in milliseconds.
+    static constexpr double slowListTimeout = 4.0;
     static constexpr std::uint32_t fullVolume = 0x10000U;
     static constexpr std::uint32_t noIndex = 0xffffffffU;
 
@@ -85,8 +89,10 @@ public:
     };
 
     // `clientName` is how the server lists this client; `server` an address such as "unix:/path", or none for
-    // the one PULSE_SERVER and the client configuration name.
-    explicit PulseConnection(std::string clientName = "Ferlune", std::optional<std::string> server = std::nullopt);
+    // the one PULSE_SERVER and the client configuration name; `listTimeout` the deadline of a list request (a
+    // queue of its own may wait longer than requestTimeout for one).
+    explicit PulseConnection(std::string clientName = "Ferlune", std::optional<std::string> server = std::nullopt,
+                             double listTimeout = requestTimeout);
     ~PulseConnection();
     PulseConnection(const PulseConnection&) = delete;
     PulseConnection& operator=(const PulseConnection&) = delete;
@@ -143,6 +149,7 @@ private:
     std::mutex lock_;
     std::string clientName_;
     std::optional<std::string> server_;
+    double listTimeout_;
     std::unique_ptr<Context> context_;
     std::atomic<std::uint64_t> exchanges_{0};
     std::mutex watchLock_;
