@@ -114,6 +114,20 @@ public:
     // One level per channel of the stream, as many as its listing showed (a single level goes to every channel);
     // an absolute volume. One request: the stream is not looked up first.
     virtual bool setStreamVolume(std::uint32_t index, const std::vector<double>& volume) = 0;
+    // Several streams' volumes; whether the server confirmed each, in order. By default one request after another;
+    // a server that can takes them in one exchange.
+    struct StreamVolume {
+        std::uint32_t index = 0;
+        std::vector<double> volume;
+    };
+    virtual std::vector<bool> setStreamVolumes(const std::vector<StreamVolume>& changes) {
+        std::vector<bool> confirmed;
+        confirmed.reserve(changes.size());
+        for (const auto& change : changes) {
+            confirmed.push_back(setStreamVolume(change.index, change.volume));
+        }
+        return confirmed;
+    }
 
     virtual StreamMemory streamMemory() = 0;
     // The server's entries (with StreamMemory::readable); none when they cannot be read.

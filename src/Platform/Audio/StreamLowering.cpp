@@ -346,16 +346,28 @@ bool StreamLowering::writeMemory(const Entry& entry,
 }
 
 void StreamLowering::lower(const std::vector<Seen>& seen, std::set<std::string>& failed) {
+    // In one exchange, so that a crowd of streams costs one round trip and not one each.
+    std::vector<SoundServer::StreamVolume> writes;
+    std::vector<const std::string*> owners;
     for (const auto& s : seen) {
         if (!s.lowered) {
             continue;
         }
         const double level = levels_.at(*s.lowered);
         const auto& stream = *s.stream;
-        if (!atLevel(stream.volume, level) &&
-            !server_.setStreamVolume(stream.index,
-                                     std::vector<double>(std::max<std::size_t>(stream.volume.size(), 1), level))) {
-            failed.insert(*s.lowered);
+        if (!atLevel(stream.volume, level)) {
+            writes.push_back(
+                {stream.index, std::vector<double>(std::max<std::size_t>(stream.volume.size(), 1), level)});
+            owners.push_back(&*s.lowered);
+        }
+    }
+    if (writes.empty()) {
+        return;
+    }
+    const auto confirmed = server_.setStreamVolumes(writes);
+    for (std::size_t i = 0; i < owners.size(); ++i) {
+        if (i >= confirmed.size() || !confirmed[i]) {
+            failed.insert(*owners[i]);
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <pulse/proplist.h>
 #include <pulse/volume.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <numeric>
@@ -402,6 +403,48 @@ bool PulseConnection::setSinkInputVolume(std::uint32_t input, const std::vector<
     return raw && confirmed([&](pa_context* c, pa_context_success_cb_t done, void* reply) {
                return pa_context_set_sink_input_volume(c, input, &*raw, done, reply);
            });
+}
+
+std::vector<bool>
+PulseConnection::setSinkInputVolumes(const std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>>& changes) {
+    std::vector<bool> confirmed(changes.size(), false);
+    if (changes.empty()) {
+        return confirmed;
+    }
+    std::lock_guard guard(lock_);
+    auto* link = context();
+    if (link == nullptr) {
+        return confirmed;
+    }
+    // The replies live here until every request has answered or been cancelled.
+    std::vector<SuccessReply> replies(changes.size());
+    std::vector<Operation> operations(changes.size());
+    std::size_t last = changes.size();
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        if (const auto raw = toCvolume(changes[i].second)) {
+            operations[i].reset(
+                pa_context_set_sink_input_volume(link->get(), changes[i].first, &*raw, onSuccess, &replies[i]));
+            if (operations[i]) {
+                last = i;
+            }
+        }
+    }
+    if (last == changes.size()) {
+        return confirmed;
+    }
+    exchanges_ += static_cast<std::uint64_t>(
+        std::count_if(operations.begin(), operations.end(), [](const Operation& o) { return o != nullptr; }) - 1);
+    // The server answers in order: once the last is answered, so is every one before it.
+    link->wait(
+        pa_operation_ref(operations[last].get()), [&] { return replies[last].done; },
+        std::max(requestTimeout, listTimeout_));
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        if (operations[i] && pa_operation_get_state(operations[i].get()) == PA_OPERATION_RUNNING) {
+            pa_operation_cancel(operations[i].get());
+        }
+        confirmed[i] = replies[i].done && replies[i].success;
+    }
+    return confirmed;
 }
 
 std::optional<std::vector<PulseConnection::RestoreEntry>> PulseConnection::restoreEntries() {

@@ -119,6 +119,10 @@ public:
     bool setSourceMute(const std::string& source, bool muted);
     bool setDefaultSink(const std::string& sink);
     bool setSinkInputVolume(std::uint32_t input, const std::vector<std::uint32_t>& volume);
+    // Several streams' volumes in one exchange: every request goes out before the answers are awaited, within one
+    // deadline (the list deadline, when longer). Whether the server confirmed each, in order.
+    std::vector<bool>
+    setSinkInputVolumes(const std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>>& changes);
     // The server's stream-restore entries (keyed by a stream's "module-stream-restore.id"); none when the server
     // keeps no such memory or it cannot be read.
     std::optional<std::vector<RestoreEntry>> restoreEntries();

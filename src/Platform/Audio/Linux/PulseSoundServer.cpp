@@ -134,6 +134,15 @@ bool PulseSoundServer::setStreamVolume(std::uint32_t index, const std::vector<do
     return connection_.setSinkInputVolume(index, rawOf(volume));
 }
 
+std::vector<bool> PulseSoundServer::setStreamVolumes(const std::vector<StreamVolume>& changes) {
+    std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> raw;
+    raw.reserve(changes.size());
+    for (const auto& change : changes) {
+        raw.emplace_back(change.index, rawOf(change.volume));
+    }
+    return connection_.setSinkInputVolumes(raw);
+}
+
 SoundServer::StreamMemory PulseSoundServer::streamMemory() {
     const auto info = connection_.serverInfo();
     if (!info) {

@@ -22,6 +22,7 @@ public:
     bool setSourceMute(SourceKey key, const std::string& name, bool muted) override;
     bool setSourceVolume(SourceKey key, const std::string& name, const std::vector<double>& volume) override;
     bool setStreamVolume(std::uint32_t index, const std::vector<double>& volume) override;
+    std::vector<bool> setStreamVolumes(const std::vector<StreamVolume>& changes) override;
     StreamMemory streamMemory() override;
     std::optional<std::vector<Remembered>> remembered() override;
     bool writeRemembered(const Remembered& entry) override;
