@@ -125,6 +125,58 @@ void BM_MicrophoneToggleWhileACrowdIsLowered(benchmark::State& state) {
 }
 BENCHMARK(BM_MicrophoneToggleWhileACrowdIsLowered)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What per-application volume asks of the server while a crowd of 200 playing streams stays lowered and nothing
+// changes: it follows the server's reports of new streams, so it should ask nothing. Counted per second of quiet.
+void BM_QuietWhileACrowdIsLowered(benchmark::State& state) {
+    if (!pactl::serverRunning()) {
+        state.SkipWithError("no sound server (PULSE_SERVER)");
+        return;
+    }
+    pactl::NullSink sink("ferlune_bench_output");
+    const std::string id = "org.example.QuietCrowd" + std::to_string(::getpid());
+    ChildProcess players({FERLUNE_STREAM_CROWD, std::to_string(crowd), id});
+    for (int i = 0; i < 600 && pactl::levelsOf(id).size() != crowd; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (pactl::levelsOf(id).size() != crowd) {
+        state.SkipWithError("the crowd of streams did not start");
+        return;
+    }
+    PulseConnection connection("Ferlune bench app volume", std::nullopt, PulseConnection::slowListTimeout);
+    PulseSoundServer server(connection);
+    SimRecordStore records;
+    SerialQueue appVolumeQueue("bench-app-volume");
+    SerialQueue main("bench-main");
+    std::unique_ptr<ServerAppVolume> volume;
+    std::promise<bool> lowered;
+    main.sync([&] {
+        volume = std::make_unique<ServerAppVolume>(server, records, appVolumeQueue, main, ServerAppVolume::Desktop{},
+                                                   ::getpid());
+        volume->followStreams();
+        volume->set(0.25, id, [&](bool done) { lowered.set_value(done); });
+    });
+    if (!lowered.get_future().get()) {
+        state.SkipWithError("the crowd could not be lowered");
+        return;
+    }
+    // The server's reports of the lowering itself settle first.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    constexpr double quiet = 5;
+    std::uint64_t asked = 0;
+    for (auto _ : state) {
+        const auto before = connection.exchanges();
+        std::this_thread::sleep_for(std::chrono::duration<double>(quiet));
+        asked += connection.exchanges() - before;
+    }
+    state.counters["requests_per_second"] =
+        static_cast<double>(asked) / (quiet * static_cast<double>(state.iterations()));
+    main.sync([&] {
+        volume->restoreNow();
+        volume.reset();
+    });
+}
+BENCHMARK(BM_QuietWhileACrowdIsLowered)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -152,6 +152,7 @@ struct LinuxDesktop::Parts {
         entries->start();
         // Connected and the default output known before the first slide needs them.
         queues.audio.async([this] { realVolume.prepare(); });
+        appVolume.followStreams();
     }
 
     template <typename Piece>
@@ -198,7 +199,7 @@ struct LinuxDesktop::Parts {
     ProcessApps processApps;
     AudioDevices audioDevices;
     // The app-volume queue's own connection and records, so that neither waits for the audio queue's.
-    PulseConnection appVolumePulse;
+    PulseConnection appVolumePulse{"Ferlune", std::nullopt, PulseConnection::slowListTimeout};
     PulseSoundServer appVolumeSound{appVolumePulse};
     QSettingsRecordStore appVolumeRecords{QSettingsRecordStore::defaultFile()};
     ServerAppVolume appVolume;

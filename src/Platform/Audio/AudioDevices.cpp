@@ -1,14 +1,17 @@
 #include "AudioDevices.h"
 
 #include "Platform/Audio/DeviceKind.h"
+#include "Platform/Audio/SoundProperties.h"
 #include "Platform/Defaults/RecordStore.h"
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
-#include <numeric>
 
 namespace ferlune {
+
+using sound::mean;
+using sound::pidOf;
+using sound::property;
 
 namespace {
 
@@ -17,28 +20,6 @@ std::string lowered(std::string_view text) {
     std::transform(result.begin(), result.end(), result.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return result;
-}
-
-std::string property(const SoundServer::Properties& properties, const std::string& key) {
-    const auto found = properties.find(key);
-    return found != properties.end() ? found->second : std::string();
-}
-
-double mean(const std::vector<double>& volume) {
-    if (volume.empty()) {
-        return 0;
-    }
-    return std::accumulate(volume.begin(), volume.end(), 0.0) / static_cast<double>(volume.size());
-}
-
-std::optional<std::int64_t> pidOf(const SoundServer::Properties& properties) {
-    const std::string text = property(properties, "application.process.id");
-    std::int64_t pid = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), pid);
-    if (error != std::errc() || end != text.data() + text.size() || pid < 1) {
-        return std::nullopt;
-    }
-    return pid;
 }
 
 const SoundServer::Source* findSource(const std::vector<SoundServer::Source>& sources, const std::string& name) {
@@ -64,13 +45,64 @@ std::vector<SoundServer::Source> AudioDevices::inputDevices() {
 }
 
 void AudioDevices::loadTransaction() {
-    if (loaded_) {
-        return;
+    if (!loaded_) {
+        loaded_ = true;
+        if (const auto stored = defaults_.data(transactionKey)) {
+            transaction_ = MicChange::decode(*stored).value_or(std::vector<MicChange>{});
+        }
+        muteAfterHold_ = defaults_.data(talkHoldKey).has_value();
     }
-    loaded_ = true;
-    if (const auto stored = defaults_.data(transactionKey)) {
-        transaction_ = MicChange::decode(*stored).value_or(std::vector<MicChange>{});
+    // A push-to-talk hold had opened the microphone when the program ended (killed, or its display lost): the
+    // microphone is muted again, once the server can be asked.
+    if (muteAfterHold_ && !talkReopened) {
+        const auto sources = server_.sources();
+        if (!sources) {
+            return;
+        }
+        muteAfterHold_ = false;
+        mute(*sources);
+        holdOpened(false);
     }
+}
+
+void AudioDevices::holdOpened(bool opened) {
+    if (opened) {
+        defaults_.setData(talkHoldKey, "1");
+    } else if (defaults_.data(talkHoldKey)) {
+        defaults_.remove(talkHoldKey);
+    }
+}
+
+void AudioDevices::openReturned() {
+    std::optional<std::vector<SoundServer::Source>> sources;
+    std::vector<MicChange> kept;
+    bool opened = false;
+    for (const auto& change : transaction_) {
+        if (change.openOnReturn) {
+            if (!sources) {
+                sources = server_.sources().value_or(std::vector<SoundServer::Source>{});
+            }
+            if (findSource(*sources, change.uid) != nullptr && write(change)) {
+                opened = true;
+                continue;
+            }
+        }
+        kept.push_back(change);
+    }
+    if (opened) {
+        assignTransaction(std::move(kept));
+    }
+}
+
+bool AudioDevices::write(const MicChange& change) {
+    if (change.usesMute) {
+        return server_.setSourceMute({}, change.uid, false);
+    }
+    std::vector<double> volume(change.channelVolumes.begin(), change.channelVolumes.end());
+    if (volume.empty()) {
+        volume.push_back(change.previousVolume);
+    }
+    return server_.setSourceVolume({}, change.uid, volume);
 }
 
 const std::vector<MicChange>& AudioDevices::micTransaction() {
@@ -105,6 +137,9 @@ AudioDevices::ChangeState AudioDevices::stateOf(const MicChange& change,
 
 bool AudioDevices::isMicMuted() {
     loadTransaction();
+    if (std::any_of(transaction_.begin(), transaction_.end(), [](const auto& c) { return c.openOnReturn; })) {
+        openReturned();
+    }
     if (transaction_.empty()) {
         return false;
     }
@@ -116,7 +151,9 @@ bool AudioDevices::isMicMuted() {
         case ChangeState::muted:
             return true;
         case ChangeState::gone:
+            // The user opened the others meanwhile: this one is opened when it returns.
             gone.push_back(change);
+            gone.back().openOnReturn = true;
             break;
         case ChangeState::open:
             break;
@@ -133,15 +170,10 @@ bool AudioDevices::restore() {
     for (const auto& change : transaction_) {
         if (findSource(sources, change.uid) == nullptr) {
             kept.push_back(change);
+            kept.back().openOnReturn = true;
             continue;
         }
-        std::vector<double> volume(change.channelVolumes.begin(), change.channelVolumes.end());
-        if (volume.empty()) {
-            volume.push_back(change.previousVolume);
-        }
-        const bool written =
-            change.usesMute ? server_.setSourceMute(change.uid, false) : server_.setSourceVolume(change.uid, volume);
-        if (!written) {
+        if (!write(change)) {
             kept.push_back(change);
             presentKept = true;
         }
@@ -157,14 +189,14 @@ std::optional<bool> AudioDevices::mute(const std::vector<SoundServer::Source>& s
             continue;
         }
         if (!source.muted) {
-            if (server_.setSourceMute(source.name, true)) {
+            if (server_.setSourceMute({}, source.name, true)) {
                 made.push_back({source.name, 0, true, 0, {}});
             }
             continue;
         }
         // Muted already, by someone else: silence its volume too, so that unmuting it elsewhere stays quiet.
         const double previous = mean(source.volume);
-        if (previous > 0 && server_.setSourceVolume(source.name, {0.0})) {
+        if (previous > 0 && server_.setSourceVolume({}, source.name, {0.0})) {
             made.push_back({source.name, 0, false, static_cast<float>(previous),
                             std::vector<float>(source.volume.begin(), source.volume.end())});
         }
@@ -175,8 +207,13 @@ std::optional<bool> AudioDevices::mute(const std::vector<SoundServer::Source>& s
     // The record now holds only changes of devices that are gone (isMicMuted reduced it); they stay, so that such
     // a microphone is opened by the next restore after it returns.
     std::vector<MicChange> changes = transaction_;
+    for (auto& change : changes) {
+        // Muted again: a device that returns now stays as the server gives it back.
+        change.openOnReturn = false;
+    }
     changes.insert(changes.end(), made.begin(), made.end());
     assignTransaction(std::move(changes));
+    holdOpened(false);
     return true;
 }
 
@@ -200,7 +237,12 @@ bool AudioDevices::beginTalk() {
     if (talkReopened || !isMicMuted()) {
         return false;
     }
+    // Recorded before the microphone opens, so that a program killed during the hold mutes it at its next start.
+    holdOpened(true);
     const bool reopened = toggleMic() == false;
+    if (!reopened) {
+        holdOpened(false);
+    }
     talkReopened = reopened;
     return reopened;
 }
@@ -211,6 +253,7 @@ bool AudioDevices::endTalk() {
     }
     talkReopened = false;
     if (isMicMuted() || toggleMic() == true) {
+        holdOpened(false);
         return true;
     }
     muteRetryPending = true;

@@ -44,6 +44,8 @@ public:
     using AppOfProcess = std::function<std::optional<std::string>(std::int64_t pid)>;
 
     static constexpr const char* transactionKey = "micMuteTransaction";
+    // Present while a push-to-talk hold holds open a microphone the program had muted.
+    static constexpr const char* talkHoldKey = "micTalkHold";
     // Recorders that never make a call: the level meters of the mixers and sound settings. Desktop-file ids,
     // compared ignoring case.
     static constexpr std::array<std::string_view, 8> notCalls{
@@ -110,7 +112,13 @@ public:
 
 private:
     void assignTransaction(std::vector<MicChange> changes);
+    // Reads the record on first use, and mutes again after a hold the program did not live to end.
     void loadTransaction();
+    void holdOpened(bool opened);
+    // Opens the recorded devices that returned after the user opened the microphone without them.
+    void openReturned();
+    // Undoes one recorded change; true when the server confirmed it.
+    bool write(const MicChange& change);
     // The state of one recorded change against the sources now present.
     enum class ChangeState : std::uint8_t { gone, muted, open };
     static ChangeState stateOf(const MicChange& change, const std::vector<SoundServer::Source>& sources);
@@ -123,6 +131,7 @@ private:
     AppOfProcess appOfProcess_;
     std::int64_t ownPid_;
     bool loaded_ = false;
+    bool muteAfterHold_ = false;
     std::vector<MicChange> transaction_;
 };
 

@@ -16,6 +16,9 @@ std::string MicChange::encode(const std::vector<MicChange>& changes) {
         if (!change.channelVolumes.empty()) {
             item["channelVolumes"] = change.channelVolumes;
         }
+        if (change.openOnReturn) {
+            item["openOnReturn"] = true;
+        }
         list.push_back(std::move(item));
     }
     return list.dump();
@@ -49,8 +52,10 @@ std::optional<std::vector<MicChange>> MicChange::decode(const std::string& text)
             std::all_of(channelVolumes->begin(), channelVolumes->end(), [](const auto& v) { return v.is_number(); })) {
             channels = channelVolumes->get<std::vector<float>>();
         }
+        const auto openOnReturn = item.find("openOnReturn");
         changes.push_back({uid->get<std::string>(), static_cast<std::uint32_t>(index), usesMute->get<bool>(),
-                           previous->get<float>(), std::move(channels)});
+                           previous->get<float>(), std::move(channels),
+                           openOnReturn != item.end() && openOnReturn->is_boolean() && openOnReturn->get<bool>()});
     }
     return changes;
 }

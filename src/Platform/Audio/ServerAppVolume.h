@@ -1,7 +1,11 @@
 #pragma once
 
 #include "Platform/Audio/AppVolume.h"
+#include "Platform/Audio/LoweringRecord.h"
+#include "Platform/Audio/ProcessTree.h"
 #include "Platform/Audio/SoundServer.h"
+#include "Platform/Audio/StreamLowering.h"
+#include "Platform/Audio/StreamOwners.h"
 #include "Platform/Concurrency/Executor.h"
 
 #include <cstdint>
@@ -15,34 +19,24 @@
 namespace ferlune {
 
 class RecordStore;
-struct ServerAppVolumeChange;
 
 // Per-application volume on the sound server: an application's level is the absolute volume of each of its
-// playback streams, so levels never compound. A lowered application's new streams are lowered by the watch, which
-// runs every watchInterval while some application is lowered or something is left to put back.
+// playback streams, so levels never compound. A lowered application's new streams are lowered as the server reports
+// them (followStreams()), or else by the watch, which runs every watchInterval while some application is lowered;
+// the watch also tries again what the server refused.
 //
-// The server remembers a stream's level under the stream's restore key (its "module-stream-restore.id") and gives
-// it to the next streams of that key, also after this program is gone. So before a key's streams are lowered, a
-// saved record notes, once per key, the streams' level per channel and the server's own entry for the key as it was
-// (its device, its mute, its volume per channel). Raising, reset, quit and the next start put the live streams of
-// the key back to that level and the server's entry back as it was; on PipeWire, whose session manager keeps its
-// own memory and shows clients none, the live streams are put back (the manager remembers that) and a key with no
-// live stream waits in the record for its next stream.
+// The server remembers a stream's level under the stream's restore key and gives it to the next streams of that
+// key, also after this program is gone; several applications may share a key. `StreamLowering` keeps, before
+// anything is lowered, the level each application's streams come back to and the server's memory of the key, and
+// puts back only what belongs to applications no longer lowered; raising, reset, quit and the next start go
+// through it.
 //
 // The public operations run on the main thread. Every server request runs on the app-volume queue, a queue of its
 // own, so that a crowd of streams never delays the microphone or the output volume; each run there lists the
 // streams once, and at most one run waits while another works.
 class ServerAppVolume final : public AppVolume {
 public:
-    // How an application's streams are recognised.
-    struct AppMatch {
-        std::string bundleID;
-        // The processes of the running application.
-        std::vector<std::int64_t> pids;
-        // The program its desktop entry starts, without folder.
-        std::optional<std::string> binary;
-        friend bool operator==(const AppMatch&, const AppMatch&) = default;
-    };
+    using AppMatch = ferlune::AppMatch;
     // What the desktop knows about applications. Main thread.
     struct Desktop {
         std::function<AppMatch(const std::string& bundleID)> match = {};
@@ -50,12 +44,10 @@ public:
         std::function<std::optional<RunningApp>(std::int64_t pid)> appOf = {};
     };
     // The parent of a process; none when it cannot be read. Any thread.
-    using ParentOf = std::function<std::optional<std::int64_t>(std::int64_t pid)>;
+    using ParentOf = StreamOwners::ParentOf;
 
     static constexpr double watchInterval = 1.5;
-    // How many parents up from a stream's process are still its application.
-    static constexpr int parentSteps = 4;
-    static constexpr const char* recordKey = "appVolumeLowered";
+    static constexpr const char* recordKey = LoweringRecord::defaultsKey;
 
     // Everything given must outlive this object and the work it queued; `server` and `defaults` are used on
     // `appVolumeQueue` only. What the saved record of an earlier run holds is put back at once, on that queue.
@@ -77,31 +69,36 @@ public:
     void watch();
     // At quit: every stream and server entry back as it was, waiting on the app-volume queue for it.
     void restoreNow();
+    // Lowers the new streams of lowered applications as the server reports them, instead of looking every
+    // watchInterval, so that nothing wakes while nothing changes. The reports come on the server's thread and are
+    // handed to `main`, which must then take work from any thread.
+    void followStreams();
 
     // The parent process from /proc.
-    static std::optional<std::int64_t> procParent(std::int64_t pid);
-
-    class Lowering;
+    static std::optional<std::int64_t> procParent(std::int64_t pid) { return parentProcess(pid); }
 
 private:
     struct Pending {
         double level = 1;
         std::uint64_t request = 0;
     };
-    struct Outcome;
 
     AppMatch matchOf(const std::string& bundleID) const;
     // Hands changes to the app-volume queue, queueing a run unless one is queued already.
-    void post(std::vector<ServerAppVolumeChange> changes);
+    void post(std::vector<StreamLowering::Change> changes);
     void startWatch();
-    void answered(const Outcome& outcome);
+    // Whether the timer must look again: a reset or a put-back is unconfirmed, or no report tells of new streams.
+    bool watchNeeded() const;
+    void streamsAppeared();
+    void answered(const StreamLowering::Outcome& outcome);
 
+    SoundServer& server_;
     Executor& queue_;
     Executor& main_;
     Desktop desktop_;
     std::int64_t ownPid_;
     // Lives on the app-volume queue; queued work holds it too.
-    std::shared_ptr<Lowering> lowering_;
+    std::shared_ptr<StreamLowering> lowering_;
     // Levels asked for and not yet confirmed, by bundle identifier.
     std::map<std::string, Pending> pending_;
     std::uint64_t lastRequest_ = 0;
@@ -114,6 +111,7 @@ private:
     bool leftovers_ = false;
     bool serverMissing_ = false;
     DelayedTask watchTask_;
+    std::optional<Subscription> streamReports_;
     std::shared_ptr<ServerAppVolume*> self_;
 };
 

@@ -11,6 +11,8 @@
 
 namespace ferlune {
 
+class AudioDevices;
+
 // The sound server as the microphone, output, call and per-application volume services see it: devices and
 // streams with their properties, and the few changes those services make. Levels are 0–1 of a channel's nominal
 // full volume, one per channel. Every call runs on the audio queue and may wait there for the server; a list that
@@ -18,6 +20,13 @@ namespace ferlune {
 class SoundServer {
 public:
     using Properties = std::map<std::string, std::string>;
+
+    // What a change of a source takes. Only `AudioDevices` makes one: it owns the microphones' state (the record
+    // of what the program muted), so no other path changes a microphone behind it.
+    class SourceKey {
+        friend class AudioDevices;
+        SourceKey() = default;
+    };
 
     // An input (a microphone, a monitor of an output, a virtual source).
     struct Source {
@@ -58,11 +67,12 @@ public:
         bool corked = false;
         // False until the server has linked the stream to an output: PipeWire lists a new stream at 0 % until then.
         bool linked = true;
+        bool muted = false;
         friend bool operator==(const Stream&, const Stream&) = default;
     };
 
     // What the server remembers for the streams of one restore key and gives to their successors: PulseAudio's
-    // stream-restore entry.
+    // stream-restore entry, or what WirePlumber keeps for the key.
     struct Remembered {
         std::string key;
         // The output the user chose for these streams; empty for the default.
@@ -80,8 +90,9 @@ public:
         none,
         // The server, with entries a client reads and writes (PulseAudio's module-stream-restore).
         readable,
-        // A session manager of its own (PipeWire's), which keeps a stream's last level and shows clients nothing:
-        // putting the live streams back is all a client can do, and the manager remembers that.
+        // A session manager of its own (PipeWire's WirePlumber), which keeps a stream's last level and shows
+        // clients nothing, but takes a write of a key's entry: without a device it keeps the output it chose; the
+        // mute it is given replaces its own.
         sessionManager,
     };
 
@@ -97,17 +108,32 @@ public:
 
     // The server's default output; its streams follow it.
     virtual bool setDefaultSink(const std::string& name) = 0;
-    virtual bool setSourceMute(const std::string& name, bool muted) = 0;
+    virtual bool setSourceMute(SourceKey key, const std::string& name, bool muted) = 0;
     // One level per channel, as many as the source has (a single level is given to every channel).
-    virtual bool setSourceVolume(const std::string& name, const std::vector<double>& volume) = 0;
+    virtual bool setSourceVolume(SourceKey key, const std::string& name, const std::vector<double>& volume) = 0;
     // One level per channel of the stream, as many as its listing showed (a single level goes to every channel);
     // an absolute volume. One request: the stream is not looked up first.
     virtual bool setStreamVolume(std::uint32_t index, const std::vector<double>& volume) = 0;
+    // Several streams' volumes; whether the server confirmed each, in order. By default one request after another;
+    // a server that can takes them in one exchange.
+    struct StreamVolume {
+        std::uint32_t index = 0;
+        std::vector<double> volume;
+    };
+    virtual std::vector<bool> setStreamVolumes(const std::vector<StreamVolume>& changes) {
+        std::vector<bool> confirmed;
+        confirmed.reserve(changes.size());
+        for (const auto& change : changes) {
+            confirmed.push_back(setStreamVolume(change.index, change.volume));
+        }
+        return confirmed;
+    }
 
     virtual StreamMemory streamMemory() = 0;
     // The server's entries (with StreamMemory::readable); none when they cannot be read.
     virtual std::optional<std::vector<Remembered>> remembered() = 0;
-    // Replaces the entry of `entry.key` with exactly `entry`.
+    // Replaces the entry of `entry.key` with exactly `entry` (a session manager keeps its output when `entry`
+    // names none).
     virtual bool writeRemembered(const Remembered& entry) = 0;
     // Removes the entry of `key`, so that the next stream starts as if none had been before.
     virtual bool forgetRemembered(const std::string& key) = 0;
@@ -115,6 +141,9 @@ public:
     // Calls `changed`, on any thread, after the inputs, the recording streams or the default devices may have
     // changed; none when the server cannot tell, and the caller has to look from time to time. Any thread.
     virtual std::optional<Subscription> watchInputs(std::function<void()> /*changed*/) { return std::nullopt; }
+    // Calls `appeared`, on any thread, after a playback stream appeared, and after the server came back (anything
+    // may have appeared meanwhile); none when the server cannot tell. Any thread.
+    virtual std::optional<Subscription> watchStreams(std::function<void()> /*appeared*/) { return std::nullopt; }
 };
 
 } // namespace ferlune

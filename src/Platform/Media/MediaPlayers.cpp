@@ -33,34 +33,54 @@ void MediaPlayers::didNotAnswer(const std::string& busName) {
     passingOver(busName);
 }
 
+std::vector<MediaPlayers::StatusReply> MediaPlayers::statuses(const std::vector<std::string>& busNames) {
+    std::vector<StatusReply> replies;
+    replies.reserve(busNames.size());
+    for (const auto& name : busNames) {
+        replies.push_back(status(name));
+    }
+    return replies;
+}
+
 std::vector<MediaPlayers::Player> MediaPlayers::players() {
+    auto names = playerNames();
+    std::erase_if(names, [&](const std::string& name) { return isPassedOver(name); });
+    auto replies = statuses(names);
     std::vector<Player> result;
-    for (auto& name : playerNames()) {
-        if (isPassedOver(name)) {
+    for (std::size_t i = 0; i < names.size() && i < replies.size(); ++i) {
+        if (replies[i].reply == Reply::noAnswer) {
+            didNotAnswer(names[i]);
             continue;
         }
-        auto answer = status(name);
-        if (answer.reply == Reply::noAnswer) {
-            didNotAnswer(name);
-            continue;
-        }
-        result.push_back({std::move(name), std::move(answer.playbackStatus)});
+        result.push_back({std::move(names[i]), std::move(replies[i].playbackStatus)});
     }
     return result;
 }
 
 bool MediaPlayers::perform(MediaCommand command) {
-    const auto target = choose(players());
+    auto listed = players();
+    const auto target = choose(listed);
     if (!target) {
         return false;
     }
     switch (send(*target, command)) {
     case Reply::answered:
         return true;
-    case Reply::noAnswer:
-        // It may still act on the command once it wakes up: sending it elsewhere too could act twice.
+    case Reply::noAnswer: {
+        // A player that tells its status but takes no command (half hung, claiming to play) would swallow every
+        // press: the one that answers takes it instead.
         didNotAnswer(*target);
-        return false;
+        std::erase_if(listed, [&](const Player& p) { return p.busName == *target; });
+        const auto next = choose(listed);
+        if (!next) {
+            return false;
+        }
+        const Reply reply = send(*next, command);
+        if (reply == Reply::noAnswer) {
+            didNotAnswer(*next);
+        }
+        return reply == Reply::answered;
+    }
     case Reply::refused:
         break;
     }

@@ -13,9 +13,11 @@
 namespace ferlune {
 
 // The media players on the session bus, as the play/pause and track keys reach them: a command goes to the first
-// player that is playing, else to the first by bus name. A player that does not answer in time (a hung program) is
-// passed over for silenceSkip seconds, or until it is heard from again, so that it costs one deadline and not one
-// per key press. The operations wait on the players: run them on the media queue.
+// player that is playing, else to the first by bus name. The players are asked all at once, so that one deadline
+// bounds a press however many of them hang. A player that does not answer in time (a hung program, or a half-hung
+// one that still tells its status but takes no command) is passed over for silenceSkip seconds, or until it is
+// heard from again, so that it costs one deadline and not one per key press; a press it did not answer goes to the
+// player chosen from the others. The operations wait on the players: run them on the media queue.
 class MediaPlayers {
 public:
     struct Player {
@@ -54,6 +56,9 @@ protected:
     // The bus names of the players.
     virtual std::vector<std::string> playerNames() = 0;
     virtual StatusReply status(const std::string& busName) = 0;
+    // The statuses of several players, in their order. By default one after another; a backend that can ask them
+    // all at once does, so that their deadlines run together.
+    virtual std::vector<StatusReply> statuses(const std::vector<std::string>& busNames);
     // Sends `command` to the player owning `busName`.
     virtual Reply send(const std::string& busName, MediaCommand command) = 0;
     // Called when a player is passed over from now on, so that a backend can tell when it is heard from again.

@@ -10,6 +10,7 @@
 #include <pulse/proplist.h>
 #include <pulse/volume.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <numeric>
@@ -25,9 +26,9 @@ using pulse::textOf;
 
 using Deadline = std::chrono::steady_clock::time_point;
 
-Deadline deadlineFromNow() {
-    return std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                  std::chrono::duration<double>(PulseConnection::requestTimeout));
+Deadline deadlineFromNow(double timeout = PulseConnection::requestTimeout) {
+    return std::chrono::steady_clock::now() +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(timeout));
 }
 
 struct OperationUnref {
@@ -86,6 +87,7 @@ PulseConnection::SinkInput sinkInputOf(const pa_sink_input_info& info) {
     input.properties = propertiesOf(info.proplist);
     input.volume = channelsOf(info.volume);
     input.corked = info.corked != 0;
+    input.muted = info.mute != 0;
     return input;
 }
 
@@ -185,7 +187,7 @@ public:
 
     // Waits for one request. On a time-out the request is cancelled, so its callback never sees the reply
     // record, which lives on the caller's stack.
-    bool wait(pa_operation* raw, const std::function<bool()>& done) {
+    bool wait(pa_operation* raw, const std::function<bool()>& done, double timeout = requestTimeout) {
         Operation operation(raw);
         if (!operation) {
             return false;
@@ -196,7 +198,7 @@ public:
                 return done() || pa_operation_get_state(operation.get()) != PA_OPERATION_RUNNING ||
                        !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_));
             },
-            deadlineFromNow());
+            deadlineFromNow(timeout));
         if (pa_operation_get_state(operation.get()) == PA_OPERATION_RUNNING) {
             pa_operation_cancel(operation.get());
             return false;
@@ -208,8 +210,12 @@ public:
         return wait(operation, [&] { return reply.done; }) && reply.success;
     }
 
-    template <typename Item> std::optional<std::vector<Item>> list(pa_operation* operation, ListReply<Item>& reply) {
-        if (!wait(operation, [&] { return reply.done; }) || reply.failed) {
+    template <typename Item>
+    std::optional<std::vector<Item>> list(pa_operation* operation, ListReply<Item>& reply,
+                                          double timeout = requestTimeout) {
+        if (!wait(
+                operation, [&] { return reply.done; }, timeout) ||
+            reply.failed) {
             return std::nullopt;
         }
         return std::move(reply.items);
@@ -237,8 +243,8 @@ private:
     std::atomic<std::uint64_t>& exchanges_;
 };
 
-PulseConnection::PulseConnection(std::string clientName, std::optional<std::string> server)
-    : clientName_(std::move(clientName)), server_(std::move(server)) {}
+PulseConnection::PulseConnection(std::string clientName, std::optional<std::string> server, double listTimeout)
+    : clientName_(std::move(clientName)), server_(std::move(server)), listTimeout_(listTimeout) {}
 PulseConnection::~PulseConnection() = default;
 
 PulseConnection::Context* PulseConnection::context() {
@@ -296,7 +302,17 @@ std::optional<std::vector<Item>> PulseConnection::listAll(Start start) {
         return std::nullopt;
     }
     ListReply<Item> reply;
-    return link->list(start(link->get(), onListItem<Info, Item, convert>, &reply), reply);
+    return link->list(start(link->get(), onListItem<Info, Item, convert>, &reply), reply, listTimeout_);
+}
+
+template <typename Start> bool PulseConnection::confirmed(Start start) {
+    std::lock_guard guard(lock_);
+    auto* link = context();
+    if (link == nullptr) {
+        return false;
+    }
+    SuccessReply reply;
+    return link->succeeded(start(link->get(), onSuccess, &reply), reply);
 }
 
 std::optional<std::vector<PulseConnection::Sink>> PulseConnection::sinks() {
@@ -317,13 +333,9 @@ std::optional<std::vector<PulseConnection::SourceOutput>> PulseConnection::sourc
 
 bool PulseConnection::setSinkVolume(std::uint32_t sink, const std::vector<std::uint32_t>& volume) {
     const auto raw = toCvolume(volume);
-    std::lock_guard guard(lock_);
-    auto* link = context();
-    if (link == nullptr || !raw) {
-        return false;
-    }
-    SuccessReply reply;
-    return link->succeeded(pa_context_set_sink_volume_by_index(link->get(), sink, &*raw, onSuccess, &reply), reply);
+    return raw && confirmed([&](pa_context* c, pa_context_success_cb_t done, void* reply) {
+               return pa_context_set_sink_volume_by_index(c, sink, &*raw, done, reply);
+           });
 }
 
 bool PulseConnection::setSinkVolumeAndMute(std::uint32_t sink, const std::vector<std::uint32_t>& volume,
@@ -362,58 +374,77 @@ PulseWatch& PulseConnection::watch() {
 }
 
 bool PulseConnection::setSinkMute(std::uint32_t sink, bool muted) {
-    std::lock_guard guard(lock_);
-    auto* link = context();
-    if (link == nullptr) {
-        return false;
-    }
-    SuccessReply reply;
-    return link->succeeded(pa_context_set_sink_mute_by_index(link->get(), sink, muted ? 1 : 0, onSuccess, &reply),
-                           reply);
+    return confirmed([&](pa_context* c, pa_context_success_cb_t done, void* reply) {
+        return pa_context_set_sink_mute_by_index(c, sink, muted ? 1 : 0, done, reply);
+    });
 }
 
 bool PulseConnection::setSourceVolume(const std::string& source, const std::vector<std::uint32_t>& volume) {
     const auto raw = toCvolume(volume);
-    std::lock_guard guard(lock_);
-    auto* link = context();
-    if (link == nullptr || !raw) {
-        return false;
-    }
-    SuccessReply reply;
-    return link->succeeded(pa_context_set_source_volume_by_name(link->get(), source.c_str(), &*raw, onSuccess, &reply),
-                           reply);
+    return raw && confirmed([&](pa_context* c, pa_context_success_cb_t done, void* reply) {
+               return pa_context_set_source_volume_by_name(c, source.c_str(), &*raw, done, reply);
+           });
 }
 
 bool PulseConnection::setSourceMute(const std::string& source, bool muted) {
-    std::lock_guard guard(lock_);
-    auto* link = context();
-    if (link == nullptr) {
-        return false;
-    }
-    SuccessReply reply;
-    return link->succeeded(
-        pa_context_set_source_mute_by_name(link->get(), source.c_str(), muted ? 1 : 0, onSuccess, &reply), reply);
+    return confirmed([&](pa_context* c, pa_context_success_cb_t done, void* reply) {
+        return pa_context_set_source_mute_by_name(c, source.c_str(), muted ? 1 : 0, done, reply);
+    });
 }
 
 bool PulseConnection::setDefaultSink(const std::string& sink) {
-    std::lock_guard guard(lock_);
-    auto* link = context();
-    if (link == nullptr) {
-        return false;
-    }
-    SuccessReply reply;
-    return link->succeeded(pa_context_set_default_sink(link->get(), sink.c_str(), onSuccess, &reply), reply);
+    return confirmed([&](pa_context* c, pa_context_success_cb_t done, void* reply) {
+        return pa_context_set_default_sink(c, sink.c_str(), done, reply);
+    });
 }
 
 bool PulseConnection::setSinkInputVolume(std::uint32_t input, const std::vector<std::uint32_t>& volume) {
     const auto raw = toCvolume(volume);
+    return raw && confirmed([&](pa_context* c, pa_context_success_cb_t done, void* reply) {
+               return pa_context_set_sink_input_volume(c, input, &*raw, done, reply);
+           });
+}
+
+std::vector<bool>
+PulseConnection::setSinkInputVolumes(const std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>>& changes) {
+    std::vector<bool> confirmed(changes.size(), false);
+    if (changes.empty()) {
+        return confirmed;
+    }
     std::lock_guard guard(lock_);
     auto* link = context();
-    if (link == nullptr || !raw) {
-        return false;
+    if (link == nullptr) {
+        return confirmed;
     }
-    SuccessReply reply;
-    return link->succeeded(pa_context_set_sink_input_volume(link->get(), input, &*raw, onSuccess, &reply), reply);
+    // The replies live here until every request has answered or been cancelled.
+    std::vector<SuccessReply> replies(changes.size());
+    std::vector<Operation> operations(changes.size());
+    std::size_t last = changes.size();
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        if (const auto raw = toCvolume(changes[i].second)) {
+            operations[i].reset(
+                pa_context_set_sink_input_volume(link->get(), changes[i].first, &*raw, onSuccess, &replies[i]));
+            if (operations[i]) {
+                last = i;
+            }
+        }
+    }
+    if (last == changes.size()) {
+        return confirmed;
+    }
+    exchanges_ += static_cast<std::uint64_t>(
+        std::count_if(operations.begin(), operations.end(), [](const Operation& o) { return o != nullptr; }) - 1);
+    // The server answers in order: once the last is answered, so is every one before it.
+    link->wait(
+        pa_operation_ref(operations[last].get()), [&] { return replies[last].done; },
+        std::max(requestTimeout, listTimeout_));
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        if (operations[i] && pa_operation_get_state(operations[i].get()) == PA_OPERATION_RUNNING) {
+            pa_operation_cancel(operations[i].get());
+        }
+        confirmed[i] = replies[i].done && replies[i].success;
+    }
+    return confirmed;
 }
 
 std::optional<std::vector<PulseConnection::RestoreEntry>> PulseConnection::restoreEntries() {
@@ -442,25 +473,16 @@ bool PulseConnection::writeRestoreEntry(const RestoreEntry& entry) {
         pa_channel_map_init_mono(&info.channel_map);
         info.volume.channels = 0;
     }
-    std::lock_guard guard(lock_);
-    auto* link = context();
-    if (link == nullptr) {
-        return false;
-    }
-    SuccessReply reply;
-    return link->succeeded(pa_ext_stream_restore_write(link->get(), PA_UPDATE_REPLACE, &info, 1, 0, onSuccess, &reply),
-                           reply);
+    return confirmed([&](pa_context* c, pa_context_success_cb_t done, void* reply) {
+        return pa_ext_stream_restore_write(c, PA_UPDATE_REPLACE, &info, 1, 0, done, reply);
+    });
 }
 
 bool PulseConnection::deleteRestoreEntry(const std::string& key) {
-    std::lock_guard guard(lock_);
-    auto* link = context();
-    if (link == nullptr) {
-        return false;
-    }
     const char* keys[] = {key.c_str(), nullptr};
-    SuccessReply reply;
-    return link->succeeded(pa_ext_stream_restore_delete(link->get(), keys, onSuccess, &reply), reply);
+    return confirmed([&](pa_context* c, pa_context_success_cb_t done, void* reply) {
+        return pa_ext_stream_restore_delete(c, keys, done, reply);
+    });
 }
 
 std::uint32_t PulseConnection::average(const std::vector<std::uint32_t>& volume) {

@@ -23,6 +23,10 @@ class PulseWatch;
 class PulseConnection {
 public:
     static constexpr double requestTimeout = 0.5;
+    // A deadline for the lists of a connection that may wait: a server mixing a crowd of streams under load lists
+    // them in well over a second (1.4–1.8 s with 200 playing streams at 90 % CPU), while single requests still
+    // answer in milliseconds.
+    static constexpr double slowListTimeout = 4.0;
     static constexpr std::uint32_t fullVolume = 0x10000U;
     static constexpr std::uint32_t noIndex = 0xffffffffU;
 
@@ -74,6 +78,7 @@ public:
         Properties properties;
         std::vector<std::uint32_t> volume;
         bool corked = false;
+        bool muted = false;
     };
     // A recording stream (source output).
     struct SourceOutput {
@@ -84,8 +89,10 @@ public:
     };
 
     // `clientName` is how the server lists this client; `server` an address such as "unix:/path", or none for
-    // the one PULSE_SERVER and the client configuration name.
-    explicit PulseConnection(std::string clientName = "Ferlune", std::optional<std::string> server = std::nullopt);
+    // the one PULSE_SERVER and the client configuration name; `listTimeout` the deadline of a list request (a
+    // queue of its own may wait longer than requestTimeout for one).
+    explicit PulseConnection(std::string clientName = "Ferlune", std::optional<std::string> server = std::nullopt,
+                             double listTimeout = requestTimeout);
     ~PulseConnection();
     PulseConnection(const PulseConnection&) = delete;
     PulseConnection& operator=(const PulseConnection&) = delete;
@@ -112,6 +119,10 @@ public:
     bool setSourceMute(const std::string& source, bool muted);
     bool setDefaultSink(const std::string& sink);
     bool setSinkInputVolume(std::uint32_t input, const std::vector<std::uint32_t>& volume);
+    // Several streams' volumes in one exchange: every request goes out before the answers are awaited, within one
+    // deadline (the list deadline, when longer). Whether the server confirmed each, in order.
+    std::vector<bool>
+    setSinkInputVolumes(const std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>>& changes);
     // The server's stream-restore entries (keyed by a stream's "module-stream-restore.id"); none when the server
     // keeps no such memory or it cannot be read.
     std::optional<std::vector<RestoreEntry>> restoreEntries();
@@ -135,10 +146,14 @@ private:
     // Every item of one kind, `start` being libpulse's list request for it; nothing when the server cannot be had.
     template <typename Info, typename Item, Item (*convert)(const Info&), typename Start>
     std::optional<std::vector<Item>> listAll(Start start);
+    // One change, `start` making libpulse's request for it with the success callback and its data given; true
+    // when the server confirmed it.
+    template <typename Start> bool confirmed(Start start);
 
     std::mutex lock_;
     std::string clientName_;
     std::optional<std::string> server_;
+    double listTimeout_;
     std::unique_ptr<Context> context_;
     std::atomic<std::uint64_t> exchanges_{0};
     std::mutex watchLock_;

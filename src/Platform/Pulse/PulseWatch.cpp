@@ -202,7 +202,12 @@ private:
             self->deliver(Event{kind, Facility::source, index, {}, {}});
             return;
         case PA_SUBSCRIPTION_EVENT_SINK_INPUT:
-            self->deliver(Event{kind, Facility::sinkInput, index, {}, {}});
+            self->deliver(Event{kind,
+                                Facility::sinkInput,
+                                index,
+                                {},
+                                {},
+                                (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_NEW});
             return;
         case PA_SUBSCRIPTION_EVENT_SOURCE_OUTPUT:
             self->deliver(Event{kind, Facility::sourceOutput, index, {}, {}});

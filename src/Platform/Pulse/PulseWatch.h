@@ -39,6 +39,8 @@ public:
         std::optional<PulseConnection::Sink> sink;
         // With a changed server: its information now.
         std::optional<PulseConnection::ServerInfo> server;
+        // With a changed playback stream: it is new.
+        bool added = false;
     };
     using Handler = std::function<void(const Event&)>;
 

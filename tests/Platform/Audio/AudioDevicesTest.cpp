@@ -86,7 +86,7 @@ TEST_F(AudioDevicesTest, AMicrophoneUnpluggedWhileMutedIsOpenedWhenItReturns) {
     server.sourceList.pop_back(); // unplugged, still muted on its own hardware
     server.source("builtin")->muted = false;
     EXPECT_FALSE(devices.isMicMuted()) << "nothing present is muted";
-    EXPECT_EQ(stored(), (std::vector<MicChange>{{"usb", 0, true, 0, {}}})) << "the gone device's change is kept";
+    EXPECT_EQ(stored(), (std::vector<MicChange>{{"usb", 0, true, 0, {}, true}})) << "the gone device's change is kept";
 
     // A new mute keeps the gone device's change beside its own.
     EXPECT_EQ(devices.toggleMic(), true);
@@ -175,6 +175,71 @@ TEST_F(AudioDevicesTest, PushToTalkOpensOnlyAProgramMuteAndTakesOverAFailedReMut
     server.refusedSources.clear();
     EXPECT_TRUE(devices.endTalk());
     EXPECT_TRUE(server.source("builtin")->muted);
+}
+
+TEST_F(AudioDevicesTest, AMicrophoneThatReturnsAfterTheUserOpenedTheOthersComesBackOpen) {
+    struct Case {
+        const char* name;
+        // How the usb microphone was silenced by the program.
+        bool mutedElsewhereFirst;
+        // How the user opens the microphone while it is unplugged.
+        bool throughTheProgram;
+    };
+    const Case cases[] = {
+        {"muted, opened outside the program", false, false},
+        {"muted, opened by the toggle", false, true},
+        {"silenced through its volume, opened outside", true, false},
+        {"silenced through its volume, opened by the toggle", true, true},
+    };
+    for (const Case& c : cases) {
+        SimSoundServer sim;
+        SimRecordStore records;
+        sim.sourceList = {mic(1, "builtin"), mic(2, "usb", c.mutedElsewhereFirst, {0.8, 0.8})};
+        AudioDevices mics(sim, records, nullptr, 4242);
+        ASSERT_EQ(mics.toggleMic(), true) << c.name;
+        // Unplugged; the server gives it back as it was when it went (device-restore).
+        const Source usb = *sim.source("usb");
+        sim.sourceList.pop_back();
+        if (c.throughTheProgram) {
+            EXPECT_EQ(mics.toggleMic(), false) << c.name;
+        } else {
+            sim.source("builtin")->muted = false;
+            EXPECT_FALSE(mics.isMicMuted()) << c.name;
+        }
+        sim.sourceList.push_back(usb);
+        EXPECT_FALSE(mics.isMicMuted()) << c.name;
+        EXPECT_NEAR(sim.source("usb")->volume.at(1), 0.8, 1e-6) << c.name;
+        EXPECT_EQ(sim.source("usb")->muted, c.mutedElsewhereFirst) << c.name << ": only the program's change is undone";
+        EXPECT_FALSE(records.values.contains(AudioDevices::transactionKey)) << c.name;
+    }
+}
+
+TEST_F(AudioDevicesTest, AHoldTheProgramDidNotLiveToEndIsMutedAgainAtTheNextStart) {
+    devices.toggleMic();
+    ASSERT_TRUE(devices.beginTalk());
+    EXPECT_TRUE(defaults.values.contains(AudioDevices::talkHoldKey));
+    EXPECT_FALSE(server.source("builtin")->muted);
+    // Killed here: no end of the hold, no quit.
+
+    server.reachable = false;
+    AudioDevices next(server, defaults, nullptr, 4242);
+    EXPECT_FALSE(next.isMicMuted()) << "no server yet: nothing to mute";
+    server.reachable = true;
+    EXPECT_TRUE(next.isMicMuted());
+    EXPECT_TRUE(server.source("builtin")->muted);
+    EXPECT_TRUE(server.source("usb")->muted);
+    EXPECT_FALSE(defaults.values.contains(AudioDevices::talkHoldKey));
+    EXPECT_EQ(next.toggleMic(), false) << "the user can open it as any mute of the program";
+
+    // A hold that ends as it should leaves nothing behind.
+    next.toggleMic();
+    ASSERT_TRUE(next.beginTalk());
+    EXPECT_TRUE(next.endTalk());
+    EXPECT_FALSE(defaults.values.contains(AudioDevices::talkHoldKey));
+    // Nor does one that could not open anything.
+    server.refusedSources = {"builtin", "usb"};
+    EXPECT_FALSE(next.beginTalk());
+    EXPECT_FALSE(defaults.values.contains(AudioDevices::talkHoldKey));
 }
 
 Sink output(std::uint32_t index, const std::string& name, const std::string& description,

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
+
 namespace ferlune {
 namespace {
 
@@ -212,23 +214,218 @@ TEST_F(ServerAppVolumeTest, AfterACrashTheNextStartMatchesStreamsByTheirKey) {
     EXPECT_FALSE(defaults.values.contains(ServerAppVolume::recordKey));
 }
 
-TEST_F(ServerAppVolumeTest, WithASessionManagerAKeyWithoutStreamsWaitsForItsNextStream) {
+TEST_F(ServerAppVolumeTest, WithASessionManagerTheKeysMemoryIsWrittenBackAlsoWithoutStreams) {
     server.memory = Memory::sessionManager;
+    server.streamList.clear();
+    server.startStream(7, {{"application.id", app}});
     auto volume = makeVolume();
     ASSERT_EQ(setLevel(*volume, 0.3), true);
-    server.streamList.clear();
+    server.endStream(7);
     volume->resetAll();
     settle();
     EXPECT_TRUE(volume->volumes.value().empty());
-    EXPECT_EQ(recordSize(), 1U) << "nothing could be put back yet";
+    EXPECT_EQ(recordSize(), 0U) << "an application that never plays again leaves no record";
+    EXPECT_EQ(server.startStream(12, {{"application.id", app}}).volume, (std::vector<double>{1, 1}))
+        << "the manager gives the next stream the user's level";
+}
 
-    // The manager gives the next stream the lowered level it remembers; the watch puts it back.
-    server.streamList = {stream(12, {0.3, 0.3})};
+TEST_F(ServerAppVolumeTest, WithReportsOfNewStreamsNothingWakesWhileNothingChanges) {
+    server.reportsStreams = true;
+    auto volume = makeVolume();
+    volume->followStreams();
+    ASSERT_EQ(setLevel(*volume, 0.3), true);
+    const int reads = server.streamReads;
+    main.advance(60);
+    settle();
+    EXPECT_EQ(main.timersFired(), 0U) << "lowered, and idle";
+    EXPECT_EQ(server.streamReads, reads);
+
+    // A new stream of the lowered application is lowered at once, on one look.
+    server.startStream(8, {{"application.id", app}});
+    settle();
+    EXPECT_EQ(server.streamList.back().volume, (std::vector<double>{0.3, 0.3}));
+    EXPECT_EQ(server.streamReads, reads + 1);
+
+    // A refusal is still tried again on the timer.
+    server.refusedStreams = {9};
+    server.startStream(9, {{"application.id", app}});
+    settle();
+    server.refusedStreams.clear();
     main.advance(ServerAppVolume::watchInterval);
     settle();
-    EXPECT_EQ(server.streamList[0].volume, (std::vector<double>{1, 1}));
+    EXPECT_EQ(server.streamList.back().volume, (std::vector<double>{0.3, 0.3}));
+}
+
+// Two players declaring the same role share one restore key on both servers.
+class SharedKeyTest : public testing::TestWithParam<Memory> {
+protected:
+    static constexpr const char* a = "org.example.A";
+    static constexpr const char* b = "org.example.B";
+    static constexpr const char* sharedKey = "sink-input-by-media-role:music";
+
+    SharedKeyTest() {
+        server.memory = GetParam();
+        start(1, a);
+        start(2, b);
+        // The user turned B down to half before anything was lowered; the server remembers that for the key.
+        server.userSetsStream(2, {0.5, 0.5});
+        volume = std::make_unique<ServerAppVolume>(server, defaults, appVolume, main, ServerAppVolume::Desktop{}, 4242,
+                                                   [](std::int64_t) { return std::nullopt; });
+        settle();
+    }
+
+    SoundServer::Stream& start(std::uint32_t index, const std::string& id) {
+        return server.startStream(index, {{"application.id", id}, {"media.role", "music"}});
+    }
+    void settle() {
+        for (int i = 0; i < 4; ++i) {
+            appVolume.runPending();
+            main.runPending();
+        }
+    }
+    void set(const std::string& id, double level) {
+        volume->set(level, id, nullptr);
+        settle();
+    }
+    void watch() {
+        main.advance(ServerAppVolume::watchInterval);
+        settle();
+    }
+    double levelOf(std::uint32_t index) const {
+        for (const auto& stream : server.streamList) {
+            if (stream.index == index) {
+                return stream.volume.front();
+            }
+        }
+        return -1;
+    }
+    // What the key's next stream starts at when nothing is lowered: the user's last level on PulseAudio, which
+    // shows its memory; on PipeWire, which shows none, the level the key's streams had when first lowered.
+    double usersKeyLevel() const { return GetParam() == Memory::readable ? 0.5 : 1.0; }
+
+    SimSoundServer server;
+    SimRecordStore defaults;
+    ManualScheduler appVolume;
+    ManualScheduler main;
+    std::unique_ptr<ServerAppVolume> volume;
+};
+
+TEST_P(SharedKeyTest, EachApplicationComesBackToItsOwnLevel) {
+    ASSERT_EQ(server.streamList[0].properties.at("module-stream-restore.id"), sharedKey);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, double>> steps;
+    };
+    const Case cases[] = {
+        {"lower A, lower B, raise A, raise B", {{a, 0.3}, {b, 0.2}, {a, 1}, {b, 1}}},
+        {"lower A, lower B, raise B, raise A", {{a, 0.3}, {b, 0.2}, {b, 1}, {a, 1}}},
+        {"lower only A and raise it", {{a, 0.3}, {a, 1}}},
+        {"lower A twice", {{a, 0.3}, {a, 0.1}, {a, 1}}},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [id, level] : c.steps) {
+            set(id, level);
+        }
+        EXPECT_EQ(levelOf(1), 1.0) << c.name;
+        EXPECT_EQ(levelOf(2), 0.5) << c.name;
+        EXPECT_EQ(server.entries.at(sharedKey).volume.front(), usersKeyLevel()) << c.name;
+        EXPECT_FALSE(defaults.values.contains(ServerAppVolume::recordKey)) << c.name;
+    }
+}
+
+TEST_P(SharedKeyTest, WhileOneIsLoweredTheOthersStreamsKeepOrGetTheUsersLevel) {
+    set(a, 0.3);
+    EXPECT_EQ(levelOf(2), 0.5) << "lowering A never touches B";
+
+    // B restarts; the server gives its new stream the key's memory, which is A's lowered level.
+    server.endStream(2);
+    EXPECT_EQ(start(3, b).volume.front(), 0.3);
+    watch();
+    EXPECT_EQ(levelOf(3), usersKeyLevel());
+    EXPECT_EQ(levelOf(1), 0.3);
+
+    // B restarts again, after A was turned down further, and is lowered before the watch saw its stream: the
+    // level it came back at is this program's, not the user's.
+    set(a, 0.25);
+    server.endStream(3);
+    EXPECT_EQ(start(4, b).volume.front(), 0.25);
+    set(b, 0.2);
+    EXPECT_EQ(levelOf(4), 0.2);
+    set(b, 1);
+    EXPECT_EQ(levelOf(4), usersKeyLevel());
+    EXPECT_EQ(levelOf(1), 0.25);
+    set(a, 1);
+    EXPECT_EQ(levelOf(1), 1.0);
+    EXPECT_EQ(levelOf(4), usersKeyLevel());
+}
+
+TEST_P(SharedKeyTest, TheNextStreamOfARaisedApplicationStartsAtTheUsersLevel) {
+    struct Case {
+        const char* name;
+        std::function<void(ServerAppVolume&)> end;
+    };
+    const Case cases[] = {
+        {"raised", [](ServerAppVolume& v) { v.set(1, a, nullptr); }},
+        {"all to full", [](ServerAppVolume& v) { v.resetAll(); }},
+        {"quit", [](ServerAppVolume& v) { v.restoreNow(); }},
+    };
+    std::uint32_t index = 10;
+    for (const Case& c : cases) {
+        if (levelOf(1) < 0) {
+            start(1, a);
+        }
+        set(a, 0.3);
+        server.endStream(1);
+        c.end(*volume);
+        settle();
+        EXPECT_EQ(start(++index, a).volume.front(), usersKeyLevel()) << c.name;
+        server.endStream(index);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothServers, SharedKeyTest, testing::Values(Memory::readable, Memory::sessionManager),
+                         [](const auto& named) {
+                             return named.param == Memory::readable ? "PulseAudio" : "WirePlumber";
+                         });
+
+TEST_F(ServerAppVolumeTest, OnPulseAudioOnlyTheVolumeGoesBackAndTheUsersDeviceAndMuteStay) {
+    server.memory = Memory::readable;
+    server.streamList.clear();
+    server.startStream(7, {{"application.id", app}});
+    server.userSetsStream(7, {0.8, 0.8});
+    auto volume = makeVolume();
+    const std::function<void()> ends[] = {[&] { setLevel(*volume, 1); },
+                                          [&] {
+                                              volume->resetAll();
+                                              settle();
+                                          },
+                                          [&] { volume->restoreNow(); }};
+    for (const auto& end : ends) {
+        ASSERT_EQ(setLevel(*volume, 0.3), true);
+        // Meanwhile the user sends the application to another output, muted; the server remembers that.
+        server.entries[key].device = "headphones";
+        server.entries[key].muted = true;
+        end();
+        EXPECT_EQ(server.entries[key], (Remembered{key, "headphones", true, {0.8, 0.8}, "front-left,front-right"}));
+        server.entries[key].device.clear();
+        server.entries[key].muted = false;
+    }
+}
+
+TEST_F(ServerAppVolumeTest, AMemoryThatRefusesTheWriteIsTriedAgainAndKeepsTheRecord) {
+    server.memory = Memory::readable;
+    server.streamList.clear();
+    server.startStream(7, {{"application.id", app}});
+    auto volume = makeVolume();
+    ASSERT_EQ(setLevel(*volume, 0.3), true);
+    server.refusedKeys = {key};
+    EXPECT_EQ(setLevel(*volume, 1), false);
+    EXPECT_EQ(recordSize(), 1U);
+    server.refusedKeys.clear();
+    main.advance(ServerAppVolume::watchInterval);
+    settle();
     EXPECT_EQ(recordSize(), 0U);
-    EXPECT_TRUE(server.entries.empty()) << "the manager's own records are left alone";
+    EXPECT_TRUE(server.entries.empty()) << "the server had no entry of its own before";
 }
 
 } // namespace

@@ -96,5 +96,28 @@ TEST(MediaPlayersTest, APlayerThatDoesNotAnswerIsPassedOverUntilHeardFromOrThirt
     EXPECT_FALSE(players.isPassedOver(hung)) << "after thirty seconds it is asked again";
 }
 
+TEST(MediaPlayersTest, APressAPlayingPlayerDoesNotAnswerGoesToThePlayerThatAnswers) {
+    SimMediaPlayers players;
+    const std::string halfHung = "org.mpris.MediaPlayer2.a";
+    const std::string fine = "org.mpris.MediaPlayer2.b";
+    // It still says it plays, but takes no command.
+    players.list = {{halfHung, "Playing"}, {fine, "Paused"}};
+    players.deaf = {halfHung};
+    EXPECT_TRUE(players.perform(MediaCommand::playPause));
+    EXPECT_TRUE(players.isPassedOver(halfHung));
+    const int asked = players.asked;
+    EXPECT_TRUE(players.perform(MediaCommand::next));
+    const std::vector<std::pair<std::string, MediaCommand>> expected{{fine, MediaCommand::playPause},
+                                                                     {fine, MediaCommand::next}};
+    EXPECT_EQ(players.sent, expected);
+    EXPECT_EQ(players.asked - asked, 2) << "the half-hung player costs its deadline once";
+
+    // Alone, it fails the press rather than hanging it.
+    SimMediaPlayers alone;
+    alone.list = {{halfHung, "Playing"}};
+    alone.deaf = {halfHung};
+    EXPECT_FALSE(alone.perform(MediaCommand::next));
+}
+
 } // namespace
 } // namespace ferlune

@@ -99,7 +99,7 @@ std::optional<std::vector<SoundServer::Stream>> PulseSoundServer::streams() {
     result.reserve(raw->size());
     for (auto& input : *raw) {
         result.push_back({input.index, std::move(input.properties), levelsOf(input.volume), input.corked,
-                          input.sink != PulseConnection::noIndex});
+                          input.sink != PulseConnection::noIndex, input.muted});
     }
     return result;
 }
@@ -108,11 +108,11 @@ bool PulseSoundServer::setDefaultSink(const std::string& name) {
     return connection_.setDefaultSink(name);
 }
 
-bool PulseSoundServer::setSourceMute(const std::string& name, bool muted) {
+bool PulseSoundServer::setSourceMute(SourceKey /*key*/, const std::string& name, bool muted) {
     return connection_.setSourceMute(name, muted);
 }
 
-bool PulseSoundServer::setSourceVolume(const std::string& name, const std::vector<double>& volume) {
+bool PulseSoundServer::setSourceVolume(SourceKey /*key*/, const std::string& name, const std::vector<double>& volume) {
     if (volume.size() == 1) {
         // The server refuses a volume with fewer channels than the source has, so the current one gives the count.
         const auto sources = connection_.sources();
@@ -132,6 +132,15 @@ bool PulseSoundServer::setSourceVolume(const std::string& name, const std::vecto
 
 bool PulseSoundServer::setStreamVolume(std::uint32_t index, const std::vector<double>& volume) {
     return connection_.setSinkInputVolume(index, rawOf(volume));
+}
+
+std::vector<bool> PulseSoundServer::setStreamVolumes(const std::vector<StreamVolume>& changes) {
+    std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> raw;
+    raw.reserve(changes.size());
+    for (const auto& change : changes) {
+        raw.emplace_back(change.index, rawOf(change.volume));
+    }
+    return connection_.setSinkInputVolumes(raw);
 }
 
 SoundServer::StreamMemory PulseSoundServer::streamMemory() {
@@ -181,6 +190,20 @@ std::optional<Subscription> PulseSoundServer::watchInputs(std::function<void()> 
                             event.facility == PulseWatch::Facility::server;
         if (inputs || event.kind == Kind::connected || event.kind == Kind::disconnected) {
             changed();
+        }
+    });
+    return Subscription([&watch, key] { watch.remove(key); });
+}
+
+std::optional<Subscription> PulseSoundServer::watchStreams(std::function<void()> appeared) {
+    PulseWatch& watch = connection_.watch();
+    if (!watch.started()) {
+        return std::nullopt;
+    }
+    const int key = watch.add([appeared = std::move(appeared)](const PulseWatch::Event& event) {
+        if ((event.facility == PulseWatch::Facility::sinkInput && event.added) ||
+            event.kind == PulseWatch::Event::Kind::connected) {
+            appeared();
         }
     });
     return Subscription([&watch, key] { watch.remove(key); });

@@ -19,14 +19,16 @@ public:
     std::optional<std::vector<Stream>> streams() override;
 
     bool setDefaultSink(const std::string& name) override;
-    bool setSourceMute(const std::string& name, bool muted) override;
-    bool setSourceVolume(const std::string& name, const std::vector<double>& volume) override;
+    bool setSourceMute(SourceKey key, const std::string& name, bool muted) override;
+    bool setSourceVolume(SourceKey key, const std::string& name, const std::vector<double>& volume) override;
     bool setStreamVolume(std::uint32_t index, const std::vector<double>& volume) override;
+    std::vector<bool> setStreamVolumes(const std::vector<StreamVolume>& changes) override;
     StreamMemory streamMemory() override;
     std::optional<std::vector<Remembered>> remembered() override;
     bool writeRemembered(const Remembered& entry) override;
     bool forgetRemembered(const std::string& key) override;
     std::optional<Subscription> watchInputs(std::function<void()> changed) override;
+    std::optional<Subscription> watchStreams(std::function<void()> appeared) override;
 
 private:
     PulseConnection& connection_;

@@ -62,6 +62,15 @@ MediaPlayers::StatusReply LinuxMediaPlayers::status(const std::string& busName) 
     return {replyOf(outcome), status.value_or(std::string())};
 }
 
+std::vector<MediaPlayers::StatusReply> LinuxMediaPlayers::statuses(const std::vector<std::string>& busNames) {
+    std::vector<StatusReply> replies;
+    replies.reserve(busNames.size());
+    for (auto& [outcome, status] : bus_.askPlaybackStatuses(busNames)) {
+        replies.push_back({replyOf(outcome), status.value_or(std::string())});
+    }
+    return replies;
+}
+
 MediaPlayers::Reply LinuxMediaPlayers::send(const std::string& busName, MediaCommand command) {
     return replyOf(bus_.call(busName, command));
 }

@@ -23,6 +23,7 @@ public:
 protected:
     std::vector<std::string> playerNames() override;
     StatusReply status(const std::string& busName) override;
+    std::vector<StatusReply> statuses(const std::vector<std::string>& busNames) override;
     Reply send(const std::string& busName, MediaCommand command) override;
     void passingOver(const std::string& busName) override;
 

@@ -3,6 +3,7 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QStringList>
 #include <QVariantMap>
@@ -144,6 +145,33 @@ std::pair<MprisBus::Outcome, std::optional<std::string>> MprisBus::askPlaybackSt
         return {outcome, std::nullopt};
     }
     return {outcome, text(reply.arguments().constFirst())};
+}
+
+std::vector<std::pair<MprisBus::Outcome, std::optional<std::string>>>
+MprisBus::askPlaybackStatuses(const std::vector<std::string>& busNames) const {
+    std::vector<std::pair<Outcome, std::optional<std::string>>> answers;
+    if (!connection_.isConnected()) {
+        answers.assign(busNames.size(), {Outcome::refused, std::nullopt});
+        return answers;
+    }
+    std::vector<QDBusPendingCall> pending;
+    pending.reserve(busNames.size());
+    for (const auto& busName : busNames) {
+        auto call = playerCall(busName, propertiesInterface, QStringLiteral("Get"));
+        call << playerInterface << QStringLiteral("PlaybackStatus");
+        pending.push_back(connection_.asyncCall(call, callTimeoutMS));
+    }
+    for (auto& call : pending) {
+        call.waitForFinished();
+        const QDBusMessage reply = call.reply();
+        const Outcome outcome = outcomeOf(reply);
+        if (outcome != Outcome::answered || reply.arguments().isEmpty()) {
+            answers.emplace_back(outcome, std::nullopt);
+        } else {
+            answers.emplace_back(outcome, text(reply.arguments().constFirst()));
+        }
+    }
+    return answers;
 }
 
 std::optional<std::string> MprisBus::owner(const std::string& busName) const {

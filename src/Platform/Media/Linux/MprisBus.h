@@ -36,6 +36,9 @@ public:
     std::optional<std::string> playbackStatus(const std::string& busName) const;
     // The status with how the player took the question; the status is none unless it answered.
     std::pair<Outcome, std::optional<std::string>> askPlaybackStatus(const std::string& busName) const;
+    // The same of several players, asked all at once: at most callTimeoutMS in all.
+    std::vector<std::pair<Outcome, std::optional<std::string>>>
+    askPlaybackStatuses(const std::vector<std::string>& busNames) const;
     // The unique name that owns `busName` now (the sender of its signals); none when nobody does.
     std::optional<std::string> owner(const std::string& busName) const;
     // The player's Metadata and PlaybackStatus; none when the player does not answer.

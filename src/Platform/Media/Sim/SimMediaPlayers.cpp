@@ -30,7 +30,7 @@ MediaPlayers::StatusReply SimMediaPlayers::status(const std::string& busName) {
 
 MediaPlayers::Reply SimMediaPlayers::send(const std::string& busName, MediaCommand command) {
     ++asked;
-    if (hung.contains(busName)) {
+    if (hung.contains(busName) || deaf.contains(busName)) {
         return Reply::noAnswer;
     }
     const bool known =

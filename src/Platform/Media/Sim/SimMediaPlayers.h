@@ -8,8 +8,8 @@
 namespace ferlune {
 
 // Players held in memory; every command they take is recorded. `refuse` makes them refuse commands; the players
-// named in `quitting` leave the bus just after the next listing; those in `hung` never answer, and `asked` counts
-// what was asked of them.
+// named in `quitting` leave the bus just after the next listing; those in `hung` never answer, those in `deaf` tell
+// their status but answer no command, and `asked` counts what was asked of them.
 class SimMediaPlayers final : public MediaPlayers {
 public:
     using MediaPlayers::MediaPlayers;
@@ -18,6 +18,7 @@ public:
     bool refuse = false;
     std::vector<std::string> quitting;
     std::set<std::string> hung;
+    std::set<std::string> deaf;
     std::vector<std::pair<std::string, MediaCommand>> sent;
     int asked = 0;
 

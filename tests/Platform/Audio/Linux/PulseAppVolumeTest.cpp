@@ -5,6 +5,7 @@
 #include "Platform/Concurrency/SerialQueue.h"
 #include "Platform/Defaults/Sim/SimRecordStore.h"
 #include "Platform/Pulse/PulseConnection.h"
+#include "Platform/Pulse/PulseWatch.h"
 #include "Support/ChildProcess.h"
 #include "Support/Pactl.h"
 #include "Support/RequireService.h"
@@ -12,11 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -222,6 +225,96 @@ TEST_F(PulseAppVolumeTest, ResetKeepsTheUsersOwnDeviceMuteAndBalance) {
     EXPECT_TRUE(eventually(chosen));
 }
 
+// Two players declaring the same role: both servers remember their levels under one key.
+TEST_F(PulseAppVolumeTest, PlayersSharingARoleEachComeBackToTheirOwnLevel) {
+    const std::string role = uniqueID("ferlunetest");
+    const std::string idA = uniqueID("org.example.RoleA");
+    const std::string idB = uniqueID("org.example.RoleB");
+    const auto startPlayer = [&](const std::string& id) {
+        return std::make_unique<ChildProcess>(std::vector<std::string>{
+            "paplay", "--raw", "--property=application.id=" + id, "--property=media.role=" + role, "/dev/zero"});
+    };
+    auto playerA = startPlayer(idA);
+    auto playerB = startPlayer(idB);
+    ASSERT_TRUE(eventually([&] { return pactl::levelsOf(idA).size() == 1 && pactl::levelsOf(idB).size() == 1; }));
+    // The user turns B down to half; the server remembers it for the role.
+    const auto setUsersLevel = [&] {
+        const auto streams = pactl::streamsOf(idB);
+        return streams.size() == 1 &&
+               pactl::run("set-sink-input-volume " + std::to_string(streams.front().index) + " 50%") &&
+               eventually([&] { return pactl::levelsOf(idB) == std::vector<int>{50}; }, 20);
+    };
+    bool set = false;
+    for (int attempt = 0; attempt < 5 && !set; ++attempt) {
+        set = setUsersLevel();
+    }
+    ASSERT_TRUE(set);
+    ASSERT_TRUE(eventually([&] { return pactl::levelsOf(idA) == std::vector<int>{100}; }));
+    std::map<std::string, std::int64_t> pids{{idA, playerA->pid()}, {idB, playerB->pid()}};
+    auto volume = std::make_unique<ServerAppVolume>(
+        server, defaults, appVolume, main,
+        ServerAppVolume::Desktop{.match =
+                                     [&](const std::string& id) {
+                                         return ServerAppVolume::AppMatch{id, {pids[id]}, std::nullopt};
+                                     }},
+        ::getpid());
+    settle();
+
+    for (const auto& [id, level] : std::vector<std::pair<std::string, double>>{
+             {idA, 0.3}, {idB, 0.2}, {idA, 1}, {idB, 1}, {idA, 0.3}, {idA, 1}}) {
+        ASSERT_EQ(setLevel(*volume, level, id), true) << id << " " << level;
+    }
+    EXPECT_TRUE(eventually([&] {
+        return pactl::levelsOf(idA) == std::vector<int>{100} && pactl::levelsOf(idB) == std::vector<int>{50};
+    })) << ::testing::PrintToString(pactl::levelsOf(idA))
+        << ::testing::PrintToString(pactl::levelsOf(idB));
+    EXPECT_FALSE(defaults.values.contains(ServerAppVolume::recordKey));
+
+    // While A is lowered, B's next stream starts at the user's level, not at A's.
+    ASSERT_EQ(setLevel(*volume, 0.3, idA), true);
+    playerB.reset();
+    ASSERT_TRUE(eventually([&] { return pactl::levelsOf(idB).empty(); }));
+    playerB = startPlayer(idB);
+    pids[idB] = playerB->pid();
+    ASSERT_TRUE(eventually([&] { return pactl::levelsOf(idB).size() == 1; }));
+    main.advance(ServerAppVolume::watchInterval);
+    settle();
+    // PulseAudio shows its memory, the user's last level of the role; PipeWire shows none, so the role goes back
+    // to the level its streams had when first lowered.
+    const int usersLevel = onPipeWire() ? 100 : 50;
+    EXPECT_TRUE(eventually([&] { return pactl::levelsOf(idB) == std::vector<int>{usersLevel}; }))
+        << ::testing::PrintToString(pactl::levelsOf(idB));
+    EXPECT_EQ(pactl::levelsOf(idA), std::vector<int>{30});
+
+    // Raised, A's next stream starts at the user's level too.
+    ASSERT_EQ(setLevel(*volume, 1, idA), true);
+    playerA.reset();
+    ASSERT_TRUE(eventually([&] { return pactl::levelsOf(idA).empty(); }));
+    volume.reset();
+    playerA = startPlayer(idA);
+    ASSERT_TRUE(eventually([&] { return pactl::levelsOf(idA).size() == 1; }));
+    EXPECT_TRUE(eventually([&] { return pactl::levelsOf(idA) == std::vector<int>{usersLevel}; }))
+        << ::testing::PrintToString(pactl::levelsOf(idA));
+}
+
+TEST_F(PulseAppVolumeTest, TheServerReportsNewStreamsButNotChangesOfThem) {
+    std::atomic<int> reports{0};
+    auto subscription = server.watchStreams([&] { ++reports; });
+    ASSERT_TRUE(subscription.has_value());
+    ASSERT_TRUE(eventually([&] { return connection.watch().listening(); }));
+    const int before = reports.load();
+    const std::string id = uniqueID("org.example.Reported");
+    application = startApplication(id);
+    EXPECT_TRUE(eventually([&] { return reports.load() > before; }));
+    ASSERT_TRUE(eventually([&] { return pactl::levelsOf(id).size() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int afterStart = reports.load();
+    ASSERT_TRUE(pactl::run("set-sink-input-volume " + std::to_string(pactl::streamsOf(id).front().index) + " 40%"));
+    ASSERT_TRUE(eventually([&] { return pactl::levelsOf(id) == std::vector<int>{40}; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(reports.load(), afterStart) << "a volume change is no new stream";
+}
+
 TEST_F(PulseAppVolumeTest, QuitPutsLiveStreamsBackAtOnce) {
     application = startApplication("org.example.Child");
     ASSERT_TRUE(eventually([&] { return levelsOfChildren(application->pid()).size() == 1; }));
@@ -261,9 +354,11 @@ public:
     std::optional<std::vector<Recorder>> recorders() override { return real_.recorders(); }
     std::optional<std::vector<Stream>> streams() override { return real_.streams(); }
     bool setDefaultSink(const std::string& name) override { return real_.setDefaultSink(name); }
-    bool setSourceMute(const std::string& name, bool muted) override { return real_.setSourceMute(name, muted); }
-    bool setSourceVolume(const std::string& name, const std::vector<double>& volume) override {
-        return real_.setSourceVolume(name, volume);
+    bool setSourceMute(SourceKey key, const std::string& name, bool muted) override {
+        return real_.setSourceMute(key, name, muted);
+    }
+    bool setSourceVolume(SourceKey key, const std::string& name, const std::vector<double>& volume) override {
+        return real_.setSourceVolume(key, name, volume);
     }
     StreamMemory streamMemory() override { return real_.streamMemory(); }
     std::optional<std::vector<Remembered>> remembered() override { return real_.remembered(); }

@@ -339,5 +339,31 @@ TEST(PulseConnectionTest, ARequestToAHungServerEndsAtItsDeadlineAndAServerThatRe
     std::filesystem::remove_all(folder);
 }
 
+TEST(PulseConnectionTest, AConnectionWithASlowListDeadlineWaitsForAServerThatListsSlowly) {
+    char name[] = "/tmp/ferlune-pa.XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    const std::filesystem::path folder = name;
+    PrivateServer daemon(folder);
+    PulseConnection patient("Ferlune test", daemon.address(), PulseConnection::slowListTimeout);
+    PulseConnection hasty("Ferlune test", daemon.address());
+    ASSERT_TRUE(eventually([&] { return patient.reachable() && hasty.reachable(); })) << "pulseaudio did not start";
+
+    // The server answers only after a second, as a loaded one lists a crowd of streams.
+    const auto slowly = [&](PulseConnection& connection) {
+        daemon.pause();
+        std::thread resume([&] {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            daemon.resume();
+        });
+        const bool listed = connection.sinkInputs().has_value();
+        resume.join();
+        return listed;
+    };
+    EXPECT_TRUE(slowly(patient));
+    EXPECT_FALSE(slowly(hasty));
+    daemon.stop();
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace
 } // namespace ferlune
