@@ -121,8 +121,8 @@ TEST_F(SettingsPagesTest, PresetCardsShowTheirDescriptionsWholeOrShortenedAndKee
             EXPECT_EQ(card->toolTip(), subtitle) << "the whole description on hover";
         }
     }
-    // The longest description, "Windows", is the one that needs more than three lines at this width.
-    EXPECT_TRUE(tab->builtInCards().back()->subtitleLabel()->text().endsWith(QStringLiteral("…")));
+    // The longest description, "Windows", fits its three lines at the window's size in the desktop's font.
+    EXPECT_FALSE(tab->builtInCards().back()->subtitleLabel()->text().endsWith(QStringLiteral("…")));
 
     ASSERT_EQ(tab->customCards().size(), 1U);
     const PresetCard* saved = tab->customCards().front();
