@@ -126,6 +126,7 @@ TEST_F(SettingsPagesTest, PresetCardsShowTheirDescriptionsWholeOrShortenedAndKee
 
     ASSERT_EQ(tab->customCards().size(), 1U);
     const PresetCard* saved = tab->customCards().front();
+    EXPECT_NEAR(saved->width(), tab->builtInCards().front()->width(), 1) << "a saved card is as wide as a built-in one";
     ASSERT_TRUE(saved->isSelected());
     ASSERT_NE(saved->cornerButton(), nullptr);
     const QRect check(saved->checkMark()->mapTo(saved, QPoint()), saved->checkMark()->size());
