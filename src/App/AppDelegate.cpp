@@ -292,7 +292,8 @@ void AppDelegate::openSettings() {
                     }
                 },
         });
-        settingsWindow_ = makeWindow(view, tr("Ferlune Settings"), QSize(900, 640), true);
+        settingsWindow_ = makeWindow(view, tr("Ferlune Settings"), std::nullopt, true);
+        SettingsWindow::Geometry::apply(*settingsWindow_, s_.defaults);
         settingsWindow_->installEventFilter(this);
     }
     s_.coordinator.setLivePublishing(true);

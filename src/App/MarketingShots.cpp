@@ -45,6 +45,13 @@ QPalette paletteFor(Appearance appearance) {
     dark.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
     dark.setColor(QPalette::Highlight, QColor(64, 128, 230));
     dark.setColor(QPalette::HighlightedText, Qt::white);
+    // Disabled controls dimmed, as a dark desktop theme shows them (setColor above sets every group alike).
+    const QColor dimmed(125, 125, 128);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        dark.setColor(QPalette::Disabled, role, dimmed);
+    }
+    dark.setColor(QPalette::Disabled, QPalette::Button, window);
+    dark.setColor(QPalette::Disabled, QPalette::Highlight, QColor(80, 80, 84));
     return dark;
 }
 

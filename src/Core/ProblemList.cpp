@@ -50,11 +50,16 @@ void ProblemList::watch(Coordinator& coordinator, PermissionMonitor& permission,
         const bool trusted = permission.trusted.value();
         std::optional<Problem> access;
         if (!trusted) {
+            // The session is no permission of the trackpad's: under Wayland nothing the user grants helps.
+            const AccessGaps& gaps = permission.gaps.value();
+            const bool session = gaps.notX11 || ((gaps.noXTest || gaps.noXInput2) && !gaps.trackpadUnreadable);
             access = Problem{
                 .symbol = "hand.raised.fill",
-                .text = text("Ferlune needs access to the trackpad"),
-                .detail = text("It is used to press the volume and brightness keys for you and to keep the pointer "
-                               "still while you slide."),
+                .text = session ? text("Ferlune needs an X11 session") : text("Ferlune needs access to the trackpad"),
+                .detail = session ? text("It watches and holds the pointer and presses the media keys through X11. "
+                                         "Choose an X11 session on the login screen.")
+                                  : text("It reads where your fingers are on the trackpad to change the volume and "
+                                         "brightness for you and to keep the pointer still while you slide."),
                 // Linux has no trust prompt to raise: the help window explains what to do; the problem goes by
                 // itself when the permission poll sees the access.
                 .actionTitle = text("Open Setup Help"),
@@ -83,6 +88,7 @@ void ProblemList::watch(Coordinator& coordinator, PermissionMonitor& permission,
                    : std::nullopt);
     };
     subscriptions_.push_back(permission.trusted.subscribe([edges](bool) { edges(); }));
+    subscriptions_.push_back(permission.gaps.subscribe([edges](const AccessGaps&) { edges(); }));
     subscriptions_.push_back(coordinator.touchStatus.subscribe([edges](TouchInput::Status) { edges(); }));
     subscriptions_.push_back(coordinator.tapInstalled.subscribe([edges](bool) { edges(); }));
     subscriptions_.push_back(store.saveProblem().subscribe([settings](const auto&) { settings(); }));

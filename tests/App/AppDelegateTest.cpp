@@ -1,6 +1,7 @@
 #include "App/AppDelegate.h"
 
 #include "App/OutputMuteWatch.h"
+#include "App/SettingsWindow.h"
 #include "App/Sim/SimStatusItem.h"
 #include "Core/CoordinatorHarness.h"
 #include "Core/LoginItem.h"
@@ -17,10 +18,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace ferlune {
 namespace {
@@ -155,7 +159,12 @@ TEST_F(AppDelegateTest, ClosingTheSettingsWindowSavesAtOnce) {
     delegate->openSettings();
     ASSERT_TRUE(shown(delegate->settingsWindow()));
     EXPECT_EQ(delegate->settingsWindow()->windowTitle(), "Ferlune Settings");
-    EXPECT_EQ(delegate->settingsWindow()->size(), QSize(900, 640));
+    // 900 × 640 where the screen has room (the offscreen screen is 800 × 600), and on it.
+    QWidget* window = delegate->settingsWindow();
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(window->frameGeometry()));
+    EXPECT_EQ(window->width(), std::min(900, screen.width() - SettingsWindow::Geometry::frameAllowance.left() -
+                                                 SettingsWindow::Geometry::frameAllowance.right()));
 
     Settings next = store->settings();
     next.feel.doubleTapMS = 420;

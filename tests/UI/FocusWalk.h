@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QRect>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 
@@ -71,6 +73,47 @@ inline std::vector<FocusStop> tabThrough(QWidget& window, int limit = 100) {
         drainEvents();
     }
     return stops;
+}
+
+// Where `widget` is drawn in `window`.
+inline QRect placeIn(QWidget& window, QWidget* widget) {
+    return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+}
+
+// Whether going from a place drawn at `from` to one drawn at `to` reads on, as text does: to the right within a
+// row (places whose middles lie within each other's height), on to a column wholly to the right (a list beside
+// its details), else downward.
+inline bool readsOn(const QRect& from, const QRect& to) {
+    if (to.left() > from.right()) {
+        return true;
+    }
+    const bool sameRow = (to.center().y() >= from.top() && to.center().y() <= from.bottom()) ||
+                         (from.center().y() >= to.top() && from.center().y() <= to.bottom());
+    return sameRow ? to.center().x() > from.center().x() : to.center().y() > from.center().y();
+}
+
+// The steps of a walk that go against reading order, each as "from → to"; all measured at the end of the walk,
+// so that a page scrolled on the way counts as one page. A step into what a stop holds (a scroll area's page)
+// reads on.
+inline QStringList readingOrderBreaks(QWidget& window, const std::vector<FocusStop>& stops) {
+    QStringList breaks;
+    for (std::size_t i = 1; i < stops.size(); ++i) {
+        if (stops[i - 1].widget->isAncestorOf(stops[i].widget)) {
+            continue;
+        }
+        const QRect from = placeIn(window, stops[i - 1].widget);
+        const QRect to = placeIn(window, stops[i].widget);
+        if (!readsOn(from, to)) {
+            breaks << QStringLiteral("%1 at %2,%3 → %4 at %5,%6")
+                          .arg(stops[i - 1].describe())
+                          .arg(from.center().x())
+                          .arg(from.center().y())
+                          .arg(stops[i].describe())
+                          .arg(to.center().x())
+                          .arg(to.center().y());
+        }
+    }
+    return breaks;
 }
 
 } // namespace ferlune

@@ -11,6 +11,10 @@
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     qputenv("QT_QPA_PLATFORM", FERLUNE_UI_PLATFORM);
+#ifdef FERLUNE_UI_SCALE
+    // A screen of this device pixel ratio, for the views drawn at high density.
+    qputenv("QT_SCALE_FACTOR", FERLUNE_UI_SCALE);
+#endif
     std::optional<QApplication> app;
     if (qstrcmp(FERLUNE_UI_PLATFORM, "xcb") != 0 || std::getenv("DISPLAY") != nullptr) {
         app.emplace(argc, argv);

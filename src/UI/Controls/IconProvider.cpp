@@ -7,6 +7,7 @@
 #include <QSvgRenderer>
 
 #include <mutex>
+#include <optional>
 
 // Resources of a static library must be registered by hand, outside any namespace.
 static void registerSymbols() {
@@ -86,6 +87,49 @@ int pixelsFor(int size, qreal devicePixelRatio) {
     return qMax(1, qRound(size * devicePixelRatio));
 }
 
+// Symbols drawn before, by everything that makes them look as they do: a view that refreshes draws the same few
+// symbols again and again, and rendering a drawing costs far more than a look-up.
+class SymbolCache {
+public:
+    // Beyond this many the cache starts again: views use a few dozen, so only a leak of keys gets there.
+    static constexpr qsizetype capacity = 512;
+
+    static QString key(const QString& name, int size, const QColor& first, const QColor& second, qreal ratio) {
+        return QStringLiteral("%1|%2|%3|%4|%5")
+            .arg(name)
+            .arg(size)
+            .arg(static_cast<qulonglong>(quint64(first.rgba64())), 16, 16, QLatin1Char('0'))
+            .arg(static_cast<qulonglong>(quint64(second.rgba64())), 16, 16, QLatin1Char('0'))
+            .arg(ratio);
+    }
+
+    std::optional<QPixmap> find(const QString& key) {
+        const std::lock_guard lock(mutex_);
+        if (const auto found = pixmaps_.constFind(key); found != pixmaps_.constEnd()) {
+            return *found;
+        }
+        return std::nullopt;
+    }
+
+    QPixmap keep(const QString& key, QPixmap pixmap) {
+        const std::lock_guard lock(mutex_);
+        if (pixmaps_.size() >= capacity) {
+            pixmaps_.clear();
+        }
+        pixmaps_.insert(key, pixmap);
+        return pixmap;
+    }
+
+private:
+    std::mutex mutex_;
+    QHash<QString, QPixmap> pixmaps_;
+};
+
+SymbolCache& symbolCache() {
+    static SymbolCache cache;
+    return cache;
+}
+
 } // namespace
 
 bool IconProvider::hasOwnSymbol(const QString& name) {
@@ -129,6 +173,14 @@ QImage IconProvider::renderOwn(const QString& name, int pixels) {
 }
 
 QPixmap IconProvider::symbol(const QString& name, int size, const QColor& color, qreal devicePixelRatio) {
+    const QString key = SymbolCache::key(name, size, color, QColor(), devicePixelRatio);
+    if (auto kept = symbolCache().find(key)) {
+        return *kept;
+    }
+    return symbolCache().keep(key, drawSymbol(name, size, color, devicePixelRatio));
+}
+
+QPixmap IconProvider::drawSymbol(const QString& name, int size, const QColor& color, qreal devicePixelRatio) {
     const int pixels = pixelsFor(size, devicePixelRatio);
     if (const QImage drawing = renderOwn(name, pixels); !drawing.isNull()) {
         QColor clear = color;
@@ -149,11 +201,15 @@ QPixmap IconProvider::symbol(const QString& name, int size, const QColor& color,
 
 QPixmap IconProvider::twoColourSymbol(const QString& name, int size, const QColor& first, const QColor& second,
                                       qreal devicePixelRatio) {
+    const QString key = SymbolCache::key(name, size, first, second, devicePixelRatio);
+    if (auto kept = symbolCache().find(key)) {
+        return *kept;
+    }
     const int pixels = pixelsFor(size, devicePixelRatio);
     if (const QImage drawing = renderOwn(name, pixels); !drawing.isNull()) {
         QPixmap pixmap = QPixmap::fromImage(recolour(drawing, first, second));
         pixmap.setDevicePixelRatio(devicePixelRatio);
-        return pixmap;
+        return symbolCache().keep(key, pixmap);
     }
     return symbol(name, size, second, devicePixelRatio);
 }
@@ -176,7 +232,9 @@ QPixmap IconProvider::appIcon(const QString& icon, int size) {
         found = QIcon::fromTheme(QStringLiteral("application-x-executable"));
     }
     QPixmap pixmap = found.isNull() ? QPixmap() : found.pixmap(size, size);
-    return pixmap.isNull() ? placeholder(size, Qt::gray) : pixmap;
+    // Without any icon, a plain application tile: never a box that could pass for a checkbox.
+    return pixmap.isNull() ? twoColourSymbol(QStringLiteral("app.generic"), size, Qt::white, QColor(0x8a, 0x8a, 0x91))
+                           : pixmap;
 }
 
 QPixmap IconProvider::placeholder(int size, const QColor& color, qreal devicePixelRatio) {

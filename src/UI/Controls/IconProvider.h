@@ -14,7 +14,8 @@ class IconProvider {
 public:
     // A symbol by the names actions use ("speaker.wave.2.fill"), square, `size` device-independent pixels, in
     // `color`. The pixmap holds size × devicePixelRatio pixels, so it stays sharp on high-density screens. The
-    // white details of a drawing (the check on a filled disc) come out transparent.
+    // white details of a drawing (the check on a filled disc) come out transparent. Drawn once for each name,
+    // colour, size and ratio, and kept.
     static QPixmap symbol(const QString& name, int size, const QColor& color, qreal devicePixelRatio = 1.0);
     // A two-colour symbol: the drawing's white details in `first`, its body in `second` (a white check on an
     // accent disc for "checkmark.circle.fill").
@@ -31,6 +32,7 @@ public:
     static bool hasOwnSymbol(const QString& name);
 
 private:
+    static QPixmap drawSymbol(const QString& name, int size, const QColor& color, qreal devicePixelRatio);
     static QPixmap placeholder(int size, const QColor& color, qreal devicePixelRatio = 1.0);
     static QImage renderOwn(const QString& name, int pixels);
 };

@@ -1,5 +1,8 @@
 #include "KeyboardFocus.h"
 
+#include <QLayout>
+#include <vector>
+
 #include "Style.h"
 
 #include <QAbstractButton>
@@ -98,6 +101,48 @@ void drawRing(QPainter& painter, const QWidget* widget, const QRectF& rect, doub
     const double inset = ringWidth / 2;
     painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius, radius);
     painter.restore();
+}
+
+namespace {
+
+void collectInLayoutOrder(const QLayout* layout, std::vector<QWidget*>& stops);
+
+void collectInLayoutOrder(QWidget* widget, std::vector<QWidget*>& stops) {
+    if (widget->isHidden()) {
+        return;
+    }
+    if ((widget->focusPolicy() & Qt::TabFocus) != 0 && widget->focusProxy() == nullptr) {
+        stops.push_back(widget);
+    }
+    if (const QLayout* layout = widget->layout()) {
+        collectInLayoutOrder(layout, stops);
+    }
+}
+
+void collectInLayoutOrder(const QLayout* layout, std::vector<QWidget*>& stops) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* widget = item->widget()) {
+            collectInLayoutOrder(widget, stops);
+        } else if (const QLayout* inner = item->layout()) {
+            collectInLayoutOrder(inner, stops);
+        }
+    }
+}
+
+} // namespace
+
+QWidget* chainInLayoutOrder(QWidget* first, QWidget* root) {
+    std::vector<QWidget*> stops;
+    if (const QLayout* layout = root->layout()) {
+        collectInLayoutOrder(layout, stops);
+    }
+    QWidget* last = first;
+    for (QWidget* stop : stops) {
+        QWidget::setTabOrder(last, stop);
+        last = stop;
+    }
+    return last;
 }
 
 void ringWhenFocused(QWidget* target, double radius) {

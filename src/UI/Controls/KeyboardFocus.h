@@ -19,6 +19,10 @@ void drawRing(QPainter& painter, const QWidget* widget, const QRectF& rect, doub
 // Draws the ring inside `target`'s edge while shown(target), over everything in it: for a control whose painting
 // is not ours (a scroll area, a list).
 void ringWhenFocused(QWidget* target, double radius = 4);
+// Puts the tab stops under `root` right after `first` in the Tab order, in the order of `root`'s layouts (rows
+// left to right, columns top to bottom, as they are drawn), whenever they were made; returns the last one placed
+// (`first` when there is none). Widgets made after the rest of a window join the end of its Tab order otherwise.
+QWidget* chainInLayoutOrder(QWidget* first, QWidget* root);
 // Return and Enter click the button that has the focus anywhere under `root`, as Space does; a button that takes
 // Return itself (a dialog's default button) keeps it.
 void clickOnReturn(QWidget* root);

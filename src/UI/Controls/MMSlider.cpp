@@ -1,5 +1,6 @@
 #include "MMSlider.h"
 
+#include "KeyboardFocus.h"
 #include "Style.h"
 #include "WheelGuard.h"
 
@@ -35,6 +36,7 @@ MMSlider::MMSlider(const QString& title, double minimum, double maximum, double 
     slider_->setPageStep(1);
     slider_->setAccessibleName(title);
     ignoreWheelUnlessFocused(slider_);
+    KeyboardFocus::ringWhenFocused(slider_, focusRadius);
     column->addWidget(slider_);
     if (help) {
         auto* helpLabel = new QLabel(*help, this);

@@ -14,6 +14,9 @@ namespace ferlune {
 class MMSlider : public QWidget {
     Q_OBJECT
 public:
+    // The corners of the focus ring around the slider, in device-independent pixels.
+    static constexpr double focusRadius = 4;
+
     MMSlider(const QString& title, double minimum, double maximum, double step, const QString& unit,
              std::optional<QString> help = std::nullopt, QWidget* parent = nullptr);
 

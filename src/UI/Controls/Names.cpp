@@ -46,7 +46,7 @@ constexpr std::array<KindNames, 31> kindNames{{
     {ActionKind::launchpad, "Apps", nullptr, "square.grid.3x3.fill"},
     {ActionKind::shortcut, "Run a Shortcut…", "Shortcut", "square.2.layers.3d"},
     {ActionKind::openApp, "Open app…", "Open app", "app.badge"},
-    {ActionKind::customKey, "Keyboard shortcut…", "Shortcut key", "command"},
+    {ActionKind::customKey, "Keyboard shortcut…", "Shortcut key", "keyboard"},
     {ActionKind::windowLeft, "Window to left half", "Left half", "rectangle.lefthalf.filled"},
     {ActionKind::windowRight, "Window to right half", "Right half", "rectangle.righthalf.filled"},
     {ActionKind::windowFill, "Window fills screen", "Full screen", "rectangle.inset.filled"},
@@ -265,7 +265,8 @@ QString title(Presets::BuiltIn preset) {
 }
 
 QString subtitle(Presets::BuiltIn preset) {
-    return tr(presetNames[indexOf(preset)].subtitle);
+    // A pair of arrows reads as one sign: never broken across lines.
+    return tr(presetNames[indexOf(preset)].subtitle).replace(QStringLiteral("← →"), QStringLiteral("←\u00A0→"));
 }
 
 QString symbolName(const QString& symbolText) {

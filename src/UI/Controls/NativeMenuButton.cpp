@@ -1,6 +1,7 @@
 #include "NativeMenuButton.h"
 
 #include "IconProvider.h"
+#include "KeyboardFocus.h"
 #include "Style.h"
 
 #include <QApplication>
@@ -147,7 +148,13 @@ void NativeMenuButton::paintEvent(QPaintEvent*) {
     painter.setOpacity(opacity_);
     QStyleOptionToolButton option;
     initStyleOption(&option);
+    // The style's own focus mark is a faint tint of the accent; the ring is the one every control shows.
+    option.state.setFlag(QStyle::State_HasFocus, false);
     painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    if (KeyboardFocus::shown(this)) {
+        painter.setOpacity(1.0);
+        KeyboardFocus::drawRing(painter, this, QRectF(rect()), focusRadius);
+    }
 }
 
 void NativeMenuButton::setEntries(std::function<std::vector<MenuEntry>()> entries) {

@@ -23,6 +23,9 @@ namespace ferlune {
 class NativeMenuButton : public QToolButton {
     Q_OBJECT
 public:
+    // The corners of the focus ring, in device-independent pixels.
+    static constexpr double focusRadius = 5;
+
     explicit NativeMenuButton(QWidget* parent = nullptr);
 
     void setTitle(const QString& title);

@@ -2,6 +2,7 @@
 
 #include "IconProvider.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
@@ -40,6 +41,8 @@ public:
         case QEvent::ApplicationPaletteChange:
         case QEvent::StyleChange:
         case QEvent::ParentChange:
+        // Shown, it stands where it will be drawn: on the surfaces its parents were put in since.
+        case QEvent::Show:
             run();
             break;
         default:
@@ -74,16 +77,20 @@ QPalette surrounding(const QWidget* widget) {
 
 QFont font(int pixelSize, QFont::Weight weight) {
     QFont f = QApplication::font();
-    f.setPixelSize(pixelSize);
+    const double scale = static_cast<double>(pixelSize) / bodyPixels;
+    if (f.pointSizeF() > 0) {
+        f.setPointSizeF(f.pointSizeF() * scale);
+    } else if (f.pixelSize() > 0) {
+        f.setPixelSize(std::max(1, static_cast<int>(std::lround(f.pixelSize() * scale))));
+    }
     f.setWeight(weight);
     return f;
 }
 
 QFont monospacedDigits(int pixelSize) {
-    QFont f = font(pixelSize);
-    f.setStyleHint(QFont::Monospace);
-    f.setFamilies({QStringLiteral("monospace")});
-    return f;
+    // The desktop's own face: its digits are of one width in the common faces (DejaVu, Cantarell, Noto), and a
+    // monospace face would stand apart from the text around it.
+    return font(pixelSize);
 }
 
 QColor accent() {
@@ -156,6 +163,63 @@ QColor primary(const QPalette& palette, double opacity) {
     QColor c = palette.color(QPalette::WindowText);
     c.setAlphaF(static_cast<float>(opacity));
     return c;
+}
+
+QColor hue(Tone tone) {
+    switch (tone) {
+    case Tone::warning:
+        return {0xe6, 0x7e, 0x22};
+    case Tone::success:
+        return {0x2f, 0xa8, 0x4f};
+    case Tone::danger:
+        return {0xd7, 0x3a, 0x2f};
+    }
+    return {};
+}
+
+QColor toneText(Tone tone, const QColor& background) {
+    return withContrast(hue(tone), background, textContrast);
+}
+
+QColor toneGraphic(Tone tone, const QColor& background) {
+    return withContrast(hue(tone), background, graphicContrast);
+}
+
+QColor surface(const QWidget* widget) {
+    if (qobject_cast<const QAbstractButton*>(widget) != nullptr) {
+        return widget->palette().color(QPalette::Button);
+    }
+    for (const QWidget* at = widget; at != nullptr; at = at->parentWidget()) {
+        const QVariant fill = at->property(surfaceFillProperty);
+        if (fill.isValid()) {
+            // The text colour laid over the window's, as the surface paints it.
+            const QColor text = at->palette().color(QPalette::WindowText);
+            const QColor base = at->palette().color(QPalette::Window);
+            const double a = fill.toDouble();
+            const auto mix = [a](double from, double to) { return static_cast<float>(from + (to - from) * a); };
+            return QColor::fromRgbF(mix(base.redF(), text.redF()), mix(base.greenF(), text.greenF()),
+                                    mix(base.blueF(), text.blueF()));
+        }
+        if (at->isWindow()) {
+            break;
+        }
+    }
+    return widget->palette().color(QPalette::Window);
+}
+
+void setToneText(QWidget* widget, Tone tone) {
+    followPalette(widget, [widget, tone] {
+        const QColor under = surface(widget);
+        QColor text = toneText(tone, under);
+        if (qobject_cast<const QAbstractButton*>(widget) != nullptr) {
+            // Styles shade a button's face around its colour (Fusion's dark faces are a quarter lighter): the text
+            // reads on the whole of it.
+            for (const QColor& face : {under.lighter(130), under.darker(115)}) {
+                text = withContrast(text, face, textContrast);
+            }
+        }
+        setTextColor(widget, text);
+    });
 }
 
 void setTextColor(QWidget* widget, const QColor& color) {

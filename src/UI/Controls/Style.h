@@ -12,10 +12,13 @@ class QWidget;
 
 namespace ferlune {
 
-// The look shared by every view. Sizes are Qt device-independent pixels, fonts are set by pixel size, and the
-// accent is the palette's Highlight, so the views follow the desktop's theme.
+// The look shared by every view. Sizes are Qt device-independent pixels; fonts derive from the application's font
+// (the desktop's), and the accent is the palette's Highlight, so the views follow the desktop's theme and font
+// size.
 namespace Style {
 
+// The design's text sizes at a body text of 14 pixels; `font` scales them to the desktop's font, which stands for
+// the body text.
 inline constexpr int bodyPixels = 14;
 inline constexpr int captionPixels = 11;
 inline constexpr int calloutPixels = 13;
@@ -24,6 +27,7 @@ inline constexpr int headlinePixels = 14;
 inline constexpr double secondaryOpacity = 0.55;
 inline constexpr double tertiaryOpacity = 0.3;
 
+// The application's font scaled from the body size to `pixelSize` (one of the sizes above), in `weight`.
 QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
 QFont monospacedDigits(int pixelSize);
 
@@ -49,6 +53,26 @@ QColor withContrast(const QColor& color, const QColor& background, double floor)
 QColor graphicAccent(const QPalette& palette);
 // The same for graphics drawn on another surface of the palette: a list's or a field's base, a button.
 QColor graphicAccent(const QPalette& palette, QPalette::ColorRole background);
+
+// The colours that say something (a problem, a success, a destructive button, a note) come from here alone: each
+// is its hue, brought to the contrast its use needs against the surface it is drawn on, so that it reads in light
+// and dark themes alike.
+enum class Tone { warning, success, danger };
+inline constexpr double textContrast = 4.5;
+inline constexpr double graphicContrast = 3.0;
+// The tone's own hue, for fills that carry white text or symbols of their own.
+QColor hue(Tone tone);
+// The tone for text on `background`, at least textContrast against it.
+QColor toneText(Tone tone, const QColor& background);
+// The tone for symbols and marks on `background`, at least graphicContrast against it.
+QColor toneGraphic(Tone tone, const QColor& background);
+// The opaque colour `widget` is drawn on: its own background (a button's face, else the window's) under the
+// translucent fills of the surfaces it stands in (a card of the panel).
+QColor surface(const QWidget* widget);
+// A surface marks itself with the opacity of the text colour it lays over the window.
+inline constexpr const char* surfaceFillProperty = "ferluneSurfaceFill";
+// Colours `widget`'s text in `tone`, readable on its surface, again whenever the palette changes.
+void setToneText(QWidget* widget, Tone tone);
 
 // Colours a widget's text with `color`; the colour stays when a faint-text colour is applied again.
 void setTextColor(QWidget* widget, const QColor& color);

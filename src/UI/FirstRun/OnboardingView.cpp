@@ -21,7 +21,6 @@ namespace {
 constexpr int symbolPixels = 54;
 constexpr int largeTitlePixels = 27;
 constexpr int stepNumberSize = 22;
-const QColor allSetGreen{40, 167, 69};
 
 // The rounded box behind the three steps.
 class StepsBox : public QWidget {
@@ -117,10 +116,11 @@ OnboardingView::OnboardingView(PermissionMonitor& permission, std::function<void
     steps_->setContentsMargins(14, 14, 14, 14);
     column->addWidget(box);
 
-    auto* why = wrapping(tr("Why: Ferlune presses the volume, brightness and media keys for you, keeps the pointer "
-                            "still while you slide and stops a corner double-tap from also clicking. It never reads "
-                            "what you type or what is on screen."),
-                         this);
+    auto* why =
+        wrapping(tr("Why: Ferlune reads where your fingers are on the trackpad, presses the media keys for you, "
+                    "keeps the pointer still while you slide and stops a corner double-tap from also "
+                    "clicking. It never reads what you type or what is on screen."),
+                 this);
     why->setFont(Style::font(Style::captionPixels));
     why->setAlignment(Qt::AlignCenter);
     why->setFixedWidth(inner);
@@ -134,9 +134,13 @@ OnboardingView::OnboardingView(PermissionMonitor& permission, std::function<void
     auto* allSetRow = new QHBoxLayout;
     allSetRow->setSpacing(6);
     auto* check = new QLabel(trustedPart_);
-    check->setPixmap(IconProvider::symbol(QStringLiteral("checkmark.circle.fill"), Style::bodyPixels, allSetGreen));
+    Style::followPalette(check, [check] {
+        check->setPixmap(IconProvider::symbol(QStringLiteral("checkmark.circle.fill"), Style::bodyPixels,
+                                              Style::toneGraphic(Style::Tone::success, Style::surface(check)),
+                                              check->devicePixelRatioF()));
+    });
     allSet_ = new QLabel(tr("All set. Ferlune lives in the tray."), trustedPart_);
-    Style::setTextColor(allSet_, allSetGreen);
+    Style::setToneText(allSet_, Style::Tone::success);
     allSetRow->addStretch(1);
     allSetRow->addWidget(check);
     allSetRow->addWidget(allSet_);

@@ -8,6 +8,7 @@
 
 #include "UI/Controls/IconProvider.h"
 #include "UI/Controls/Names.h"
+#include "UI/Controls/PublishedBinding.h"
 #include "UI/Controls/Style.h"
 #include "UI/Trackpad/TrackpadPreview.h"
 
@@ -153,7 +154,8 @@ TutorialView::TutorialView(SettingsStore& store, Coordinator& coordinator, std::
     column->addWidget(preview_);
 
     check_ = new QLabel(preview_);
-    check_->setPixmap(IconProvider::symbol(QStringLiteral("checkmark.circle.fill"), checkPixels, checkGreen));
+    check_->setPixmap(IconProvider::symbol(QStringLiteral("checkmark.circle.fill"), checkPixels, checkGreen,
+                                           check_->devicePixelRatioF()));
     check_->setFixedSize(checkPixels, checkPixels);
     check_->move((preview_->width() - checkPixels) / 2, (previewHeight - checkPixels) / 2);
     check_->setAccessibleName(tr("Done"));
@@ -216,11 +218,18 @@ TutorialView::TutorialView(SettingsStore& store, Coordinator& coordinator, std::
         instruction_->setText(instruction(each));
         instructionHeight = std::max(instructionHeight, instruction_->heightForWidth(instruction_->width()));
     }
+    instruction_->setText(noTrackpadText());
+    instructionHeight = std::max(instructionHeight, instruction_->heightForWidth(instruction_->width()));
     instruction_->setFixedHeight(instructionHeight);
 
     events_ = coordinator_.tutorialEvents.subscribe([this](const TutorialEvent& event) { onEvent(event); });
     live_ = coordinator_.live.subscribe([this](const LiveSnapshot&) { updatePreview(); });
+    keepSubscription(this, coordinator_.touchStatus.subscribe([this](TouchInput::Status) { refresh(); }));
     refresh();
+}
+
+QString TutorialView::noTrackpadText() {
+    return tr("Ferlune finds no trackpad. Connect one, or open the lid: the steps go on once it is there.");
 }
 
 TutorialView::~TutorialView() {
@@ -316,7 +325,9 @@ void TutorialView::refresh() {
     const auto practiceSteps = static_cast<int>(steps_.size()) - 1;
     stepCount_->setVisible(!closing);
     stepCount_->setText(tr("Step %1 of %2").arg(static_cast<int>(index_) + 1).arg(practiceSteps));
-    instruction_->setText(instruction());
+    // No step can be done without a trackpad: that comes first.
+    const bool noTrackpad = coordinator_.touchStatus.value() == TouchInput::Status::noTrackpad;
+    instruction_->setText(noTrackpad && !closing ? noTrackpadText() : instruction());
     updatePreview();
     progressBar_->setVisible(current.kind == Step::Kind::slide || current.kind == Step::Kind::fine);
     progressBar_->setValue(std::min(progress_, complete));

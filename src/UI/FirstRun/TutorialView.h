@@ -74,6 +74,8 @@ public:
     int progress() const { return progress_; }
     EnumSet<Slot> highlighted() const;
     QString instruction() const;
+    // What the instruction says while no trackpad is connected.
+    static QString noTrackpadText();
     QString instruction(const Step& step) const;
 
     // For tests and pictures.

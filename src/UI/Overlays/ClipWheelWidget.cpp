@@ -341,8 +341,9 @@ QImage ClipWheelWidget::sourceIcon(const QString& name) {
     if (found != icons_.end()) {
         return found->second;
     }
-    const QPixmap icon = name.isEmpty() ? IconProvider::symbol(QStringLiteral("doc.on.clipboard"), 20, textColour)
-                                        : IconProvider::appIcon(name, ClipWheelFrame::iconSize);
+    const QPixmap icon =
+        name.isEmpty() ? IconProvider::symbol(QStringLiteral("doc.on.clipboard"), 20, textColour, devicePixelRatioF())
+                       : IconProvider::appIcon(name, ClipWheelFrame::iconSize);
     return icons_.emplace(name, icon.toImage()).first->second;
 }
 
@@ -362,9 +363,9 @@ void ClipWheelWidget::hideEvent(QHideEvent* event) {
 }
 
 ClipWheelFrame::Snapshot ClipWheelWidget::snapshot(qreal ratio) {
-    if (titleSymbol_.isNull()) {
-        titleSymbol_ = IconProvider::symbol(QStringLiteral("doc.on.clipboard"), 16, textColour).toImage();
-        star_ = IconProvider::symbol(QStringLiteral("star.fill"), 11, starColour).toImage();
+    if (titleSymbol_.isNull() || titleSymbol_.devicePixelRatio() != ratio) {
+        titleSymbol_ = IconProvider::symbol(QStringLiteral("doc.on.clipboard"), 16, textColour, ratio).toImage();
+        star_ = IconProvider::symbol(QStringLiteral("star.fill"), 11, starColour, ratio).toImage();
     }
     ClipWheelFrame::Snapshot made;
     made.size = QSizeF(size());

@@ -92,13 +92,8 @@ QPixmap HudWidget::picture(const HudImage& image) {
             return scaled;
         }
     }
-    const QString name = QString::fromStdString(image.symbol);
-    if (const auto found = symbols_.constFind(name); found != symbols_.constEnd()) {
-        return *found;
-    }
-    QPixmap drawn = IconProvider::symbol(name, symbolSize, Qt::white);
-    symbols_.insert(name, drawn);
-    return drawn;
+    // Kept by the provider for each ratio, so that a display moved to a denser screen draws it anew.
+    return IconProvider::symbol(QString::fromStdString(image.symbol), symbolSize, Qt::white, devicePixelRatioF());
 }
 
 void HudWidget::setContent(const std::optional<HudImage>& image, const std::string& text,

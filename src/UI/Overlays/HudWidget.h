@@ -53,8 +53,6 @@ public:
 private:
     QPixmap picture(const HudImage& image);
 
-    // Rendered symbols by name: a slide shows the same few again and again.
-    QHash<QString, QPixmap> symbols_;
     // What the labels hold now, so that an unchanged picture or text is not laid out or drawn again.
     std::optional<HudImage> shownImage_;
     bool imageShown_ = false;

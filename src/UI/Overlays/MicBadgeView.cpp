@@ -69,7 +69,7 @@ void MicBadgeView::paintEvent(QPaintEvent*) {
     painter.fillPath(capsule, fill);
 
     const QString symbolName = state_ == State::talking ? QStringLiteral("mic.fill") : QStringLiteral("mic.slash.fill");
-    const QPixmap symbol = IconProvider::symbol(symbolName, symbolPixels, Qt::white);
+    const QPixmap symbol = IconProvider::symbol(symbolName, symbolPixels, Qt::white, devicePixelRatioF());
     const int top = (height() - symbolPixels) / 2;
     painter.drawPixmap(QRect(horizontalPadding, top, symbolPixels, symbolPixels), symbol);
     painter.setFont(textFont());

@@ -19,7 +19,6 @@ namespace ferlune {
 
 namespace {
 
-const QColor warningOrange{230, 126, 34};
 constexpr int appIconSize = 20;
 
 } // namespace
@@ -68,7 +67,7 @@ AppVolumeCard::AppVolumeCard(AppVolume& service, Executor& main, RunningName run
 
     failure_ = new QLabel(content());
     failure_->setWordWrap(true);
-    Style::setTextColor(failure_, warningOrange);
+    Style::setToneText(failure_, Style::Tone::warning);
     column->addWidget(failure_);
 
     showRows();

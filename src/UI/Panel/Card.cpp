@@ -13,6 +13,7 @@ Card::Card(QWidget* content, QWidget* parent) : QWidget(parent), content_(conten
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->addWidget(content_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setProperty(Style::surfaceFillProperty, fillOpacity);
 }
 
 void Card::paintEvent(QPaintEvent*) {

@@ -23,6 +23,7 @@
 #include "UI/Trackpad/TrackpadEditor.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,27 +40,28 @@ namespace ferlune {
 
 namespace {
 
-const QColor warningOrange{230, 126, 34};
-const QColor callGreen{40, 167, 69};
-
-// A symbol beside a text that wraps, both in `color`, or in the text colour of the palette when none is given.
-QWidget* symbolText(const QString& symbol, QLabel*& text, std::optional<QColor> color, const QFont& font,
+// A symbol beside a text that wraps, both in `tone`, or in the text colour of the palette when none is given.
+QWidget* symbolText(const QString& symbol, QLabel*& text, std::optional<Style::Tone> tone, const QFont& font,
                     QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     auto* image = new QLabel(row);
-    image->setFixedSize(font.pixelSize(), QFontMetrics(font).height());
+    const int symbolPixels = QFontInfo(font).pixelSize();
+    image->setFixedSize(symbolPixels, QFontMetrics(font).height());
     image->setAlignment(Qt::AlignCenter);
     text = new QLabel(row);
     text->setFont(font);
     text->setWordWrap(true);
-    if (color) {
-        image->setPixmap(IconProvider::symbol(symbol, font.pixelSize(), *color));
-        Style::setTextColor(text, *color);
+    if (tone) {
+        Style::followPalette(image, [image, symbol, symbolPixels, tone] {
+            image->setPixmap(IconProvider::symbol(
+                symbol, symbolPixels, Style::toneGraphic(*tone, Style::surface(image)), image->devicePixelRatioF()));
+        });
+        Style::setToneText(text, *tone);
     } else {
-        Style::setSymbol(image, symbol, font.pixelSize());
+        Style::setSymbol(image, symbol, symbolPixels);
     }
     layout->addWidget(image, 0, Qt::AlignTop);
     layout->addWidget(text, 1);
@@ -194,7 +196,7 @@ void PanelView::buildCards(const SlotMenuServices& slotMenus) {
         row->setContentsMargins(0, 0, 0, 0);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(3);
-        texts->addWidget(symbolText(QStringLiteral("phone.fill"), callTitle_, callGreen, semibold, content));
+        texts->addWidget(symbolText(QStringLiteral("phone.fill"), callTitle_, Style::Tone::success, semibold, content));
         texts->addWidget(secondary(wrappingLabel(
             tr("It goes away by itself when the call ends. The edges below are your usual setup."), content)));
         row->addLayout(texts, 1);
@@ -265,13 +267,11 @@ void PanelView::buildCards(const SlotMenuServices& slotMenus) {
         connect(haptics_, &SegmentedControl::idClicked, this, [this](int id) {
             write([id](Settings& s) { s.feel.haptics = allCases<HapticLevel>()[static_cast<std::size_t>(id)]; });
         });
-        rowWith(QStringLiteral("hand.tap"), tr("Haptics"), haptics_);
-        if (!coordinator_.haptics().canTick()) {
-            // The choice stays in the settings file for a trackpad that can tick; here it would do nothing.
-            haptics_->setEnabled(false);
-            auto* cannotTick = secondary(wrappingLabel(tr("This trackpad cannot tick."), content));
-            cannotTick->setAlignment(Qt::AlignRight);
-            layout->addWidget(cannotTick);
+        if (coordinator_.haptics().canTick()) {
+            rowWith(QStringLiteral("hand.tap"), tr("Haptics"), haptics_);
+        } else {
+            // Nothing here can tick: no row speaks of it, and the choice stays in the settings file as it is.
+            haptics_->hide();
         }
 
         speed_ = new QSlider(Qt::Horizontal, content);
@@ -464,7 +464,7 @@ void PanelView::showProblems() {
         layout->setSpacing(6);
         QLabel* text = nullptr;
         layout->addWidget(symbolText(QString::fromStdString(problem.symbol), text,
-                                     problem.warning ? std::optional<QColor>(warningOrange) : std::nullopt,
+                                     problem.warning ? std::optional(Style::Tone::warning) : std::nullopt,
                                      problem.warning ? body : semibold, content));
         text->setText(QString::fromStdString(problem.text));
         text->setObjectName(QStringLiteral("problemText"));
@@ -485,6 +485,7 @@ void PanelView::showProblems() {
         problemsColumn_->addWidget(card);
         problemCards_.push_back(card);
     }
+    orderTabStops();
     Q_EMIT contentChanged();
 }
 
@@ -575,6 +576,14 @@ template <typename W> W* PanelView::secondary(W* widget) {
     return widget;
 }
 
+void PanelView::orderTabStops() {
+    // Cards made or filled later (problems, the volume card's rows) would join the end of the Tab order, after
+    // "Quit": the cards are walked as they are drawn, then the footer.
+    QWidget* last = KeyboardFocus::chainInLayoutOrder(cards_, cards_->widget());
+    QWidget::setTabOrder(last, settingsButton_);
+    QWidget::setTabOrder(settingsButton_, quitButton_);
+}
+
 void PanelView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     // The panel opened anew starts on the actions without a key, as a new editor would.
@@ -584,6 +593,7 @@ void PanelView::hideEvent(QHideEvent* event) {
 bool PanelView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::LayoutRequest && watched == cards_->widget()) {
         cards_->updateGeometry();
+        orderTabStops();
         Q_EMIT contentChanged();
     }
     return QWidget::eventFilter(watched, event);

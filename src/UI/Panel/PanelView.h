@@ -131,6 +131,8 @@ private:
     void refreshWhenShown();
     void showVolumeCard(bool shown);
     void showProblems();
+    // The Tab order of the cards as drawn, then the footer.
+    void orderTabStops();
     void showAppIcon();
     void write(const std::function<void(Settings&)>& change);
     // Shows `widget`'s text in the secondary colour of the panel's palette, also after the palette changes.

@@ -35,7 +35,6 @@ constexpr int formMinimum = 340;
 constexpr int menuWidth = 220;
 constexpr int iconSize = 18;
 constexpr int idRole = Qt::UserRole;
-const QColor onGreen{0x2f, 0xa8, 0x4f};
 
 const AppProfile* findProfile(const Settings& settings, const Uuid& id) {
     const auto found = std::find_if(settings.apps.begin(), settings.apps.end(),
@@ -74,7 +73,7 @@ AppsTab::AppsTab(SettingsServices services, QWidget* parent)
     addButton_->setEntries([this] { return addMenu(); });
     remove_ = new QToolButton(left);
     remove_->setAutoRaise(true);
-    remove_->setIcon(QIcon(IconProvider::symbol(QStringLiteral("minus"), 32, Style::primary())));
+    remove_->setIcon(IconProvider::symbolIcon(QStringLiteral("minus"), Style::primary(), 14));
     remove_->setIconSize(QSize(14, 14));
     remove_->setAccessibleName(tr("Remove app"));
     remove_->setToolTip(tr("Remove app"));
@@ -89,7 +88,8 @@ AppsTab::AppsTab(SettingsServices services, QWidget* parent)
     auto* hintLayout = new QVBoxLayout(hint_);
     hintLayout->addStretch(1);
     auto* hintSymbol = new QLabel(hint_);
-    hintSymbol->setPixmap(IconProvider::symbol(QStringLiteral("square.grid.2x2"), 34, Style::secondary()));
+    hintSymbol->setPixmap(IconProvider::symbol(QStringLiteral("square.grid.2x2"), 34, Style::secondary(),
+                                               hintSymbol->devicePixelRatioF()));
     hintSymbol->setAlignment(Qt::AlignCenter);
     auto* hintText = new QLabel(tr("Pick an app to give it its own edges. Edges left on “As usual” keep the global "
                                    "action."),
@@ -285,7 +285,11 @@ void AppsTab::rebuildList(const Settings& settings) {
             rowLayout->addWidget(appIconView(installed(profile.bundleID), row));
             auto* name = new QLabel(row);
             auto* check = new QLabel(row);
-            check->setPixmap(IconProvider::symbol(QStringLiteral("checkmark.circle.fill"), 14, onGreen));
+            // Drawn on the list's base.
+            check->setPixmap(
+                IconProvider::symbol(QStringLiteral("checkmark.circle.fill"), 14,
+                                     Style::toneGraphic(Style::Tone::success, list_->palette().color(QPalette::Base)),
+                                     check->devicePixelRatioF()));
             check->setAccessibleName(tr("On"));
             rowLayout->addWidget(name, 1);
             rowLayout->addWidget(check);

@@ -21,7 +21,6 @@ namespace {
 
 constexpr int previewMaximumHeight = 280;
 constexpr int infoSymbolSize = 16;
-const QColor palmOrange{0xf0, 0x8a, 0x1c};
 
 } // namespace
 
@@ -38,7 +37,8 @@ CalibrateTab::CalibrateTab(SettingsStore& store, Coordinator& coordinator, QWidg
 
     auto* noteRow = new QHBoxLayout;
     auto* info = new QLabel(this);
-    info->setPixmap(IconProvider::symbol(QStringLiteral("info.circle"), infoSymbolSize, Style::primary()));
+    info->setPixmap(IconProvider::symbol(QStringLiteral("info.circle"), infoSymbolSize, Style::primary(),
+                                         info->devicePixelRatioF()));
     info->setAlignment(Qt::AlignTop);
     explanation_ = new QLabel(this);
     explanation_->setFont(Style::font(FormText::headlinePixels, QFont::DemiBold));
@@ -90,7 +90,10 @@ void CalibrateTab::refresh() {
     const Settings& settings = store_.settings();
     const LiveSnapshot& live = coordinator_.live.value();
     preview_->setState(live, settings.feel, settings.activeSlots(std::nullopt, Layer::base), true);
-    explanation_->setText(ferlune::explanation(live.note));
+    // Without a trackpad no touch will come: that is the headline, not the wait for one.
+    const bool noTrackpad = coordinator_.touchStatus.value() == TouchInput::Status::noTrackpad;
+    explanation_->setText(noTrackpad ? tr("No trackpad found. Connect one, or open the lid, to try your edges here.")
+                                     : ferlune::explanation(live.note));
 
     while (touchLines_.size() > live.touches.size()) {
         touchLayout_->removeWidget(touchLines_.back());
@@ -108,14 +111,14 @@ void CalibrateTab::refresh() {
         const TouchPoint& touch = live.touches[i];
         touchLines_[i]->setText(touchLine(touch));
         // Exactly at the threshold is not yet a palm.
-        Style::setTextColor(touchLines_[i],
-                            touch.majorAxis > settings.feel.palmThreshold ? palmOrange : Style::secondary());
+        Style::setTextColor(touchLines_[i], touch.majorAxis > settings.feel.palmThreshold
+                                                ? Style::toneText(Style::Tone::warning, Style::surface(touchLines_[i]))
+                                                : Style::secondary());
     }
     palm_->setValue(settings.feel.palmThreshold);
     // Without a trackpad the snapshot still holds a size from before any frame: say what is true instead.
-    size_->setText(coordinator_.touchStatus.value() == TouchInput::Status::noTrackpad
-                       ? tr("No trackpad found")
-                       : sizeLine(live, coordinator_.trackpadCount.value()));
+    size_->setText(noTrackpad ? QString() : sizeLine(live, coordinator_.trackpadCount.value()));
+    size_->setVisible(!noTrackpad);
 }
 
 } // namespace ferlune

@@ -24,7 +24,6 @@ namespace {
 
 constexpr int statusSymbolSize = 16;
 constexpr int entrySymbolSize = 16;
-const QColor callGreen{0x2f, 0xa8, 0x4f};
 
 QString text(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -126,12 +125,13 @@ void CallTab::refresh() {
     } else if (coordinator_.inCall.value()) {
         statusText_->setText(tr("An app is using the microphone: you are in a call."));
         statusSymbol = QStringLiteral("phone.fill");
-        color = callGreen;
+        color = Style::toneText(Style::Tone::success, Style::surface(statusText_));
     } else {
         statusText_->setText(tr("No call right now."));
     }
     Style::setTextColor(statusText_, color);
-    statusIcon_->setPixmap(IconProvider::symbol(statusSymbol, statusSymbolSize, color));
+    statusIcon_->setPixmap(
+        IconProvider::symbol(statusSymbol, statusSymbolSize, color, statusIcon_->devicePixelRatioF()));
 
     const QSignalBlocker blockAuto(autoPreset_);
     const QSignalBlocker blockMute(muteOnStart_);

@@ -330,13 +330,13 @@ ClipboardTab::ClipboardTab(SettingsStore& store, ClipboardHistory& history, QWid
     buttonLayout->setContentsMargins(0, 0, 0, 0);
     clear_ = new QPushButton(tr("Clear clipboard history"), buttons_);
     deleteAll_ = new QPushButton(tr("Delete all favourites"), buttons_);
-    Style::setTextColor(deleteAll_, QColor(0xd7, 0x3a, 0x2f));
+    Style::setToneText(deleteAll_, Style::Tone::danger);
     buttonLayout->addWidget(clear_);
     buttonLayout->addStretch(1);
     buttonLayout->addWidget(deleteAll_);
     top->addRow(buttons_);
     problem_ = FormText::caption(QString(), this);
-    Style::setTextColor(problem_, QColor(0xd7, 0x3a, 0x2f));
+    Style::setToneText(problem_, Style::Tone::danger);
     problem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     top->addRow(problem_);
 

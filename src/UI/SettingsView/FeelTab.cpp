@@ -50,16 +50,16 @@ FeelTab::FeelTab(SettingsStore& store, Coordinator& coordinator, QWidget* parent
                            Feel::doubleTapRange.upper, 10, QStringLiteral("ms"), {});
 
     auto* feedback = form->addSection(tr("Feedback"));
-    haptics_ = new SegmentedControl;
+    haptics_ = new SegmentedControl(this);
     haptics_->setAccessibleName(tr("Haptics"));
     for (HapticLevel level : allCases<HapticLevel>()) {
         haptics_->addSegment(static_cast<int>(indexOf(level)), title(level));
     }
-    feedback->addLabelled(tr("Haptics"), haptics_);
-    if (!coordinator_.haptics().canTick()) {
-        // The choice stays in the settings file for a trackpad that can tick; here it would do nothing.
-        haptics_->setEnabled(false);
-        feedback->addCaption(tr("This trackpad cannot tick."));
+    if (coordinator_.haptics().canTick()) {
+        feedback->addLabelled(tr("Haptics"), haptics_);
+    } else {
+        // Nothing here can tick: no row speaks of it, and the choice stays in the settings file as it is.
+        haptics_->hide();
     }
     otherHUD_ = feedback->addToggle(tr("Show a small display for tracks, tabs, zoom and video"));
     nowPlaying_ = feedback->addToggle(tr("Show title, artist and cover when you change track or press play"));

@@ -34,8 +34,6 @@ namespace ferlune {
 namespace {
 
 constexpr int rowSymbolSize = 16;
-const QColor allowedGreen{0x2f, 0xa8, 0x4f};
-const QColor warningOrange{0xf0, 0x8a, 0x1c};
 
 // The name of an installed application: its desktop entry's Name=, else the identifier itself.
 QString applicationName(const std::optional<DesktopEntry>& entry, const std::string& bundleID) {
@@ -86,7 +84,7 @@ GeneralTab::GeneralTab(SettingsServices services, QWidget* parent) : QWidget(par
     import_ = new QPushButton(tr("Import…"));
     undo_ = new QPushButton(tr("Undo last change"));
     restore_ = new QPushButton(tr("Restore defaults"));
-    Style::setTextColor(restore_, QColor(0xd7, 0x3a, 0x2f));
+    Style::setToneText(restore_, Style::Tone::danger);
     fileLayout->addWidget(export_);
     fileLayout->addWidget(import_);
     fileLayout->addStretch(1);
@@ -125,6 +123,10 @@ GeneralTab::GeneralTab(SettingsServices services, QWidget* parent) : QWidget(par
     // Ferlune is installed and updated by the package manager: there is no updater to drive.
     updates_->setEnabled(services_.updater.hasController());
     checkNow_->setEnabled(services_.updater.hasController());
+    if (!services_.updater.hasController()) {
+        updates->addCaption(tr("Ferlune does not update itself: new versions come with your package manager, or "
+                               "with a new build from its source."));
+    }
     form->finish();
 
     auto toggle = [this](ToggleSwitch* control, bool General::*field) {
@@ -182,7 +184,8 @@ GeneralTab::GeneralTab(SettingsServices services, QWidget* parent) : QWidget(par
     // The autostart entry may have been changed meanwhile, by hand or by another copy.
     services_.login.refresh();
     refresh();
-    refreshPermission();
+    // Its colours follow the surface it is drawn on, light or dark.
+    Style::followPalette(permissionIcon_, [this] { refreshPermission(); });
 }
 
 QWidget* GeneralTab::pausedRow(const std::string& bundleID) const {
@@ -245,7 +248,7 @@ void GeneralTab::refreshPausedApps(const Settings& settings) {
         auto* remove = new QToolButton;
         remove->setAutoRaise(true);
         remove->setIcon(
-            QIcon(IconProvider::symbol(QStringLiteral("xmark.circle.fill"), rowSymbolSize * 2, Style::secondary())));
+            IconProvider::symbolIcon(QStringLiteral("xmark.circle.fill"), Style::secondary(), rowSymbolSize));
         remove->setIconSize(QSize(rowSymbolSize, rowSymbolSize));
         remove->setAccessibleName(tr("Remove app"));
         rowLayout->addWidget(remove);
@@ -263,13 +266,14 @@ void GeneralTab::refreshPermission() {
     // Access to no trackpad is no access worth calling allowed.
     const bool noTrackpad = services_.coordinator.touchStatus.value() == TouchInput::Status::noTrackpad;
     const bool fine = trusted && !noTrackpad;
-    const QColor color = fine ? allowedGreen : warningOrange;
+    const QColor color =
+        Style::toneGraphic(fine ? Style::Tone::success : Style::Tone::warning, Style::surface(permissionIcon_));
     permissionText_->setText(noTrackpad ? tr("Trackpad and input access: no trackpad found")
                              : trusted  ? tr("Trackpad and input access: allowed")
                                         : tr("Trackpad and input access: not allowed"));
     permissionIcon_->setPixmap(IconProvider::symbol(fine ? QStringLiteral("checkmark.seal.fill")
                                                          : QStringLiteral("exclamationmark.triangle.fill"),
-                                                    rowSymbolSize, color));
+                                                    rowSymbolSize, color, permissionIcon_->devicePixelRatioF()));
 }
 
 void GeneralTab::exportSettings() {

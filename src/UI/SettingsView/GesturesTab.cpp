@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -24,7 +25,6 @@ namespace ferlune {
 
 namespace {
 
-const QColor noteOrange{0xe0, 0x7b, 0x10};
 constexpr int firstKeyWidth = 160;
 constexpr int secondKeyWidth = 180;
 constexpr int flickMenuWidth = 260;
@@ -76,7 +76,7 @@ GesturesTab::GesturesTab(SettingsStore& store, Coordinator& coordinator, const S
     keyLayout->addWidget(secondKey_);
     keys->addRow(keyRow_);
     optionNote_ = keys->addCaption(tr("Alt now switches layer, so fine steps with Alt are off."));
-    Style::setTextColor(optionNote_, noteOrange);
+    Style::setToneText(optionNote_, Style::Tone::warning);
 
     auto* flickSection = form->addSection(
         tr("Quick flick toward the middle (experimental)"),
@@ -140,10 +140,16 @@ void GesturesTab::fillKeys(QComboBox* picker) {
 void GesturesTab::showKeys(QComboBox* picker, ModifierKey current, ModifierKey other) {
     const QSignalBlocker blocker(picker);
     auto* model = qobject_cast<QStandardItemModel*>(picker->model());
+    auto* list = qobject_cast<QListView*>(picker->view());
     for (ModifierKey key : allCases<ModifierKey>()) {
-        // The function key never reaches an X11 program, so it cannot switch a layer here.
+        // The function key never reaches an X11 program, so it cannot switch a layer here: it is not offered, and
+        // shown only while a settings file still names it.
         const bool usable = key != ModifierKey::function && key != other;
-        model->item(static_cast<int>(indexOf(key)))->setEnabled(usable);
+        const int row = static_cast<int>(indexOf(key));
+        model->item(row)->setEnabled(usable);
+        if (list != nullptr) {
+            list->setRowHidden(row, key == ModifierKey::function && current != ModifierKey::function);
+        }
     }
     picker->setCurrentIndex(static_cast<int>(indexOf(current)));
 }

@@ -16,7 +16,9 @@ namespace {
 // The rounded box behind a section's rows, a shade off the window background.
 class SectionBox : public QFrame {
 public:
-    using QFrame::QFrame;
+    explicit SectionBox(QWidget* parent = nullptr) : QFrame(parent) {
+        setProperty(Style::surfaceFillProperty, fillOpacity);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -24,13 +26,14 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
-        painter.fillPath(path, Style::primary(palette(), 0.04));
+        painter.fillPath(path, Style::primary(palette(), fillOpacity));
         painter.setPen(QPen(Style::primary(palette(), 0.10), 1));
         painter.drawPath(path);
     }
 
 private:
     static constexpr double cornerRadius = 8;
+    static constexpr double fillOpacity = 0.04;
 };
 
 } // namespace

@@ -115,7 +115,9 @@ PresetCard::PresetCard(const QString& title, const QString& symbol, const std::o
     : QAbstractButton(parent), symbol_(symbol) {
     setCheckable(true);
     setMinimumWidth(minimumWidth);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // As wide as its column, never as wide as its own content asks: a saved preset's menu button would make its
+    // card wider than the built-in ones above it.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setAccessibleName(title);
     setAccessibleDescription(subtitle.value_or(QString()));
 

@@ -28,6 +28,9 @@ namespace ferlune {
 
 namespace {
 
+// The blank widgets that hold the empty columns of a short row of cards.
+constexpr const char* emptyCellName = "emptyPresetCell";
+
 QString text(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
@@ -213,9 +216,25 @@ void PresetsTab::layoutGrid(QGridLayout* grid, const std::vector<PresetCard*>& c
     for (PresetCard* card : cards) {
         grid->removeWidget(card);
     }
+    // What holds the empty columns of a short first row, from the layout before.
+    for (int i = grid->count() - 1; i >= 0; --i) {
+        QWidget* held = grid->itemAt(i)->widget();
+        if (held != nullptr && held->objectName() == QLatin1String(emptyCellName)) {
+            grid->removeWidget(held);
+            delete held;
+        }
+    }
     const int columns = std::max(1, columns_);
     for (std::size_t i = 0; i < cards.size(); ++i) {
         grid->addWidget(cards[i], static_cast<int>(i) / columns, static_cast<int>(i) % columns);
+    }
+    // An empty column takes no spacing: a row of fewer cards than columns would make them wider than the cards of
+    // a full row. A blank widget holds each empty column of it.
+    for (int c = static_cast<int>(cards.size()); c < columns; ++c) {
+        auto* empty = new QWidget(this);
+        empty->setObjectName(QLatin1String(emptyCellName));
+        empty->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+        grid->addWidget(empty, 0, c);
     }
     for (int c = 0; c < columns; ++c) {
         grid->setColumnStretch(c, 1);

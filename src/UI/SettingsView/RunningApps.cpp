@@ -46,8 +46,9 @@ QWidget* appIconView(const std::optional<DesktopEntry>& entry, QWidget* parent) 
     if (entry) {
         icon->setPixmap(IconProvider::appIcon(QString::fromStdString(entry->icon), appIconSize * 2));
     } else {
-        // In the text colour around it, drawn again on a switch between light and dark.
-        Style::setSymbol(icon, QStringLiteral("app.dashed"), appIconSize, Style::secondaryOpacity);
+        // A plain application tile (a dashed square reads as an unchecked box), in the text colour around it,
+        // drawn again on a switch between light and dark.
+        Style::setSymbol(icon, QStringLiteral("app.generic"), appIconSize, Style::secondaryOpacity);
     }
     return icon;
 }

@@ -85,7 +85,8 @@ QWidget* inset(QWidget* page, QMargins margins) {
 
 SettingsView::SettingsView(SettingsServices services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)) {
-    setFixedSize(windowWidth, windowHeight);
+    setMinimumSize(minimumWidth, minimumHeight);
+    resize(windowWidth, windowHeight);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -131,7 +132,6 @@ SettingsView::SettingsView(SettingsServices services, QWidget* parent)
     scroll_ = new QScrollArea(detail);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A tab stop of its own: the arrow keys scroll the page.
     KeyboardFocus::ringWhenFocused(scroll_);
     column->addWidget(scroll_, 1);
@@ -155,7 +155,7 @@ std::vector<SettingsView::Group> SettingsView::groups() {
              {"apps", tr("Apps"), "square.grid.2x2.fill", purple,
               tr("Different edges in a single app, for example LibreOffice Impress or your browser.")},
              {"feel", tr("Feel"), "slider.horizontal.3", teal,
-              tr("How wide the edges are, how fast they react and how they vibrate.")},
+              tr("How wide the edges are, how fast they react and what they show.")},
          }},
         {tr("Features"),
          {

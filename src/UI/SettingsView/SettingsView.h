@@ -20,8 +20,8 @@ class IconTile;
 
 // The settings window's content: a sidebar of the pages in three groups and, beside it, the chosen page under a
 // header that names it. The chosen page is kept in the user defaults under "settingsTab", written only when the
-// user picks a row, so the window reopens where it was left. Every switch builds the page anew; a page taller
-// than the window scrolls. Main thread only.
+// user picks a row, so the window reopens where it was left. Every switch builds the page anew; a page taller or
+// wider than the window scrolls. Main thread only.
 class SettingsView : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +39,10 @@ public:
 
     static constexpr int windowWidth = 900;
     static constexpr int windowHeight = 640;
+    // The least the window may be made: room for the sidebar and a page (which scrolls) on an 800 × 600 screen
+    // and on a 1920 × 1080 one at twice the scale (960 × 540).
+    static constexpr int minimumWidth = 720;
+    static constexpr int minimumHeight = 480;
     static constexpr int sidebarWidth = 210;
     static constexpr const char* tabKey = "settingsTab";
     static constexpr const char* defaultTab = "gestures";
@@ -46,6 +50,8 @@ public:
     // The objects behind `services` must outlive the view.
     explicit SettingsView(SettingsServices services, QWidget* parent = nullptr);
     ~SettingsView() override;
+
+    QSize sizeHint() const override { return {windowWidth, windowHeight}; }
 
     // The page table, with the texts looked up afresh at every call.
     static std::vector<Group> groups();

@@ -86,7 +86,8 @@ void SlotMenu::refresh() {
     }
     setTitle(text);
     setSymbol(symbol(kind));
-    setTinted(kind != ActionKind::none && kind != ActionKind::asUsual);
+    // An action this desktop cannot perform (a keyboard light where there is none) does not look active.
+    setTinted(kind != ActionKind::none && kind != ActionKind::asUsual && isAvailable(kind));
     setTrailingSymbol(config_.inverted ? std::optional<QString>(QStringLiteral("⇅")) : std::nullopt);
     setAccessibilityLabel(ferlune::title(slot_) + QStringLiteral(": ") + description());
     setHelp(ferlune::title(slot_) + QStringLiteral(" · ") + gestureHint(slot_) + QStringLiteral(": ") + description());
@@ -167,7 +168,8 @@ std::vector<MenuEntry> SlotMenu::entries() const {
         // A kind with a parameter asks for it when chosen.
         switch (facts(kind).parameter) {
         case ActionParameter::shortcutName: {
-            std::vector<MenuEntry> sub;
+            // Where they come from: the user's own programs, in the settings folder.
+            std::vector<MenuEntry> sub{MenuEntry::header(tr("Your programs in ~/.config/Ferlune/shortcuts/"))};
             ShortcutsModel* model = services_.shortcuts;
             const std::vector<std::string> names = model ? model->names.value() : std::vector<std::string>{};
             for (const std::string& name : names) {

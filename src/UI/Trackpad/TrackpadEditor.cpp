@@ -75,16 +75,24 @@ TrackpadEditor::TrackpadEditor(SettingsStore& store, Published<LiveSnapshot>& li
         layout->addStretch(1);
         layout->addWidget(third);
     };
-    threePlaces(row(6), place(Slot::cornerTopLeft, Qt::AlignLeft), place(Slot::edgeTop, Qt::AlignHCenter),
-                place(Slot::cornerTopRight, Qt::AlignRight));
+    // The places are made one statement at a time, in reading order: the order they are made in is the order the
+    // Tab key visits them (a call's arguments are evaluated in no fixed order).
+    QHBoxLayout* top = row(6);
+    QWidget* topLeft = place(Slot::cornerTopLeft, Qt::AlignLeft);
+    QWidget* topEdge = place(Slot::edgeTop, Qt::AlignHCenter);
+    QWidget* topRight = place(Slot::cornerTopRight, Qt::AlignRight);
+    threePlaces(top, topLeft, topEdge, topRight);
     QHBoxLayout* middle = row(6);
     middle->addWidget(place(Slot::edgeLeft, Qt::AlignRight), 1);
     // Small enough to leave the edge choosers beside it room for their titles at the settings window's width.
     preview_->setFixedSize(216, 134);
     middle->addWidget(preview_, 0, Qt::AlignCenter);
     middle->addWidget(place(Slot::edgeRight, Qt::AlignLeft), 1);
-    threePlaces(row(6), place(Slot::cornerBottomLeft, Qt::AlignLeft), place(Slot::edgeBottom, Qt::AlignHCenter),
-                place(Slot::cornerBottomRight, Qt::AlignRight));
+    QHBoxLayout* bottom = row(6);
+    QWidget* bottomLeft = place(Slot::cornerBottomLeft, Qt::AlignLeft);
+    QWidget* bottomEdge = place(Slot::edgeBottom, Qt::AlignHCenter);
+    QWidget* bottomRight = place(Slot::cornerBottomRight, Qt::AlignRight);
+    threePlaces(bottom, bottomLeft, bottomEdge, bottomRight);
 
     keepSubscription(this, store_.subscribe([this](const Settings&) { refresh(); }));
     bindPublished<LiveSnapshot>(this, live_, [this](const LiveSnapshot& snapshot) { refreshLive(snapshot); });

@@ -71,6 +71,34 @@ TEST_F(IconProviderTest, OwnDrawingsRenderSharpAtHighDensity) {
     EXPECT_GT(inkShare(dense.toImage()), 0.1);
 }
 
+// A view that refreshes asks for the same symbols again and again: they are drawn once and kept, but a symbol
+// that differs in any way that shows (name, size, colour, ratio, second colour) is drawn for itself.
+TEST_F(IconProviderTest, ASymbolIsDrawnOnceForEachLookAndRatio) {
+    const auto star = [](const QString& name, int size, const QColor& colour, qreal ratio) {
+        return IconProvider::symbol(name, size, colour, ratio);
+    };
+    const QPixmap first = star("star.fill", 16, Qt::red, 1.0);
+    EXPECT_EQ(star("star.fill", 16, Qt::red, 1.0).cacheKey(), first.cacheKey()) << "drawn again";
+    struct Variant {
+        const char* what;
+        QPixmap pixmap;
+    };
+    const Variant variants[] = {
+        {"another name", star("star", 16, Qt::red, 1.0)},
+        {"another size", star("star.fill", 17, Qt::red, 1.0)},
+        {"another colour", star("star.fill", 16, Qt::blue, 1.0)},
+        {"another opacity", star("star.fill", 16, QColor(255, 0, 0, 128), 1.0)},
+        {"another ratio", star("star.fill", 16, Qt::red, 2.0)},
+        {"two colours", IconProvider::twoColourSymbol("star.fill", 16, Qt::white, Qt::red, 1.0)},
+    };
+    for (const Variant& v : variants) {
+        EXPECT_NE(v.pixmap.cacheKey(), first.cacheKey()) << v.what;
+    }
+    EXPECT_EQ(variants[4].pixmap.size(), QSize(32, 32)) << "the ratio's own pixels";
+    EXPECT_EQ(IconProvider::twoColourSymbol("star.fill", 16, Qt::white, Qt::red, 1.0).cacheKey(),
+              variants[5].pixmap.cacheKey());
+}
+
 TEST_F(IconProviderTest, WhiteDetailsAreCutOutOrDrawnInTheFirstColour) {
     const QColor accent(0, 90, 200);
     const QImage mono = IconProvider::symbol(QStringLiteral("checkmark.circle.fill"), 64, accent, 1.0).toImage();

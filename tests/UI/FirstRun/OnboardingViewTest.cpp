@@ -1,10 +1,12 @@
 #include "UI/PanelTestSupport.h"
 
 #include "UI/FirstRun/OnboardingView.h"
+#include "UI/FirstRun/SetupHelpView.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace ferlune {
 namespace {
@@ -140,6 +142,35 @@ TEST_F(OnboardingViewTest, RendersBothStates) {
         EXPECT_EQ(image.width(), OnboardingView::width * 2);
         EXPECT_GT(image.height(), 400);
         EXPECT_GT(inkShare(image), 0.02);
+    }
+}
+
+// The help window the "Open Setup Help" buttons open: its text clear of every edge, and a button that closes it.
+TEST_F(OnboardingViewTest, SetupHelpKeepsItsTextOffTheEdgesAndClosesItsWindow) {
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* help = new SetupHelpView;
+        layout->addWidget(help);
+        if (dark) {
+            window.setPalette(darkPalette());
+        }
+        window.show();
+        drainEvents();
+        ASSERT_TRUE(window.isVisible());
+        for (QLabel* label : help->findChildren<QLabel*>()) {
+            const QRect place(label->mapTo(&window, QPoint()), label->size());
+            EXPECT_GE(place.left(), 12);
+            EXPECT_GE(place.top(), 12);
+            EXPECT_LE(place.right(), window.width() - 12);
+            EXPECT_LE(place.bottom(), window.height() - 12) << "the last line on the edge";
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "text cut off";
+        }
+        renderToPng(window, dark ? QStringLiteral("setup-help-dark") : QStringLiteral("setup-help-light"));
+        help->closeButton()->click();
+        EXPECT_FALSE(window.isVisible());
     }
 }
 

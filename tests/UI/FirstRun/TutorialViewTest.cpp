@@ -199,6 +199,24 @@ TEST_F(TutorialViewTest, PractisesOnTheRealCoordinatorWithoutActions) {
     EXPECT_EQ(changes, 1) << "only the test's own settings";
 }
 
+// "Show the tutorial again" opens it also when no trackpad is connected: it says so before asking for a slide,
+// and asks again once one comes.
+TEST_F(TutorialViewTest, WithoutATrackpadTheInstructionSaysSoFirst) {
+    change([](Settings& s) { s.global = withGlobal({{Slot::edgeRight, ActionKind::volume}}).global; });
+    auto view = makeView();
+    const QString slide = view->instructionLabel()->text();
+    coordinator().touchStatus.set(TouchInput::Status::noTrackpad);
+    EXPECT_NE(view->instructionLabel()->text(), slide);
+    view->show();
+    drainEvents();
+    EXPECT_GE(view->instructionLabel()->height(),
+              view->instructionLabel()->heightForWidth(view->instructionLabel()->width()))
+        << "cut off";
+    renderToPng(*view, QStringLiteral("tutorial-no-trackpad"));
+    coordinator().touchStatus.set(TouchInput::Status::running);
+    EXPECT_EQ(view->instructionLabel()->text(), slide);
+}
+
 TEST_F(TutorialViewTest, ASlideStepPromisesATickOnlyWhereTheTrackpadCanTick) {
     change([](Settings& s) { s.global = withGlobal({{Slot::edgeRight, ActionKind::volume}}).global; });
     harness.haptics.hasActuators = false;

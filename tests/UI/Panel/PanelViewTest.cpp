@@ -87,15 +87,14 @@ protected:
     std::optional<QString> typedName;
 };
 
-TEST_F(PanelViewTest, HapticsWithoutAnActuatorStayInViewDisabledAndSayWhy) {
+TEST_F(PanelViewTest, HapticsAreOfferedOnlyWhereSomethingCanTick) {
     for (bool actuators : {true, false}) {
         SCOPED_TRACE(actuators ? "actuator" : "no actuator");
         harness.haptics.hasActuators = actuators;
         auto panel = makePanel();
         panel->show();
-        EXPECT_TRUE(panel->hapticsPicker()->isVisible());
-        EXPECT_EQ(panel->hapticsPicker()->isEnabled(), actuators);
-        EXPECT_EQ(shownLabel(panel.get(), "This trackpad cannot tick.") != nullptr, !actuators);
+        EXPECT_EQ(panel->hapticsPicker()->isVisible(), actuators);
+        EXPECT_EQ(shownLabel(panel.get(), "Haptics") != nullptr, actuators);
     }
 }
 
@@ -776,6 +775,14 @@ TEST_F(PanelViewTest, EveryTabStopShowsTheFocusInLightAndDark) {
         panel.resize(panel.sizeHint());
         activate(panel);
         const std::vector<FocusStop> stops = tabThrough(panel);
+        const QStringList breaks = readingOrderBreaks(panel, stops);
+        QStringList order;
+        for (const FocusStop& stop : stops) {
+            order << stop.describe();
+        }
+        EXPECT_TRUE(breaks.isEmpty()) << "Tab goes against reading order:\n"
+                                      << breaks.join('\n').toStdString() << "\nin\n"
+                                      << order.join('\n').toStdString();
         QStringList reached;
         for (const FocusStop& stop : stops) {
             reached << stop.describe();

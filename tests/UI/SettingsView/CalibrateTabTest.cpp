@@ -2,6 +2,7 @@
 
 #include "SettingsWorld.h"
 #include "UI/Controls/MMSlider.h"
+#include "UI/Controls/Names.h"
 
 #include <QLabel>
 #include <QSlider>
@@ -51,12 +52,17 @@ TEST_F(CalibrateTabTest, SizeLineNamesExternalTrackpadsAndTheirCount) {
     EXPECT_EQ(CalibrateTab::sizeLine(live, 2), "Trackpad: 124.8 × 76.8 mm · 2 trackpads connected");
 }
 
-TEST_F(CalibrateTabTest, WithoutATrackpadTheSizeLineSaysSo) {
+TEST_F(CalibrateTabTest, WithoutATrackpadTheHeadlineSaysSoInsteadOfWaitingAndNoSizeIsShown) {
     CalibrateTab tab(world.store, *world.harness.coordinator);
+    tab.show();
+    const QString waiting = explanation(world.harness.coordinator->live.value().note);
     world.harness.coordinator->touchStatus.set(TouchInput::Status::noTrackpad);
-    EXPECT_EQ(tab.sizeLabel()->text(), "No trackpad found");
+    EXPECT_NE(tab.explanation()->text(), waiting);
+    EXPECT_FALSE(tab.sizeLabel()->isVisible()) << "a size from before any frame is no trackpad's";
+    renderToPng(tab, QStringLiteral("settings-calibrate-no-trackpad"));
     world.harness.coordinator->touchStatus.set(TouchInput::Status::running);
-    EXPECT_TRUE(tab.sizeLabel()->text().startsWith("Trackpad: "));
+    EXPECT_EQ(tab.explanation()->text(), waiting);
+    EXPECT_TRUE(tab.sizeLabel()->isVisible());
 }
 
 } // namespace

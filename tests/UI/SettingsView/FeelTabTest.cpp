@@ -122,7 +122,7 @@ TEST_F(FeelTabTest, HapticsPreviewTicksOnceForEachNewLevel) {
     EXPECT_EQ(ticks(), before + 1);
 }
 
-TEST_F(FeelTabTest, HapticsWithoutAnActuatorStayInViewDisabledAndSayWhy) {
+TEST_F(FeelTabTest, HapticsAreOfferedOnlyWhereSomethingCanTick) {
     for (bool actuators : {true, false}) {
         SCOPED_TRACE(actuators ? "actuator" : "no actuator");
         world.harness.haptics.hasActuators = actuators;
@@ -130,9 +130,9 @@ TEST_F(FeelTabTest, HapticsWithoutAnActuatorStayInViewDisabledAndSayWhy) {
         strong.feel.haptics = HapticLevel::strong;
         world.store.setSettings(strong);
         auto tab = page();
-        EXPECT_TRUE(tab->hapticsPicker()->isVisible());
-        EXPECT_EQ(tab->hapticsPicker()->isEnabled(), actuators);
-        EXPECT_EQ(shownLabel(tab.get(), "This trackpad cannot tick.") != nullptr, !actuators);
+        tab->show();
+        EXPECT_EQ(tab->hapticsPicker()->isVisible(), actuators);
+        EXPECT_EQ(shownLabel(tab.get(), "Haptics") != nullptr, actuators);
         EXPECT_EQ(world.store.settings().feel.haptics, HapticLevel::strong) << "the setting stays in the file";
     }
 }

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QListView>
 #include <QStandardItemModel>
 
 namespace ferlune {
@@ -55,7 +56,9 @@ TEST_F(GesturesTabTest, KeyPickersNeverOfferTheOtherKeyNorFn) {
     EXPECT_FALSE(tab->keyRow()->isHidden());
     EXPECT_EQ(enabledKeys(tab->firstKeyPicker()), (QStringList{"Super", "Alt", "Shift"}));
     EXPECT_EQ(enabledKeys(tab->secondKeyPicker()), (QStringList{"Ctrl", "Alt", "Shift"}));
-    EXPECT_EQ(tab->firstKeyPicker()->count(), 5) << "Fn is listed, disabled";
+    const auto* list = qobject_cast<QListView*>(tab->firstKeyPicker()->view());
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isRowHidden(static_cast<int>(indexOf(ModifierKey::function)))) << "Fn never reaches X11";
 
     choose(tab->firstKeyPicker(), "Shift");
     EXPECT_EQ(world.store.settings().general.layerKey1, ModifierKey::shift);
@@ -65,10 +68,13 @@ TEST_F(GesturesTabTest, KeyPickersNeverOfferTheOtherKeyNorFn) {
     choose(tab->secondKeyPicker(), "Alt");
     EXPECT_EQ(world.store.settings().general.layerKey2, ModifierKey::option);
     EXPECT_FALSE(tab->optionNote()->isHidden()) << "Alt as a layer key ends fine steps";
-    const QColor orange = tab->optionNote()->palette().color(QPalette::WindowText);
-    EXPECT_GT(orange.red(), orange.blue() + 100) << "the warning reads orange, not grey";
-    tab->setPalette(darkPalette());
-    EXPECT_EQ(tab->optionNote()->palette().color(QPalette::WindowText), orange) << "and stays so in dark";
+    for (bool dark : {false, true}) {
+        if (dark) {
+            tab->setPalette(darkPalette());
+        }
+        const QColor orange = tab->optionNote()->palette().color(QPalette::WindowText);
+        EXPECT_GT(orange.red(), orange.blue() + 60) << "the warning reads orange, not grey, dark " << dark;
+    }
 
     tab->layersSwitch()->click();
     EXPECT_FALSE(world.store.settings().general.modifierLayers);

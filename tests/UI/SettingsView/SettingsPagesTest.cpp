@@ -121,11 +121,12 @@ TEST_F(SettingsPagesTest, PresetCardsShowTheirDescriptionsWholeOrShortenedAndKee
             EXPECT_EQ(card->toolTip(), subtitle) << "the whole description on hover";
         }
     }
-    // The longest description, "Windows", is the one that needs more than three lines at this width.
-    EXPECT_TRUE(tab->builtInCards().back()->subtitleLabel()->text().endsWith(QStringLiteral("…")));
+    // The longest description, "Windows", fits its three lines at the window's size in the desktop's font.
+    EXPECT_FALSE(tab->builtInCards().back()->subtitleLabel()->text().endsWith(QStringLiteral("…")));
 
     ASSERT_EQ(tab->customCards().size(), 1U);
     const PresetCard* saved = tab->customCards().front();
+    EXPECT_NEAR(saved->width(), tab->builtInCards().front()->width(), 1) << "a saved card is as wide as a built-in one";
     ASSERT_TRUE(saved->isSelected());
     ASSERT_NE(saved->cornerButton(), nullptr);
     const QRect check(saved->checkMark()->mapTo(saved, QPoint()), saved->checkMark()->size());

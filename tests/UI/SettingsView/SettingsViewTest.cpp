@@ -148,6 +148,8 @@ TEST_F(SettingsViewTest, EveryTabStopOfEveryPageShowsTheFocusInLightAndDark) {
             const std::vector<FocusStop> stops = tabThrough(*settings);
             ASSERT_GE(stops.size(), 3u) << "the sidebar, the page's scroll area and the page's controls";
             EXPECT_EQ(stops[0].widget, settings->sidebar());
+            const QStringList breaks = readingOrderBreaks(*settings, stops);
+            EXPECT_TRUE(breaks.isEmpty()) << "Tab goes against reading order:\n" << breaks.join('\n').toStdString();
             for (const FocusStop& stop : stops) {
                 EXPECT_TRUE(stop.showsFocus) << "no focus shown on " << stop.describe().toStdString();
             }

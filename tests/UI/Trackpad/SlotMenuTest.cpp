@@ -162,18 +162,21 @@ TEST_F(SlotMenuTest, ShortcutSubmenuFollowsTheListing) {
     menu->show();
     ASSERT_EQ(catalog.pending.size(), 1U);
     QMenu* sub = findAction(open(*menu), "Shortcut: Backup")->menu();
-    EXPECT_EQ(menuLines(*sub), (QStringList{"Loading… (off)", "----", "Refresh list"}));
+    EXPECT_EQ(menuLines(*sub), (QStringList{"Your programs in ~/.config/Ferlune/shortcuts/ (off)", "Loading… (off)",
+                                            "----", "Refresh list"}));
 
     catalog.pending[0]({});
     sub = findAction(open(*menu), "Shortcut: Backup")->menu();
-    EXPECT_EQ(menuLines(*sub), (QStringList{"No shortcuts found (off)", "----", "Refresh list"}));
+    EXPECT_EQ(menuLines(*sub), (QStringList{"Your programs in ~/.config/Ferlune/shortcuts/ (off)",
+                                            "No shortcuts found (off)", "----", "Refresh list"}));
 
     choose(*sub, "Refresh list");
     ASSERT_EQ(catalog.pending.size(), 2U);
     catalog.pending[1]({"Backup", "Lights"});
     QMenu& m = open(*menu);
     sub = findAction(m, "Shortcut: Backup")->menu();
-    EXPECT_EQ(menuLines(*sub), (QStringList{"Backup ✓", "Lights", "----", "Refresh list"}));
+    EXPECT_EQ(menuLines(*sub), (QStringList{"Your programs in ~/.config/Ferlune/shortcuts/ (off)", "Backup ✓", "Lights",
+                                            "----", "Refresh list"}));
     choose(*sub, "Lights");
     ASSERT_EQ(changes.size(), 1U);
     EXPECT_EQ(changes[0], ActionConfig::shortcut(std::string("Lights")));
