@@ -200,7 +200,7 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
         .desktop = desktop->delegateDesktop(),
         .quit = [] { QApplication::quit(); },
     });
-    if (instance != nullptr && instance->holdsLock() && !instance->listen([&delegate] { delegate.openSettings(); })) {
+    if (instance != nullptr && instance->holdsLock() && !instance->listen(queues.main, [&delegate] { delegate.openSettings(); })) {
         std::fprintf(stderr, "ferlune: %s; a second launch cannot reach this one.\n", instance->problem().c_str());
     }
     delegate.applicationDidFinishLaunching();
@@ -214,6 +214,9 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
 
     const int status = QApplication::exec();
 
+    if (instance != nullptr) {
+        instance->stopListening();
+    }
     desktop->restoreAppVolumes();
     delegate.applicationWillTerminate();
     // The pointer release and the shown cursor queued by the shutdown run before the windows go.
