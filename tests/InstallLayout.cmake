@@ -21,6 +21,19 @@ if(failed OR NOT version MATCHES "^ferlune ")
     string(APPEND problems "the installed program does not run: ${failed} ${version}\n")
 endif()
 
+# Installed without debug information, as the build's own copies keep it.
+find_program(READELF readelf)
+if(READELF)
+    foreach(program ferlune ferlune-tool)
+        execute_process(COMMAND "${READELF}" -S -W "${PREFIX}/bin/${program}" OUTPUT_VARIABLE sections)
+        if(sections MATCHES "\\.debug_info" OR sections MATCHES "\\.symtab")
+            string(APPEND problems "bin/${program} is installed with its debug information or symbol table\n")
+        endif()
+    endforeach()
+else()
+    string(APPEND problems "readelf is missing: cannot check that the programs are installed stripped\n")
+endif()
+
 # The menu entry starts the installed program and shows the installed icon.
 file(READ "${PREFIX}/share/applications/org.ferlune.Ferlune.desktop" entry)
 if(NOT entry MATCHES "\nExec=${PREFIX}/bin/ferlune\n")

@@ -207,7 +207,14 @@ void AppDelegate::applicationWillTerminate() {
     shots_.cancel();
     s_.desktop.appVolume.resetAll();
     s_.coordinator.shutdown();
-    s_.store.saveIfUnsaved();
+    s_.store.saveBeforeQuit();
+}
+
+void AppDelegate::applicationEndsAbruptly() {
+    trayDeadline_.cancel();
+    shots_.cancel();
+    s_.coordinator.runner().endTalkNow();
+    s_.store.saveBeforeQuit();
 }
 
 void AppDelegate::createStatusItem() {
@@ -386,7 +393,8 @@ void AppDelegate::windowWillClose(QWidget* window) {
         // setTutorialMode takes the coordinator's lock for the flag.
         s_.coordinator.setTutorialMode(false);
     } else if (window == settingsWindow_) {
-        s_.store.saveNow();
+        // Only what changed here is written: a file edited by hand meanwhile stays as the user left it.
+        s_.store.saveIfUnsaved();
     }
     QPointer<QWidget> closing = window;
     std::weak_ptr<AppDelegate*> weak = self_;

@@ -88,6 +88,10 @@ public:
     void applicationDidFinishLaunching();
     // Quit: per-application volumes back to full, the coordinator shut down, unsaved settings written.
     void applicationWillTerminate();
+    // The process ends without its normal quit (the X server went away): what lives outside the X server is put
+    // back at once: a microphone held open by push-to-talk muted again, unsaved settings written. Nothing waits
+    // for a later turn of the event loop.
+    void applicationEndsAbruptly();
 
     void togglePopover();
     void openSettings();

@@ -2,15 +2,16 @@
 
 #include "RuntimeFolder.h"
 
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QObject>
+#include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -20,10 +21,33 @@
 
 namespace ferlune {
 
-SingleInstance::SingleInstance(std::filesystem::path folder, double answerTimeout)
-    : folder_(std::move(folder)), answerTimeout_(answerTimeout) {}
+struct SingleInstance::Connection {
+    FileDescriptor fd;
+    std::unique_ptr<QSocketNotifier> notifier;
+    std::string received;
+    DelayedTask idle;
+};
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::SingleInstance(std::filesystem::path folder, double answerTimeout)
+    : folder_(std::move(folder)), answerTimeout_(answerTimeout), self_(std::make_shared<SingleInstance*>(this)) {}
+
+SingleInstance::~SingleInstance() {
+    *self_ = nullptr;
+    stopListening();
+}
+
+void SingleInstance::stopListening() {
+    for (Connection& connection : connections_) {
+        connection.idle.cancel();
+    }
+    connections_.clear();
+    serverNotifier_.reset();
+    if (server_) {
+        // Only the copy holding the lock ever listens, so the socket at the path is this one's.
+        ::unlink(socketPath().c_str());
+        server_ = FileDescriptor();
+    }
+}
 
 std::filesystem::path SingleInstance::defaultFolder() {
     return RuntimeFolder::path();
@@ -122,53 +146,119 @@ SingleInstance::Outcome SingleInstance::claim(const std::function<void(double)>&
     return askRunningCopy() ? Outcome::handedOver : Outcome::gaveWay;
 }
 
-bool SingleInstance::listen(std::function<void()> openSettings) {
+bool SingleInstance::listen(Executor& main, std::function<void()> openSettings) {
     if (!lock_) {
         return false;
     }
-    const QString path = QString::fromStdString(socketPath().string());
-    // The lock is ours, so whatever socket is left there belongs to a copy that is gone.
-    QLocalServer::removeServer(path);
-    server_ = std::make_unique<QLocalServer>();
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(path)) {
-        problem_ = "cannot listen on " + path.toStdString() + ": " + server_->errorString().toStdString();
-        server_.reset();
+    const std::string path = socketPath().string();
+    const auto fail = [this, &path](const char* what) {
+        problem_ = std::string("cannot ") + what + " " + path + ": " + std::strerror(errno);
+        server_ = FileDescriptor();
         return false;
+    };
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return fail("listen on");
     }
-    QLocalServer* server = server_.get();
-    QObject::connect(server, &QLocalServer::newConnection, server, [server, openSettings] {
-        while (QLocalSocket* socket = server->nextPendingConnection()) {
-            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            // Only this user's own processes are answered.
-            ucred peer{};
-            socklen_t size = sizeof peer;
-            if (::getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) !=
-                    0 ||
-                peer.uid != ::geteuid()) {
-                socket->abort();
-                continue;
-            }
-            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, openSettings] {
-                if (!socket->canReadLine()) {
-                    if (socket->bytesAvailable() > 256) {
-                        socket->abort();
-                    }
-                    return;
-                }
-                const QByteArray line = socket->readLine(256);
-                if (line == openSettingsRequest) {
-                    socket->write(acknowledgement);
-                    socket->flush();
-                    if (openSettings) {
-                        openSettings();
-                    }
-                }
-                socket->disconnectFromServer();
-            });
-        }
-    });
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    // The lock is ours, so whatever socket is left there belongs to a copy that is gone.
+    ::unlink(path.c_str());
+    server_ = FileDescriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!server_) {
+        return fail("make a socket for");
+    }
+    if (::bind(server_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        return fail("listen on");
+    }
+    // The folder is private already; the socket is the user's alone as well.
+    if (::chmod(path.c_str(), 0600) != 0 || ::listen(server_.get(), 16) != 0) {
+        return fail("listen on");
+    }
+    main_ = &main;
+    openSettings_ = std::move(openSettings);
+    serverNotifier_ = std::make_unique<QSocketNotifier>(server_.get(), QSocketNotifier::Read);
+    QObject::connect(serverNotifier_.get(), &QSocketNotifier::activated, serverNotifier_.get(),
+                     [this] { acceptWaiting(); });
     return true;
+}
+
+void SingleInstance::acceptWaiting() {
+    for (;;) {
+        FileDescriptor fd(::accept4(server_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!fd) {
+            // EAGAIN: none left. Anything else (out of descriptors, say) is tried again at the next connection.
+            return;
+        }
+        // Only this user's own processes are answered.
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        if (::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::geteuid()) {
+            continue;
+        }
+        if (connections_.size() >= maxConnections) {
+            drop(connections_.begin());
+        }
+        connections_.push_back(Connection{.fd = std::move(fd), .notifier = {}, .received = {}, .idle = {}});
+        const auto connection = std::prev(connections_.end());
+        connection->notifier = std::make_unique<QSocketNotifier>(connection->fd.get(), QSocketNotifier::Read);
+        QObject::connect(connection->notifier.get(), &QSocketNotifier::activated, connection->notifier.get(),
+                         [this, connection] { readFrom(connection); });
+        std::weak_ptr<SingleInstance*> weak = self_;
+        const int id = connection->fd.get();
+        connection->idle = main_->after(idleSeconds, [weak, id] {
+            auto self = weak.lock();
+            if (!self || *self == nullptr) {
+                return;
+            }
+            auto& list = (*self)->connections_;
+            const auto found =
+                std::find_if(list.begin(), list.end(), [id](const Connection& c) { return c.fd.get() == id; });
+            if (found != list.end()) {
+                (*self)->drop(found);
+            }
+        });
+    }
+}
+
+void SingleInstance::readFrom(std::list<Connection>::iterator connection) {
+    char buffer[maxRequestBytes];
+    const ssize_t n = ::recv(connection->fd.get(), buffer, sizeof buffer, 0);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+        return;
+    }
+    if (n <= 0) {
+        drop(connection);
+        return;
+    }
+    connection->received.append(buffer, static_cast<std::size_t>(n));
+    const std::size_t end = connection->received.find('\n');
+    if (end == std::string::npos) {
+        if (connection->received.size() > maxRequestBytes) {
+            drop(connection);
+        }
+        return;
+    }
+    const bool asked = connection->received.substr(0, end + 1) == openSettingsRequest;
+    if (asked) {
+        const std::size_t length = std::strlen(acknowledgement);
+        // The socket's buffer is empty: the short answer goes at once or the asking copy is gone.
+        [[maybe_unused]] const ssize_t sent =
+            ::send(connection->fd.get(), acknowledgement, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    drop(connection);
+    if (asked && openSettings_) {
+        openSettings_();
+    }
+}
+
+void SingleInstance::drop(std::list<Connection>::iterator connection) {
+    connection->idle.cancel();
+    // The notifier is deleted later: this may run inside its own activation.
+    connection->notifier->setEnabled(false);
+    connection->notifier.release()->deleteLater();
+    connections_.erase(connection);
 }
 
 } // namespace ferlune

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "GestureCore/FileDescriptor.h"
+#include "Platform/Concurrency/Executor.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace ferlune {
 
@@ -31,6 +34,13 @@ public:
     static constexpr double pauseSeconds = 0.2;
     static constexpr const char* openSettingsRequest = "open-settings\n";
     static constexpr const char* acknowledgement = "ok\n";
+    // A later copy sends its request at once: a connection silent this long is closed.
+    static constexpr double idleSeconds = 2.0;
+    // Connections held open at most; the oldest goes to make room for a new one, so that a crowd of silent
+    // connections neither exhausts the descriptors nor keeps a later copy from being answered.
+    static constexpr std::size_t maxConnections = 32;
+    // A request is one short line; a longer one is not ours.
+    static constexpr std::size_t maxRequestBytes = 256;
 
     // `folder` holds the lock and the socket; RuntimeFolder::prepare makes it ready.
     explicit SingleInstance(std::filesystem::path folder, double answerTimeout = 1.0);
@@ -44,9 +54,14 @@ public:
 
     // Before any Qt object exists. `pause` waits the given seconds (a test passes its own).
     Outcome claim(const std::function<void(double)>& pause);
-    // Once the application object exists, after claim() gave `first`: answers later copies. `openSettings` runs
-    // on the main thread for each request. False when the socket cannot be served.
-    bool listen(std::function<void()> openSettings);
+    // Once the application object exists, after claim() gave `first`: answers later copies on a plain Unix socket
+    // watched by the Qt event loop. `openSettings` runs on the main thread for each request; `main` times out
+    // silent connections. False when the socket cannot be served.
+    bool listen(Executor& main, std::function<void()> openSettings);
+    // Closes the socket and every connection; before the application object goes.
+    void stopListening();
+    // Connections open now, for tests.
+    std::size_t connectionCount() const { return connections_.size(); }
 
     bool holdsLock() const { return lock_.valid(); }
     std::filesystem::path socketPath() const { return folder_ / "socket"; }
@@ -57,13 +72,24 @@ private:
     bool prepareFolder();
     bool tryLock();
     bool askRunningCopy() const;
+    struct Connection;
+    void acceptWaiting();
+    void readFrom(std::list<Connection>::iterator connection);
+    void drop(std::list<Connection>::iterator connection);
 
     std::filesystem::path folder_;
     double answerTimeout_;
     FileDescriptor lockFile_;
     FileDescriptor lock_;
     std::string problem_;
-    std::unique_ptr<QLocalServer> server_;
+    FileDescriptor server_;
+    std::unique_ptr<QSocketNotifier> serverNotifier_;
+    Executor* main_ = nullptr;
+    std::function<void()> openSettings_;
+    // Oldest first.
+    std::list<Connection> connections_;
+    // Delayed work holds this weakly and does nothing once the object is gone.
+    std::shared_ptr<SingleInstance*> self_;
 };
 
 } // namespace ferlune

@@ -1,5 +1,6 @@
 // The project's own headers come first: Qt's keyword macros ("slots") would otherwise rewrite names in them.
 #include "App/AppDelegate.h"
+#include "App/ExitGuard.h"
 #include "App/LegacyMigration.h"
 #include "App/Linux/HeapPolicy.h"
 #include "App/Linux/LinuxDesktop.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -169,6 +171,8 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     QApplication::setApplicationName("Ferlune");
     QApplication::setDesktopFileName(QString::fromUtf8(appID.data(), static_cast<qsizetype>(appID.size())));
     QApplication::setQuitOnLastWindowClosed(false);
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    ExitGuard::watchXServer(x11 != nullptr ? x11->display() : nullptr);
     if (!installSignalHandlers()) {
         return 1;
     }
@@ -200,7 +204,8 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
         .desktop = desktop->delegateDesktop(),
         .quit = [] { QApplication::quit(); },
     });
-    if (instance != nullptr && instance->holdsLock() && !instance->listen([&delegate] { delegate.openSettings(); })) {
+    if (instance != nullptr && instance->holdsLock() &&
+        !instance->listen(queues.main, [&delegate] { delegate.openSettings(); })) {
         std::fprintf(stderr, "ferlune: %s; a second launch cannot reach this one.\n", instance->problem().c_str());
     }
     delegate.applicationDidFinishLaunching();
@@ -211,8 +216,20 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     std::fflush(stdout);
     // The on-screen displays are made by their first use: a program that never shows one never holds them.
 
+    // Qt ends the process from inside the event loop when the X server goes away; what the program changed outside
+    // the X server is put back first. An exit during the quit below runs it again, which does no harm.
+    ExitGuard::arm([&desktop, &delegate, &runMarker] {
+        std::fprintf(stderr, "ferlune: the X server went away; putting back what Ferlune changed before ending\n");
+        desktop->restoreAppVolumes();
+        delegate.applicationEndsAbruptly();
+        // What XTest held down went with the X server: the next run has nothing to release.
+        runMarker.markCleanQuit();
+    });
     const int status = QApplication::exec();
 
+    if (instance != nullptr) {
+        instance->stopListening();
+    }
     desktop->restoreAppVolumes();
     delegate.applicationWillTerminate();
     // The pointer release and the shown cursor queued by the shutdown run before the windows go.
@@ -223,6 +240,7 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     // A click re-posted through XTest whose release has not been posted yet would stay down after we leave.
     desktop->releaseXTestHolds();
     runMarker.markCleanQuit();
+    ExitGuard::disarm();
     std::printf("Ferlune stopped.\n");
     return status;
 }

@@ -87,13 +87,25 @@ void ProblemList::watch(Coordinator& coordinator, PermissionMonitor& permission,
                                                     .text = text("Settings cannot be saved: ") + *why})
                    : std::nullopt);
     };
+    const auto notice = [this, &store] {
+        const std::optional<std::string>& said = store.fileNotice().value();
+        report(ProblemSource::settingsNotice,
+               said ? std::optional<Problem>(Problem{.symbol = "info.circle",
+                                                     .text = *said,
+                                                     .actionTitle = text("OK"),
+                                                     .action = [&store] { store.dismissFileNotice(); },
+                                                     .warning = false})
+                    : std::nullopt);
+    };
     subscriptions_.push_back(permission.trusted.subscribe([edges](bool) { edges(); }));
     subscriptions_.push_back(permission.gaps.subscribe([edges](const AccessGaps&) { edges(); }));
+    subscriptions_.push_back(store.fileNotice().subscribe([notice](const auto&) { notice(); }));
     subscriptions_.push_back(coordinator.touchStatus.subscribe([edges](TouchInput::Status) { edges(); }));
     subscriptions_.push_back(coordinator.tapInstalled.subscribe([edges](bool) { edges(); }));
     subscriptions_.push_back(store.saveProblem().subscribe([settings](const auto&) { settings(); }));
     edges();
     settings();
+    notice();
 }
 
 } // namespace ferlune

@@ -20,6 +20,7 @@ enum class ProblemSource {
     touch,          // the touch stream is not running
     pointerWatch,   // the event tap is not installed while the access is there
     settingsFile,   // settings cannot be saved
+    settingsNotice, // the settings file was set aside or an outside edit kept as a copy, until dismissed
     favouritesFile, // the favourite clips cannot be read, saved or deleted
 };
 

@@ -70,6 +70,11 @@ std::optional<std::filesystem::path> save(const Settings& settings, const std::f
     } catch (const std::exception&) {
         return std::nullopt;
     }
+    return saveBytes(bytes, settingsFile, now);
+}
+
+std::optional<std::filesystem::path> saveBytes(std::string_view bytes, const std::filesystem::path& settingsFile,
+                                               const std::function<std::time_t()>& now) {
     const std::time_t seconds = now ? now() : std::time(nullptr);
     for (int attempt = 1; attempt <= maxTries; ++attempt) {
         const std::filesystem::path copy = path(settingsFile, seconds, attempt);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 namespace ferlune {
 
@@ -28,6 +29,10 @@ std::filesystem::path path(const std::filesystem::path& settingsFile, std::time_
 // written (then nothing may replace the settings).
 std::optional<std::filesystem::path> save(const Settings& settings, const std::filesystem::path& settingsFile,
                                           const std::function<std::time_t()>& now = {});
+
+// The same for a file's bytes as they are (a file edited by another program, which need not even decode).
+std::optional<std::filesystem::path> saveBytes(std::string_view bytes, const std::filesystem::path& settingsFile,
+                                               const std::function<std::time_t()>& now = {});
 
 // Removes all but the newest `kept` copies of `settingsFile`.
 void removeOld(const std::filesystem::path& settingsFile);

@@ -4,6 +4,7 @@
 #include "GestureCore/RegularFile.h"
 #include "GestureCore/SettingsIO.h"
 #include "Platform/Concurrency/Clock.h"
+#include "SettingsBackup.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,7 +19,24 @@ SettingsStore::SettingsStore(std::filesystem::path file, Executor& main, const C
     SettingsIO::LoadResult loaded = SettingsIO::load(file_);
     maySave_ = loaded.mayOverwrite();
     loadProblem_ = loaded.problem;
+    lastSeen_ = std::move(loaded.bytes);
     settings_.set(std::move(loaded.settings));
+    const std::string name = file_.filename().string();
+    switch (loaded.status) {
+    case SettingsIO::LoadStatus::decoded:
+    case SettingsIO::LoadStatus::missing:
+        break;
+    case SettingsIO::LoadStatus::undecodable:
+    case SettingsIO::LoadStatus::unreadable:
+        if (loaded.copiedTo) {
+            notice(name + " could not be used (" + loaded.problem + "); it is kept as " +
+                   loaded.copiedTo->filename().string() + " and Ferlune runs on the default settings");
+        } else {
+            notice(name + " could not be read (" + loaded.problem +
+                   "); Ferlune runs on the default settings and leaves the file as it is");
+        }
+        break;
+    }
 }
 
 SettingsStore::~SettingsStore() {
@@ -102,10 +120,16 @@ void SettingsStore::write() {
         }
         maySave_ = true;
     }
-    if (const RegularFile::WriteResult written = SettingsIO::write(settings_.value(), file_); !written) {
+    std::string bytes = SettingsIO::encode(settings_.value());
+    if (!keepOutsideEdit(bytes)) {
+        return;
+    }
+    if (const RegularFile::WriteResult written = RegularFile::write(file_, bytes, RegularFile::Links::follow);
+        !written) {
         saveFailed(written.problem);
         return;
     }
+    lastSeen_ = std::move(bytes);
     unsaved_ = false;
     if (saveProblem_.value()) {
         saveProblem_.set(std::nullopt);
@@ -115,7 +139,46 @@ void SettingsStore::write() {
     }
 }
 
+bool SettingsStore::keepOutsideEdit(const std::string& ours) {
+    const RegularFile::ReadResult onDisk =
+        RegularFile::read(file_, SettingsIO::maxFileBytes, RegularFile::Links::follow);
+    const std::string name = file_.filename().string();
+    if (onDisk.missing() || (onDisk && (*onDisk == lastSeen_ || *onDisk == ours))) {
+        return true;
+    }
+    if (!onDisk) {
+        // A folder or a FIFO at the name fails the write itself, which says so.
+        if (onDisk.error == EISDIR || onDisk.error == EINVAL) {
+            return true;
+        }
+        saveFailed(name + " was changed outside Ferlune and cannot be read (" + onDisk.problem() +
+                   "); it is left as it is");
+        return false;
+    }
+    const std::optional<std::filesystem::path> copy = SettingsBackup::saveBytes(*onDisk, file_);
+    if (!copy) {
+        saveFailed(name + " was changed outside Ferlune and could not be copied aside; it is left as it is");
+        return false;
+    }
+    notice(name +
+           " was changed outside Ferlune while Ferlune had changes of its own to save; that version is kept "
+           "as " +
+           copy->filename().string());
+    return true;
+}
+
+void SettingsStore::notice(std::string text) {
+    if (log) {
+        log("Ferlune: " + text);
+    }
+    fileNotice_.set(std::move(text));
+}
+
 void SettingsStore::saveFailed(std::string why) {
+    if (quitting_) {
+        saveProblem_.set(std::move(why));
+        return;
+    }
     if (saveProblem_.value() != why) {
         // Said once for as long as the same cause lasts; the retries stay quiet.
         if (log) {
@@ -130,15 +193,25 @@ void SettingsStore::saveFailed(std::string why) {
     });
 }
 
-void SettingsStore::saveNow() {
-    saveWork_.cancel();
-    write();
-}
-
 void SettingsStore::saveIfUnsaved() {
     saveWork_.cancel();
     if (unsaved_) {
         write();
+    }
+}
+
+void SettingsStore::saveBeforeQuit() {
+    saveWork_.cancel();
+    if (!unsaved_ || readOnly_) {
+        return;
+    }
+    quitting_ = true;
+    write();
+    quitting_ = false;
+    retryWork_.cancel();
+    if (unsaved_ && log) {
+        log("Ferlune: quitting with settings changes that could not be saved (" +
+            saveProblem_.value().value_or("unknown cause") + "); they are lost");
     }
 }
 

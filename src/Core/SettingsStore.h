@@ -67,11 +67,12 @@ public:
     // at most SettingsIO::maxFileBytes is read, and a file that does not decode is left where it is, untouched.
     ImportResult importSettings(const std::filesystem::path& file);
 
-    // Cancels the delayed save and writes the file now (the settings window closing).
-    void saveNow();
-    // At quit: writes only when a change has not reached the file yet, so that a file edited by hand while
-    // nothing changed here stays as it is.
+    // The settings window closing, and quit: cancels the delayed save and writes now, but only when a change has
+    // not reached the file yet, so that a file edited by hand while nothing changed here stays as it is.
     void saveIfUnsaved();
+    // At quit: as saveIfUnsaved, and changes that still cannot be written are said to be lost, since no retry
+    // comes after.
+    void saveBeforeQuit();
     bool hasUnsavedChanges() const { return unsaved_; }
     // False when the file existed but could not be read (and could not be copied aside): the store then never
     // writes over it, so that the user's settings are not lost to the defaults, until that file is gone.
@@ -81,6 +82,12 @@ public:
     // works; then this is none again.
     Published<std::optional<std::string>>& saveProblem() { return saveProblem_; }
     const Published<std::optional<std::string>>& saveProblem() const { return saveProblem_; }
+    // Something about the file the user should know, until dismissed: the file read at start could not be used
+    // and was set aside, or the file was edited by another program while changes of ours waited to be saved, and
+    // that version was kept as a settings.previous-*.json copy before ours was written. Said on `log` too.
+    Published<std::optional<std::string>>& fileNotice() { return fileNotice_; }
+    const Published<std::optional<std::string>>& fileNotice() const { return fileNotice_; }
+    void dismissFileNotice() { fileNotice_.set(std::nullopt); }
     // Where a failed save and its end are said, once each; stderr unless replaced.
     std::function<void(const std::string&)> log;
     // The screenshot launch reads the user's settings but must never write them.
@@ -95,7 +102,11 @@ private:
     void change(Settings next);
     void scheduleSave();
     void write();
+    // Before a write: a file another program changed since we last read or wrote it is copied aside first.
+    // False when it could not be (the write must not go ahead).
+    bool keepOutsideEdit(const std::string& ours);
     void saveFailed(std::string why);
+    void notice(std::string text);
 
     std::filesystem::path file_;
     Executor& main_;
@@ -105,6 +116,9 @@ private:
     DelayedTask saveWork_;
     DelayedTask retryWork_;
     Published<std::optional<std::string>> saveProblem_;
+    Published<std::optional<std::string>> fileNotice_;
+    // The file's bytes as we last read or wrote them; none when there was no file (or it could not be read).
+    std::optional<std::string> lastSeen_;
     // Why the file read at start could not be used, when it could not.
     std::string loadProblem_;
     bool isUndoing_ = false;
@@ -113,6 +127,7 @@ private:
     bool maySave_ = true;
     bool readOnly_ = false;
     bool unsaved_ = false;
+    bool quitting_ = false;
     bool notifying_ = false;
     std::deque<Settings> deferred_;
     // Delayed work does nothing once the store is gone.

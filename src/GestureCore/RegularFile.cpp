@@ -141,7 +141,8 @@ std::string ReadResult::problem() const {
     case ENOENT:
         return "there is no such file";
     case ELOOP:
-        return "it is a symbolic link";
+        // A link followed fails only when the links lead round in a loop (or on and on).
+        return links == Links::follow ? "it is a loop of symbolic links" : "it is a symbolic link";
     case EISDIR:
         return "it is a folder";
     case EINVAL:
@@ -156,6 +157,7 @@ std::string ReadResult::problem() const {
 ReadResult read(const std::filesystem::path& path, std::size_t limit, Links links, const std::atomic<bool>* stop) {
     ReadResult result;
     result.limit = limit;
+    result.links = links;
     const auto fail = [&result](int error) {
         result.error = error;
         return result;
@@ -222,7 +224,7 @@ WriteResult write(const std::filesystem::path& path, std::string_view bytes, Lin
     if (links == Links::follow) {
         auto resolved = resolveLinks(path);
         if (!resolved) {
-            return failure(errno, "cannot follow the links at " + path.string());
+            return WriteResult{path.string() + " is a loop of symbolic links", ELOOP};
         }
         target = std::move(*resolved);
     }

@@ -31,8 +31,9 @@ struct ReadResult {
     // device, a socket), EFBIG (over the cap), or what open or read said (EACCES...).
     int error = 0;
 
-    // The cap the file was read with, for the message.
+    // The cap and the link rule the file was read with, for the message.
     std::size_t limit = 0;
+    Links links = Links::refuse;
 
     explicit operator bool() const { return bytes.has_value(); }
     const std::string& operator*() const { return *bytes; }

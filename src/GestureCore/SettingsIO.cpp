@@ -131,6 +131,31 @@ std::optional<std::string> overflowingNumbersAsNull(std::string_view bytes) {
     return patched;
 }
 
+// Whether the objects and lists in `bytes` nest deeper than maxNesting; brackets inside strings do not count.
+bool nestsTooDeep(std::string_view bytes) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > maxNesting) {
+                return true;
+            }
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::string encode(const Settings& settings) {
@@ -140,6 +165,9 @@ std::string encode(const Settings& settings) {
 }
 
 Settings decode(std::string_view bytes) {
+    if (nestsTooDeep(bytes)) {
+        throw DecodeError("objects and lists nest deeper than " + std::to_string(maxNesting) + " levels");
+    }
     const std::optional<std::string> patched = overflowingNumbersAsNull(bytes);
     if (patched) {
         bytes = *patched;
@@ -214,6 +242,7 @@ LoadResult load(const std::filesystem::path& file, const std::function<std::time
         }
         return result;
     }
+    result.bytes = *bytes;
     try {
         result.settings = decode(*bytes);
         result.settings.migrate();

@@ -20,6 +20,9 @@ namespace SettingsIO {
 // A settings file larger than this is unreadable: the real one takes a few kilobytes. Such a file is moved aside
 // by renaming it rather than copied.
 inline constexpr std::size_t maxFileBytes = std::size_t{4} << 20;
+// The real file nests objects and lists a few levels deep; a file nested deeper is refused before it is parsed,
+// at once, rather than built and walked level by level.
+inline constexpr int maxNesting = 64;
 // A temporary file of a save that was killed part way is removed by the next load once it is this many seconds
 // old; a younger one may belong to a save running now.
 inline constexpr double staleTemporarySeconds = 60;
@@ -44,6 +47,9 @@ struct LoadResult {
     // holds the same bytes.
     std::optional<std::filesystem::path> copiedTo;
     std::string problem; // why the file was not used, for a log line
+    // What the file held when it could be read (also when it did not decode); none when there was no file or it
+    // could not be read. Tells a later edit of the file by another program apart.
+    std::optional<std::string> bytes;
 
     // Saving over the file would lose settings that could not be used and were not copied aside.
     bool mayOverwrite() const {

@@ -145,7 +145,7 @@ TEST_F(AppDelegateTest, WithThePermissionOnlyAnUnfinishedTutorialOpens) {
 
     // The next launch opens nothing.
     delegate.reset();
-    store->saveNow();
+    store->saveIfUnsaved();
     launch(true);
     EXPECT_EQ(delegate->tutorialWindow(), nullptr);
     EXPECT_EQ(delegate->onboardingWindow(), nullptr);
@@ -176,6 +176,60 @@ TEST_F(AppDelegateTest, ClosingTheSettingsWindowSavesAtOnce) {
     QWidget* first = delegate->settingsWindow();
     delegate->openSettings();
     EXPECT_EQ(delegate->settingsWindow(), first);
+}
+
+TEST_F(AppDelegateTest, ClosingTheSettingsWindowKeepsAHandEditAndSaysWhenOurChangesGoOverIt) {
+    Settings done;
+    done.general.tutorialDone = true;
+    launch(true, true, done);
+    delegate->openSettings();
+
+    // Edited by hand while the window is open, and nothing changed in Ferlune: closing leaves it byte for byte.
+    const std::string handEdit = "{ \"general\": { \"tutorialDone\": true },\n  \"feel\": { \"doubleTapMS\": 555 } }\n";
+    TempFolder::write(file, handEdit);
+    delegate->settingsWindow()->close();
+    settle();
+    EXPECT_EQ(TempFolder::read(file), handEdit);
+
+    // With a change of ours, the hand edit is kept as a copy, and the panel says where.
+    delegate->openSettings();
+    Settings next = store->settings();
+    next.feel.doubleTapMS = 420;
+    store->setSettings(next);
+    delegate->settingsWindow()->close();
+    settle();
+    EXPECT_EQ(SettingsIO::decode(TempFolder::read(file)).feel.doubleTapMS, 420);
+    std::string copied;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+        if (entry.path().filename().string().starts_with("settings.previous-")) {
+            copied = TempFolder::read(entry.path());
+        }
+    }
+    EXPECT_EQ(copied, handEdit);
+    const auto& problems = delegate->problems().problems();
+    const bool said = std::any_of(problems.begin(), problems.end(), [](const Problem& p) {
+        return p.text.find("changed outside Ferlune") != std::string::npos &&
+               p.text.find("settings.previous-") != std::string::npos;
+    });
+    EXPECT_TRUE(said);
+}
+
+TEST_F(AppDelegateTest, AnUnusableSettingsFileIsSaidInThePanel) {
+    TempFolder::write(file, "[\"not the settings\"]");
+    ::testing::internal::CaptureStderr();
+    launch(true);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("settings.json could not be used"), std::string::npos) << err;
+    const auto& problems = delegate->problems().problems();
+    const auto found = std::find_if(problems.begin(), problems.end(), [](const Problem& p) {
+        return p.text.find("settings.json could not be used") != std::string::npos;
+    });
+    ASSERT_NE(found, problems.end());
+    ASSERT_FALSE(found->actionTitle.empty());
+    found->action();
+    EXPECT_TRUE(std::none_of(delegate->problems().problems().begin(), delegate->problems().problems().end(),
+                             [](const Problem& p) { return p.text.find("could not be used") != std::string::npos; }))
+        << "dismissed";
 }
 
 TEST_F(AppDelegateTest, TheIconWaitsForATrayHostAndTheSettingsOpenOnceMeanwhile) {

@@ -2,6 +2,7 @@
 #include "App/RunMarker.h"
 #include "App/SingleInstance.h"
 
+#include "Platform/Concurrency/ManualScheduler.h"
 #include "Support/OtherUser.h"
 #include "Support/ScopedVariable.h"
 #include "Support/TempFolder.h"
@@ -89,7 +90,8 @@ TEST(RuntimeFolderTest, WhatAnotherUserPlantedIsNeverFollowedAndTheGuardHolds) {
     SingleInstance first(SingleInstance::defaultFolder());
     ASSERT_EQ(first.claim([](double) {}), SingleInstance::Outcome::first);
     EXPECT_TRUE(first.holdsLock()) << first.problem();
-    EXPECT_TRUE(first.listen({})) << first.problem();
+    ManualScheduler scheduler;
+    EXPECT_TRUE(first.listen(scheduler, {})) << first.problem();
     RunMarker marker(RunMarker::defaultPath());
     EXPECT_TRUE(marker.previousRunEndedCleanly()) << "the planted marker is not taken for ours";
 

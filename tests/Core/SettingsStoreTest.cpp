@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-
+#include <functional>
 #include <vector>
 
 namespace ferlune {
@@ -169,7 +169,6 @@ TEST_F(SettingsStoreTest, AFileThatCouldNotBeReadIsNeverSavedOver) {
 
     store->setSettings(paused(true));
     clock.advance(5);
-    store->saveNow();
     store->saveIfUnsaved();
     EXPECT_TRUE(std::filesystem::is_fifo(file));
     ASSERT_TRUE(store->saveProblem().value());
@@ -244,6 +243,18 @@ TEST_F(SettingsStoreTest, ASaveIntoAReadOnlyFolderIsRetriedUntilTheFolderIsWrita
         if (other.saveProblem().value() || SettingsIO::load(settings).settings != paused(true)) {
             return "not saved once writable";
         }
+        // Quitting while the folder cannot be written: nothing retries after, so the loss is said.
+        other.setSettings(paused(false));
+        ::chmod(folderOfOther.c_str(), 0555);
+        other.saveBeforeQuit();
+        if (lines.size() != 3 ||
+            lines[2].find("quitting with settings changes that could not be saved") == std::string::npos ||
+            lines[2].find("they are lost") == std::string::npos) {
+            return "the lost changes were not said at quit: " + lines.back();
+        }
+        if (scheduler.pendingCount() != 0) {
+            return "a retry is left after quit";
+        }
         return {};
     });
     EXPECT_EQ(failed, "");
@@ -264,6 +275,116 @@ TEST_F(SettingsStoreTest, TheQuitSaveLeavesAHandEditedFileAloneWhenNothingChange
     store->saveIfUnsaved();
     EXPECT_FALSE(onDisk().general.paused);
     EXPECT_EQ(clock.pendingCount(), 0u) << "the delayed save was cancelled";
+}
+
+TEST_F(SettingsStoreTest, AFileChangedOutsideIsKeptAsAPreviousCopyBeforeOurChangesAreWritten) {
+    const std::string handEdit = "{\"feel\": {\"doubleTapMS\": 555}}   \n";
+    struct Case {
+        const char* name;
+        bool fileAtStart;
+        // What happens to the file after start, before our change is saved.
+        std::function<void(const std::filesystem::path&)> meanwhile;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"edited by hand", true, [&](const auto& f) { TempFolder::write(f, handEdit); }, true},
+        {"made by hand where there was none", false, [&](const auto& f) { TempFolder::write(f, handEdit); }, true},
+        {"untouched", true, [](const auto&) {}, false},
+        {"removed by hand", true, [](const auto& f) { std::filesystem::remove(f); }, false},
+        {"rewritten with what we are about to write", true,
+         [](const auto& f) { TempFolder::write(f, SettingsIO::encode(paused(true))); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(file.parent_path());
+        if (c.fileAtStart) {
+            SettingsIO::save(withDoubleTap(400), file);
+        }
+        makeStore();
+        logged.clear();
+        c.meanwhile(file);
+        store->setSettings(paused(true));
+        clock.advance(SettingsStore::saveDelay);
+
+        EXPECT_EQ(onDisk(), paused(true)) << "our change is written";
+        std::vector<std::filesystem::path> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+            if (entry.path().filename().string().starts_with("settings.previous-")) {
+                copies.push_back(entry.path());
+            }
+        }
+        if (!c.kept) {
+            EXPECT_TRUE(copies.empty());
+            EXPECT_TRUE(logged.empty());
+            EXPECT_FALSE(store->fileNotice().value());
+            continue;
+        }
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(TempFolder::read(copies[0]), handEdit) << "the user's bytes, as they were";
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged[0].find("changed outside Ferlune"), std::string::npos) << logged[0];
+        EXPECT_NE(logged[0].find(copies[0].filename().string()), std::string::npos) << logged[0];
+        ASSERT_TRUE(store->fileNotice().value());
+        EXPECT_NE(store->fileNotice().value()->find(copies[0].filename().string()), std::string::npos);
+
+        // Our own file is not taken for an outside edit at the next save.
+        store->setSettings(paused(false));
+        clock.advance(SettingsStore::saveDelay);
+        EXPECT_EQ(logged.size(), 1u);
+        store->dismissFileNotice();
+        EXPECT_FALSE(store->fileNotice().value());
+    }
+}
+
+TEST_F(SettingsStoreTest, AnOutsideEditThatCannotBeKeptIsNotWrittenOver) {
+    SettingsIO::save(withDoubleTap(400), file);
+    makeStore();
+    // Too large to copy: the store will not replace it, and says why.
+    TempFolder::write(file, std::string(SettingsIO::maxFileBytes + 1, ' '));
+    store->setSettings(paused(true));
+    clock.advance(SettingsStore::saveDelay);
+    EXPECT_EQ(std::filesystem::file_size(file), SettingsIO::maxFileBytes + 1);
+    ASSERT_TRUE(store->saveProblem().value());
+    EXPECT_NE(store->saveProblem().value()->find("changed outside Ferlune"), std::string::npos);
+    EXPECT_TRUE(store->hasUnsavedChanges());
+}
+
+TEST_F(SettingsStoreTest, AnUnusableFileIsSaidAtStart) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"one bad UTF-8 byte", "{\"feel\": {\"doubleTapMS\": 300}, \"x\": \"\xff\"}", "not valid JSON"},
+        {"a top level that is not an object", "[1, 2]", "not an object"},
+        {"nested past the limit", std::string(100000, '[') + std::string(100000, ']'), "nest deeper than"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(file.parent_path());
+        TempFolder::write(file, c.bytes);
+        ::testing::internal::CaptureStderr();
+        makeStore();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(store->settings(), Settings()) << "the defaults";
+        ASSERT_TRUE(store->fileNotice().value());
+        const std::string& notice = *store->fileNotice().value();
+        EXPECT_NE(notice.find(c.said), std::string::npos) << notice;
+        EXPECT_NE(notice.find("settings.corrupt-"), std::string::npos) << notice;
+        EXPECT_NE(err.find(notice), std::string::npos) << "said on stderr too: " << err;
+    }
+
+    // 100 MB (sparse: only its size is ever looked at) is moved aside whole.
+    std::filesystem::remove_all(file.parent_path());
+    TempFolder::write(file, "{}");
+    std::filesystem::resize_file(file, 100u << 20);
+    ::testing::internal::CaptureStderr();
+    makeStore();
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(store->fileNotice().value());
+    EXPECT_NE(store->fileNotice().value()->find("larger than"), std::string::npos) << *store->fileNotice().value();
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 // Operations

@@ -1,7 +1,10 @@
 #include "Core/UserDefaults.h"
 
 #include "Platform/Concurrency/ManualScheduler.h"
+#include "Platform/Defaults/DefaultsFile.h"
 #include "Support/TempFolder.h"
+
+#include <QPoint>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,15 @@ TEST(UserDefaultsTest, AFileQSettingsMustNotOpenIsMovedAsideAndTheDefaultsStartA
              std::filesystem::resize_file(path, std::uintmax_t{84} << 20);
          },
          false},
+        {"binary garbage, which QSettings would take in as junk keys and write back",
+         [&] {
+             static constexpr char bytes[] = "\x7f"
+                                             "ELF\x02\x01\x01\0\0=\xff\xfe\n[General]\nsettingsTab=calls\n";
+             TempFolder::write(path, std::string(bytes, sizeof bytes - 1));
+         },
+         false},
+        {"text that is no settings file",
+         [&] { TempFolder::write(path, "[General]\nsettingsTab=calls\nDear diary, today I\n"); }, false},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(path.parent_path());
@@ -114,6 +126,24 @@ TEST(UserDefaultsTest, AFileQSettingsMustNotOpenIsMovedAsideAndTheDefaultsStartA
         EXPECT_EQ(std::filesystem::is_fifo(aside.front()), c.fifo) << c.what;
         EXPECT_EQ(FileUserDefaults(path).stringValue("settingsTab"), QStringLiteral("feel")) << c.what;
     }
+}
+
+TEST(UserDefaultsTest, WhatQSettingsWritesAndPeopleTypeIsUsable) {
+    TempFolder folder;
+    const auto path = folder / "Ferlune.conf";
+    {
+        FileUserDefaults defaults(path);
+        defaults.setValue("micBadgeOrigin", QPoint(10, 20));
+        defaults.setValue("note", QStringLiteral("Café\nline two\\"));
+        defaults.setValue("FLDebugClipWheel", true);
+    }
+    std::string text = TempFolder::read(path);
+    text = "; edited by hand\n\n# another comment\r\n" + text + "  spaced = value  \n";
+    TempFolder::write(path, text);
+    EXPECT_EQ(DefaultsFile::contentProblem(text), std::nullopt) << text;
+    FileUserDefaults again(path);
+    EXPECT_EQ(again.value("micBadgeOrigin").toPoint(), QPoint(10, 20));
+    EXPECT_EQ(again.stringValue("note"), QStringLiteral("Café\nline two\\"));
 }
 
 } // namespace

@@ -133,7 +133,13 @@ TEST_F(RegularFileTest, ALinkIsWrittenThroughOnlyWhereLinksAreFollowed) {
 
     fs::create_symlink("loop-b", folder / "config" / "loop-a");
     fs::create_symlink("loop-a", folder / "config" / "loop-b");
-    EXPECT_EQ(RegularFile::write(folder / "config" / "loop-a", "x", Links::follow).error, ELOOP);
+    // Links are welcome; what is wrong is the loop, and that is what both directions say.
+    const RegularFile::WriteResult looped = RegularFile::write(folder / "config" / "loop-a", "x", Links::follow);
+    EXPECT_EQ(looped.error, ELOOP);
+    EXPECT_NE(looped.problem.find("a loop of symbolic links"), std::string::npos) << looped.problem;
+    EXPECT_EQ(RegularFile::read(folder / "config" / "loop-a", 16, Links::follow).problem(),
+              "it is a loop of symbolic links");
+    EXPECT_EQ(RegularFile::read(folder / "config" / "loop-a", 16, Links::refuse).problem(), "it is a symbolic link");
 }
 
 TEST_F(RegularFileTest, AFolderOrFifoInTheWayIsLeftAloneAndTheWriteFails) {

@@ -272,6 +272,24 @@ TEST(SettingsEncodeTest, DecodeRejectsOnlyWholeValueFailures) {
     EXPECT_NO_THROW(SettingsIO::decode("{\"global\": 3, \"apps\": {}, \"feel\": []}"));
 }
 
+TEST(SettingsEncodeTest, NestingPastTheLimitIsRefusedBeforeParsingAndBracketsInTextDoNotCount) {
+    const auto nested = [](int depth, const std::string& inside) {
+        return "{\"x\": " + std::string(static_cast<std::size_t>(depth - 1), '[') + inside +
+               std::string(static_cast<std::size_t>(depth - 1), ']') + "}";
+    };
+    EXPECT_NO_THROW(SettingsIO::decode(nested(SettingsIO::maxNesting, "1")));
+    try {
+        SettingsIO::decode(nested(SettingsIO::maxNesting + 1, "1"));
+        ADD_FAILURE() << "one level too deep was read";
+    } catch (const SettingsIO::DecodeError& e) {
+        EXPECT_NE(std::string(e.what()).find("nest deeper than"), std::string::npos) << e.what();
+    }
+    // Four million levels, the most a file can hold, fail at once rather than after being built.
+    EXPECT_THROW(SettingsIO::decode(nested(int{4} << 20 >> 1, "")), SettingsIO::DecodeError);
+    // Brackets in names, also after an escaped quote, are text.
+    EXPECT_NO_THROW(SettingsIO::decode("{\"name\": \"\\\"" + std::string(200, '[') + "\"}"));
+}
+
 // A number too large for a double is valid JSON: it costs only its own value, wherever it stands.
 TEST(SettingsEncodeTest, NumberBeyondDoubleRangeCostsOnlyItsValue) {
     const std::string hugeInteger(400, '9');

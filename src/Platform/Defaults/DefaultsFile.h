@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace ferlune {
 
@@ -17,8 +18,14 @@ namespace DefaultsFile {
 // A few small values live there: a larger file is not one of ours.
 inline constexpr std::size_t maxBytes = std::size_t{1} << 20;
 
-// Why QSettings must not open `file` (a FIFO, a folder, over maxBytes); none when it may, also when there is no file.
+// Why QSettings must not open `file` (a FIFO, a folder, over maxBytes, not a text of sections and keys); none when
+// it may, also when there is no file.
 std::optional<std::string> problem(const std::filesystem::path& file);
+
+// Why `text` is not an INI file QSettings wrote or a person could have: not UTF-8, control characters, a line
+// that is neither a section, "key=value" nor a comment. QSettings would take such garbage in as junk keys and
+// write them back.
+std::optional<std::string> contentProblem(std::string_view text);
 
 // Before our own file is opened: an unusable one is renamed aside ("Ferlune.conf" becomes
 // "Ferlune.corrupt-<seconds>.conf", `now` gives the seconds since 1970), so that the program starts with fresh

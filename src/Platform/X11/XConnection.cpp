@@ -1,5 +1,7 @@
 // Qt first: Xlib defines macros (Bool, Status) that Qt's headers refuse to follow.
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QSocketNotifier>
 #include <QtGlobal>
 
@@ -12,6 +14,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -33,6 +36,22 @@ int logXError(Display* display, XErrorEvent* error) {
     return 0;
 }
 
+// Xlib's own handler ends the process, from whichever thread noticed that the X server went away, before anything
+// is put back. This one returns instead: the connection's calls do nothing from then on, and the program quits
+// through its own path. Qt's connection to the same server notices too and ends the process through the exit
+// handler that puts back what the program changed.
+void connectionLost(Display*, void*) {
+    static std::atomic_flag said = ATOMIC_FLAG_INIT;
+    if (said.test_and_set()) {
+        return;
+    }
+    qWarning("Ferlune: the connection to the X server was lost");
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(
+            application, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    }
+}
+
 } // namespace
 
 std::unique_ptr<XConnection> XConnection::open(const char* displayName) {
@@ -42,6 +61,7 @@ std::unique_ptr<XConnection> XConnection::open(const char* displayName) {
     if (display == nullptr) {
         return nullptr;
     }
+    XSetIOErrorExitHandler(display, connectionLost, nullptr);
     return std::unique_ptr<XConnection>(new XConnection(display));
 }
 

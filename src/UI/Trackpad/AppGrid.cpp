@@ -5,18 +5,25 @@
 #include "UI/Controls/Names.h"
 #include "UI/Controls/Style.h"
 
+#include <QAbstractListModel>
 #include <QCollator>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
+#include <QSet>
+#include <QSortFilterProxyModel>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <unordered_set>
 
 namespace ferlune {
 namespace {
@@ -26,6 +33,7 @@ constexpr int iconPixels = 40;
 constexpr int cellWidth = 84;
 constexpr int cellHeight = 76;
 constexpr int cellGap = 8;
+constexpr int layoutBatch = 300;
 
 QString idOf(const QString& path) {
     const QFileInfo info(path);
@@ -77,36 +85,74 @@ std::vector<AppGrid::App> AppGrid::displayOrder(Applications& applications,
             std::rotate(installed.begin(), it, it + 1);
         }
     }
+    // Sets and keys made once: with thousands of entries a comparison per pair, or a path resolved per
+    // comparison, would take seconds.
     std::vector<App> apps;
+    apps.reserve(installed.size());
+    QSet<QString> seenIDs;
+    QSet<QString> seenPaths;
+    // Entries lie in a few folders: each folder is resolved once, and an entry on its own only when it is a link.
+    QHash<QString, QString> folders;
+    const auto resolvedEntry = [&folders](const QString& path) {
+        struct stat info {};
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0 || (::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode))) {
+            return resolved(path);
+        }
+        const QString folder = path.left(slash);
+        auto known = folders.find(folder);
+        if (known == folders.end()) {
+            known = folders.insert(folder, resolved(folder));
+        }
+        return *known + path.mid(slash);
+    };
     for (const Applications::Installed& entry : installed) {
-        App app{QUrl::fromLocalFile(QString::fromStdString(entry.path)).toString(), QString::fromStdString(entry.id),
-                QString::fromStdString(entry.name), QString::fromStdString(entry.icon),
-                resolved(QString::fromStdString(entry.path))};
-        const bool seen = std::any_of(apps.begin(), apps.end(), [&app](const App& other) {
-            return other.id == app.id || other.path == app.path;
-        });
-        if (!seen) {
-            apps.push_back(std::move(app));
+        const QString path = QString::fromStdString(entry.path);
+        App app{QUrl::fromLocalFile(path).toString(), QString::fromStdString(entry.id),
+                QString::fromStdString(entry.name), QString::fromStdString(entry.icon), resolvedEntry(path)};
+        if (seenIDs.contains(app.id) || seenPaths.contains(app.path)) {
+            continue;
+        }
+        seenIDs.insert(app.id);
+        seenPaths.insert(app.path);
+        apps.push_back(std::move(app));
+    }
+    QSet<QString> runningIDs;
+    QSet<QString> runningPaths;
+    for (const RunningApp& r : applications.running()) {
+        if (r.bundleIdentifier) {
+            runningIDs.insert(QString::fromStdString(*r.bundleIdentifier));
+        }
+        if (r.bundlePath) {
+            runningPaths.insert(resolved(QString::fromStdString(*r.bundlePath)));
         }
     }
-    std::vector<RunningApp> running = applications.running();
-    auto isRunning = [&running](const App& app) {
-        return std::any_of(running.begin(), running.end(), [&app](const RunningApp& r) {
-            return (r.bundleIdentifier && QString::fromStdString(*r.bundleIdentifier) == app.id) ||
-                   (r.bundlePath && resolved(QString::fromStdString(*r.bundlePath)) == app.path);
-        });
-    };
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(apps.begin(), apps.end(), [&](const App& a, const App& b) {
-        const bool ra = isRunning(a);
-        const bool rb = isRunning(b);
-        if (ra != rb) {
-            return ra;
+    struct Key {
+        bool running;
+        QCollatorSortKey name;
+        std::size_t index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(apps.size());
+    for (std::size_t i = 0; i < apps.size(); ++i) {
+        keys.push_back({runningIDs.contains(apps[i].id) || runningPaths.contains(apps[i].path),
+                        // The keys of the lowered names order as the collator compares with case ignored.
+                        collator.sortKey(apps[i].name.toLower()), i});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.running != b.running) {
+            return a.running;
         }
-        return collator.compare(a.name, b.name) < 0;
+        return a.name.compare(b.name) < 0;
     });
-    return apps;
+    std::vector<App> ordered;
+    ordered.reserve(apps.size());
+    for (const Key& key : keys) {
+        ordered.push_back(std::move(apps[key.index]));
+    }
+    return ordered;
 }
 
 std::vector<AppGrid::App> AppGrid::filtered(const std::vector<App>& all, const QString& search) {
@@ -120,8 +166,133 @@ std::vector<AppGrid::App> AppGrid::filtered(const std::vector<App>& all, const Q
     return shown;
 }
 
+// The applications as rows; the chosen marks and the icons live here, an icon made only when a view asks for it.
+class AppGrid::Model final : public QAbstractListModel {
+public:
+    Model(const std::vector<App>& apps, QWidget* owner) : apps_(apps), owner_(owner) {
+        chosen_.assign(apps_.size(), false);
+        icons_.resize(apps_.size());
+        ids_.reserve(apps_.size());
+        rows_.reserve(static_cast<qsizetype>(apps_.size()));
+        for (std::size_t row = 0; row < apps_.size(); ++row) {
+            const QString path = pathOf(apps_[row].url);
+            // Empty for an entry that is no local file: it is then the same application only by its URL.
+            ids_.push_back(path.isEmpty() ? QString() : idOf(path));
+            rows_.insert(apps_[row].url, static_cast<int>(row));
+        }
+    }
+
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(apps_.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount({})) {
+            return {};
+        }
+        const auto row = static_cast<std::size_t>(index.row());
+        const App& app = apps_[row];
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole:
+            return app.name;
+        case Qt::UserRole:
+            return app.url;
+        case Qt::DecorationRole:
+            if (!icons_[row]) {
+                icons_[row] = QIcon(cellIcon(app, chosen_[row], accent_, owner_->devicePixelRatioF()));
+                ++iconsMade_;
+            }
+            return *icons_[row];
+        case Qt::BackgroundRole:
+            return chosen_[row] ? QBrush(tint_) : QBrush(Qt::transparent);
+        case Qt::TextAlignmentRole:
+            return static_cast<int>(Qt::AlignHCenter | Qt::AlignTop);
+        case Qt::SizeHintRole:
+            return QSize(cellWidth, cellHeight);
+        default:
+            return {};
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        if (!index.isValid()) {
+            return Qt::NoItemFlags;
+        }
+        Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+        if (chosen_[static_cast<std::size_t>(index.row())] || !full_) {
+            flags |= Qt::ItemIsEnabled;
+        }
+        return flags;
+    }
+
+    // As sameApplication against every row, with each chosen URL's id and resolved path worked out once.
+    void setChosen(const std::vector<QString>& chosen, bool full) {
+        struct Named {
+            QString url;
+            QString id;
+            QString path;
+        };
+        std::vector<Named> named;
+        for (const QString& url : chosen) {
+            const QString path = pathOf(url);
+            named.push_back(
+                {url, path.isEmpty() ? QString() : idOf(path), path.isEmpty() ? QString() : resolved(path)});
+        }
+        for (std::size_t row = 0; row < apps_.size(); ++row) {
+            const App& app = apps_[row];
+            const bool now = std::any_of(named.begin(), named.end(), [&](const Named& c) {
+                if (c.path.isEmpty() || ids_[row].isEmpty()) {
+                    return c.url == app.url;
+                }
+                return c.id == ids_[row] || c.path == app.path;
+            });
+            if (now != chosen_[row]) {
+                chosen_[row] = now;
+                icons_[row].reset();
+            }
+        }
+        full_ = full;
+        changedAll();
+    }
+
+    // The badge stands on the cells' background, so it takes the accent brought to 3:1 against that.
+    void restyle(const QPalette& palette) {
+        accent_ = Style::graphicAccent(palette, QPalette::Base);
+        tint_ = accent_;
+        tint_.setAlphaF(0.15F);
+        for (auto& icon : icons_) {
+            icon.reset();
+        }
+        changedAll();
+    }
+
+    int rowOf(const QString& url) const { return rows_.value(url, -1); }
+    int iconsMade() const { return iconsMade_; }
+
+private:
+    void changedAll() {
+        if (!apps_.empty()) {
+            Q_EMIT dataChanged(index(0), index(static_cast<int>(apps_.size()) - 1));
+        }
+    }
+
+    const std::vector<App>& apps_;
+    QWidget* owner_;
+    std::vector<QString> ids_;
+    QHash<QString, int> rows_;
+    std::vector<bool> chosen_;
+    mutable std::vector<std::optional<QIcon>> icons_;
+    mutable int iconsMade_ = 0;
+    bool full_ = false;
+    QColor accent_;
+    QColor tint_;
+};
+
 AppGrid::AppGrid(std::vector<App> all, QWidget* parent)
-    : QWidget(parent), all_(std::move(all)), search_(new QLineEdit(this)), cells_(new QListWidget(this)) {
+    : QWidget(parent), all_(std::move(all)), model_(new Model(all_, this)), filter_(new QSortFilterProxyModel(this)),
+      search_(new QLineEdit(this)), cells_(new QListView(this)) {
+    model_->setParent(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -136,6 +307,12 @@ AppGrid::AppGrid(std::vector<App> all, QWidget* parent)
     row->addWidget(search_);
     column->addLayout(row);
 
+    filter_->setSourceModel(model_);
+    filter_->setFilterRole(Qt::DisplayRole);
+    filter_->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    // The filter looks at names only: marking a cell chosen never filters again.
+    filter_->setDynamicSortFilter(false);
+
     cells_->setViewMode(QListView::IconMode);
     cells_->setMovement(QListView::Static);
     cells_->setResizeMode(QListView::Adjust);
@@ -146,35 +323,42 @@ AppGrid::AppGrid(std::vector<App> all, QWidget* parent)
     // Half the 8 px between cells also around the outer ones, so that the first row does not touch the frame.
     cells_->setSpacing(cellGap / 2);
     cells_->setUniformItemSizes(true);
+    // Thousands of cells are laid out a batch at a time between frames: the first rows show at once.
+    cells_->setLayoutMode(QListView::Batched);
+    cells_->setBatchSize(layoutBatch);
     cells_->setSelectionMode(QAbstractItemView::NoSelection);
     cells_->setFont(Style::font(Style::captionPixels));
     cells_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    cells_->setModel(filter_);
     column->addWidget(cells_, 1);
 
-    connect(search_, &QLineEdit::textEdited, this, [this] { rebuild(); });
-    connect(cells_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        if (item->flags() & Qt::ItemIsEnabled) {
-            Q_EMIT pressed(item->data(Qt::UserRole).toString());
+    connect(search_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { filter_->setFilterFixedString(trimmedBlanks(text)); });
+    connect(cells_, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (index.flags() & Qt::ItemIsEnabled) {
+            Q_EMIT pressed(index.data(Qt::UserRole).toString());
         }
     });
     // Space presses the cell with the keyboard focus as a click does; Return is left to the dialog's default button.
     cells_->installEventFilter(this);
-    connect(cells_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        if (item->flags() & Qt::ItemIsEnabled) {
-            Q_EMIT activated(item->data(Qt::UserRole).toString());
+    connect(cells_, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.flags() & Qt::ItemIsEnabled) {
+            Q_EMIT activated(index.data(Qt::UserRole).toString());
         }
     });
-    rebuild();
-    Style::followPalette(cells_, [this] { refreshMarks(); });
+    model_->restyle(cells_->palette());
+    Style::followPalette(cells_, [this] { model_->restyle(cells_->palette()); });
 }
+
+AppGrid::~AppGrid() = default;
 
 bool AppGrid::eventFilter(QObject* watched, QEvent* event) {
     if (watched == cells_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        QListWidgetItem* current = cells_->currentItem();
-        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && current != nullptr) {
-            if (current->flags() & Qt::ItemIsEnabled) {
-                Q_EMIT pressed(current->data(Qt::UserRole).toString());
+        const QModelIndex current = cells_->currentIndex();
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && current.isValid()) {
+            if (current.flags() & Qt::ItemIsEnabled) {
+                Q_EMIT pressed(current.data(Qt::UserRole).toString());
             }
             return true;
         }
@@ -183,52 +367,20 @@ bool AppGrid::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AppGrid::setChosen(const std::vector<QString>& chosen, bool full) {
-    chosen_ = chosen;
-    full_ = full;
-    refreshMarks();
+    model_->setChosen(chosen, full);
 }
 
-QListWidgetItem* AppGrid::cell(const QString& url) const {
-    for (int i = 0; i < cells_->count(); ++i) {
-        if (cells_->item(i)->data(Qt::UserRole).toString() == url) {
-            return cells_->item(i);
-        }
-    }
-    return nullptr;
+int AppGrid::shownCount() const {
+    return filter_->rowCount();
 }
 
-void AppGrid::rebuild() {
-    cells_->clear();
-    for (const App& app : filtered(all_, search_->text())) {
-        auto* item = new QListWidgetItem(app.name, cells_);
-        item->setData(Qt::UserRole, app.url);
-        item->setToolTip(app.name);
-        item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        item->setSizeHint(QSize(cellWidth, cellHeight));
-    }
-    refreshMarks();
+QModelIndex AppGrid::cell(const QString& url) const {
+    const int row = model_->rowOf(url);
+    return row < 0 ? QModelIndex() : filter_->mapFromSource(model_->index(row));
 }
 
-void AppGrid::refreshMarks() {
-    // The badge stands on the cells' background, so it takes the accent brought to 3:1 against that.
-    const QColor accent = Style::graphicAccent(cells_->palette(), QPalette::Base);
-    QColor tint = accent;
-    tint.setAlphaF(0.15F);
-    const qreal dpr = devicePixelRatioF();
-    for (int i = 0; i < cells_->count(); ++i) {
-        QListWidgetItem* item = cells_->item(i);
-        const QString url = item->data(Qt::UserRole).toString();
-        const auto app = std::find_if(all_.begin(), all_.end(), [&url](const App& a) { return a.url == url; });
-        const bool chosen =
-            std::any_of(chosen_.begin(), chosen_.end(), [&url](const QString& c) { return sameApplication(c, url); });
-        item->setIcon(QIcon(cellIcon(*app, chosen, accent, dpr)));
-        item->setBackground(chosen ? QBrush(tint) : QBrush(Qt::transparent));
-        Qt::ItemFlags flags = Qt::ItemIsSelectable;
-        if (chosen || !full_) {
-            flags |= Qt::ItemIsEnabled;
-        }
-        item->setFlags(flags);
-    }
+int AppGrid::iconsMade() const {
+    return model_->iconsMade();
 }
 
 } // namespace ferlune

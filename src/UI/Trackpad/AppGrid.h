@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QModelIndex>
 #include <QWidget>
 
 #include <functional>
@@ -9,8 +10,8 @@
 #include <vector>
 
 class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
+class QListView;
+class QSortFilterProxyModel;
 
 namespace ferlune {
 
@@ -18,7 +19,9 @@ class Applications;
 
 // The installed applications as a searchable grid of icons with names, the ones already chosen marked with a
 // check: the favourite-apps editor (several choices, at most a limit) and the application chooser (one choice)
-// are both made of it. Cells are identified by their URL (the file URL of the desktop entry), never by row.
+// are both made of it. Cells are identified by their URL (the file URL of the desktop entry), never by row. The
+// rows are a model behind a filter: a search hides rows without making any, and an icon is drawn only when its
+// cell is shown.
 class AppGrid : public QWidget {
     Q_OBJECT
 public:
@@ -41,14 +44,19 @@ public:
     static std::vector<App> filtered(const std::vector<App>& all, const QString& search);
 
     AppGrid(std::vector<App> all, QWidget* parent = nullptr);
+    ~AppGrid() override;
 
     // Marks the chosen applications; when `full`, the others are disabled.
     void setChosen(const std::vector<QString>& chosen, bool full);
     QLineEdit* searchField() const { return search_; }
-    QListWidget* cells() const { return cells_; }
+    QListView* cells() const { return cells_; }
     const std::vector<App>& all() const { return all_; }
-    // The cell of an application, if it is shown.
-    QListWidgetItem* cell(const QString& url) const;
+    // The cells shown now (those the search leaves).
+    int shownCount() const;
+    // The cell of an application as shown now; invalid when the search hides it.
+    QModelIndex cell(const QString& url) const;
+    // How many icons have been drawn so far, for tests and benchmarks.
+    int iconsMade() const;
 
 Q_SIGNALS:
     void pressed(const QString& url);
@@ -58,14 +66,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void rebuild();
-    void refreshMarks();
+    class Model;
 
     std::vector<App> all_;
-    std::vector<QString> chosen_;
-    bool full_ = false;
+    Model* model_;
+    QSortFilterProxyModel* filter_;
     QLineEdit* search_;
-    QListWidget* cells_;
+    QListView* cells_;
 };
 
 } // namespace ferlune

@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -82,25 +83,25 @@ TEST_F(FavouritesEditorTest, TheSixthDisablesEveryOtherCellUntilOneIsRemoved) {
         editor.press(url(name));
     }
     EXPECT_EQ(editor.titleLabel()->text(), "Your apps (6 of 6)");
-    EXPECT_FALSE(editor.grid()->cell(url("notes"))->flags() & Qt::ItemIsEnabled);
-    EXPECT_TRUE(editor.grid()->cell(url("Mail"))->flags() & Qt::ItemIsEnabled);
+    EXPECT_FALSE(editor.grid()->cell(url("notes")).flags() & Qt::ItemIsEnabled);
+    EXPECT_TRUE(editor.grid()->cell(url("Mail")).flags() & Qt::ItemIsEnabled);
     editor.press(url("notes"));
     EXPECT_EQ(editor.chosen().size(), 6U) << "nothing is added beyond six";
     editor.press(url("Mail"));
     EXPECT_EQ(editor.chosen().size(), 5U);
-    EXPECT_TRUE(editor.grid()->cell(url("notes"))->flags() & Qt::ItemIsEnabled);
+    EXPECT_TRUE(editor.grid()->cell(url("notes")).flags() & Qt::ItemIsEnabled);
 }
 
 TEST_F(FavouritesEditorTest, SpaceOnTheFocusedCellPressesIt) {
     FavouritesEditor editor({}, apps);
     editor.show();
-    QListWidget* cells = editor.grid()->cells();
+    QListView* cells = editor.grid()->cells();
     cells->setFocus(Qt::TabFocusReason);
     for (const char* name : {"Mail", "Mail"}) {
-        cells->setCurrentItem(editor.grid()->cell(url(name)));
+        cells->setCurrentIndex(editor.grid()->cell(url(name)));
         QTest::keyClick(cells, Qt::Key_Space);
     }
-    cells->setCurrentItem(editor.grid()->cell(url("Music")));
+    cells->setCurrentIndex(editor.grid()->cell(url("Music")));
     QTest::keyClick(cells, Qt::Key_Space);
     EXPECT_EQ(editor.chosen(), std::vector<QString>{url("Music")}) << "added, removed again, then another";
 }
@@ -166,9 +167,42 @@ TEST_F(FavouritesEditorTest, SearchTrimsBlanksAndIgnoresCase) {
     EXPECT_EQ(names(AppGrid::filtered(all, "NOTES")), QStringList{"notes"});
     FavouritesEditor editor({}, apps);
     QTest::keyClicks(editor.grid()->searchField(), "MU");
-    EXPECT_EQ(editor.grid()->cells()->count(), 1);
-    EXPECT_EQ(editor.grid()->cells()->item(0)->text(), "Music");
+    EXPECT_EQ(editor.grid()->shownCount(), 1);
+    EXPECT_EQ(editor.grid()->cells()->model()->index(0, 0).data().toString(), "Music");
+    EXPECT_FALSE(editor.grid()->cell(url("Mail")).isValid()) << "hidden by the search";
     EXPECT_EQ(editor.grid()->cells()->textElideMode(), Qt::ElideMiddle);
+}
+
+TEST_F(FavouritesEditorTest, ManyApplicationsDrawIconsOnlyForTheCellsShownAndASearchMakesNoCells) {
+    SimApplications many;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string id = "org.example.Many" + std::to_string(i);
+        many.installedApps.push_back(Applications::Installed{id, (folder_ / "many" / (id + ".desktop")).string(),
+                                                             "Many " + std::to_string(i), ""});
+    }
+    AppChooser chooser(many);
+    chooser.resize(560, 520);
+    chooser.show();
+    chooser.grab();
+    AppGrid* grid = chooser.grid();
+    EXPECT_EQ(grid->shownCount(), 2000);
+    const int drawn = grid->iconsMade();
+    EXPECT_GT(drawn, 0);
+    EXPECT_LT(drawn, 200) << "a window's worth of cells, not two thousand";
+
+    // "Many 199" matches 11 cells (199, 1990 to 1999); their icons are drawn as they show, the rest stay as they were.
+    QTest::keyClicks(grid->searchField(), "many 199");
+    chooser.grab();
+    EXPECT_EQ(grid->shownCount(), 11);
+    EXPECT_EQ(grid->cells()->model()->index(0, 0).data().toString(), "Many 199");
+    EXPECT_LE(grid->iconsMade(), drawn + 11);
+    // Cleared, everything is back, each cell still known by its URL.
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(grid->searchField(), Qt::Key_Backspace);
+    }
+    EXPECT_EQ(grid->shownCount(), 2000);
+    const QString last = many.installedApps.back().path.c_str();
+    EXPECT_EQ(grid->cell(QUrl::fromLocalFile(last).toString()).data().toString(), "Many 1999");
 }
 
 TEST_F(FavouritesEditorTest, RunningFirstThenByNameWithTheFileManagerOnce) {
@@ -189,7 +223,7 @@ TEST_F(FavouritesEditorTest, LinkedApplicationIsListedOnceAndChosenThroughEither
 
     const QString viaLink = QUrl::fromLocalFile(QString::fromStdString(linked.string())).toString();
     FavouritesEditor editor({viaLink.toStdString()}, apps);
-    EXPECT_NE(editor.grid()->cell(url("Mail"))->background().color().alpha(), 0);
+    EXPECT_NE(editor.grid()->cell(url("Mail")).data(Qt::BackgroundRole).value<QBrush>().color().alpha(), 0);
     editor.press(url("Mail"));
     EXPECT_TRUE(editor.chosen().empty()) << "pressing the chosen cell removes it, whichever path named it";
 }
@@ -212,8 +246,8 @@ TEST_F(FavouritesEditorTest, ChosenBadgeStaysVisibleOnADarkThemeWithADeepAccent)
     FavouritesEditor editor({url("Mail").toStdString()}, apps);
     editor.show();
     const ApplicationPaletteSwitch dark(deepAccentDarkPalette());
-    const QListWidget* cells = editor.grid()->cells();
-    const QIcon icon = editor.grid()->cell(url("Mail"))->icon();
+    const QListView* cells = editor.grid()->cells();
+    const QIcon icon = qvariant_cast<QIcon>(editor.grid()->cell(url("Mail")).data(Qt::DecorationRole));
     const QImage image = icon.pixmap(cells->iconSize()).toImage();
     // The badge is the icon's top-right quarter.
     const QColor badge =
@@ -230,8 +264,8 @@ TEST_F(FavouritesEditorTest, RendersTheEditorAndTheChooser) {
     EXPECT_GT(inkShare(image), 0.02);
     EXPECT_GT(editor.hintLabel()->height(), editor.hintLabel()->fontMetrics().height() * 3 / 2)
         << "the hint wraps onto a second line";
-    const QListWidget* cells = editor.grid()->cells();
-    EXPECT_GE(cells->visualItemRect(cells->item(0)).top(), 4) << "the first row stands clear of the frame";
+    const QListView* cells = editor.grid()->cells();
+    EXPECT_GE(cells->visualRect(cells->model()->index(0, 0)).top(), 4) << "the first row stands clear of the frame";
     AppChooser chooser(apps);
     chooser.press(url("Music"));
     chooser.show();

@@ -1,0 +1,115 @@
+// "Add App…" with 10,000 installed applications, offscreen: the time from asking for the chooser to its first
+// frame painted, and from a keystroke in its search field to the filtered frame painted. Goals: opens within
+// 100 ms; a keystroke filters within one frame (16.7 ms). Also counts the icons drawn: only visible cells draw one.
+
+#include "Platform/Desktop/Sim/SimApplications.h"
+#include "UI/Trackpad/AppGrid.h"
+#include "UI/Trackpad/FavouritesEditor.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using namespace ferlune;
+
+constexpr int entries = 10000;
+constexpr double openGoalMs = 100;
+constexpr double frameMs = 1000.0 / 60;
+
+// Entries whose names share words, as installed collections do ("… Editor", "… Viewer"), with icon names the
+// theme does not have (the drawn placeholder, the costliest lookup).
+SimApplications& installed() {
+    static SimApplications apps = [] {
+        SimApplications made;
+        const char* words[] = {"Text", "Image", "Sound", "Video", "Mail", "Web", "Code", "Note", "Photo", "Music"};
+        const char* kinds[] = {"Editor", "Viewer", "Player", "Browser", "Manager", "Tool", "Studio", "Reader"};
+        for (int i = 0; i < entries; ++i) {
+            const std::string name = std::string(words[i % 10]) + " " + kinds[(i / 10) % 8] + " " + std::to_string(i);
+            const std::string id = "org.example.App" + std::to_string(i);
+            made.installedApps.push_back(
+                Applications::Installed{id, "/usr/share/applications/" + id + ".desktop", name, "app-" + id});
+        }
+        return made;
+    }();
+    return apps;
+}
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_AddAppOpensWithTenThousandEntries(benchmark::State& state) {
+    double worst = 0;
+    int icons = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        AppChooser chooser(installed());
+        chooser.show();
+        // The first frame: the cells laid out and the visible ones painted with their icons.
+        benchmark::DoNotOptimize(chooser.grab());
+        const double ms = millisecondsSince(start);
+        state.SetIterationTime(ms / 1000);
+        worst = std::max(worst, ms);
+        icons = chooser.grid()->iconsMade();
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["icons_drawn"] = icons;
+    state.counters["goal_met"] = worst <= openGoalMs ? 1 : 0;
+}
+BENCHMARK(BM_AddAppOpensWithTenThousandEntries)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The part of opening that reads the entries: each application once, in display order.
+void BM_DisplayOrderOfTenThousandEntries(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(AppGrid::displayOrder(installed()));
+    }
+}
+BENCHMARK(BM_DisplayOrderOfTenThousandEntries)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_AKeystrokeFiltersTenThousandEntries(benchmark::State& state) {
+    AppChooser chooser(installed());
+    chooser.show();
+    benchmark::DoNotOptimize(chooser.grab());
+    QLineEdit* search = chooser.grid()->searchField();
+    // Typing "vi" then deleting it again: a narrowing keystroke and a widening one, each to its painted frame.
+    const char* keys[] = {"v", "i", nullptr, nullptr};
+    double worst = 0;
+    int step = 0;
+    for (auto _ : state) {
+        const char* key = keys[step % 4];
+        const auto start = std::chrono::steady_clock::now();
+        if (key != nullptr) {
+            QTest::keyClicks(search, key);
+        } else {
+            QTest::keyClick(search, Qt::Key_Backspace);
+        }
+        benchmark::DoNotOptimize(chooser.grab());
+        const double ms = millisecondsSince(start);
+        state.SetIterationTime(ms / 1000);
+        worst = std::max(worst, ms);
+        ++step;
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["goal_met"] = worst <= frameMs ? 1 : 0;
+}
+BENCHMARK(BM_AKeystrokeFiltersTenThousandEntries)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
