@@ -333,7 +333,7 @@ AppDelegate::Desktop LinuxDesktop::delegateDesktop() {
         .appVolume = appVolume,
         .muteWatch = p.muteWatch,
         .trayHost = p.trayHost,
-        .makeStatusItem = [] { return std::make_unique<TrayStatusItem>(); },
+        .makeStatusItem = makeStatusItem,
         .keyboardLightUsable = keyboardLight.isUsable(),
         .runningName = [&applications](const std::string& bundleID) -> std::optional<std::string> {
             for (const RunningApp& app : applications.running()) {

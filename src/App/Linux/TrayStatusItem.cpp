@@ -1,11 +1,17 @@
 #include "TrayStatusItem.h"
 
+#include "NotifierStatusItem.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include <algorithm>
+#include <string>
 
 namespace ferlune {
 
@@ -56,6 +62,53 @@ QRect TrayStatusItem::geometry() const {
         }
     }
     return reported;
+}
+
+std::unique_ptr<StatusItem> makeStatusItem(TrayKind kind) {
+    if (kind == TrayKind::statusNotifier) {
+        return std::make_unique<NotifierStatusItem>();
+    }
+    return std::make_unique<TrayStatusItem>();
+}
+
+StatusIcon::Ink TrayStatusItem::ink() const {
+    if (const std::optional<QColor> foreground = announcedForeground()) {
+        return {.glyph = *foreground};
+    }
+    return StatusIcon::rimmed();
+}
+
+std::optional<QColor> TrayStatusItem::announcedForeground() {
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* display = x11 != nullptr ? x11->display() : nullptr;
+    if (display == nullptr) {
+        return std::nullopt;
+    }
+    const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display));
+    const ::Window tray = XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False));
+    if (tray == None) {
+        return std::nullopt;
+    }
+    // Four colours of red, green and blue from 0 to 65535 each: foreground, error, warning, success.
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const Atom colours = XInternAtom(display, "_NET_SYSTEM_TRAY_COLORS", False);
+    std::optional<QColor> result;
+    if (XGetWindowProperty(display, tray, colours, 0, 12, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        type == XA_CARDINAL && format == 32 && count >= 3 && data != nullptr) {
+        // Format 32 properties come as longs, whatever their size.
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        const auto channel = [](unsigned long value) { return static_cast<int>(std::min(value, 65535UL) >> 8U); };
+        result = QColor(channel(values[0]), channel(values[1]), channel(values[2]));
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return result;
 }
 
 } // namespace ferlune
