@@ -51,6 +51,14 @@ bool waitFor(const std::function<bool()>& condition) {
     return condition();
 }
 
+// Turns the event loop for a while: what the tray and the X server do meanwhile is looked at after.
+void pause(int milliseconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < until) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
 QStringList trayerArguments() {
     return {QStringLiteral("--edge"),   QStringLiteral("top"),         QStringLiteral("--align"),
             QStringLiteral("right"),    QStringLiteral("--widthtype"), QStringLiteral("request"),
@@ -151,9 +159,9 @@ TEST(TrayPanelX11, ClickOnTheIconOpensThePanelBesideItAndASecondClickClosesIt) {
     trayer.waitForFinished(3000);
 }
 
-// With no tray yet the program waits by listening, not by looking twice a second, and a tray that comes is
-// noticed at once.
-TEST(TrayHostWatchX11, ATrayThatComesLaterIsHeardWithoutPolling) {
+// With no tray yet the program waits by listening, not by looking twice a second, and a tray that comes, or goes,
+// is noticed at once.
+TEST(TrayHostWatchX11, ATrayThatComesLaterOrGoesIsHeardWithoutPolling) {
     FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr && QCoreApplication::instance() != nullptr, "X server");
     FERLUNE_REQUIRE_SERVICE(!QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty(), "trayer");
     ASSERT_TRUE(waitFor([] { return !trayHostRunning(); })) << "an earlier test's tray is still there";
@@ -174,11 +182,15 @@ TEST(TrayHostWatchX11, ATrayThatComesLaterIsHeardWithoutPolling) {
     trayer.start(QStringLiteral("trayer"), trayerArguments());
     ASSERT_TRUE(trayer.waitForStarted());
     EXPECT_TRUE(waitFor([&appeared] { return appeared == 1; })) << "the tray's arrival went unheard";
-    EXPECT_TRUE(watch.present());
+    EXPECT_EQ(watch.kind(), TrayKind::xembed);
+    pause(200);
+    EXPECT_EQ(appeared, 1) << "it says so once";
+    // The watch goes on listening: the tray's going is heard too.
     trayer.terminate();
     trayer.waitForFinished(3000);
-    QApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_EQ(appeared, 1) << "it says so once";
+    EXPECT_TRUE(waitFor([&appeared] { return appeared == 2; })) << "the tray's going went unheard";
+    EXPECT_EQ(watch.kind(), TrayKind::none);
+    EXPECT_FALSE(watch.polls());
 }
 
 // The delegate on the simulated desktop with the program's own tray watch and icons, as the program puts them
@@ -250,13 +262,6 @@ struct Tint2 {
     }
     QProcess process;
 };
-
-void pause(int milliseconds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < until) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-}
 
 // The screen's pixels in `rect`, as the X server shows them.
 QImage screenAt(const QRect& rect) {
