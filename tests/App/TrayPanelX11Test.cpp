@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <type_traits>
 
@@ -341,6 +342,62 @@ TEST(TrayIconX11, TheIconStandsOutOnTint2sDefaultDarkPanelAndOnTrayer) {
         trayer.terminate();
         trayer.waitForFinished(3000);
     }
+}
+
+// Sets the colours an XEmbed tray announces on its manager window: foreground, error, warning, success.
+void announceTrayColours(const QColor& foreground) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display));
+    const ::Window tray = XGetSelectionOwner(display, XInternAtom(display, name.c_str(), False));
+    ASSERT_NE(tray, 0UL);
+    long values[12] = {};
+    for (int i = 0; i < 12; i += 3) {
+        values[i] = foreground.red() * 257;
+        values[i + 1] = foreground.green() * 257;
+        values[i + 2] = foreground.blue() * 257;
+    }
+    XChangeProperty(display, tray, XInternAtom(display, "_NET_SYSTEM_TRAY_COLORS", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(values), 12);
+    XCloseDisplay(display);
+}
+
+// A tray that announces its colours gets the icon in its own foreground, without the rim.
+TEST(TrayIconX11, AnXEmbedTrayThatAnnouncesItsColoursGetsTheIconInItsForeground) {
+    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr && QCoreApplication::instance() != nullptr, "X server");
+    FERLUNE_REQUIRE_SERVICE(!QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty(), "trayer");
+    ASSERT_TRUE(waitFor([] { return !trayHostRunning(); })) << "an earlier test's tray is still there";
+    QProcess trayer;
+    trayer.start(QStringLiteral("trayer"), trayerArguments());
+    ASSERT_TRUE(waitFor(trayHostRunning)) << "trayer took no tray selection";
+    const QColor announced(200, 40, 20);
+    announceTrayColours(announced);
+    EXPECT_EQ(TrayStatusItem::announcedForeground(), announced);
+    {
+        RealTray tray;
+        ASSERT_TRUE(waitFor([&] { return tray.shows<TrayStatusItem>(); })) << "the icon never docked";
+        EXPECT_FALSE(tray.delegate->statusItem()->ink().rim.has_value());
+        pause(300);
+        const QImage shown = screenAt(tray.delegate->statusItem()->geometry());
+        saveRender(shown, QStringLiteral("tray-trayer-announced.png"));
+        int inAnnounced = 0;
+        int dark = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor pixel(shown.pixel(x, y));
+                inAnnounced += std::abs(pixel.red() - announced.red()) + std::abs(pixel.green() - announced.green()) +
+                                           std::abs(pixel.blue() - announced.blue()) <
+                                       30
+                                   ? 1
+                                   : 0;
+                dark += pixel.lightness() < 40 ? 1 : 0;
+            }
+        }
+        EXPECT_GE(inAnnounced, shown.width()) << "the strokes are in the tray's colour";
+        EXPECT_EQ(dark, 0) << "no rim";
+    }
+    trayer.terminate();
+    trayer.waitForFinished(3000);
 }
 
 // Asks the item over the bus from the watcher's connection, as a host does, and waits for the answer.
