@@ -229,6 +229,7 @@ void AppDelegate::trayChanged() {
         };
         statusItem_->onClick = later(&AppDelegate::togglePopover);
         statusItem_->onSettings = later(&AppDelegate::openSettings);
+        statusItem_->onInkChanged = later(&AppDelegate::refreshIcon);
         statusItem_->onQuit = [quit = s_.quit] {
             if (quit) {
                 quit();

@@ -28,6 +28,8 @@ public:
     // "Settings…" and "Quit" of that menu.
     std::function<void()> onSettings;
     std::function<void()> onQuit;
+    // The tray changed its colours: ink() has another answer. Runs on the main thread.
+    std::function<void()> onInkChanged;
 };
 
 // The kinds of tray an icon can show in.

@@ -377,24 +377,35 @@ TEST(TrayIconX11, AnXEmbedTrayThatAnnouncesItsColoursGetsTheIconInItsForeground)
         RealTray tray;
         ASSERT_TRUE(waitFor([&] { return tray.shows<TrayStatusItem>(); })) << "the icon never docked";
         EXPECT_FALSE(tray.delegate->statusItem()->ink().rim.has_value());
-        pause(300);
-        const QImage shown = screenAt(tray.delegate->statusItem()->geometry());
-        saveRender(shown, QStringLiteral("tray-trayer-announced.png"));
-        int inAnnounced = 0;
-        int dark = 0;
-        for (int y = 0; y < shown.height(); ++y) {
-            for (int x = 0; x < shown.width(); ++x) {
-                const QColor pixel(shown.pixel(x, y));
-                inAnnounced += std::abs(pixel.red() - announced.red()) + std::abs(pixel.green() - announced.green()) +
-                                           std::abs(pixel.blue() - announced.blue()) <
-                                       30
-                                   ? 1
-                                   : 0;
-                dark += pixel.lightness() < 40 ? 1 : 0;
+        const auto strokesIn = [&](const QColor& colour) {
+            const QImage shown = screenAt(tray.delegate->statusItem()->geometry());
+            int inColour = 0;
+            int dark = 0;
+            for (int y = 0; y < shown.height(); ++y) {
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QColor pixel(shown.pixel(x, y));
+                    inColour += std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+                                            std::abs(pixel.blue() - colour.blue()) <
+                                        30
+                                    ? 1
+                                    : 0;
+                    dark += pixel.lightness() < 40 ? 1 : 0;
+                }
             }
-        }
-        EXPECT_GE(inAnnounced, shown.width()) << "the strokes are in the tray's colour";
-        EXPECT_EQ(dark, 0) << "no rim";
+            saveRender(shown, QStringLiteral("tray-trayer-announced-%1.png").arg(colour.name().mid(1)));
+            EXPECT_EQ(dark, 0) << "no rim";
+            return inColour >= shown.width();
+        };
+        pause(300);
+        EXPECT_TRUE(strokesIn(announced)) << "the strokes are in the tray's colour";
+
+        // The tray changes its colours while the icon shows: the icon follows.
+        const QColor next(20, 60, 200);
+        announceTrayColours(next);
+        EXPECT_TRUE(waitFor([&] {
+            pause(100);
+            return strokesIn(next);
+        })) << "the icon kept the old colour";
     }
     trayer.terminate();
     trayer.waitForFinished(3000);

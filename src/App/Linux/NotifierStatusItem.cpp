@@ -326,7 +326,11 @@ NotifierStatusItem::NotifierStatusItem() : item_(std::make_unique<Item>(*this)),
     }
     connection.registerVirtualObject(itemPath, item_.get(), QDBusConnection::SingleNode);
     connection.registerVirtualObject(menuPath, menu_.get(), QDBusConnection::SingleNode);
-    connection.registerService(service_);
+    if (!connection.registerService(service_)) {
+        // Hosts also find the item under the connection's own name.
+        service_ = connection.baseService();
+        ownsName_ = false;
+    }
     // A panel restarting brings a new watcher, which knows nothing of the items the old one had.
     watcherWatch_ =
         std::make_unique<QDBusServiceWatcher>(watcherService, connection, QDBusServiceWatcher::WatchForRegistration);
@@ -340,7 +344,9 @@ NotifierStatusItem::~NotifierStatusItem() {
     QDBusConnection connection = bus();
     if (connection.isConnected()) {
         // Giving the name up tells the watcher the item has gone.
-        connection.unregisterService(service_);
+        if (ownsName_) {
+            connection.unregisterService(service_);
+        }
         connection.unregisterObject(itemPath);
         connection.unregisterObject(menuPath);
     }

@@ -77,6 +77,7 @@ private:
     void later(const std::function<void()>& work);
 
     QString service_;
+    bool ownsName_ = true;
     QList<NotifierPixmap> pixmaps_;
     QString toolTip_;
     std::unique_ptr<Item> item_;

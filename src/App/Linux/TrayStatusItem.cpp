@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
@@ -15,7 +16,75 @@
 
 namespace ferlune {
 
-TrayStatusItem::TrayStatusItem() : icon_(std::make_unique<QSystemTrayIcon>()) {
+namespace {
+
+Display* qtDisplay() {
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 != nullptr ? x11->display() : nullptr;
+}
+
+::Window trayWindow(Display* display) {
+    const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display));
+    return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False));
+}
+
+} // namespace
+
+// Hears the tray's window change its announced colours, on a connection of its own to the X server.
+class TrayStatusItem::ColourWatch {
+public:
+    explicit ColourWatch(TrayStatusItem& owner) : owner_(owner), display_(XOpenDisplay(nullptr)) {
+        if (display_ == nullptr) {
+            return;
+        }
+        colours_ = XInternAtom(display_, "_NET_SYSTEM_TRAY_COLORS", False);
+        readable_ = std::make_unique<QSocketNotifier>(ConnectionNumber(display_), QSocketNotifier::Read);
+        QObject::connect(readable_.get(), &QSocketNotifier::activated, &context_, [this] { read(); });
+    }
+    ~ColourWatch() {
+        // The notifier goes before the connection whose socket it watches.
+        readable_.reset();
+        if (display_ != nullptr) {
+            XCloseDisplay(display_);
+        }
+    }
+    ColourWatch(const ColourWatch&) = delete;
+    ColourWatch& operator=(const ColourWatch&) = delete;
+
+    // Watches `tray` from now on, unless it already does.
+    void watch(::Window tray) {
+        if (display_ == nullptr || tray == None || tray == tray_) {
+            return;
+        }
+        tray_ = tray;
+        XSelectInput(display_, tray, PropertyChangeMask);
+        XFlush(display_);
+    }
+
+private:
+    void read() {
+        bool changed = false;
+        while (XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            changed = changed || (event.type == PropertyNotify && event.xproperty.window == tray_ &&
+                                  event.xproperty.atom == colours_);
+        }
+        if (changed && owner_.onInkChanged) {
+            owner_.onInkChanged();
+        }
+    }
+
+    TrayStatusItem& owner_;
+    Display* display_ = nullptr;
+    Atom colours_ = None;
+    ::Window tray_ = None;
+    std::unique_ptr<QSocketNotifier> readable_;
+    QObject context_;
+};
+
+TrayStatusItem::TrayStatusItem()
+    : icon_(std::make_unique<QSystemTrayIcon>()), colours_(std::make_unique<ColourWatch>(*this)) {
     QObject::connect(icon_.get(), &QSystemTrayIcon::activated, icon_.get(),
                      [this](QSystemTrayIcon::ActivationReason reason) {
                          // A left click is Trigger; a right click is Context (XEmbed) or ContextMenu (StatusNotifier),
@@ -72,6 +141,9 @@ std::unique_ptr<StatusItem> makeStatusItem(TrayKind kind) {
 }
 
 StatusIcon::Ink TrayStatusItem::ink() const {
+    if (Display* display = qtDisplay()) {
+        colours_->watch(trayWindow(display));
+    }
     if (const std::optional<QColor> foreground = announcedForeground()) {
         return {.glyph = *foreground};
     }
@@ -79,13 +151,11 @@ StatusIcon::Ink TrayStatusItem::ink() const {
 }
 
 std::optional<QColor> TrayStatusItem::announcedForeground() {
-    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* display = x11 != nullptr ? x11->display() : nullptr;
+    Display* display = qtDisplay();
     if (display == nullptr) {
         return std::nullopt;
     }
-    const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display));
-    const ::Window tray = XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False));
+    const ::Window tray = trayWindow(display);
     if (tray == None) {
         return std::nullopt;
     }

@@ -21,12 +21,16 @@ public:
     void setToolTip(const QString& text) override;
     QRect geometry() const override;
     // The foreground colour the tray announces (_NET_SYSTEM_TRAY_COLORS on the tray's window), else the rimmed ink.
+    // The tray's window is watched from then on: onInkChanged runs when it announces other colours.
     StatusIcon::Ink ink() const override;
     // That announced colour, read from the X server now; none when the tray announces none.
     static std::optional<QColor> announcedForeground();
 
 private:
+    class ColourWatch;
+
     std::unique_ptr<QSystemTrayIcon> icon_;
+    std::unique_ptr<ColourWatch> colours_;
 };
 
 // The icon for a tray of `kind`: served on the bus for a StatusNotifier host, through Qt for an XEmbed tray.
