@@ -9,7 +9,7 @@ build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev nlohma
     libxfixes-dev libxrandr-dev libxkbcommon-dev libxkbcommon-x11-dev libpulse-dev libglib2.0-dev)
 test_packages=(xvfb openbox x11-utils pulseaudio pulseaudio-utils dbus adwaita-icon-theme
     pipewire pipewire-pulse wireplumber pipewire-bin
-    xclip trayer xdotool xterm
+    xclip tint2 trayer xdotool xterm
     xfwm4 metacity icewm fluxbox
     xserver-xorg-core xserver-xorg-video-dummy
     clang libclang-rt-14-dev clang-format

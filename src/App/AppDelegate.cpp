@@ -103,7 +103,7 @@ AppDelegate::~AppDelegate() {
     s_.permission.onChange = nullptr;
     s_.permission.showHelp = nullptr;
     s_.desktop.muteWatch.onChange = nullptr;
-    s_.desktop.trayHost.onAppeared = nullptr;
+    s_.desktop.trayHost.onChanged = nullptr;
     s_.defaults.writeAfterBursts(nullptr);
     subscriptions_.clear();
     for (QWidget* window : {popover_.data(), settingsWindow_.data(), onboardingWindow_.data(), tutorialWindow_.data(),
@@ -131,18 +131,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     // Qt closes every window before the run loop ends; the quit event comes first and tells those closes apart.
     QCoreApplication::instance()->installEventFilter(this);
 
-    s_.desktop.trayHost.onAppeared = [this] { createStatusItem(); };
+    s_.desktop.trayHost.onChanged = [this] { trayChanged(); };
     s_.desktop.trayHost.start();
-    if (s_.desktop.trayHost.present()) {
-        createStatusItem();
-    } else if (!s_.shotsFolder) {
-        trayDeadline_ = s_.main.after(trayWait, later([](AppDelegate& d) {
-                                          if (!d.statusItem_ && !d.openedForMissingTray_) {
-                                              d.openedForMissingTray_ = true;
-                                              d.openSettings();
-                                          }
-                                      }));
-    }
+    trayChanged();
     // The panel, its widgets and its fonts are made by the first click on the icon: a program whose panel is never
     // opened never holds them.
 
@@ -160,6 +151,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     subscriptions_.push_back(s_.coordinator.touchStatus.subscribe([redraw](TouchInput::Status) { redraw(); }));
     subscriptions_.push_back(s_.coordinator.micMuted.subscribe([redraw](bool) { redraw(); }));
     subscriptions_.push_back(s_.coordinator.talking.subscribe([redraw](bool) { redraw(); }));
+    // The tooltip says the first problem in words.
+    subscriptions_.push_back(problems_.subscribe([redraw](const std::vector<Problem>&) { redraw(); }));
 
     micBadge_ = std::make_unique<MicBadgeController>(s_.coordinator, s_.store, s_.defaults);
     Updater::shared();
@@ -217,14 +210,45 @@ void AppDelegate::applicationEndsAbruptly() {
     s_.store.saveBeforeQuit();
 }
 
-void AppDelegate::createStatusItem() {
-    if (statusItem_ || !s_.desktop.makeStatusItem) {
+void AppDelegate::trayChanged() {
+    const TrayKind kind = s_.desktop.trayHost.kind();
+    if (statusItem_ && statusItemKind_ == kind) {
         return;
     }
-    trayDeadline_.cancel();
-    statusItem_ = s_.desktop.makeStatusItem();
-    statusItem_->onClick = [this] { togglePopover(); };
-    refreshIcon();
+    // An icon made for a tray that went, or for the other kind, shows nowhere.
+    statusItem_.reset();
+    if (kind != TrayKind::none && s_.desktop.makeStatusItem) {
+        trayDeadline_.cancel();
+        statusItem_ = s_.desktop.makeStatusItem(kind);
+        statusItemKind_ = kind;
+        std::weak_ptr<AppDelegate*> weak = self_;
+        const auto later = [weak](void (AppDelegate::*work)()) {
+            return [weak, work] {
+                if (auto self = weak.lock(); self && *self != nullptr) {
+                    ((**self).*work)();
+                }
+            };
+        };
+        statusItem_->onClick = later(&AppDelegate::togglePopover);
+        statusItem_->onSettings = later(&AppDelegate::openSettings);
+        statusItem_->onInkChanged = later(&AppDelegate::refreshIcon);
+        statusItem_->onQuit = [quit = s_.quit] {
+            if (quit) {
+                quit();
+            }
+        };
+        refreshIcon();
+        return;
+    }
+    if (s_.shotsFolder || !trayDeadline_.isCancelled()) {
+        return;
+    }
+    std::weak_ptr<AppDelegate*> weak = self_;
+    trayDeadline_ = s_.main.after(trayWait, [weak] {
+        if (auto self = weak.lock(); self && *self != nullptr && !(*self)->statusItem_) {
+            (*self)->openSettings();
+        }
+    });
 }
 
 void AppDelegate::setupPopover() {
@@ -419,10 +443,14 @@ void AppDelegate::refreshIcon() {
     inputs.paused = s_.store.settings().general.paused;
     inputs.problem =
         !s_.permission.trusted.value() || s_.coordinator.touchStatus.value() != TouchInput::Status::running;
+    // The access and the touch stream come first in the problem list: its first entry says what the dot means.
+    if (inputs.problem && !problems_.problems().empty()) {
+        inputs.problemText = StatusIcon::problemWords(problems_.problems().front().text);
+    }
     inputs.talking = s_.coordinator.talking.value();
     inputs.micMuted = s_.coordinator.micMuted.value();
     inputs.outputMuted = s_.desktop.muteWatch.muted();
-    statusItem_->setIcon(StatusIcon::icon(inputs, QApplication::palette().color(QPalette::WindowText)));
+    statusItem_->setIcon(StatusIcon::icon(inputs, statusItem_->ink()));
     statusItem_->setToolTip(StatusIcon::tooltip(inputs));
 }
 

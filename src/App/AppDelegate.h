@@ -30,6 +30,7 @@ class PermissionMonitor;
 class SettingsStore;
 class StatusItem;
 class TrayHostWatch;
+enum class TrayKind;
 class UserDefaults;
 namespace SettingsWindow {
 class EmptyClipboardHistory;
@@ -47,8 +48,9 @@ public:
         AppVolume& appVolume;
         OutputMuteWatch& muteWatch;
         TrayHostWatch& trayHost;
-        // Makes the tray icon; called once, when a tray host is present.
-        std::function<std::unique_ptr<StatusItem>()> makeStatusItem;
+        // Makes the tray icon for a tray of the given kind; called when a tray host comes, and again when one of
+        // the other kind replaces it.
+        std::function<std::unique_ptr<StatusItem>(TrayKind)> makeStatusItem;
         // What the desktop has: the tutorial practises only the edges whose kind it can run.
         EnumSet<DesktopFacility> facilities = EnumSet<DesktopFacility>::all();
         // The desktop entry's Name= of a running application, by identifier (the panel's volume card).
@@ -76,8 +78,8 @@ public:
         std::optional<std::filesystem::path> shotsFolder = std::nullopt;
     };
 
-    // Without a tray host this long after launch, the settings window opens once, so that the program is not
-    // invisible.
+    // When no icon has been shown for this long (after launch, or after the tray went), the settings window opens,
+    // so that the program is not invisible.
     static constexpr double trayWait = 5.0;
     // The screenshot launch renders this long after launching.
     static constexpr double shotsDelay = 2.0;
@@ -113,7 +115,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void createStatusItem();
+    // Makes, remakes or drops the icon for the tray there is now, and waits for one when there is none.
+    void trayChanged();
     void setupPopover();
     void permissionChanged(bool trusted);
     void windowWillClose(QWidget* window);
@@ -122,6 +125,7 @@ private:
     Services s_;
     ProblemList problems_;
     std::unique_ptr<StatusItem> statusItem_;
+    TrayKind statusItemKind_{};
     QPointer<QWidget> popover_;
     QPointer<QWidget> settingsWindow_;
     QPointer<QWidget> onboardingWindow_;
@@ -132,7 +136,6 @@ private:
     std::optional<bool> lastTrusted_;
     // Set when the application starts quitting: Qt then closes every window, and those closes are not the user's.
     bool quitting_ = false;
-    bool openedForMissingTray_ = false;
     DelayedTask trayDeadline_;
     DelayedTask shots_;
     std::unique_ptr<SettingsWindow::EmptyClipboardHistory> emptyHistory_;

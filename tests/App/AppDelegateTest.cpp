@@ -44,7 +44,7 @@ protected:
         }
         store = std::make_unique<SettingsStore>(file, h.mainQueue, h.mainQueue);
         permission = std::make_unique<PermissionMonitor>([this] { return granted; }, h.mainQueue);
-        trayHost.here = hostPresent;
+        trayHost.current = hostPresent ? TrayKind::statusNotifier : TrayKind::none;
         delegate = std::make_unique<AppDelegate>(services([this] { ++quits; }));
         delegate->applicationDidFinishLaunching();
         settle();
@@ -52,8 +52,8 @@ protected:
     // The simulated desktop's, with a tray icon the test can click.
     AppDelegate::Services services(std::function<void()> quit) {
         AppDelegate::Desktop desktop = h.desktop.delegateDesktop();
-        desktop.makeStatusItem = [this] {
-            auto item = std::make_unique<SimStatusItem>();
+        desktop.makeStatusItem = [this](TrayKind kind) {
+            auto item = std::make_unique<SimStatusItem>(kind);
             tray = item.get();
             ++traysMade;
             return item;
@@ -106,7 +106,8 @@ TEST_F(AppDelegateTest, WithoutThePermissionTheFirstRunWindowOpensAndLeadsToTheT
     ASSERT_TRUE(shown(delegate->onboardingWindow()));
     EXPECT_EQ(delegate->onboardingWindow()->windowTitle(), "Ferlune");
     EXPECT_EQ(delegate->tutorialWindow(), nullptr);
-    EXPECT_EQ(tray->toolTip, QString::fromUtf8("Ferlune — Needs attention"));
+    EXPECT_EQ(tray->toolTip, QString::fromUtf8("Ferlune — Needs access to the trackpad"))
+        << "the first problem in words";
 
     // The user joins the input group: the poll notices within a second.
     granted = true;
@@ -251,6 +252,72 @@ TEST_F(AppDelegateTest, TheIconWaitsForATrayHostAndTheSettingsOpenOnceMeanwhile)
     EXPECT_FALSE(tray->icon.isNull());
     advance(10);
     EXPECT_FALSE(shown(delegate->settingsWindow())) << "opened once only";
+}
+
+// A panel of the other kind replacing the tray, the tray going and coming back: the icon is made for the tray that
+// is there, and whenever none has been shown for five seconds the settings window opens.
+TEST_F(AppDelegateTest, TheIconFollowsTheTrayThatIsThereAndTheSettingsOpenWhenNoneShowsForFiveSeconds) {
+    Settings done;
+    done.general.tutorialDone = true;
+    launch(true, true, done);
+    ASSERT_EQ(traysMade, 1);
+    EXPECT_EQ(tray->kind, TrayKind::statusNotifier);
+
+    trayHost.become(TrayKind::xembed);
+    settle();
+    ASSERT_EQ(traysMade, 2) << "an icon for the tray that replaced the host";
+    EXPECT_EQ(tray->kind, TrayKind::xembed);
+    EXPECT_EQ(delegate->statusItem(), tray);
+    EXPECT_EQ(tray->toolTip, "Ferlune");
+    EXPECT_FALSE(tray->icon.isNull());
+    tray->click();
+    settle();
+    EXPECT_TRUE(shown(delegate->panel())) << "the new icon is wired";
+    tray->click();
+    settle();
+
+    trayHost.become(TrayKind::none);
+    settle();
+    EXPECT_EQ(delegate->statusItem(), nullptr) << "an icon of a tray that went shows nowhere";
+    advance(AppDelegate::trayWait - 0.1);
+    EXPECT_EQ(delegate->settingsWindow(), nullptr);
+    advance(0.2);
+    ASSERT_TRUE(shown(delegate->settingsWindow())) << "no icon for five seconds";
+    delegate->settingsWindow()->close();
+    settle();
+
+    // A tray back within five seconds of going: nothing opens.
+    trayHost.become(TrayKind::statusNotifier);
+    settle();
+    ASSERT_EQ(traysMade, 3);
+    trayHost.become(TrayKind::none);
+    advance(AppDelegate::trayWait - 1);
+    trayHost.become(TrayKind::xembed);
+    advance(AppDelegate::trayWait * 2);
+    EXPECT_EQ(traysMade, 4);
+    EXPECT_FALSE(shown(delegate->settingsWindow()));
+
+    // Gone again, for good: the window opens a second time.
+    trayHost.become(TrayKind::none);
+    advance(AppDelegate::trayWait + 0.1);
+    EXPECT_TRUE(shown(delegate->settingsWindow()));
+}
+
+TEST_F(AppDelegateTest, TheIconsMenuOpensThePanelTheSettingsAndQuits) {
+    Settings done;
+    done.general.tutorialDone = true;
+    launch(true, true, done);
+    ASSERT_NE(tray, nullptr);
+    ASSERT_TRUE(tray->onClick && tray->onSettings && tray->onQuit);
+    tray->onClick();
+    settle();
+    EXPECT_TRUE(shown(delegate->panel()));
+    tray->onSettings();
+    settle();
+    EXPECT_TRUE(shown(delegate->settingsWindow()));
+    EXPECT_EQ(quits, 0);
+    tray->onQuit();
+    EXPECT_EQ(quits, 1);
 }
 
 TEST_F(AppDelegateTest, FavouritesThatCannotBeReadAreListedWithTheOtherProblems) {

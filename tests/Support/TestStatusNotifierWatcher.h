@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QStringList>
@@ -38,6 +39,10 @@ public:
         std::lock_guard guard(lock_);
         return items_;
     }
+
+    // Sends `message` from the watcher's own connection, as a host does. The answer arrives while the caller turns
+    // its event loop, so that an item served on the caller's thread can answer.
+    QDBusPendingCall ask(const QDBusMessage& message) { return connection_.asyncCall(message, 5000); }
 
     QString introspect(const QString&) const override {
         return QStringLiteral(

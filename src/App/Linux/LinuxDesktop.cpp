@@ -354,7 +354,7 @@ AppDelegate::Desktop LinuxDesktop::delegateDesktop() {
         .appVolume = appVolume,
         .muteWatch = p.muteWatch,
         .trayHost = p.trayHost,
-        .makeStatusItem = [] { return std::make_unique<TrayStatusItem>(); },
+        .makeStatusItem = makeStatusItem,
         .facilities = facilities(),
         .runningName = [&applications](const std::string& bundleID) -> std::optional<std::string> {
             for (const RunningApp& app : applications.running()) {

@@ -23,6 +23,10 @@ struct DisplayCloser {
     void operator()(Display* display) const { XCloseDisplay(display); }
 };
 
+QStringList hostSignals() {
+    return {QStringLiteral("StatusNotifierHostRegistered"), QStringLiteral("StatusNotifierHostUnregistered")};
+}
+
 Atom traySelection(Display* display) {
     const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display));
     return XInternAtom(display, name.c_str(), False);
@@ -48,35 +52,36 @@ LinuxTrayHostWatch::~LinuxTrayHostWatch() {
     stopListening();
 }
 
-bool LinuxTrayHostWatch::present() const {
-    return present_;
+TrayKind LinuxTrayHostWatch::kind() const {
+    return kind_;
 }
 
 void LinuxTrayHostWatch::start() {
-    present_ = statusNotifierHost() || xembedTray();
-    if (present_) {
-        return;
-    }
+    kind_ = lookNow();
     const bool bus = listenToTheBus();
     const bool x = listenToTheXServer();
     if (!bus && !x) {
         poll_.start();
     }
-    // A host that came between the first look and the listening is not missed.
+    // A change between the first look and the listening is not missed.
     lookSoon_.start();
 }
 
+TrayKind LinuxTrayHostWatch::lookNow() {
+    if (statusNotifierHost()) {
+        return TrayKind::statusNotifier;
+    }
+    return xembedTray() ? TrayKind::xembed : TrayKind::none;
+}
+
 void LinuxTrayHostWatch::look() {
-    if (present_) {
+    const TrayKind now = lookNow();
+    if (now == kind_) {
         return;
     }
-    if (statusNotifierHost() || xembedTray()) {
-        present_ = true;
-        poll_.stop();
-        stopListening();
-        if (onAppeared) {
-            onAppeared();
-        }
+    kind_ = now;
+    if (onChanged) {
+        onChanged();
     }
 }
 
@@ -85,12 +90,15 @@ bool LinuxTrayHostWatch::listenToTheBus() {
     if (!bus.isConnected()) {
         return false;
     }
-    busWatch_ = std::make_unique<QDBusServiceWatcher>(watcherService, bus, QDBusServiceWatcher::WatchForRegistration);
-    QObject::connect(busWatch_.get(), &QDBusServiceWatcher::serviceRegistered, &lookSoon_,
+    busWatch_ = std::make_unique<QDBusServiceWatcher>(
+        watcherService, bus, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration);
+    QObject::connect(busWatch_.get(), &QDBusServiceWatcher::serviceOwnerChanged, &lookSoon_,
                      [this] { lookSoon_.start(); });
-    // The watcher may be there before any host is: its signal says when one registers.
-    bus.connect(watcherService, QStringLiteral("/StatusNotifierWatcher"), watcherService,
-                QStringLiteral("StatusNotifierHostRegistered"), &lookSoon_, SLOT(start()));
+    // The watcher may be there before any host is, and outlive it: its signals say when one comes and goes.
+    for (const QString& signal : hostSignals()) {
+        bus.connect(watcherService, QStringLiteral("/StatusNotifierWatcher"), watcherService, signal, &lookSoon_,
+                    SLOT(start()));
+    }
     return true;
 }
 
@@ -101,8 +109,10 @@ bool LinuxTrayHostWatch::listenToTheXServer() {
     if (!display || !XFixesQueryExtension(display.get(), &eventBase, &errorBase)) {
         return false;
     }
+    // A tray that ends without giving the selection up is heard too.
     XFixesSelectSelectionInput(display.get(), DefaultRootWindow(display.get()), traySelection(display.get()),
-                               XFixesSetSelectionOwnerNotifyMask);
+                               XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                   XFixesSelectionClientCloseNotifyMask);
     XFlush(display.get());
     selection_ = std::make_unique<TraySelection>();
     selection_->readable = std::make_unique<QSocketNotifier>(ConnectionNumber(display.get()), QSocketNotifier::Read);
@@ -125,8 +135,10 @@ bool LinuxTrayHostWatch::listenToTheXServer() {
 void LinuxTrayHostWatch::stopListening() {
     if (busWatch_) {
         QDBusConnection bus = QDBusConnection::sessionBus();
-        bus.disconnect(watcherService, QStringLiteral("/StatusNotifierWatcher"), watcherService,
-                       QStringLiteral("StatusNotifierHostRegistered"), &lookSoon_, SLOT(start()));
+        for (const QString& signal : hostSignals()) {
+            bus.disconnect(watcherService, QStringLiteral("/StatusNotifierWatcher"), watcherService, signal, &lookSoon_,
+                           SLOT(start()));
+        }
         busWatch_.reset();
     }
     if (selection_) {

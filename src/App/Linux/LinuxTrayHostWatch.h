@@ -11,11 +11,11 @@ class QSocketNotifier;
 
 namespace ferlune {
 
-// Waits for a StatusNotifier host (org.kde.StatusNotifierWatcher on the session bus, reporting a registered host) or
-// an XEmbed tray (an owner of the screen's _NET_SYSTEM_TRAY selection), without touching Qt's own tray code, which
-// would settle its choice too early. It listens: to the bus for the watcher and its hosts coming, to the X server
-// for the tray selection changing hands, so that a desktop without a tray costs nothing while the program waits.
-// Only when it can listen to neither does it look twice a second.
+// Watches for a StatusNotifier host (org.kde.StatusNotifierWatcher on the session bus, reporting a registered host)
+// and an XEmbed tray (an owner of the screen's _NET_SYSTEM_TRAY selection) for the whole run, without touching Qt's
+// own tray code, which would settle its choice too early. It listens: to the bus for the watcher and its hosts
+// coming and going, to the X server for the tray selection changing hands, so that a desktop without a tray costs
+// nothing while the program waits. Only when it can listen to neither does it look twice a second.
 class LinuxTrayHostWatch final : public TrayHostWatch {
 public:
     static constexpr int pollMilliseconds = 500;
@@ -23,13 +23,15 @@ public:
     LinuxTrayHostWatch();
     ~LinuxTrayHostWatch() override;
 
-    bool present() const override;
+    TrayKind kind() const override;
     void start() override;
     // Whether it looks by the clock (it could listen to nothing).
     bool polls() const { return poll_.isActive(); }
 
     static bool statusNotifierHost();
     static bool xembedTray();
+    // What the desktop offers now: the StatusNotifier host where both kinds are there.
+    static TrayKind lookNow();
 
 private:
     struct TraySelection;
@@ -44,7 +46,7 @@ private:
     QTimer lookSoon_;
     std::unique_ptr<QDBusServiceWatcher> busWatch_;
     std::unique_ptr<TraySelection> selection_;
-    bool present_ = false;
+    TrayKind kind_ = TrayKind::none;
 };
 
 } // namespace ferlune
