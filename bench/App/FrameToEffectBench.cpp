@@ -295,7 +295,8 @@ public:
                 .appVolume = real.appVolume,
                 .media = real.media,
                 .clipboard = real.clipboard,
-                .entries = real.entries};
+                .entries = real.entries,
+                .windows = real.windows};
     }
     KeyboardOutput& keyboard(KeyboardOutput& real) override { return keyboard_.emplace(real, log_); }
     OutputVolume& outputVolume(OutputVolume& real) override { return volume_.emplace(real, log_); }

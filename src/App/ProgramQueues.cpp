@@ -14,6 +14,7 @@ Queues ProgramQueues::queues() {
         .media = media_,
         .clipboard = clipboard_,
         .entries = entries_,
+        .windows = windows_,
     };
 }
 
@@ -28,6 +29,7 @@ void ProgramQueues::finish() {
     // The last favourites saved are written before we go.
     clipboard_.sync([] {});
     entries_.sync([] {});
+    windows_.sync([] {});
 }
 
 } // namespace ferlune

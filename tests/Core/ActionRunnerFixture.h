@@ -47,8 +47,10 @@ protected:
         runner = std::make_unique<ActionRunner>(backends(main, light, levels()));
     }
 
-    // The simulated desktop; `audioQueue`, `keyboardLight` and `levels` may stand in for the fixture's own.
-    ActionRunner::Backends backends(Executor& audioQueue, KeyboardBacklight& keyboardLight, LevelControls levels) {
+    // The simulated desktop; `audioQueue`, `keyboardLight`, `levels` and `windowsQueue` may stand in for the
+    // fixture's own.
+    ActionRunner::Backends backends(Executor& audioQueue, KeyboardBacklight& keyboardLight, LevelControls levels,
+                                    Executor* windowsQueue = nullptr) {
         return {
             .input = {.keyboard = keyboard, .layout = keyboard},
             .desktop = {.desktops = desktops,
@@ -56,7 +58,8 @@ protected:
                         .applications = applications,
                         .shell = shell,
                         .shortcuts = shortcuts,
-                        .front = front},
+                        .front = front,
+                        .moving = windows},
             .sound = {.media = media,
                       .levels = levels,
                       .keyboardLight = keyboardLight,
@@ -65,7 +68,7 @@ protected:
                       .nowPlaying = &nowPlaying},
             .overlays = {.hud = hud, .strip = strip, .wheel = wheelView},
             .clipboard = clipboardHistory,
-            .queues = {.main = main, .audio = audioQueue},
+            .queues = {.main = main, .audio = audioQueue, .windows = windowsQueue != nullptr ? *windowsQueue : main},
             .ownPid = ownPid,
         };
     }

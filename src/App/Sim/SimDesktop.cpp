@@ -18,7 +18,8 @@ ActionRunner::Backends SimDesktop::runnerBackends() {
                     .applications = applications,
                     .shell = shell,
                     .shortcuts = shortcuts,
-                    .front = front},
+                    .front = front,
+                    .moving = windows},
         .sound = {.media = media,
                   .levels = levels(),
                   .keyboardLight = keyboardLight,
@@ -27,7 +28,8 @@ ActionRunner::Backends SimDesktop::runnerBackends() {
                   .nowPlaying = nullptr},
         .overlays = {.hud = hudView, .strip = stripView, .wheel = wheelView},
         .clipboard = clipboardHistory,
-        .queues = {.main = queues.main, .audio = queues.audio},
+        // The simulated windows belong to the main thread: the window commands wait on nothing there.
+        .queues = {.main = queues.main, .audio = queues.audio, .windows = queues.main},
         .ownPid = ownPid,
     };
 }

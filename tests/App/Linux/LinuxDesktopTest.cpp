@@ -74,7 +74,8 @@ public:
                 .appVolume = real.appVolume,
                 .media = real.media,
                 .clipboard = real.clipboard,
-                .entries = real.entries};
+                .entries = real.entries,
+                .windows = real.windows};
     }
     KeyboardOutput& keyboard(KeyboardOutput& real) override { return keys.emplace(real); }
     OutputVolume& outputVolume(OutputVolume& real) override {

@@ -84,7 +84,10 @@ public:
     bool ready() const { return runner != nullptr; }
 
     // A runner of its own history: the application in front now, none before it.
-    void makeRunner() {
+    void makeRunner() { makeRunner(main, main, *windows); }
+    // The same with its commands on `mainQueue` and its window moves on `windowsQueue`, acting through `moving`
+    // (a connection of their own), as the program runs them.
+    void makeRunner(Executor& mainQueue, Executor& windowsQueue, Windows& moving) {
         runner.reset();
         runner = std::make_unique<ActionRunner>(ActionRunner::Backends{
             .input = {.keyboard = keyboard, .layout = keyboard},
@@ -93,7 +96,8 @@ public:
                         .applications = *applications,
                         .shell = shell,
                         .shortcuts = shortcuts,
-                        .front = *front},
+                        .front = *front,
+                        .moving = moving},
             .sound = {.media = media,
                       .levels = {volumeLevel, brightnessLevel, lightLevel, appVolumeLevel},
                       .keyboardLight = light,
@@ -102,7 +106,7 @@ public:
                       .nowPlaying = nullptr},
             .overlays = {.hud = hud, .strip = strip, .wheel = wheelView},
             .clipboard = *clipboardHistory,
-            .queues = {.main = main, .audio = main},
+            .queues = {.main = mainQueue, .audio = mainQueue, .windows = windowsQueue},
             .ownPid = ::getpid(),
         });
     }
