@@ -10,7 +10,7 @@ build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev nlohma
 test_packages=(xvfb openbox x11-utils pulseaudio pulseaudio-utils dbus adwaita-icon-theme
     pipewire pipewire-pulse wireplumber pipewire-bin
     xclip tint2 trayer xdotool xterm
-    xfwm4 metacity icewm fluxbox
+    xfwm4 metacity icewm fluxbox i3-wm
     xserver-xorg-core xserver-xorg-video-dummy
     clang libclang-rt-14-dev clang-format
     valgrind)

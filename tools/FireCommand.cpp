@@ -9,20 +9,32 @@
 #include "Platform/Overlays/HudView.h"
 
 #include <QCoreApplication>
-#include <QTimer>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 namespace ferlune::tool {
 namespace {
 
-// How long the command may keep working after it was fired (launches, queued audio work, a desktop switch's
-// wait) before its message is read.
-constexpr int settleMilliseconds = 1000;
+// The longest a command may keep working after it was fired (a window manager that does not answer, a locker
+// that takes its time) before its message is read.
+constexpr qint64 longestWaitMilliseconds = 10000;
+// How often the command's work in flight is looked at.
+constexpr unsigned long lookMilliseconds = 10;
 
 int fail(const std::string& message) {
     std::cerr << "ferlune-tool fire: " << message << "\n";
@@ -74,6 +86,108 @@ public:
     void fadeOut(double) override {}
 };
 
+// An executor in front of one of the program's queues that knows whether work given to it is still to run: queued
+// tasks, and timers neither run nor cancelled.
+class WatchedExecutor final : public Executor {
+public:
+    explicit WatchedExecutor(Executor& inner) : inner_(inner) {}
+
+    void async(Task task) override {
+        ++queued_;
+        inner_.async([this, task = std::move(task)] {
+            task();
+            --queued_;
+        });
+    }
+    void sync(Task task) override { inner_.sync(std::move(task)); }
+    DelayedTask after(double seconds, Task task) override {
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        auto handle = inner_.after(seconds, [finished, task = std::move(task)] {
+            task();
+            finished->store(true);
+        });
+        std::lock_guard lock(mutex_);
+        timers_.push_back({handle, std::move(finished)});
+        return handle;
+    }
+    bool isCurrent() const override { return inner_.isCurrent(); }
+
+    bool idle() {
+        std::lock_guard lock(mutex_);
+        // A timer is over once it ran, or once it was cancelled before it could (its handle then reads cancelled
+        // while it never finishes: one that has just begun is taken for one cancelled, a moment early).
+        std::erase_if(timers_, [](const Timer& timer) { return timer.finished->load() || timer.handle.isCancelled(); });
+        return queued_ == 0 && timers_.empty();
+    }
+
+private:
+    struct Timer {
+        DelayedTask handle;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+
+    Executor& inner_;
+    std::atomic<int> queued_ = 0;
+    std::mutex mutex_;
+    std::vector<Timer> timers_;
+};
+
+// The desktop's views and the screen lock, knowing whether a lock is still under way.
+class WatchedShell final : public DesktopShell {
+public:
+    explicit WatchedShell(DesktopShell& inner) : inner_(inner) {}
+
+    bool canRun(Command command) override { return inner_.canRun(command); }
+    bool run(Command command) override { return inner_.run(command); }
+    void lockScreen(std::function<void(bool locked)> done) override {
+        ++locking_;
+        inner_.lockScreen([this, done = std::move(done)](bool locked) {
+            done(locked);
+            --locking_;
+        });
+    }
+
+    bool idle() const { return locking_ == 0; }
+
+private:
+    DesktopShell& inner_;
+    std::atomic<int> locking_ = 0;
+};
+
+// The tool's standard input, output and error on the null device while it lives, so that the programs a command
+// starts inherit none of them: whoever reads the tool's output is not kept waiting until they end. Its own output
+// comes back as it goes.
+class DetachedOutput {
+public:
+    DetachedOutput() {
+        const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+            saved_.push_back(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
+            if (devNull >= 0 && saved_.back() >= 0) {
+                ::dup2(devNull, fd);
+            }
+        }
+        if (devNull >= 0) {
+            ::close(devNull);
+        }
+    }
+    ~DetachedOutput() {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        for (int fd = 0; fd < static_cast<int>(saved_.size()); ++fd) {
+            if (saved_[fd] >= 0) {
+                ::dup2(saved_[fd], fd);
+                ::close(saved_[fd]);
+            }
+        }
+    }
+    DetachedOutput(const DetachedOutput&) = delete;
+    DetachedOutput& operator=(const DetachedOutput&) = delete;
+
+private:
+    std::vector<int> saved_;
+};
+
 // The action configuration in `path`, or none after a message naming the problem.
 std::optional<ActionConfig> readAction(const std::string& path, int& status) {
     status = 2;
@@ -117,6 +231,11 @@ int fireCommand(const std::vector<std::string>& args) {
     if (!config) {
         return status;
     }
+    // Declared before the desktop: work of its queues that ends as it goes still reports through them.
+    std::optional<WatchedExecutor> main;
+    std::optional<WatchedExecutor> audio;
+    std::optional<WatchedExecutor> windows;
+    std::optional<WatchedShell> shell;
     auto desktop = LinuxDesktop::connect();
     if (!desktop) {
         std::cerr << "ferlune-tool fire: no X11 display (DISPLAY is not set or the X server cannot be reached)\n";
@@ -140,11 +259,39 @@ int fireCommand(const std::vector<std::string>& args) {
     // One command is fired: the desktop entries it may need are read before it.
     desktop->queues().entries.sync([] {});
     {
-        ActionRunner runner(desktop->runnerBackends());
+        // The runner's work is watched: the command has had its effect once it said so, or once none of its work
+        // is left.
+        const ActionRunner::Backends real = desktop->runnerBackends();
+        main.emplace(real.queues.main);
+        audio.emplace(real.queues.audio);
+        windows.emplace(real.queues.windows);
+        shell.emplace(real.desktop.shell);
+        ActionRunner runner({
+            .input = real.input,
+            .desktop = {.desktops = real.desktop.desktops,
+                        .windows = real.desktop.windows,
+                        .applications = real.desktop.applications,
+                        .shell = *shell,
+                        .shortcuts = real.desktop.shortcuts,
+                        .front = real.desktop.front,
+                        .moving = real.desktop.moving},
+            .sound = real.sound,
+            .overlays = real.overlays,
+            .clipboard = real.clipboard,
+            .queues = {.main = *main, .audio = *audio, .windows = *windows},
+            .ownPid = real.ownPid,
+        });
         desktop->showLevelsOn(&runner.hud());
+        const DetachedOutput detached;
         runner.fire(*config, std::nullopt);
-        QTimer::singleShot(settleMilliseconds, &application, &QCoreApplication::quit);
-        QCoreApplication::exec();
+        QElapsedTimer waited;
+        waited.start();
+        const auto working = [&] { return !(main->idle() && audio->idle() && windows->idle() && shell->idle()); };
+        do {
+            QCoreApplication::processEvents();
+            QThread::msleep(lookMilliseconds);
+        } while (!hudView.shown && working() && waited.elapsed() < longestWaitMilliseconds);
+        QCoreApplication::processEvents();
         desktop->finishQueuedWork();
     }
     nlohmann::ordered_json line = nullptr;

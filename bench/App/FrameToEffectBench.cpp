@@ -299,7 +299,8 @@ public:
                 .appVolume = real.appVolume,
                 .media = real.media,
                 .clipboard = real.clipboard,
-                .entries = real.entries};
+                .entries = real.entries,
+                .windows = real.windows};
     }
     KeyboardOutput& keyboard(KeyboardOutput& real) override { return keyboard_.emplace(real, log_); }
     OutputVolume& outputVolume(OutputVolume& real) override { return volume_.emplace(real, log_); }
@@ -435,7 +436,8 @@ int run(int argc, char** argv, const Options& options) {
                                          .applications = real.desktop.applications,
                                          .shell = real.desktop.shell,
                                          .shortcuts = simulated.shortcuts,
-                                         .front = simulated.front};
+                                         .front = simulated.front,
+                                         .moving = real.desktop.moving};
     const Coordinator::Backends onDesktop = desktop->coordinatorBackends(simulated.runnerBackends({
         .input = &real.input,
         .desktop = &onScreen,

@@ -14,6 +14,7 @@ Queues ProgramQueues::queues() {
         .media = media_,
         .clipboard = clipboard_,
         .entries = entries_,
+        .windows = windows_,
     };
 }
 
@@ -27,6 +28,7 @@ void ProgramQueues::finish() {
     shortcuts_.drain();
     clipboard_.drain();
     entries_.drain();
+    windows_.drain();
 }
 
 } // namespace ferlune

@@ -37,6 +37,7 @@ private:
     SerialQueue media_{"ferlune-media"};
     SerialQueue clipboard_{"ferlune-clipboard"};
     SerialQueue entries_{"ferlune-entries"};
+    SerialQueue windows_{"ferlune-windows"};
 };
 
 } // namespace ferlune

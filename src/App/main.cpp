@@ -37,6 +37,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -150,8 +151,14 @@ private:
 
 // `instance` is none when the single-instance rule was skipped.
 int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstance* instance) {
-    // Ferlune works on X11 only; under a Wayland session its windows still go through XWayland.
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    // Ferlune works on X11 only; under a Wayland session its windows still go through XWayland. Qt is told so on
+    // its command line, not in the environment, which the programs Ferlune starts inherit as the session gave it.
+    std::vector<char*> arguments(argv, argv + argc);
+    char platformOption[] = "-platform";
+    char platformName[] = "xcb";
+    arguments.insert(arguments.begin() + (argc > 0 ? 1 : 0), {platformOption, platformName});
+    arguments.push_back(nullptr);
+    int argumentCount = argc + 2;
     const auto desktop = LinuxDesktop::connect();
     if (!desktop) {
         std::fprintf(stderr, "ferlune: no X11 display (DISPLAY is not set or the X server cannot be reached); "
@@ -167,7 +174,7 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
                         released == 1 ? "button or key" : "buttons and keys");
         }
     }
-    QApplication application(argc, argv);
+    QApplication application(argumentCount, arguments.data());
     QApplication::setApplicationName("Ferlune");
     QApplication::setDesktopFileName(QString::fromUtf8(appID.data(), static_cast<qsizetype>(appID.size())));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -149,6 +149,24 @@ TEST_F(ActionRunnerCommandsTest, WindowCommandsSpeakOnlyWhenNothingMoved) {
     EXPECT_EQ(hud.text, "") << "a move shows nothing";
 }
 
+// A move waits for the window manager's answer: it runs on the windows queue, and only its message comes back to
+// the main queue, which stays free meanwhile.
+TEST_F(ActionRunnerCommandsTest, WindowCommandsRunOffTheMainQueue) {
+    ManualScheduler windowsQueue;
+    const ActionRunner::Queues queues{.main = main, .audio = main, .windows = windowsQueue};
+    ActionRunner offMain(backends({.queues = &queues}));
+    windows.add(
+        {.id = 1, .pid = alphaPid, .frame = {100, 100, 600, 400}, .answer = [](Rect, Rect before) { return before; }});
+    offMain.fire(ActionConfig(ActionKind::windowFill), app(alphaPid, alpha));
+    main.runPending();
+    EXPECT_TRUE(windows.moveRequests.empty()) << "nothing asked of the window manager on the main queue";
+    windowsQueue.runPending();
+    EXPECT_EQ(windows.moveRequests.size(), 1u);
+    EXPECT_EQ(hud.text, "") << "the message waits for the main queue";
+    main.runPending();
+    EXPECT_EQ(hud.text, "This window cannot be moved");
+}
+
 TEST_F(ActionRunnerCommandsTest, EachWindowCommandPutsTheWindowInItsPlace) {
     struct Case {
         ActionKind kind;
@@ -210,6 +228,36 @@ TEST_F(ActionRunnerCommandsTest, ApplicationThatDoesNotRunIsStarted) {
     EXPECT_EQ(applications.launched, (std::vector<std::string>{gamma}));
 }
 
+TEST_F(ActionRunnerCommandsTest, OpenApplicationThatDoesNothingSaysWhy) {
+    // An entry whose Exec= program is missing.
+    applications.launchWorks = false;
+    fire(openApp("file://" + gamma));
+    EXPECT_EQ(hud.text, "Could not start the application");
+    EXPECT_EQ(hud.symbol, "app.dashed");
+
+    // The window manager takes the hide request and leaves the window shown (i3); said once the check is due.
+    hud.text.clear();
+    runThree();
+    windows.ignoresIconify = true;
+    front.app = app(alphaPid, alpha);
+    makeRunner();
+    fire(openApp("file://" + alpha));
+    EXPECT_EQ(windows.iconified, (std::vector<Windows::Id>{1}));
+    EXPECT_EQ(hud.text, "");
+    main.advance(ActionRunner::hideCheckDelay);
+    EXPECT_EQ(hud.text, "This desktop does not hide windows");
+
+    // Where the manager hides it, nothing is said.
+    hud.text.clear();
+    windows.ignoresIconify = false;
+    windows.find(1)->state.hidden = false;
+    makeRunner();
+    fire(openApp("file://" + alpha));
+    main.advance(ActionRunner::hideCheckDelay);
+    EXPECT_TRUE(windows.find(1)->state.hidden);
+    EXPECT_EQ(hud.text, "");
+}
+
 TEST_F(ActionRunnerCommandsTest, AddressesAndDocumentsGoToTheirDefaultHandler) {
     runThree();
     activate(alphaPid, alpha);
@@ -223,13 +271,42 @@ TEST_F(ActionRunnerCommandsTest, AddressesAndDocumentsGoToTheirDefaultHandler) {
     EXPECT_TRUE(applications.launched.empty());
 }
 
-TEST_F(ActionRunnerCommandsTest, HistoryIgnoresTheProgramsOwnWindows) {
+TEST_F(ActionRunnerCommandsTest, HistoryIgnoresTheProgramsOwnWindowsButCountsWindowsWithoutAnEntry) {
     activate(alphaPid, alpha);
     activate(betaPid, beta);
     front.activate(RunningApp{ownPid, std::nullopt, "Ferlune", "/usr/share/applications/ferlune.desktop"});
+    EXPECT_EQ(runner->history().current(), AppHistory::App{.path = beta});
+    EXPECT_EQ(runner->history().previous(), AppHistory::App{.path = alpha});
     front.activate(RunningApp{55, std::nullopt, "xterm", std::nullopt});
-    EXPECT_EQ(runner->history().current(), beta);
-    EXPECT_EQ(runner->history().previous(), alpha);
+    EXPECT_EQ(runner->history().current(), AppHistory::App{.pid = 55});
+    EXPECT_EQ(runner->history().previous(), AppHistory::App{.path = beta});
+}
+
+// Alpha in front, then a window without a desktop entry (xmessage, a client over ssh), then Alpha's command: it
+// brings Alpha forward rather than "going back" past the window the user was in; the next tap goes back to that
+// window, across desktops, and once it is gone, Alpha steps aside.
+TEST_F(ActionRunnerCommandsTest, WindowWithoutAnEntryInFrontBetweenTwoTapsIsWhereTheWayBackLeads) {
+    constexpr std::int64_t noEntryPid = 55;
+    runThree();
+    windows.add({.id = 9, .pid = noEntryPid, .frame = {50, 50, 400, 300}, .desktop = 1});
+    activate(betaPid, beta);
+    activate(alphaPid, alpha);
+    front.activate(RunningApp{noEntryPid, std::nullopt, "Xmessage", std::nullopt});
+    fire(openApp("file://" + alpha));
+    EXPECT_EQ(windows.activations, (std::vector<Windows::Id>{1})) << "Alpha comes forward, not Beta";
+
+    activate(alphaPid, alpha);
+    fire(openApp("file://" + alpha));
+    EXPECT_EQ(desktops.switches, (std::vector<int>{1})) << "the window without an entry lives on desktop 1";
+    main.advance(SpaceSwitcher::waitPerStep + SpaceSwitcher::settleWait);
+    EXPECT_EQ(windows.activations, (std::vector<Windows::Id>{1, 9}));
+    EXPECT_TRUE(applications.launched.empty());
+
+    activate(alphaPid, alpha);
+    std::erase_if(windows.windows, [](const SimWindows::Window& w) { return w.id == 9; });
+    fire(openApp("file://" + alpha));
+    EXPECT_EQ(windows.iconified, (std::vector<Windows::Id>{1})) << "nothing to go back to: Alpha is hidden";
+    EXPECT_TRUE(applications.launched.empty());
 }
 
 TEST_F(ActionRunnerCommandsTest, FavouritesStepFromTheFrontApplicationAndStopAtTheEnds) {

@@ -55,7 +55,8 @@ protected:
                                    .appVolume = main,
                                    .media = main,
                                    .clipboard = main,
-                                   .entries = main},
+                                   .entries = main,
+                                   .windows = main},
                         .clock = main,
                         .ownPid = ownPid}};
     // The simulated desktop's pieces under the names the tests use.

@@ -37,7 +37,8 @@ struct CoordinatorHarness {
                                    .appVolume = mainQueue,
                                    .media = mainQueue,
                                    .clipboard = mainQueue,
-                                   .entries = mainQueue},
+                                   .entries = mainQueue,
+                                   .windows = mainQueue},
                         .clock = touchQueue,
                         .ownPid = ownPid}};
     // The simulated desktop's backends under the names the tests use.

@@ -150,6 +150,54 @@ TEST(FireCommand, FullScreenWindowCannotBeMovedAndAMovedOneShowsNothing) {
     XCloseDisplay(display);
 }
 
+// The tool's output read through a pipe, as a script's $(…) reads it: to its end.
+std::string outputThroughPipe(const std::string& action) {
+    const std::string command = shellQuoted(FERLUNE_TOOL) + " fire " + shellQuoted(action) + " 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return {};
+    }
+    std::string out;
+    char buffer[256];
+    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) {
+        out.append(buffer, got);
+    }
+    ::pclose(pipe);
+    return out;
+}
+
+// An application the command starts keeps running on its own: the tool's output ends with the tool, not with the
+// application. An entry whose program is missing says so.
+TEST(FireCommand, OpenApplicationLeavesTheToolsOutputAndSaysWhenItCannotStart) {
+    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr, "X server");
+    const fs::path dir = testScratchDir();
+    const fs::path pidFile = dir / "started.pid";
+    fs::remove(pidFile);
+    const auto script = writeFileBytes(dir / "long-running.sh",
+                                       "#!/bin/sh\necho $$ >" + shellQuoted(pidFile.string()) + "\nexec sleep 20\n");
+    fs::permissions(script, fs::perms::owner_all);
+    const auto entry =
+        writeFileBytes(dir / "ferlune-test-long-running.desktop",
+                       "[Desktop Entry]\nType=Application\nName=Long Running\nExec=" + script.string() + "\n");
+    const auto action =
+        writeFileBytes(dir / "open.json", R"({"kind": "openApp", "target": "file://)" + entry.string() + R"("})");
+    EXPECT_EQ(outputThroughPipe(action.string()), "null\n");
+    ASSERT_TRUE(eventually([&] { return !readFileBytes(pidFile).empty(); })) << "the application started";
+    const pid_t started = static_cast<pid_t>(std::stol(readFileBytes(pidFile)));
+    EXPECT_EQ(::kill(started, 0), 0) << "the output ended while the application still runs";
+    ::kill(started, SIGTERM);
+
+    const auto missing = writeFileBytes(
+        dir / "ferlune-test-missing.desktop",
+        "[Desktop Entry]\nType=Application\nName=Missing\nExec=" + (dir / "no-such-program").string() + "\n");
+    const auto broken =
+        writeFileBytes(dir / "missing.json", R"({"kind": "openApp", "target": "file://)" + missing.string() + R"("})");
+    const ToolRun run = runTool({"fire", broken.string()}, dir);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.lines,
+              (std::vector<std::string>{R"({"text":"Could not start the application","symbol":"app.dashed"})"}));
+}
+
 TEST(FireCommand, ShowDesktopTogglesAndShowsNothing) {
     FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr, "X server");
     const fs::path dir = testScratchDir();

@@ -83,6 +83,8 @@ struct XPieces {
     std::unique_ptr<X11InputState> input;
     std::unique_ptr<X11FrontApplication> front;
     std::unique_ptr<X11Windows> windows;
+    // The window commands' own connection, used on the windows queue only: a move waits there.
+    std::unique_ptr<X11Windows> movingWindows;
 };
 
 const char* currentDesktop() {
@@ -99,7 +101,7 @@ struct LinuxDesktop::Parts {
           touchSource(touchReader), tap(x, marker), pointer(x), realKeyboard(x, marker),
           keyboard(instrumented(options, &Instruments::keyboard, static_cast<KeyboardOutput&>(realKeyboard))),
           layout(std::move(pieces.layout)), input(std::move(pieces.input)), front(std::move(pieces.front)),
-          windows(std::move(pieces.windows)),
+          windows(std::move(pieces.windows)), movingWindows(std::move(pieces.movingWindows)),
           volume(instrumented(options, &Instruments::outputVolume, static_cast<OutputVolume&>(realVolume))),
           mediaKeys(volume, players, queues.audio, queues.media, queues.main,
                     [this](const LevelDisplay& display) {
@@ -177,6 +179,7 @@ struct LinuxDesktop::Parts {
     std::unique_ptr<X11InputState> input;
     std::unique_ptr<X11FrontApplication> front;
     std::unique_ptr<X11Windows> windows;
+    std::unique_ptr<X11Windows> movingWindows;
     std::shared_ptr<LogindSessionBrightness> sessionBrightness = std::make_shared<LogindSessionBrightness>();
     SysfsKeyboardBacklight keyboardLight{sessionBrightness};
     LinuxDisplayBrightness displayBrightness{sessionBrightness};
@@ -267,7 +270,8 @@ std::optional<std::string> LinuxDesktop::open(Options options) {
         return "the X server lacks the keyboard or XInput 2 extension Ferlune needs";
     }
     pieces.windows = X11Windows::create();
-    if (!pieces.windows) {
+    pieces.movingWindows = X11Windows::create();
+    if (!pieces.windows || !pieces.movingWindows) {
         return "no second connection to the X server could be opened";
     }
     x_->watch();
@@ -296,7 +300,8 @@ ActionRunner::Backends LinuxDesktop::runnerBackends() {
                     .applications = p.applications,
                     .shell = p.shell,
                     .shortcuts = p.shortcuts,
-                    .front = *p.front},
+                    .front = *p.front,
+                    .moving = *p.movingWindows},
         .sound = {.media = p.mediaKeys,
                   .levels = {{ActionKind::volume, p.volumeLevel},
                              {ActionKind::brightness, p.brightnessLevel},
@@ -306,7 +311,7 @@ ActionRunner::Backends LinuxDesktop::runnerBackends() {
                   .nowPlaying = &p.nowPlaying},
         .overlays = p.overlays,
         .clipboard = p.clipboardHistory,
-        .queues = {.main = p.queues.main, .audio = p.queues.audio},
+        .queues = {.main = p.queues.main, .audio = p.queues.audio, .windows = p.queues.windows},
         .ownPid = p.ownPid,
     };
 }

@@ -21,7 +21,8 @@ ActionRunner::Backends SimDesktop::runnerBackends(const StandIns& standIns) {
                                                  .applications = applications,
                                                  .shell = shell,
                                                  .shortcuts = shortcuts,
-                                                 .front = front};
+                                                 .front = front,
+                                                 .moving = windows};
     LevelControls levels{
         {ActionKind::volume, volumeLevel},
         {ActionKind::brightness, brightnessLevel},
@@ -30,7 +31,8 @@ ActionRunner::Backends SimDesktop::runnerBackends(const StandIns& standIns) {
     };
     levels.replaceWith(standIns.levels);
     const ActionRunner::Overlays simulatedOverlays{.hud = hudView, .strip = stripView, .wheel = wheelView};
-    const ActionRunner::Queues runnerQueues{.main = queues.main, .audio = queues.audio};
+    // The simulated windows belong to the main thread: the window commands wait on nothing there.
+    const ActionRunner::Queues runnerQueues{.main = queues.main, .audio = queues.audio, .windows = queues.main};
     return {
         .input = standIns.input != nullptr ? *standIns.input : simulatedInput,
         .desktop = standIns.desktop != nullptr ? *standIns.desktop : simulatedDesktop,

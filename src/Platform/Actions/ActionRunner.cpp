@@ -40,7 +40,8 @@ ActionRunner::ActionRunner(Backends backends)
       history_(backends.desktop.front, backends.desktop.applications, backends.ownPid),
       sound_(backends.sound.audio, backends.queues.audio, backends.queues.main, hud_,
              {.onMicChange = onMicChange, .onTalkChange = onTalkChange}),
-      mover_(backends.desktop.windows, backends.ownPid), spaces_(backends.desktop.windows, backends.desktop.desktops) {}
+      mover_(std::make_shared<WindowMover>(backends.desktop.moving, backends.ownPid)),
+      spaces_(backends.desktop.windows, backends.desktop.desktops) {}
 
 ActionRunner::~ActionRunner() {
     nowPlayingWork_.cancel();
@@ -279,7 +280,16 @@ void ActionRunner::lockScreen() {
 }
 
 void ActionRunner::moveWindow(WindowLayout::Placement placement, const std::optional<RunningApp>& app) {
-    switch (mover_.apply(placement, app)) {
+    // The move waits for the window manager on the windows queue; only what it has to say comes back here.
+    Executor& main = backends_.queues.main;
+    backends_.queues.windows.async([this, mover = mover_, placement, app, lifetime = lifetime_.token(), &main] {
+        const auto result = mover->apply(placement, app);
+        main.post(lifetime, [this, result] { moved(result); });
+    });
+}
+
+void ActionRunner::moved(WindowMover::Result result) {
+    switch (result) {
     case WindowMover::Result::noWindow:
         hud_.show("macwindow", "No window to move", std::nullopt);
         return;
@@ -302,15 +312,16 @@ void ActionRunner::toggleApp(const std::string& target) {
         return;
     }
     const std::string resolved = AppHistory::resolvedPath(path);
-    std::optional<std::string_view> front;
-    std::optional<std::string_view> previous;
+    const AppHistory::App wanted{.path = resolved};
+    std::optional<std::string> front;
+    std::optional<std::string> previous;
     // An application whose windows are all hidden is not in front, even when no other one took its place (a
     // desktop without windows has no application in front to follow).
-    if (history_.current() && (*history_.current() != resolved || isShown(resolved))) {
-        front = *history_.current();
+    if (const auto& current = history_.current(); current && (*current != wanted || isShown(resolved))) {
+        front = current->name();
     }
     if (history_.previous()) {
-        previous = *history_.previous();
+        previous = history_.previous()->name();
     }
     const auto decision = AppToggle::decide(resolved, front, previous);
     switch (decision.kind) {
@@ -321,9 +332,33 @@ void ActionRunner::toggleApp(const std::string& target) {
         hide(resolved);
         return;
     case AppToggle::Decision::Kind::goBack:
-        bringForward(decision.previous);
+        goBack(*history_.previous(), resolved);
         return;
     }
+}
+
+void ActionRunner::goBack(const AppHistory::App& app, const std::string& from) {
+    if (app.path) {
+        bringForward(*app.path);
+        return;
+    }
+    // An application without a desktop entry is known by its process alone and cannot be started again: once its
+    // windows are gone there is nothing to go back to, and the application in front steps aside.
+    if (!spaces_.windowToActivate(app.pid)) {
+        hide(from);
+        return;
+    }
+    const auto activate = [this, pid = app.pid] {
+        if (const auto window = spaces_.windowToActivate(pid)) {
+            backends_.desktop.windows.activate(*window);
+        }
+    };
+    const int moves = spaces_.movesToReach(app.pid);
+    if (moves == 0) {
+        activate();
+        return;
+    }
+    backends_.queues.main.postAfter(spaces_.move(moves), lifetime_, activate);
 }
 
 std::set<Windows::Id> ActionRunner::windowsOf(const std::string& path) {
@@ -349,7 +384,7 @@ std::set<Windows::Id> ActionRunner::windowsOf(const std::string& path) {
 void ActionRunner::bringForward(const std::string& path) {
     const auto mine = windowsOf(path);
     if (mine.empty()) {
-        backends_.desktop.applications.launch(path);
+        launch(path);
         return;
     }
     const int moves = spaces_.movesToReach([&mine](Windows::Id window) { return mine.contains(window); });
@@ -377,7 +412,7 @@ void ActionRunner::open(const std::string& path) {
         windows.activate(*window);
         return;
     }
-    backends_.desktop.applications.launch(path);
+    launch(path);
 }
 
 std::vector<Windows::Id> ActionRunner::shownWindowsOf(const std::string& path) {
@@ -397,8 +432,29 @@ bool ActionRunner::isShown(const std::string& path) {
 }
 
 void ActionRunner::hide(const std::string& path) {
-    for (const Windows::Id window : shownWindowsOf(path)) {
+    const auto shown = shownWindowsOf(path);
+    if (shown.empty()) {
+        return;
+    }
+    for (const Windows::Id window : shown) {
         backends_.desktop.windows.iconify(window);
+    }
+    // A window manager may take the request and do nothing: then the user hears why nothing happened.
+    backends_.queues.main.postAfter(hideCheckDelay, lifetime_, [this, shown] {
+        Windows& windows = backends_.desktop.windows;
+        const auto listed = windows.list();
+        const bool stillShown = std::all_of(shown.begin(), shown.end(), [&](Windows::Id window) {
+            return std::find(listed.begin(), listed.end(), window) != listed.end() && !windows.state(window).hidden;
+        });
+        if (stillShown) {
+            hud_.show("macwindow", "This desktop does not hide windows", std::nullopt);
+        }
+    });
+}
+
+void ActionRunner::launch(const std::string& path) {
+    if (!backends_.desktop.applications.launch(path)) {
+        hud_.show("app.dashed", "Could not start the application", std::nullopt);
     }
 }
 
@@ -417,8 +473,8 @@ void ActionRunner::stepSwitcher(const ActionConfig& config, bool up) {
     }
     if (!switcher_ || switcher_->apps != apps) {
         std::optional<int> start;
-        if (const auto& current = history_.current()) {
-            if (auto it = std::find(apps.begin(), apps.end(), *current); it != apps.end()) {
+        if (const auto& current = history_.current(); current && current->path) {
+            if (auto it = std::find(apps.begin(), apps.end(), *current->path); it != apps.end()) {
                 start = static_cast<int>(it - apps.begin());
             }
         }

@@ -58,6 +58,8 @@ public:
         DesktopShell& shell;
         ShortcutsCatalog& shortcuts;
         FrontApplication& front;
+        // The windows as the window commands see them, used on `Queues::windows` only.
+        Windows& moving;
     };
     // The levels a slide changes and the players it steps through.
     struct Sound {
@@ -79,6 +81,8 @@ public:
     struct Queues {
         Executor& main;
         Executor& audio;
+        // The window commands: a move waits there for the window manager's answer, never on the main queue.
+        Executor& windows;
     };
     struct Backends {
         Input input;
@@ -95,6 +99,9 @@ public:
     // Seconds after the last track step before the current media item is asked for, so a quick run of steps
     // causes one fetch.
     static constexpr double nowPlayingDelay = 0.45;
+    // Seconds after hiding an application's windows before they are looked at: a window manager that ignores the
+    // request (i3) has left them all shown by then.
+    static constexpr double hideCheckDelay = 0.5;
     // Key codes used when the keyboard layout names no key for "+" (and "=") or "-": the ANSI "=" and "-" keys.
     static constexpr std::uint16_t zoomInFallbackKey = 24;
     static constexpr std::uint16_t zoomOutFallbackKey = 27;
@@ -137,7 +144,8 @@ public:
     ClipWheelHUD& wheel() { return wheel_; }
     AppHistory& history() { return history_; }
     SpaceSwitcher& spaceSwitcher() { return spaces_; }
-    WindowMover& windowMover() { return mover_; }
+    // Used on the windows queue only.
+    WindowMover& windowMover() { return *mover_; }
     int nowPlayingRequest() const { return nowPlayingRequest_; }
 
 private:
@@ -152,13 +160,18 @@ private:
     void nowPlaying(const std::string& fallbackSymbol, const std::optional<std::string>& fallbackText);
     void other(const std::string& symbol, const std::string& text);
     void moveWindow(WindowLayout::Placement placement, const std::optional<RunningApp>& app);
+    void moved(WindowMover::Result result);
     // The desktop's own view that `kind` opens; "Not available on this desktop" with `symbol` when it has no way to it.
     void runShell(ActionKind kind, const std::string& symbol);
     void lockScreen();
     void toggleApp(const std::string& url);
+    // The open-application command's way back from `from` to `app`.
+    void goBack(const AppHistory::App& app, const std::string& from);
     // Activates the application's window, or starts it when it has none.
     void open(const std::string& path);
     void hide(const std::string& path);
+    // Starts the application of the desktop entry at `path`, and says so when it cannot be started.
+    void launch(const std::string& path);
     // Whether the application of `path` runs with a window that is not hidden.
     bool isShown(const std::string& path);
     // The windows that match the desktop entry at `path` (resolved), each by its own facts: one process's several
@@ -176,7 +189,8 @@ private:
     ClipSlide clip_;
     AppHistory history_;
     SoundCommands sound_;
-    WindowMover mover_;
+    // Shared with the moves queued on the windows queue, which may outlive the runner.
+    std::shared_ptr<WindowMover> mover_;
     SpaceSwitcher spaces_;
     std::optional<Switcher> switcher_;
     DelayedTask nowPlayingWork_;

@@ -4,28 +4,42 @@
 #include "Platform/Desktop/FrontApplication.h"
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace ferlune {
 
 AppHistory::AppHistory(FrontApplication& front, Applications& applications, std::int64_t ownPid)
     : applications_(applications), ownPid_(ownPid) {
-    if (const auto app = front.current(); app && app->pid != ownPid_ && app->bundlePath) {
-        current_ = resolvedPath(*app->bundlePath);
-    }
+    current_ = known(front.current());
     subscription_ = front.subscribe([this](const std::optional<RunningApp>& app) { activated(app); });
 }
 
-void AppHistory::activated(const std::optional<RunningApp>& app) {
-    if (!app || app->pid == ownPid_ || !app->bundlePath) {
-        return;
+std::string AppHistory::App::name() const {
+    return path ? *path : "process " + std::to_string(pid);
+}
+
+std::optional<AppHistory::App> AppHistory::known(const std::optional<RunningApp>& app) const {
+    if (!app || app->pid == ownPid_) {
+        return std::nullopt;
     }
-    std::string path = resolvedPath(*app->bundlePath);
-    if (current_ == path) {
+    if (app->bundlePath) {
+        return App{.path = resolvedPath(*app->bundlePath)};
+    }
+    if (app->pid >= 1) {
+        return App{.pid = app->pid};
+    }
+    return std::nullopt;
+}
+
+void AppHistory::activated(const std::optional<RunningApp>& app) {
+    // A window without a desktop entry in front counts as much as any other: the way back leads to it, not past it.
+    auto next = known(app);
+    if (!next || current_ == next) {
         return;
     }
     previous_ = std::move(current_);
-    current_ = std::move(path);
+    current_ = std::move(next);
 }
 
 std::optional<RunningApp> AppHistory::running(const std::string& path) {

@@ -28,6 +28,8 @@ struct Queues {
     Executor& clipboard;
     // Reading the installed desktop entries, which may be many, large or not files at all.
     Executor& entries;
+    // Window moves, which wait for the window manager's answer.
+    Executor& windows;
 };
 
 } // namespace ferlune

@@ -99,12 +99,15 @@ WindowMover::Result WindowMover::apply(WindowLayout::Placement placement, const 
         if (!after) {
             return Result::cannotMove;
         }
-        remember(*window, *current, state.maximized, decision.frame, *after);
-        if (std::abs(after->x - decision.frame.x) <= arrivalTolerance &&
-            std::abs(after->y - decision.frame.y) <= arrivalTolerance) {
-            return Result::moved;
+        const bool arrived = std::abs(after->x - decision.frame.x) <= arrivalTolerance &&
+                             std::abs(after->y - decision.frame.y) <= arrivalTolerance;
+        if (!arrived && WindowLayout::roughlyEqual(*after, *current, stuckTolerance)) {
+            // A window that refused the move (a tiled window) was not placed: remembered as placed, it would read
+            // as already there, and the next fill would "restore" it without a word.
+            return Result::cannotMove;
         }
-        return WindowLayout::roughlyEqual(*after, *current, stuckTolerance) ? Result::cannotMove : Result::moved;
+        remember(*window, *current, state.maximized, decision.frame, *after);
+        return Result::moved;
     }
     case WindowLayout::Decision::Kind::restore: {
         windows_.moveResize(*window, decision.frame);

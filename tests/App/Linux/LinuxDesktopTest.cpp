@@ -10,12 +10,15 @@
 #include "Platform/Overlays/Sim/SimAppStripView.h"
 #include "Platform/Overlays/Sim/SimHudView.h"
 #include "Support/RequireService.h"
+#include "Support/ScopedVariable.h"
+#include "Support/TempFolder.h"
 
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -74,7 +77,8 @@ public:
                 .appVolume = real.appVolume,
                 .media = real.media,
                 .clipboard = real.clipboard,
-                .entries = real.entries};
+                .entries = real.entries,
+                .windows = real.windows};
     }
     KeyboardOutput& keyboard(KeyboardOutput& real) override { return keys.emplace(real); }
     OutputVolume& outputVolume(OutputVolume& real) override {
@@ -111,7 +115,13 @@ protected:
 // A benchmark's instruments sit between every service and the desktop: what the bags hand out, and what the
 // backends made inside the root (the desktop shell's keys, the media keys' queues) use.
 TEST_F(LinuxDesktopTest, InstrumentsStandBetweenEveryServiceAndTheDesktop) {
-    // GNOME's overview is a key, which the test can count.
+    // GNOME's overview is a key, which the test can count; it is posted where GNOME's Shell, which takes it, is
+    // installed: a stand-in here.
+    const TempFolder programs;
+    TempFolder::write(programs / "gnome-shell", "#!/bin/sh\n");
+    std::filesystem::permissions(programs / "gnome-shell", std::filesystem::perms::owner_all);
+    const char* const path = std::getenv("PATH");
+    const ScopedVariable withShell("PATH", (programs.path().string() + ":" + (path != nullptr ? path : "")).c_str());
     const char* const current = std::getenv("XDG_CURRENT_DESKTOP");
     const std::optional<std::string> saved = current != nullptr ? std::optional<std::string>(current) : std::nullopt;
     ::setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);

@@ -82,10 +82,24 @@ TEST_F(WindowMoverTest, HowFarTheWindowGotDecidesTheResult) {
         sim.activeWindow = 1;
         WindowMover m{sim, ownPid};
         EXPECT_EQ(m.apply(Placement::leftHalf, std::nullopt), c.expected) << c.name;
-        ASSERT_EQ(m.saved().size(), 1u) << c.name << ": the attempt is recorded either way";
+        if (c.expected == Result::cannotMove) {
+            EXPECT_TRUE(m.saved().empty()) << c.name << ": a refused move placed nothing";
+            continue;
+        }
+        ASSERT_EQ(m.saved().size(), 1u) << c.name;
         EXPECT_EQ(m.saved()[0].original, (Rect{500, 300, 600, 400})) << c.name;
         EXPECT_EQ(m.saved()[0].goal, leftHalf) << c.name;
     }
+}
+
+// A tiled window on a tiling manager refuses every move: each command says so, the second fill as much as the first,
+// and none of them "restores" it.
+TEST_F(WindowMoverTest, WindowThatRefusesMovesSaysSoEveryTime) {
+    windows.find(1)->answer = [](Rect, Rect before) { return before; };
+    for (const Placement placement : {Placement::fill, Placement::fill, Placement::leftHalf, Placement::fill}) {
+        EXPECT_EQ(apply(placement), Result::cannotMove);
+    }
+    EXPECT_EQ(windows.moveRequests.size(), 4u);
 }
 
 TEST_F(WindowMoverTest, WindowMovedByHandSinceIsTreatedAsNew) {

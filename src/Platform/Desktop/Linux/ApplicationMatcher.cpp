@@ -107,6 +107,18 @@ DesktopEntryIndex::WindowFacts ApplicationMatcher::facts(Window window, std::int
 
 RunningApp ApplicationMatcher::match(const DesktopEntryIndex& index, const DesktopEntryIndex::WindowFacts& facts,
                                      std::int64_t pid) const {
+    // A window that names its entry by id is that entry's. Short of that, the process we started for an entry is
+    // that entry's, whatever its class says: a user's own entry for a program whose system entry claims the
+    // program's class (xterm's StartupWMClass=XTerm) finds the window it started. Only the process itself counts
+    // here, as a program started from a launched terminal is not the terminal's application.
+    if (const auto* named = index.matchById(facts)) {
+        return appOf(*named, pid);
+    }
+    if (const auto launched = pid > 0 ? entries_.launchedAs(pid) : std::nullopt) {
+        if (const auto* entry = index.find(*launched)) {
+            return appOf(*entry, pid);
+        }
+    }
     if (const auto* entry = index.match(facts)) {
         return appOf(*entry, pid);
     }
@@ -129,7 +141,11 @@ std::optional<RunningApp> ApplicationMatcher::forProgram(const DesktopEntries& e
         return std::nullopt;
     }
     const auto index = entries.index();
-    const auto* entry = index->match(known);
+    const auto launched = entries.launchedAs(pid);
+    const auto* entry = launched ? index->find(*launched) : nullptr;
+    if (entry == nullptr) {
+        entry = index->match(known);
+    }
     if (entry == nullptr) {
         entry = launchedEntry(entries, *index, pid);
     }

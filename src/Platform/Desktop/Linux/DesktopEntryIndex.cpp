@@ -129,7 +129,7 @@ const DesktopEntryIndex::Entry* DesktopEntryIndex::find(const std::string& id) c
     return nullptr;
 }
 
-const DesktopEntryIndex::Entry* DesktopEntryIndex::match(const WindowFacts& window) const {
+const DesktopEntryIndex::Entry* DesktopEntryIndex::matchById(const WindowFacts& window) const {
     for (const std::string* named : {&window.applicationID, &window.desktopFile, &window.flatpakID}) {
         // KDE's property may carry the file name or a path rather than the bare id.
         std::string id = std::filesystem::path(*named).filename().string();
@@ -139,6 +139,13 @@ const DesktopEntryIndex::Entry* DesktopEntryIndex::match(const WindowFacts& wind
         if (const Entry* entry = id.empty() ? nullptr : find(id)) {
             return entry;
         }
+    }
+    return nullptr;
+}
+
+const DesktopEntryIndex::Entry* DesktopEntryIndex::match(const WindowFacts& window) const {
+    if (const Entry* entry = matchById(window)) {
+        return entry;
     }
     const auto isClass = [&](const std::string& name) {
         return !name.empty() && (name == window.wmClass || name == window.instance);

@@ -51,6 +51,8 @@ public:
     // class alone, and a program that several entries run names none of them, so that two entries starting the
     // same program are told apart by their classes, never confused. None when nothing matches.
     const Entry* match(const WindowFacts& window) const;
+    // The first step of match() alone: the entry the window names by its id.
+    const Entry* matchById(const WindowFacts& window) const;
     // The entry with this desktop-file id.
     const Entry* find(const std::string& id) const;
 

@@ -14,9 +14,17 @@ constexpr std::uint16_t keyF1 = 122;
 constexpr std::uint16_t keyF2 = 120;
 constexpr std::uint16_t keyF7 = 98;
 
-Way key(std::uint16_t code, std::uint64_t flags = 0) {
-    return Way{Way::Kind::key, code, flags, {}};
+Way key(std::vector<std::string> takenBy, std::uint16_t code, std::uint64_t flags = 0) {
+    return Way{Way::Kind::key, code, flags, {}, std::move(takenBy)};
 }
+
+// The programs behind each desktop's keys: GNOME's Shell takes its own; on Plasma KWin takes the window views,
+// plasmashell the launcher, KRunner the search and Spectacle the Print key.
+const std::vector<std::string> gnomeShell{"gnome-shell"};
+const std::vector<std::string> kwin{"kwin_x11", "kwin"};
+const std::vector<std::string> plasmaShell{"plasmashell"};
+const std::vector<std::string> krunner{"krunner"};
+const std::vector<std::string> spectacle{"spectacle"};
 
 Way program(std::vector<std::string> words) {
     return Way{Way::Kind::program, 0, 0, std::move(words)};
@@ -57,17 +65,17 @@ Way wayFor(Desktop desktop, DesktopShell::Command command) {
         // GNOME's help, "Useful keyboard shortcuts": Super alone opens the overview, Super+A the list of
         // applications, Print the screenshot tool of the Shell (GNOME 42 and later).
         case Command::overview:
-            return key(keySuper);
+            return key(gnomeShell, keySuper);
         case Command::applicationWindows:
             // GNOME has no view of one application's windows.
             return nothing();
         case Command::launcher:
-            return key(keyA, ModifierFlags::command);
+            return key(gnomeShell, keyA, ModifierFlags::command);
         case Command::search:
             // The overview searches as soon as one types.
-            return key(keySuper);
+            return key(gnomeShell, keySuper);
         case Command::screenshot:
-            return key(VirtualKeyCodes::printKey);
+            return key(gnomeShell, VirtualKeyCodes::printKey);
         }
         break;
     case Desktop::kde:
@@ -75,15 +83,15 @@ Way wayFor(Desktop desktop, DesktopShell::Command command) {
         // application, Alt+F1 the launcher, Alt+F2 KRunner, Print Spectacle.
         switch (command) {
         case Command::overview:
-            return key(keyW, ModifierFlags::command);
+            return key(kwin, keyW, ModifierFlags::command);
         case Command::applicationWindows:
-            return key(keyF7, ModifierFlags::control);
+            return key(kwin, keyF7, ModifierFlags::control);
         case Command::launcher:
-            return key(keyF1, ModifierFlags::option);
+            return key(plasmaShell, keyF1, ModifierFlags::option);
         case Command::search:
-            return key(keyF2, ModifierFlags::option);
+            return key(krunner, keyF2, ModifierFlags::option);
         case Command::screenshot:
-            return key(VirtualKeyCodes::printKey);
+            return key(spectacle, VirtualKeyCodes::printKey);
         }
         break;
     case Desktop::xfce:

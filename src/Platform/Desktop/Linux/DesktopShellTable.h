@@ -22,6 +22,9 @@ struct Way {
     std::uint64_t flags = 0;
     // program: the program's name, searched in $PATH, and its arguments.
     std::vector<std::string> program;
+    // key: the desktop's programs that take the key, any one of which must be installed; a key that nothing takes
+    // would be typed into the window in front.
+    std::vector<std::string> takenBy = {};
 
     friend bool operator==(const Way&, const Way&) = default;
 };

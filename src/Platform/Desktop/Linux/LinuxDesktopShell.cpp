@@ -65,7 +65,9 @@ bool LinuxDesktopShell::canRun(Command command) {
     case DesktopShellTable::Way::Kind::nothing:
         return false;
     case DesktopShellTable::Way::Kind::key:
-        return true;
+        return way.takenBy.empty() || std::any_of(way.takenBy.begin(), way.takenBy.end(), [](const std::string& name) {
+                   return DetachedProcess::findInPath(name).has_value();
+               });
     case DesktopShellTable::Way::Kind::program:
         return DetachedProcess::findInPath(way.program.front()).has_value();
     }
@@ -78,6 +80,9 @@ bool LinuxDesktopShell::run(Command command) {
     case DesktopShellTable::Way::Kind::nothing:
         return false;
     case DesktopShellTable::Way::Kind::key:
+        if (!canRun(command)) {
+            return false;
+        }
         keyboard_.postKey(way.keyCode, way.flags, true);
         keyboard_.postKey(way.keyCode, way.flags, false);
         return true;

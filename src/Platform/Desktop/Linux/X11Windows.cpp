@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace ferlune {
@@ -153,11 +154,71 @@ std::optional<int> X11Windows::desktop(Id window) {
 
 X11Windows::Extents X11Windows::extents(Window window) {
     const auto values = x_->listProperty(window, atoms_->frameExtents, XA_CARDINAL);
-    if (values.size() != 4) {
+    if (values.size() == 4) {
+        return Extents{static_cast<long>(values[0]),
+                       static_cast<long>(values[1]),
+                       static_cast<long>(values[2]),
+                       static_cast<long>(values[3]),
+                       true,
+                       true};
+    }
+    // A manager that says nothing of its decorations (i3) still draws them on the frame it put the window in: the
+    // decorations are the frame around the window, up to the frame's child of the root.
+    const Window frame = topLevel(window);
+    if (frame == window) {
         return {};
     }
-    return Extents{static_cast<long>(values[0]), static_cast<long>(values[1]), static_cast<long>(values[2]),
-                   static_cast<long>(values[3])};
+    Display* display = x_->display();
+    XWindowAttributes client{};
+    XWindowAttributes outer{};
+    int clientX = 0;
+    int clientY = 0;
+    int frameX = 0;
+    int frameY = 0;
+    Window child = 0;
+    if (XGetWindowAttributes(display, window, &client) == 0 || XGetWindowAttributes(display, frame, &outer) == 0 ||
+        XTranslateCoordinates(display, window, x_->root(), 0, 0, &clientX, &clientY, &child) == 0 ||
+        XTranslateCoordinates(display, frame, x_->root(), -outer.border_width, -outer.border_width, &frameX, &frameY,
+                              &child) == 0) {
+        return {};
+    }
+    const long frameWidth = outer.width + 2L * outer.border_width;
+    const long frameHeight = outer.height + 2L * outer.border_width;
+    Extents e{clientX - frameX, 0, clientY - frameY, 0, true, false};
+    e.right = frameWidth - client.width - e.left;
+    e.bottom = frameHeight - client.height - e.top;
+    if (e.left < 0 || e.right < 0 || e.top < 0 || e.bottom < 0) {
+        return {};
+    }
+    return e;
+}
+
+bool X11Windows::lands(Window window, Rect landed, Rect asked) {
+    const auto size = sizeRule(window, {static_cast<long>(asked.width), static_cast<long>(asked.height)});
+    return landed.x == asked.x && landed.y == asked.y &&
+           size.takes(static_cast<long>(landed.width), static_cast<long>(landed.height));
+}
+
+Window X11Windows::topLevel(Window window) {
+    Display* display = x_->display();
+    Window current = window;
+    for (int depth = 0; depth < maxFrameDepth; ++depth) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, current, &root, &parent, &children, &count) == 0) {
+            return window;
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        if (parent == 0 || parent == root) {
+            return current;
+        }
+        current = parent;
+    }
+    return window;
 }
 
 std::optional<Rect> X11Windows::frame(Id id) {
@@ -215,7 +276,44 @@ bool X11Windows::sendToRoot(Window window, Atom type, long l0, long l1, long l2,
     return sent != 0;
 }
 
-void X11Windows::waitForConfigure(Window window, std::optional<std::pair<long, long>> size) {
+bool X11Windows::SizeRule::takes(long width, long height) const {
+    const auto fits = [](long got, long wanted, long step, long least, long most) {
+        if (got == wanted) {
+            return true;
+        }
+        // Terminals and other windows that size in character cells round every size to their steps.
+        if (step > 1 && std::abs(got - wanted) < step) {
+            return true;
+        }
+        return (least > 0 && wanted < least && got == least) || (most > 0 && wanted > most && got == most);
+    };
+    return fits(width, asked.first, widthStep, minWidth, maxWidth) &&
+           fits(height, asked.second, heightStep, minHeight, maxHeight);
+}
+
+X11Windows::SizeRule X11Windows::sizeRule(Window window, std::pair<long, long> asked) {
+    SizeRule rule{asked};
+    XSizeHints hints{};
+    long supplied = 0;
+    if (XGetWMNormalHints(x_->display(), window, &hints, &supplied) == 0) {
+        return rule;
+    }
+    if ((hints.flags & PResizeInc) != 0) {
+        rule.widthStep = hints.width_inc;
+        rule.heightStep = hints.height_inc;
+    }
+    if ((hints.flags & PMinSize) != 0) {
+        rule.minWidth = hints.min_width;
+        rule.minHeight = hints.min_height;
+    }
+    if ((hints.flags & PMaxSize) != 0) {
+        rule.maxWidth = hints.max_width;
+        rule.maxHeight = hints.max_height;
+    }
+    return rule;
+}
+
+void X11Windows::waitForConfigure(Window window, std::optional<SizeRule> size) {
     Display* display = x_->display();
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::duration<double>(configureWait);
@@ -224,7 +322,7 @@ void X11Windows::waitForConfigure(Window window, std::optional<std::pair<long, l
         if (XCheckTypedWindowEvent(display, window, ConfigureNotify, &event)) {
             // A request often follows another one whose answers may still be on their way: wait for the
             // answer that carries the size asked for.
-            if (!size || (event.xconfigure.width == size->first && event.xconfigure.height == size->second)) {
+            if (!size || size->takes(event.xconfigure.width, event.xconfigure.height)) {
                 return;
             }
             continue;
@@ -271,20 +369,34 @@ bool X11Windows::moveResize(Id id, Rect frame) {
     const long flags = northWest | setX | setY | setWidth | setHeight | (sourceIndication << 12);
     bool sent = false;
     Extents used{-1, -1, -1, -1};
+    const auto request = [&](Rect asked, const Extents& e) {
+        const long width = std::max(1L, static_cast<long>(asked.width) - e.left - e.right);
+        const long height = std::max(1L, static_cast<long>(asked.height) - e.top - e.bottom);
+        sent = sendToRoot(window, atoms_->moveResize, flags, static_cast<long>(asked.x), static_cast<long>(asked.y),
+                          width, height);
+        if (sent) {
+            waitForConfigure(window, sizeRule(window, {width, height}));
+        }
+    };
     for (int attempt = 0; attempt < 2; ++attempt) {
         const Extents e = extents(window);
         if (e.left == used.left && e.right == used.right && e.top == used.top && e.bottom == used.bottom) {
             break;
         }
         used = e;
-        const long width = std::max(1L, static_cast<long>(frame.width) - e.left - e.right);
-        const long height = std::max(1L, static_cast<long>(frame.height) - e.top - e.bottom);
-        sent = sendToRoot(window, atoms_->moveResize, flags, static_cast<long>(frame.x), static_cast<long>(frame.y),
-                          width, height);
+        request(frame, e);
         if (!sent) {
             break;
         }
-        waitForConfigure(window, std::pair{width, height});
+    }
+    // A manager that publishes no extents may read the request otherwise (i3 places and sizes its frame by it):
+    // where the frame landed elsewhere, the request is made once more, off by what the first one missed.
+    if (sent && used.framed && !used.published) {
+        if (const auto landed = this->frame(id); landed && !lands(window, *landed, frame)) {
+            request(Rect{2 * frame.x - landed->x, 2 * frame.y - landed->y, 2 * frame.width - landed->width,
+                         2 * frame.height - landed->height},
+                    used);
+        }
     }
     XSelectInput(display, window, NoEventMask);
     XSync(display, False);
@@ -354,13 +466,20 @@ std::vector<Windows::Screen> X11Windows::screens() {
     }
     // Docks and panels keep strips along the edges of the whole desktop for themselves. A strip takes its room
     // from the monitors it lies on.
-    for (const unsigned long client : x_->listProperty(x_->root(), atoms_->clientList, XA_WINDOW)) {
-        auto strut = x_->listProperty(static_cast<Window>(client), atoms_->strutPartial, XA_CARDINAL);
+    for (const Window client : strutCandidates()) {
+        auto strut = x_->listProperty(client, atoms_->strutPartial, XA_CARDINAL);
         if (strut.size() != 12) {
-            strut = x_->listProperty(static_cast<Window>(client), atoms_->strut, XA_CARDINAL);
+            strut = x_->listProperty(client, atoms_->strut, XA_CARDINAL);
             if (strut.size() != 4) {
                 continue;
             }
+        }
+        // Only a dock on screen keeps room (a hidden panel's window stays, unmapped).
+        if (XWindowAttributes attributes{};
+            XGetWindowAttributes(display, client, &attributes) == 0 || attributes.map_state != IsViewable) {
+            continue;
+        }
+        if (strut.size() == 4) {
             // A plain strut spans the whole edge.
             strut.insert(strut.end(),
                          {0, static_cast<unsigned long>(rootHeight) - 1, 0, static_cast<unsigned long>(rootHeight) - 1,
@@ -396,6 +515,37 @@ std::vector<Windows::Screen> X11Windows::screens() {
     }
     clampByWorkArea(screens);
     return screens;
+}
+
+std::vector<Window> X11Windows::strutCandidates() {
+    // A dock need not be a client the manager lists: i3 lists no i3bar, and puts it inside a frame of its own, so
+    // the root's children and the windows just inside them are read too.
+    Display* display = x_->display();
+    std::vector<Window> found;
+    for (const unsigned long client : x_->listProperty(x_->root(), atoms_->clientList, XA_WINDOW)) {
+        found.push_back(static_cast<Window>(client));
+    }
+    const auto childrenOf = [display](Window parent) {
+        std::vector<Window> list;
+        Window root = 0;
+        Window up = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, parent, &root, &up, &children, &count) != 0 && children != nullptr) {
+            list.assign(children, children + count);
+            XFree(children);
+        }
+        return list;
+    };
+    for (const Window top : childrenOf(x_->root())) {
+        found.push_back(top);
+        for (const Window inside : childrenOf(top)) {
+            found.push_back(inside);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
 }
 
 void X11Windows::clampByWorkArea(std::vector<Screen>& screens) {

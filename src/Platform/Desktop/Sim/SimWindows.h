@@ -31,6 +31,8 @@ public:
     std::optional<Id> activeWindow;
     std::vector<Screen> screenList{Screen{Rect{0, 0, 1440, 900}, Rect{0, 0, 1440, 900}}};
     std::optional<bool> showing = false;
+    // The window manager takes iconify requests and does nothing (i3).
+    bool ignoresIconify = false;
 
     std::vector<std::pair<Id, Rect>> moveRequests;
     std::vector<Id> maximizeRequests;
@@ -124,6 +126,9 @@ public:
         Window* w = find(id);
         if (w == nullptr) {
             return false;
+        }
+        if (ignoresIconify) {
+            return true;
         }
         w->state.hidden = true;
         if (activeWindow == id) {

@@ -92,7 +92,7 @@ TEST_F(LinuxApplicationsTest, EntryStartsThroughGioAndASecondToggleHidesIt) {
     EXPECT_TRUE(std::any_of(installed.begin(), installed.end(),
                             [&](const Applications::Installed& i) { return i.path == entry.string(); }));
 
-    ASSERT_TRUE(waitWithEvents([&] { return desktop->runner->history().current() == entry.string(); }))
+    ASSERT_TRUE(waitWithEvents([&] { return desktop->runner->history().current() == AppHistory::App{.path = entry.string()}; }))
         << "the started application comes to the front";
     fire(ActionConfig::openApp(url));
     EXPECT_TRUE(waitWithEvents([&] { return windows->state(*window).hidden; })) << "in front with none before: hide";
@@ -127,7 +127,7 @@ TEST_F(LinuxApplicationsTest, WrapperScriptsWindowBelongsToTheEntryThatStartedIt
     ASSERT_TRUE(app && app->bundlePath);
     EXPECT_EQ(*app->bundlePath, wrapped.string());
 
-    ASSERT_TRUE(waitWithEvents([&] { return desktop->runner->history().current() == wrapped.string(); }));
+    ASSERT_TRUE(waitWithEvents([&] { return desktop->runner->history().current() == AppHistory::App{.path = wrapped.string()}; }));
     fire(ActionConfig::openApp(url));
     EXPECT_TRUE(waitWithEvents([&] { return windows->state(*window).hidden; }));
     EXPECT_EQ(desktop->copiesOf("Wrapped Test"), 1) << "no second copy started";
@@ -167,7 +167,7 @@ TEST_F(LinuxApplicationsTest, TwoEntriesOfOneProgramEachFindOnlyTheirOwnWindow) 
                 window[name] = *found;
             }
             return window.contains(name) && desktop->activeWindow() == window[name] &&
-                   desktop->runner->history().current() == entryOf[name];
+                   desktop->runner->history().current() == AppHistory::App{.path = entryOf[name]};
         })) << "Xterm "
             << name << " starts and comes to the front";
     }
@@ -175,10 +175,12 @@ TEST_F(LinuxApplicationsTest, TwoEntriesOfOneProgramEachFindOnlyTheirOwnWindow) 
     // Two is in front, One before it: One's command brings One, then goes back to Two.
     desktop->openApp(entryOf["One"]);
     EXPECT_TRUE(waitWithEvents([&] { return desktop->activeWindow() == window["One"]; }));
-    EXPECT_TRUE(waitWithEvents([&] { return desktop->runner->history().current() == entryOf["One"]; }));
+    EXPECT_TRUE(waitWithEvents(
+        [&] { return desktop->runner->history().current() == AppHistory::App{.path = entryOf["One"]}; }));
     desktop->openApp(entryOf["One"]);
     EXPECT_TRUE(waitWithEvents([&] { return desktop->activeWindow() == window["Two"]; }));
-    EXPECT_TRUE(waitWithEvents([&] { return desktop->runner->history().current() == entryOf["Two"]; }));
+    EXPECT_TRUE(waitWithEvents(
+        [&] { return desktop->runner->history().current() == AppHistory::App{.path = entryOf["Two"]}; }));
 
     // With nothing before it, Two hides, and One stays.
     desktop->makeRunner();
@@ -187,6 +189,42 @@ TEST_F(LinuxApplicationsTest, TwoEntriesOfOneProgramEachFindOnlyTheirOwnWindow) 
     EXPECT_FALSE(desktop->iconic(window["One"]));
     EXPECT_EQ(desktop->copiesOf("Xterm One"), 1);
     EXPECT_EQ(desktop->copiesOf("Xterm Two"), 1);
+}
+
+// A user's own entry for xterm beside a system entry that claims xterm's class: the window of the process the user's
+// entry started is the user's entry's, so its second tap hides it instead of starting one more xterm.
+TEST_F(LinuxApplicationsTest, UsersOwnEntryFindsTheWindowItStartedDespiteTheSystemEntrysClass) {
+    FERLUNE_REQUIRE_SERVICE(fs::exists("/usr/bin/xterm"), "xterm");
+    const auto system = scratch / "system/applications/ferlune-test-system-xterm.desktop";
+    fs::create_directories(system.parent_path());
+    std::ofstream(system) << "[Desktop Entry]\nType=Application\nName=XTerm\nExec=xterm\nStartupWMClass=XTerm\n";
+    const auto mine = scratch / "data/applications/ferlune-test-myxterm.desktop";
+    std::ofstream(mine) << "[Desktop Entry]\nType=Application\nName=My Xterm\nExec=xterm -T FerluneMyXterm\n";
+    desktop.reset();
+    auto folders = DesktopEntryIndex::searchFolders();
+    folders.insert(folders.begin() + 1, scratch / "system/applications");
+    desktop = std::make_unique<RealDesktopRunner>(folders);
+    ASSERT_TRUE(desktop->ready());
+    windows = desktop->windows.get();
+
+    desktop->openApp(mine.string());
+    std::optional<Windows::Id> window;
+    ASSERT_TRUE(waitWithEvents([&] { return (window = windowTitled("FerluneMyXterm")).has_value(); }));
+    struct Closer {
+        Display* display;
+        Window window;
+        ~Closer() {
+            XKillClient(display, window);
+            XSync(display, False);
+        }
+    } closer{desktop->x->display(), static_cast<Window>(*window)};
+    EXPECT_TRUE(waitWithEvents([&] {
+        return desktop->runner->history().current() == AppHistory::App{.path = mine.string()};
+    })) << "the user's entry is in front, not the system's";
+
+    desktop->openApp(mine.string());
+    EXPECT_TRUE(waitWithEvents([&] { return desktop->iconic(*window); })) << "in front with none before: hide";
+    EXPECT_EQ(desktop->copiesOf("FerluneMyXterm"), 1) << "no second xterm started";
 }
 
 } // namespace

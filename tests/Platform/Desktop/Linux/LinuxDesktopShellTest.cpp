@@ -3,10 +3,14 @@
 #include "Platform/Keys/ModifierFlags.h"
 #include "Platform/Keys/Sim/SimKeyboard.h"
 #include "Platform/Keys/VirtualKeyCodes.h"
+#include "Support/ScopedVariable.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
 
 namespace ferlune {
 namespace {
@@ -30,7 +34,24 @@ TEST(DesktopShellTable, DesktopIsTheFirstKnownNameOfTheList) {
     }
 }
 
+// A folder for $PATH holding stand-ins for the desktops' programs that take their keys.
+class DesktopPrograms {
+public:
+    explicit DesktopPrograms(const std::vector<const char*>& names) {
+        for (const char* name : names) {
+            TempFolder::write(folder_ / name, "#!/bin/sh\n");
+            std::filesystem::permissions(folder_ / name, std::filesystem::perms::owner_all);
+        }
+    }
+    std::string path() const { return folder_.path().string(); }
+
+private:
+    TempFolder folder_;
+};
+
 TEST(LinuxDesktopShell, KeysOfTheDesktopArePostedAsOnePress) {
+    const DesktopPrograms programs({"gnome-shell", "kwin_x11", "plasmashell", "krunner", "spectacle"});
+    const ScopedVariable path("PATH", programs.path().c_str());
     struct Case {
         const char* desktop;
         Command command;
@@ -59,6 +80,38 @@ TEST(LinuxDesktopShell, KeysOfTheDesktopArePostedAsOnePress) {
         EXPECT_EQ(shell.canRun(c.command), !c.expected.empty()) << c.desktop << " " << static_cast<int>(c.command);
         EXPECT_EQ(shell.run(c.command), !c.expected.empty()) << c.desktop << " " << static_cast<int>(c.command);
         EXPECT_EQ(keyboard.posted, c.expected) << c.desktop << " " << static_cast<int>(c.command);
+    }
+}
+
+// A Plasma without Spectacle or KRunner, a GNOME session without its Shell (another window manager started under
+// that name): the keys they bind would be typed into the window in front, so nothing is posted and the commands
+// are not offered, each by the program behind its own key.
+TEST(LinuxDesktopShell, KeysOfADesktopWhoseProgramIsMissingAreNotPosted) {
+    struct Case {
+        const char* desktop;
+        std::vector<const char*> installed;
+        Command command;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"KDE", {"kwin_x11", "plasmashell", "krunner"}, Command::screenshot, false},
+        {"KDE", {"kwin_x11", "plasmashell", "spectacle"}, Command::search, false},
+        {"KDE", {"kwin_x11", "plasmashell", "spectacle"}, Command::screenshot, true},
+        {"KDE", {"spectacle"}, Command::overview, false},
+        {"KDE", {"kwin"}, Command::applicationWindows, true},
+        {"KDE", {"kwin_x11"}, Command::launcher, false},
+        {"GNOME", {}, Command::overview, false},
+        {"GNOME", {}, Command::screenshot, false},
+        {"GNOME", {"gnome-shell"}, Command::screenshot, true},
+    };
+    for (const Case& c : cases) {
+        const DesktopPrograms programs(c.installed);
+        const ScopedVariable path("PATH", programs.path().c_str());
+        SimKeyboard keyboard;
+        LinuxDesktopShell shell(keyboard, c.desktop, 1);
+        EXPECT_EQ(shell.canRun(c.command), c.runs) << c.desktop << " " << static_cast<int>(c.command);
+        EXPECT_EQ(shell.run(c.command), c.runs) << c.desktop << " " << static_cast<int>(c.command);
+        EXPECT_EQ(keyboard.posted.empty(), !c.runs) << c.desktop << " " << static_cast<int>(c.command);
     }
 }
 

@@ -65,15 +65,20 @@ public:
     bool ready() const { return runner != nullptr; }
 
     // A runner of its own history: the application in front now, none before it.
-    void makeRunner() {
+    void makeRunner() { makeRunner(main, main, *windows); }
+    // The same with its commands on `mainQueue` and its window moves on `windowsQueue`, acting through `moving`
+    // (a connection of their own), as the program runs them.
+    void makeRunner(Executor& mainQueue, Executor& windowsQueue, Windows& moving) {
         runner.reset();
         const ActionRunner::Desktop real{.desktops = *desktops,
                                          .windows = *windows,
                                          .applications = *applications,
                                          .shell = simulated.shell,
                                          .shortcuts = simulated.shortcuts,
-                                         .front = *front};
-        runner = std::make_unique<ActionRunner>(simulated.runnerBackends({.desktop = &real}));
+                                         .front = *front,
+                                         .moving = moving};
+        queues_.emplace(ActionRunner::Queues{.main = mainQueue, .audio = mainQueue, .windows = windowsQueue});
+        runner = std::make_unique<ActionRunner>(simulated.runnerBackends({.desktop = &real, .queues = &*queues_}));
     }
 
     // The open-application command for the desktop entry at `entry` (or another URL).
@@ -154,12 +159,15 @@ public:
                                      .appVolume = main,
                                      .media = main,
                                      .clipboard = main,
-                                     .entries = main},
+                                     .entries = main,
+                                     .windows = main},
                           .clock = main,
                           .ownPid = ::getpid()}};
     std::unique_ptr<DesktopEntries> entries;
     std::unique_ptr<XConnection> x;
     std::unique_ptr<X11Windows> windows;
+    // The queues a runner of makeRunner(mainQueue, windowsQueue, moving) was given.
+    std::optional<ActionRunner::Queues> queues_;
     std::unique_ptr<KnownWindows> known;
     std::unique_ptr<X11FrontApplication> front;
     std::unique_ptr<X11Desktops> desktops;

@@ -15,6 +15,8 @@
 #include "Support/ChildProcess.h"
 #include "Support/Processes.h"
 #include "Support/RequireService.h"
+#include "Support/ScopedVariable.h"
+#include "Support/TempFolder.h"
 
 #include <X11/Xatom.h>
 #include <X11/extensions/Xrandr.h>
@@ -81,8 +83,8 @@ public:
 
     XConnection* x() const { return x_.get(); }
 
-    // The manager took over the screen and published its work area.
-    bool managed() const {
+    // The manager took over the screen and published its work area (when it has one: i3 has none).
+    bool managed(bool withWorkArea = true) const {
         if (!x_) {
             return false;
         }
@@ -91,7 +93,7 @@ public:
         const Atom workArea = XInternAtom(d, "_NET_WORKAREA", False);
         if (!eventually([&] {
                 return x_->cardinalProperty(x_->root(), check, XA_WINDOW).has_value() &&
-                       !x_->listProperty(x_->root(), workArea, XA_CARDINAL).empty();
+                       (!withWorkArea || !x_->listProperty(x_->root(), workArea, XA_CARDINAL).empty());
             })) {
             return false;
         }
@@ -331,6 +333,13 @@ TEST_P(WindowManagersTest, CommandsLandInsideTheWorkAreaAndLeaveNoKeyDown) {
         }
         return down;
     };
+    // The desktops' programs that take their keys, as stand-ins: without them no key is posted at all.
+    const TempFolder programs;
+    for (const char* name : {"gnome-shell", "kwin_x11", "plasmashell", "krunner", "spectacle"}) {
+        TempFolder::write(programs / name, "#!/bin/sh\n");
+        std::filesystem::permissions(programs / name, std::filesystem::perms::owner_all);
+    }
+    const ScopedVariable path("PATH", programs.path().c_str());
     for (const char* currentDesktop : {"GNOME", "KDE"}) {
         LinuxDesktopShell shell(keyboard, currentDesktop, ::getpid());
         for (const auto command :
@@ -415,8 +424,10 @@ TEST_P(WindowManagersTest, OpenApplicationActsOnTheEntrysOwnWindows) {
     const auto expectFront = [&](const std::string& title, const std::string& path, const char* step) {
         EXPECT_TRUE(rig.waitWithEvents([&] { return rig.activeWindow() == window[title]; }))
             << m.name << ", " << step << ": " << title << " is active";
-        EXPECT_TRUE(rig.waitWithEvents([&] { return rig.runner->history().current() == path; }))
-            << m.name << ", " << step << ": the history follows";
+        EXPECT_TRUE(rig.waitWithEvents([&] {
+            return rig.runner->history().current() == AppHistory::App{.path = path};
+        })) << m.name
+            << ", " << step << ": the history follows";
         EXPECT_FALSE(rig.iconic(window[title])) << m.name << ", " << step;
     };
 
@@ -471,6 +482,104 @@ TEST_P(WindowManagersTest, OpenApplicationActsOnTheEntrysOwnWindows) {
         EXPECT_FALSE(rig.iconic(window[sibling])) << m.name << ": " << sibling << " stays";
     }
     EXPECT_FALSE(rig.iconic(window["Wrapped"])) << m.name;
+}
+
+// The frame the window manager really put `window` in, read from the server: the root's child that holds it.
+Rect managerFrame(Display* d, Window window) {
+    Window current = window;
+    while (true) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(d, current, &root, &parent, &children, &count) == 0) {
+            return {};
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        if (parent == root || parent == 0) {
+            break;
+        }
+        current = parent;
+    }
+    XWindowAttributes a{};
+    XGetWindowAttributes(d, current, &a);
+    return Rect{static_cast<double>(a.x), static_cast<double>(a.y), static_cast<double>(a.width + 2 * a.border_width),
+                static_cast<double>(a.height + 2 * a.border_width)};
+}
+
+// i3 with i3bar along the bottom: i3bar keeps its strip with a strut from inside a frame of i3's, listed nowhere;
+// i3 publishes no work area and no frame extents, draws each title on the frame around the window, moves floating
+// windows and refuses to move tiled ones. Where the frames land is read from the server.
+TEST(TilingManagerTest, I3WithItsBarPlacesFloatingWindowsAndSaysTiledOnesCannotMove) {
+    namespace fs = std::filesystem;
+    FERLUNE_REQUIRE_SERVICE(fs::exists("/usr/bin/Xvfb"), "Xvfb");
+    FERLUNE_REQUIRE_SERVICE(fs::exists("/usr/bin/i3") && fs::exists("/usr/bin/i3bar"), "i3 and i3bar");
+    const fs::path config = fs::path(::testing::TempDir()) / ("ferlune-i3-" + std::to_string(::getpid()) + ".conf");
+    std::ofstream(config) << "# i3 config file (v4)\nfont fixed\nfor_window [title=\"^Floater$\"] floating enable\n"
+                             "bar {\n    position bottom\n}\n";
+    PrivateDesktop desktop({"i3", "-c", config.string()});
+    ASSERT_TRUE(desktop.managed(false)) << "i3 manages the screen";
+    Display* d = desktop.x()->display();
+    auto windows = X11Windows::create();
+    ASSERT_TRUE(windows);
+
+    Rect visible;
+    ASSERT_TRUE(eventually([&] {
+        const auto screens = windows->screens();
+        visible = screens.empty() ? Rect{} : screens.front().visible;
+        return visible.maxY() < 900;
+    })) << "i3bar's strut, got "
+        << describe(visible);
+    EXPECT_EQ(visible.x, 0);
+    EXPECT_EQ(visible.y, 0);
+    EXPECT_EQ(visible.width, 1440);
+    EXPECT_GT(visible.height, 850);
+
+    ChildProcess floating({FERLUNE_TEST_WINDOW, "Floater"});
+    // Two tiled windows share the screen, each on a half of it.
+    ChildProcess tiled({FERLUNE_TEST_WINDOW, "Tiled"});
+    ChildProcess neighbour({FERLUNE_TEST_WINDOW, "Neighbour"});
+    const Atom name = XInternAtom(d, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    std::map<std::string, Windows::Id> window;
+    ASSERT_TRUE(eventually([&] {
+        for (const auto id : windows->list()) {
+            window[desktop.x()->stringProperty(static_cast<Window>(id), name, utf8)] = id;
+        }
+        return window.contains("Floater") && window.contains("Tiled") && window.contains("Neighbour");
+    })) << "both windows are managed";
+    std::map<std::string, std::int64_t> pid{{"Floater", floating.pid()}, {"Tiled", tiled.pid()}};
+
+    WindowMover mover(*windows, ::getpid());
+    const auto command = [&](const std::string& title, Placement placement) {
+        windows->activate(window[title]);
+        eventually([&] { return windows->active() == window[title]; }, 1.0);
+        return mover.apply(placement, RunningApp{pid[title], {}, {}, {}});
+    };
+    const Rect before = managerFrame(d, static_cast<Window>(window["Floater"]));
+    const Rect leftHalf{visible.x, visible.y, std::floor(visible.width / 2), visible.height};
+    EXPECT_EQ(command("Floater", Placement::leftHalf), Result::moved);
+    EXPECT_TRUE(eventually([&] { return managerFrame(d, static_cast<Window>(window["Floater"])) == leftHalf; }, 2.0))
+        << "the frame, its title included, on the left half " << describe(leftHalf) << ", got "
+        << describe(managerFrame(d, static_cast<Window>(window["Floater"])));
+    EXPECT_EQ(command("Floater", Placement::fill), Result::moved);
+    EXPECT_TRUE(eventually([&] { return managerFrame(d, static_cast<Window>(window["Floater"])) == visible; }, 2.0))
+        << "the frame fills " << describe(visible) << " above the bar, got "
+        << describe(managerFrame(d, static_cast<Window>(window["Floater"])));
+    EXPECT_EQ(command("Floater", Placement::fill), Result::restored);
+    EXPECT_TRUE(eventually([&] { return managerFrame(d, static_cast<Window>(window["Floater"])) == before; }, 2.0))
+        << "back at " << describe(before) << ", got "
+        << describe(managerFrame(d, static_cast<Window>(window["Floater"])));
+
+    const Rect tiledFrame = managerFrame(d, static_cast<Window>(window["Tiled"]));
+    ASSERT_LT(tiledFrame.width, visible.width) << "tiled beside its neighbour";
+    for (const Placement placement : {Placement::fill, Placement::fill}) {
+        EXPECT_EQ(command("Tiled", placement), Result::cannotMove) << "a tiled window says so every time";
+    }
+    EXPECT_EQ(managerFrame(d, static_cast<Window>(window["Tiled"])), tiledFrame);
+    fs::remove(config);
 }
 
 INSTANTIATE_TEST_SUITE_P(FiveManagers, WindowManagersTest,
