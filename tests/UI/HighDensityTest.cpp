@@ -82,7 +82,7 @@ TEST_F(HighDensityTest, SymbolsOfThePanelAndTheFirstRunWindowsAreDrawnAtTheScree
     look(help, "setup-help");
 
     TutorialView tutorial(
-        store, coordinator(), [] {}, true);
+        store, coordinator(), [] {}, EnumSet<DesktopFacility>::all());
     look(tutorial, "tutorial");
 }
 

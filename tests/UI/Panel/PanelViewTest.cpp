@@ -284,8 +284,10 @@ TEST_F(PanelViewTest, ASwitchRefreshesAShownPanelOnceAndAHiddenOneOnlyWhenItOpen
     change([&](Settings& s) { s.apps = {notes}; });
     auto* view = makePanel().release();
     PanelPopup popup(view);
-    const RunningApp notesApp{.pid = 10, .bundleIdentifier = "org.example.Notes", .localizedName = "Notes"};
-    const RunningApp otherApp{.pid = 11, .bundleIdentifier = "org.example.Other", .localizedName = "Other"};
+    const RunningApp notesApp{
+        .pid = 10, .bundleIdentifier = "org.example.Notes", .localizedName = "Notes", .bundlePath = {}};
+    const RunningApp otherApp{
+        .pid = 11, .bundleIdentifier = "org.example.Other", .localizedName = "Other", .bundlePath = {}};
 
     popup.openAt(std::nullopt);
     int before = view->refreshCount();
@@ -293,7 +295,8 @@ TEST_F(PanelViewTest, ASwitchRefreshesAShownPanelOnceAndAHiddenOneOnlyWhenItOpen
     EXPECT_EQ(view->refreshCount(), before + 1) << "the identifier and the name change together: one refresh";
     EXPECT_EQ(view->editor()->profile(), notes.id);
     before = view->refreshCount();
-    harness.front.activate(RunningApp{.pid = 12, .bundleIdentifier = "org.example.Notes", .localizedName = "Notes"});
+    harness.front.activate(
+        RunningApp{.pid = 12, .bundleIdentifier = "org.example.Notes", .localizedName = "Notes", .bundlePath = {}});
     EXPECT_EQ(view->refreshCount(), before) << "another window of the same application";
 
     popup.close();

@@ -92,8 +92,9 @@ TEST_F(LinuxApplicationsTest, EntryStartsThroughGioAndASecondToggleHidesIt) {
     EXPECT_TRUE(std::any_of(installed.begin(), installed.end(),
                             [&](const Applications::Installed& i) { return i.path == entry.string(); }));
 
-    ASSERT_TRUE(waitWithEvents([&] { return desktop->runner->history().current() == AppHistory::App{.path = entry.string()}; }))
-        << "the started application comes to the front";
+    ASSERT_TRUE(waitWithEvents([&] {
+        return desktop->runner->history().current() == AppHistory::App{.path = entry.string()};
+    })) << "the started application comes to the front";
     fire(ActionConfig::openApp(url));
     EXPECT_TRUE(waitWithEvents([&] { return windows->state(*window).hidden; })) << "in front with none before: hide";
     EXPECT_TRUE(zombieChildren().empty());
@@ -127,7 +128,8 @@ TEST_F(LinuxApplicationsTest, WrapperScriptsWindowBelongsToTheEntryThatStartedIt
     ASSERT_TRUE(app && app->bundlePath);
     EXPECT_EQ(*app->bundlePath, wrapped.string());
 
-    ASSERT_TRUE(waitWithEvents([&] { return desktop->runner->history().current() == AppHistory::App{.path = wrapped.string()}; }));
+    ASSERT_TRUE(waitWithEvents(
+        [&] { return desktop->runner->history().current() == AppHistory::App{.path = wrapped.string()}; }));
     fire(ActionConfig::openApp(url));
     EXPECT_TRUE(waitWithEvents([&] { return windows->state(*window).hidden; }));
     EXPECT_EQ(desktop->copiesOf("Wrapped Test"), 1) << "no second copy started";
