@@ -99,11 +99,10 @@ WindowMover::Result WindowMover::apply(WindowLayout::Placement placement, const 
         if (!after) {
             return Result::cannotMove;
         }
-        const bool arrived = std::abs(after->x - decision.frame.x) <= arrivalTolerance &&
-                             std::abs(after->y - decision.frame.y) <= arrivalTolerance;
-        if (!arrived && WindowLayout::roughlyEqual(*after, *current, stuckTolerance)) {
-            // A window that refused the move (a tiled window) was not placed: remembered as placed, it would read
-            // as already there, and the next fill would "restore" it without a word.
+        // A window that refused the move (a tiled window) was not placed: remembered as placed, it would read as
+        // already there, and the next fill would "restore" it without a word. A frame that did not change at all
+        // refused, even where its corner already was where the move asked (a tiled window on the left half).
+        if (WindowLayout::roughlyEqual(*after, *current, stuckTolerance)) {
             return Result::cannotMove;
         }
         remember(*window, *current, state.maximized, decision.frame, *after);

@@ -39,8 +39,6 @@ public:
     static constexpr std::size_t maxEntries = 30;
     // A remembered window whose frame is further than this from its last move's result was moved by hand.
     static constexpr double movedByHandTolerance = 4;
-    // A window whose origin ends within this of the goal counts as moved there.
-    static constexpr double arrivalTolerance = 40;
     // A window whose frame stays within this of where it was did not move at all.
     static constexpr double stuckTolerance = 2;
 

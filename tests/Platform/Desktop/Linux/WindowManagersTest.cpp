@@ -511,9 +511,8 @@ Rect managerFrame(Display* d, Window window) {
 
 // i3 with i3bar along the bottom: i3bar keeps its strip with a strut from inside a frame of i3's, listed nowhere;
 // i3 publishes no work area and no frame extents, draws each title on the frame around the window, moves floating
-// windows and refuses to move tiled ones. Where the frames land is read from the server. `tiledToo`: also the tiled
-// window's commands.
-void placeOnI3(bool tiledToo) {
+// windows and refuses to move tiled ones. Where the frames land is read from the server.
+TEST(TilingManagerTest, I3WithItsBarPlacesFloatingWindowsAndSaysTiledOnesCannotMove) {
     namespace fs = std::filesystem;
     FERLUNE_REQUIRE_SERVICE(fs::exists("/usr/bin/Xvfb"), "Xvfb");
     FERLUNE_REQUIRE_SERVICE(fs::exists("/usr/bin/i3") && fs::exists("/usr/bin/i3bar"), "i3 and i3bar");
@@ -576,25 +575,13 @@ void placeOnI3(bool tiledToo) {
         << "back at " << describe(before) << ", got "
         << describe(managerFrame(d, static_cast<Window>(window["Floater"])));
 
-    if (tiledToo) {
-        const Rect tiledFrame = managerFrame(d, static_cast<Window>(window["Tiled"]));
-        ASSERT_LT(tiledFrame.width, visible.width) << "tiled beside its neighbour";
-        for (const Placement placement : {Placement::fill, Placement::fill}) {
-            EXPECT_EQ(command("Tiled", placement), Result::cannotMove) << "a tiled window says so every time";
-        }
-        EXPECT_EQ(managerFrame(d, static_cast<Window>(window["Tiled"])), tiledFrame);
+    const Rect tiledFrame = managerFrame(d, static_cast<Window>(window["Tiled"]));
+    ASSERT_LT(tiledFrame.width, visible.width) << "tiled beside its neighbour";
+    for (const Placement placement : {Placement::fill, Placement::fill}) {
+        EXPECT_EQ(command("Tiled", placement), Result::cannotMove) << "a tiled window says so every time";
     }
+    EXPECT_EQ(managerFrame(d, static_cast<Window>(window["Tiled"])), tiledFrame);
     fs::remove(config);
-}
-
-TEST(TilingManagerTest, I3WithItsBarPlacesFloatingWindows) {
-    placeOnI3(false);
-}
-
-// Off in the test command until issue 36 is closed: in most runs the mover takes a tiled window's fill for a move
-// (then a restore), though i3 leaves the frame where it was.
-TEST(TilingManagerTest, DISABLED_I3SaysTiledWindowsCannotMove) {
-    placeOnI3(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(FiveManagers, WindowManagersTest,
