@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPalette>
 #include <QVariant>
@@ -73,11 +74,9 @@ QPalette surrounding(const QWidget* widget) {
     return parent != nullptr ? parent->palette() : QApplication::palette();
 }
 
-} // namespace
-
-QFont font(int pixelSize, QFont::Weight weight) {
+// The application's font scaled by `scale`, in its own unit (points, or pixels where it was set in pixels).
+QFont scaledApplicationFont(double scale, QFont::Weight weight) {
     QFont f = QApplication::font();
-    const double scale = static_cast<double>(pixelSize) / bodyPixels;
     if (f.pointSizeF() > 0) {
         f.setPointSizeF(f.pointSizeF() * scale);
     } else if (f.pixelSize() > 0) {
@@ -85,6 +84,20 @@ QFont font(int pixelSize, QFont::Weight weight) {
     }
     f.setWeight(weight);
     return f;
+}
+
+} // namespace
+
+QFont font(int pixelSize, QFont::Weight weight) {
+    return scaledApplicationFont(static_cast<double>(pixelSize) / bodyPixels, weight);
+}
+
+QFont overlayFont(int pixelSize, QFont::Weight weight) {
+    return scaledApplicationFont(static_cast<double>(pixelSize) / overlayBodyPixels, weight);
+}
+
+double overlayTextScale() {
+    return static_cast<double>(QFontInfo(QApplication::font()).pixelSize()) / overlayBodyPixels;
 }
 
 QFont monospacedDigits(int pixelSize) {

@@ -31,6 +31,15 @@ inline constexpr double tertiaryOpacity = 0.3;
 QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
 QFont monospacedDigits(int pixelSize);
 
+// The on-screen overlays (display, application strip, clip wheel, badge) were drawn for the font desktops give by
+// default, Qt's 9 points: 12 pixels at 96 dpi. Their text sizes scale from there with the desktop's font, so that at
+// that font they keep their look, and larger fonts make them larger.
+inline constexpr int overlayBodyPixels = 12;
+// The application's font scaled from the overlays' body size to `pixelSize`, in `weight`. Any thread.
+QFont overlayFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+// How much larger the desktop's font is than the overlays' body size (1 at the default font). Main thread.
+double overlayTextScale();
+
 // The colours of the application's palette.
 QColor accent();
 // The text colour at an opacity, the way the views dim lines and fills ("primary at 0.06").

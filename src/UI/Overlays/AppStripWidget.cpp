@@ -1,6 +1,7 @@
 #include "AppStripWidget.h"
 
 #include "UI/Controls/IconProvider.h"
+#include "UI/Controls/Style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,10 +19,8 @@ AppStripWidget::AppStripWidget(QWidget* parent) : OverlayPanel(parent), row_(new
     layout->setSizeConstraint(QLayout::SetFixedSize);
     row_->setSpacing(14);
     layout->addLayout(row_);
-    QFont font = label_->font();
-    font.setPixelSize(15);
-    font.setWeight(QFont::DemiBold);
-    label_->setFont(font);
+    // The strip's size follows its content, the name's font included.
+    label_->setFont(Style::overlayFont(labelPixels, QFont::DemiBold));
     // Names come from desktop entries anyone can install: markup in them is shown as typed.
     label_->setTextFormat(Qt::PlainText);
     label_->setAlignment(Qt::AlignCenter);

@@ -18,6 +18,9 @@ namespace ferlune {
 // follows its content.
 class AppStripWidget final : public OverlayPanel, public AppStripView {
 public:
+    // The name's size at the default font.
+    static constexpr int labelPixels = 15;
+
     explicit AppStripWidget(QWidget* parent = nullptr);
 
     void setContent(const std::vector<Item>& items, const std::string& label) override;

@@ -1,7 +1,9 @@
 #include "ClipWheelFrame.h"
 
 #include "HudWidget.h"
+#include "UI/Controls/Style.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -29,11 +31,9 @@ const QColor secondaryColour(255, 255, 255, 150);
 const QColor accentColour(10, 132, 255);
 const QColor pastedColour(48, 209, 88);
 
+// The desktop's font at the size the wheel gives `pixels` at the default font.
 QFont fontOf(int pixels, QFont::Weight weight) {
-    QFont font;
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
+    return Style::overlayFont(pixels, weight);
 }
 
 QColor withAlpha(QColor colour, double alpha) {
@@ -58,6 +58,22 @@ QImage blankImage(QSizeF size, qreal ratio) {
 // The text and picture fonts of a card.
 QFont cardFont(bool focused) {
     return focused ? fontOf(15, QFont::Medium) : fontOf(13, QFont::Normal);
+}
+
+QFont charactersFont() {
+    return fontOf(11, QFont::Normal);
+}
+
+// How many lines of a text clip a card shows: 5 when focused, else 2, fewer where a large desktop font leaves the
+// card no room for them (the focused card's character count below them included).
+int textLines(bool focused) {
+    const double height = focused ? ClipWheelFrame::focusedCardHeight : ClipWheelFrame::cardHeight;
+    double room = height - 2 * cardPadding;
+    if (focused) {
+        room -= QFontMetricsF(charactersFont()).height() + 4;
+    }
+    const int fitting = static_cast<int>(room / QFontMetricsF(cardFont(focused)).lineSpacing());
+    return std::clamp(fitting, 1, focused ? 5 : 2);
 }
 
 QRectF panelRect(const QSizeF& size) {
@@ -316,7 +332,7 @@ const QString& ClipWheelFrame::fitted(const Content& content, bool focused, int 
     auto found = fitted_.find(key);
     if (found == fitted_.end()) {
         found =
-            fitted_.emplace(key, HudWidget::fitLines(content.text, cardFont(focused), width, focused ? 5 : 2)).first;
+            fitted_.emplace(key, HudWidget::fitLines(content.text, cardFont(focused), width, textLines(focused))).first;
     }
     return found->second;
 }
@@ -330,7 +346,7 @@ void ClipWheelFrame::paintContent(QPainter& painter, const Content& content, con
         QRectF used;
         painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, text, &used);
         if (focused) {
-            painter.setFont(fontOf(11, QFont::Normal));
+            painter.setFont(charactersFont());
             painter.setPen(secondaryColour);
             painter.drawText(box.adjusted(0, used.height() + 4, 0, 0), Qt::AlignLeft | Qt::AlignTop,
                              content.characters);

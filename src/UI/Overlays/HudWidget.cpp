@@ -1,15 +1,19 @@
 #include "HudWidget.h"
 
 #include "HudLevelBar.h"
+#include "Platform/Overlays/HUD.h"
 #include "UI/Controls/IconProvider.h"
+#include "UI/Controls/Style.h"
 
 #include <QAccessible>
+#include <QEvent>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QStyle>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -18,7 +22,6 @@ namespace ferlune {
 HudWidget::HudWidget(QWidget* parent)
     : OverlayPanel(parent), icon_(new QLabel(this)), label_(new QLabel(this)), bar_(new HudLevelBar(this)),
       fade_(new QPropertyAnimation(this, "windowOpacity", this)) {
-    setFixedSize(200, 200);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 28, 20, 24);
     layout->setSpacing(12);
@@ -26,25 +29,42 @@ HudWidget::HudWidget(QWidget* parent)
     icon_->setAlignment(Qt::AlignCenter);
     icon_->setFixedSize(symbolSize, symbolSize);
     layout->addWidget(icon_, 0, Qt::AlignHCenter);
-    QFont font = label_->font();
-    font.setPixelSize(15);
-    font.setWeight(QFont::DemiBold);
-    label_->setFont(font);
     // Titles come from other programs: markup in them is shown as typed, never interpreted.
     label_->setTextFormat(Qt::PlainText);
     label_->setAlignment(Qt::AlignCenter);
     // fitLines breaks the text itself, so QLabel must not wrap it again.
     label_->setWordWrap(false);
-    label_->setFixedWidth(textWidth);
-    label_->setMaximumHeight(QFontMetrics(font).lineSpacing() * maxTextLines + 2);
     label_->setStyleSheet(QStringLiteral("color: white;"));
     layout->addWidget(label_, 0, Qt::AlignHCenter);
     bar_->setFixedSize(barWidth, 6);
     layout->addWidget(bar_, 0, Qt::AlignHCenter);
     layout->addStretch();
+    fitToFont();
 }
 
 HudWidget::~HudWidget() = default;
+
+void HudWidget::fitToFont() {
+    const QFont font = Style::overlayFont(textPixels, QFont::DemiBold);
+    // Never smaller than at the default font: the symbol and the bar keep their size.
+    const double grow = std::max(1.0, Style::overlayTextScale());
+    const int side = static_cast<int>(std::lround(HUD::panelSize * grow));
+    textLineWidth_ = static_cast<int>(std::lround(textWidth * grow));
+    setFixedSize(side, side);
+    label_->setFont(font);
+    label_->setFixedWidth(textLineWidth_);
+    label_->setMaximumHeight(QFontMetrics(font).lineSpacing() * maxTextLines + 2);
+    if (!shownText_.isEmpty()) {
+        label_->setText(fitLines(shownText_, font, textLineWidth_));
+    }
+}
+
+void HudWidget::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ApplicationFontChange) {
+        fitToFont();
+    }
+    OverlayPanel::changeEvent(event);
+}
 
 QString HudWidget::fitLines(const QString& text, const QFont& font, int width, int maxLines) {
     QTextOption option;
@@ -116,7 +136,7 @@ void HudWidget::setContent(const std::optional<HudImage>& image, const std::stri
     }
     const QString full = QString::fromStdString(text);
     if (full != shownText_) {
-        label_->setText(fitLines(full, label_->font(), textWidth));
+        label_->setText(fitLines(full, label_->font(), textLineWidth_));
         icon_->setAccessibleName(full);
         shownText_ = full;
     }
@@ -127,7 +147,11 @@ void HudWidget::setContent(const std::optional<HudImage>& image, const std::stri
 }
 
 void HudWidget::moveTo(Point topLeft) {
-    const QPoint position(static_cast<int>(std::lround(topLeft.x)), static_cast<int>(std::lround(topLeft.y)));
+    // The place is worked out for the panel at the default font: one grown with a larger font keeps its centre
+    // and its bottom edge there.
+    const double grown = width() - HUD::panelSize;
+    const QPoint position(static_cast<int>(std::lround(topLeft.x - grown / 2)),
+                          static_cast<int>(std::lround(topLeft.y - grown)));
     // Moving a window to where it is still reconfigures it on the server.
     if (position != pos()) {
         move(position);

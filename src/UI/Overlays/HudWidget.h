@@ -16,9 +16,12 @@ namespace ferlune {
 
 class HudLevelBar;
 
-// The on-screen display's window: symbol, text of at most two lines and a level bar in a 200 × 200 panel.
+// The on-screen display's window: symbol, text of at most two lines and a level bar in a 200 × 200 panel, which
+// grows with its text where the desktop's font is larger than the default.
 class HudWidget final : public OverlayPanel, public HudView {
 public:
+    // At the default font; the panel is HUD::panelSize square there.
+    static constexpr int textPixels = 15;
     static constexpr int symbolSize = 56;
     // Artwork is scaled, keeping its proportions, to fit a square of this edge.
     static constexpr int artworkSize = 96;
@@ -46,18 +49,27 @@ public:
     HudLevelBar* levelBar() const { return bar_; }
     QPropertyAnimation* fadeAnimation() const { return fade_; }
 
+    // The width the text is broken to: `textWidth` at the default font, more with a larger one.
+    int textLineWidth() const { return textLineWidth_; }
+
     // `text` broken into at most `maxLines` lines of `width` pixels; what does not fit is cut at the tail with an
     // ellipsis.
     static QString fitLines(const QString& text, const QFont& font, int width, int maxLines = maxTextLines);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QPixmap picture(const HudImage& image);
+    // Takes the desktop's font: the text's size, and the panel's and the lines' with it where it is larger.
+    void fitToFont();
 
     // What the labels hold now, so that an unchanged picture or text is not laid out or drawn again.
     std::optional<HudImage> shownImage_;
     bool imageShown_ = false;
     qreal shownRatio_ = 0;
     QString shownText_;
+    int textLineWidth_ = textWidth;
 
     QLabel* icon_;
     QLabel* label_;

@@ -8,10 +8,12 @@
 #include "UI/Overlays/OverlayPanel.h"
 #include "UI/ViewTestSupport.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -515,6 +517,67 @@ QImage renderDisplay(HudWidget& view, qreal ratio, const QString& name) {
     QDir().mkpath(QStringLiteral(FERLUNE_RENDER_DIR));
     image.save(QStringLiteral(FERLUNE_RENDER_DIR "/%1.png").arg(name));
     return image;
+}
+
+// Sets the application's font for one scope, as a desktop's font setting does, and puts the old one back.
+class ApplicationFont {
+public:
+    explicit ApplicationFont(int pixels) : before_(QApplication::font()) {
+        QFont font = before_;
+        font.setPixelSize(pixels);
+        QApplication::setFont(font);
+    }
+    ~ApplicationFont() { QApplication::setFont(before_); }
+    ApplicationFont(const ApplicationFont&) = delete;
+    ApplicationFont& operator=(const ApplicationFont&) = delete;
+
+private:
+    QFont before_;
+};
+
+TEST_F(UiTest, OverlaysTakeTheDesktopsFontAndGrowWithItKeepingTheirLookAtTheDefault) {
+    struct Case {
+        int desktopPixels;
+        // Of the display's and the strip's names.
+        int textPixels;
+        int panelSide;
+    };
+    // 12 pixels is the default desktop font (9 points at 96 dpi); a smaller one shrinks only the text.
+    const Case cases[] = {{12, 15, 200}, {10, 12, 200}, {18, 22, 300}, {24, 30, 400}};
+    const QString longTitle = QStringLiteral("Symphony No. 9 in D minor, Op. 125 Choral - IV. Presto");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.desktopPixels);
+        const ApplicationFont desktop(c.desktopPixels);
+        HudWidget view;
+        ManualScheduler main;
+        HUD hud(view, main);
+        hud.show("speaker.wave.2.fill", longTitle.toStdString(), 0.5);
+        QCoreApplication::processEvents();
+        EXPECT_NEAR(QFontInfo(view.textLabel()->font()).pixelSize(), c.textPixels, 1);
+        EXPECT_EQ(view.size(), QSize(c.panelSide, c.panelSide));
+        // Symbol, text and bar one under the other, none cut by the panel.
+        const QRect symbol = view.symbolLabel()->geometry();
+        const QRect text = view.textLabel()->geometry();
+        const QRect bar = view.levelBar()->geometry();
+        EXPECT_LE(symbol.bottom(), text.top());
+        EXPECT_LE(text.bottom(), bar.top());
+        EXPECT_LE(bar.bottom(), view.height());
+        const QStringList lines = view.textLabel()->text().split('\n');
+        EXPECT_EQ(lines.size(), 2);
+        EXPECT_GE(text.height(), QFontMetrics(view.textLabel()->font()).height() * 2);
+        for (const QString& line : lines) {
+            EXPECT_LE(QFontMetrics(view.textLabel()->font()).horizontalAdvance(line), view.textLineWidth());
+        }
+        // A larger panel stays centred above the same bottom edge.
+        const auto frame = view.mainScreenVisibleFrame();
+        ASSERT_TRUE(frame.has_value());
+        EXPECT_NEAR(view.x() + view.width() / 2.0, frame->minX() + frame->width / 2, 1);
+        EXPECT_NEAR(view.y() + view.height(), frame->maxY() - HUD::heightShare * frame->height, 1);
+
+        AppStripWidget strip;
+        strip.setContent({{"", 72, 1.0}}, "Music");
+        EXPECT_NEAR(QFontInfo(strip.nameLabel()->font()).pixelSize(), c.textPixels, 1);
+    }
 }
 
 TEST_F(UiTest, DisplayRendersInLightAndDarkAtOneAndTwoTimes) {
