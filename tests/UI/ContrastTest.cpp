@@ -109,13 +109,16 @@ TEST_F(PanelContrastTest, ProblemAndCallTextsReadOnTheirCardsInLightAndDark) {
 
 TEST(SettingsContrast, WarningsDangerButtonsAndCallStatusReadInLightAndDark) {
     SettingsWorld world;
+    // The favourites file read, and one favourite: the Clipboard page shows "Delete all favourites".
+    world.main.runPending();
+    world.history.togglePin(Clip{Uuid::random(), ClipItem::text("kept"), std::nullopt, 0});
     Settings settings;
     settings.general.modifierLayers = true;
     settings.general.layerKey1 = ModifierKey::option; // shows the note on the Gestures page
     settings.call.autoPreset = true;
     world.store.setSettings(settings);
     world.harness.coordinator->inCall.set(true);
-    for (const char* page : {"gestures", "general", "calls"}) {
+    for (const char* page : {"gestures", "general", "calls", "clipboard"}) {
         for (bool dark : {false, true}) {
             SCOPED_TRACE(std::string(page) + (dark ? " dark" : " light"));
             world.defaults.setValue(SettingsView::tabKey, QString::fromLatin1(page));

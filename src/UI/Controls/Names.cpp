@@ -150,6 +150,24 @@ QString fromStd(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// A combination recorded on another system (the predecessor's settings) names its modifiers with that system's
+// glyphs, "⌘⇧S": here they are named as on a Linux keyboard, from the combination's own modifier bits, before the
+// key's own text. Any other recorded text is shown as it was recorded.
+QString shownKeyCombination(const KeyCombo& key) {
+    const QString recorded = fromStd(key.display);
+    const QString glyphs = QStringLiteral("⌃⌥⇧⌘");
+    QString keyText;
+    for (const QChar c : recorded) {
+        if (!glyphs.contains(c)) {
+            keyText += c;
+        }
+    }
+    if (keyText.size() == recorded.size() || keyText.trimmed().isEmpty()) {
+        return recorded;
+    }
+    return keyCombinationText(key.modifiers, keyText.trimmed());
+}
+
 } // namespace
 
 QString title(ActionKind kind) {
@@ -224,7 +242,7 @@ QString title(const ActionConfig& config) {
         break;
     case ActionParameter::key:
         if (config.key) {
-            return fromStd(config.key->display);
+            return shownKeyCombination(*config.key);
         }
         break;
     case ActionParameter::targets: {

@@ -113,6 +113,8 @@ AppsTab::AppsTab(SettingsServices services, QWidget* parent)
         }
     });
     connect(remove_, &QToolButton::clicked, this, [this] { removeSelected(); });
+    connect(list_, &QListWidget::itemSelectionChanged, this, [this] { colourRows(); });
+    Style::followPalette(list_, [this] { colourRows(); });
 
     // A page shown anew starts on the first profile.
     if (!store_.settings().apps.empty()) {
@@ -153,7 +155,9 @@ void AppsTab::buildForm() {
             menu->setInProfile(true);
             menu->setMaximumWidth(menuWidth);
             auto* holder = new QWidget;
-            holder->setFixedWidth(menuWidth);
+            // At most as wide as a chooser may be, and narrower where the pane is: the chooser then shortens its
+            // title, rather than being cut off at the pane's edge beside a long corner's name.
+            holder->setMaximumWidth(menuWidth);
             auto* holderLayout = new QHBoxLayout(holder);
             holderLayout->setContentsMargins(0, 0, 0, 0);
             holderLayout->addStretch(1);
@@ -285,11 +289,6 @@ void AppsTab::rebuildList(const Settings& settings) {
             rowLayout->addWidget(appIconView(installed(profile.bundleID), row));
             auto* name = new QLabel(row);
             auto* check = new QLabel(row);
-            // Drawn on the list's base.
-            check->setPixmap(
-                IconProvider::symbol(QStringLiteral("checkmark.circle.fill"), 14,
-                                     Style::toneGraphic(Style::Tone::success, list_->palette().color(QPalette::Base)),
-                                     check->devicePixelRatioF()));
             check->setAccessibleName(tr("On"));
             rowLayout->addWidget(name, 1);
             rowLayout->addWidget(check);
@@ -311,6 +310,26 @@ void AppsTab::rebuildList(const Settings& settings) {
     if (!selection_ || findProfile(settings, *selection_) == nullptr) {
         list_->setCurrentItem(nullptr);
         list_->clearSelection();
+    }
+    colourRows();
+}
+
+void AppsTab::colourRows() {
+    const QPalette palette = list_->palette();
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        const QListWidgetItem* item = list_->item(static_cast<int>(row));
+        const bool selected = item != nullptr && item->isSelected();
+        QPalette namePalette = rows_[row].name->palette();
+        namePalette.setColor(QPalette::WindowText,
+                             palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        rows_[row].name->setPalette(namePalette);
+        // On the selection the tick takes the selection's text colour, as the name does: green on the highlight
+        // would barely show.
+        const QColor tick = selected ? palette.color(QPalette::HighlightedText)
+                                     : Style::toneGraphic(Style::Tone::success, palette.color(QPalette::Base));
+        QLabel* check = rows_[row].check;
+        check->setPixmap(
+            IconProvider::symbol(QStringLiteral("checkmark.circle.fill"), 14, tick, check->devicePixelRatioF()));
     }
 }
 

@@ -59,6 +59,8 @@ public:
 private:
     void refresh();
     void rebuildList(const Settings& settings);
+    // Colours each row's name and tick for what they stand on: the list's base, or the selection's highlight.
+    void colourRows();
     void buildForm();
     void showForm(const Settings& settings);
     void select(std::optional<Uuid> id);

@@ -37,6 +37,15 @@ const QColor starYellow{0xf5, 0xb8, 0x00};
 const char* const rowLabelName = "clipLabel";
 const char* const rowStarName = "clipStar";
 
+// The favourites list, its room beyond the rows half above and half below them, on the section's own colour: below
+// the last row alone it read as an empty row.
+class PaddedList : public QListWidget {
+public:
+    PaddedList(int padding, QWidget* parent) : QListWidget(parent) {
+        setViewportMargins(0, padding / 2, 0, padding - padding / 2);
+    }
+};
+
 } // namespace
 
 ClipFavourites::ClipFavourites(ClipboardHistory& history, QWidget* parent) : QWidget(parent), history_(history) {
@@ -48,7 +57,7 @@ ClipFavourites::ClipFavourites(ClipboardHistory& history, QWidget* parent) : QWi
                                  "come first on the wheel."),
                               this);
     layout->addWidget(hint_);
-    list_ = new QListWidget(this);
+    list_ = new PaddedList(listPadding, this);
     list_->setDragDropMode(QAbstractItemView::InternalMove);
     list_->setDefaultDropAction(Qt::MoveAction);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -9,6 +9,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ferlune {
 
@@ -59,7 +61,9 @@ public:
     }
 
     void fit() {
-        setFixedHeight(QFontMetrics(font()).lineSpacing() * lines_);
+        // Lines are laid out at the font's fractional spacing: whole pixels per line would cut the last one's
+        // descenders.
+        setFixedHeight(static_cast<int>(std::ceil(QFontMetricsF(font()).lineSpacing() * lines_)) + 1);
         const QString shown = fittedLines(full_, font(), std::max(1, contentsRect().width()), lines_);
         if (text() != shown) {
             setText(shown);

@@ -69,6 +69,9 @@ PresetsTab::PresetsTab(SettingsStore& store, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(18);
+    // As narrow as one column: the grids' own minimum would hold the page at the width of the columns it has, and
+    // a narrower window would scroll sideways instead of taking fewer columns.
+    setMinimumWidth(PresetCard::minimumWidth + 8);
 
     builtInGrid_ = new QGridLayout;
     builtInGrid_->setHorizontalSpacing(columnSpacing);
@@ -236,8 +239,9 @@ void PresetsTab::layoutGrid(QGridLayout* grid, const std::vector<PresetCard*>& c
         empty->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
         grid->addWidget(empty, 0, c);
     }
-    for (int c = 0; c < columns; ++c) {
-        grid->setColumnStretch(c, 1);
+    // Columns of a wider layout before keep no share of the width.
+    for (int c = 0; c < std::max(columns, grid->columnCount()); ++c) {
+        grid->setColumnStretch(c, c < columns ? 1 : 0);
     }
 }
 

@@ -17,8 +17,16 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ferlune {
+
+namespace {
+
+// Of an application's icon in a row of the chosen list, square.
+constexpr int rowIcon = 26;
+
+} // namespace
 
 FavouritesEditor::FavouritesEditor(const std::vector<std::string>& current, Applications& applications,
                                    const std::optional<std::string>& fileManager, QWidget* parent)
@@ -146,8 +154,11 @@ void FavouritesEditor::refresh() {
         const auto app = std::find_if(all_.begin(), all_.end(),
                                       [&url](const AppGrid::App& a) { return AppGrid::sameApplication(a.url, url); });
         const QString iconName = app != all_.end() ? app->icon : QString();
-        icon->setPixmap(IconProvider::appIcon(iconName, 26));
-        icon->setFixedSize(26, 26);
+        const qreal ratio = devicePixelRatioF();
+        QPixmap picture = IconProvider::appIcon(iconName, static_cast<int>(std::lround(rowIcon * ratio)));
+        picture.setDevicePixelRatio(ratio);
+        icon->setPixmap(picture);
+        icon->setFixedSize(rowIcon, rowIcon);
         icon->setScaledContents(true);
         layout->addWidget(icon);
         layout->addWidget(new QLabel(applicationName(url), rowWidget));

@@ -126,6 +126,26 @@ TEST_F(NamesTest, ParameterTitles) {
     EXPECT_EQ(title(ActionConfig(ActionKind::customKey)), "Keyboard shortcut…");
 }
 
+TEST_F(NamesTest, KeysRecordedWithAnotherSystemsGlyphsShowLinuxNames) {
+    struct Case {
+        KeyCombo key;
+        QString shown;
+    };
+    const Case cases[] = {
+        // The predecessor's settings: the modifiers as glyphs, then the key.
+        {{1, KeyCombo::commandMask | KeyCombo::shiftMask, "⌘⇧S"}, "Shift+Super+S"},
+        {{123, KeyCombo::controlMask | KeyCombo::optionMask, "⌃⌥←"}, "Ctrl+Alt+←"},
+        // Recorded here, or a text that is only a key: as recorded.
+        {{1, KeyCombo::controlMask, "Ctrl+S"}, "Ctrl+S"},
+        {{96, 0, "F5"}, "F5"},
+        // Nothing but glyphs: no key text to name, the recorded text stays.
+        {{56, KeyCombo::shiftMask, "⇧"}, "⇧"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(title(ActionConfig::customKey(c.key)), c.shown) << c.key.display;
+    }
+}
+
 TEST_F(NamesTest, KeyCombinationsUseLinuxNamesInFixedOrder) {
     const std::uint64_t all =
         KeyCombo::shiftMask | KeyCombo::controlMask | KeyCombo::optionMask | KeyCombo::commandMask;
