@@ -22,6 +22,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <sys/stat.h>
 #include <unordered_set>
 
@@ -43,6 +45,39 @@ QString idOf(const QString& path) {
 QString resolved(const QString& path) {
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
+}
+
+// The file URL of an absolute path as QUrl::fromLocalFile(path).toString() writes it. Entry paths are nearly
+// always plain: those are written directly, for a URL parsed and printed again costs more than everything else done
+// per entry when the chooser opens. Any other path goes through QUrl.
+QString fileUrlOf(const QString& path) {
+    // The characters a file URL's path keeps as they are, in ASCII.
+    static constexpr auto plainCharacters = [] {
+        std::array<bool, 128> plain{};
+        for (char c = 'a'; c <= 'z'; ++c) {
+            plain[static_cast<std::size_t>(c)] = true;
+            plain[static_cast<std::size_t>(c - 'a' + 'A')] = true;
+        }
+        for (char c = '0'; c <= '9'; ++c) {
+            plain[static_cast<std::size_t>(c)] = true;
+        }
+        for (char c : std::string_view("/-._~+@")) {
+            plain[static_cast<std::size_t>(c)] = true;
+        }
+        return plain;
+    }();
+    bool plain = path.startsWith(QLatin1Char('/'));
+    char16_t before = 0;
+    for (const QChar c : path) {
+        const char16_t u = c.unicode();
+        // "//" and "/." would be tidied by QUrl.
+        if (u >= plainCharacters.size() || !plainCharacters[u] || (before == u'/' && (u == u'/' || u == u'.'))) {
+            plain = false;
+            break;
+        }
+        before = u;
+    }
+    return plain ? QStringLiteral("file://") + path : QUrl::fromLocalFile(path).toString();
 }
 
 QString pathOf(const QString& url) {
@@ -91,6 +126,8 @@ std::vector<AppGrid::App> AppGrid::displayOrder(Applications& applications,
     apps.reserve(installed.size());
     QSet<QString> seenIDs;
     QSet<QString> seenPaths;
+    seenIDs.reserve(static_cast<qsizetype>(installed.size()));
+    seenPaths.reserve(static_cast<qsizetype>(installed.size()));
     // Entries lie in a few folders: each folder is resolved once, and an entry on its own only when it is a link.
     QHash<QString, QString> folders;
     const auto resolvedEntry = [&folders](const QString& path) {
@@ -108,8 +145,8 @@ std::vector<AppGrid::App> AppGrid::displayOrder(Applications& applications,
     };
     for (const Applications::Installed& entry : installed) {
         const QString path = QString::fromStdString(entry.path);
-        App app{QUrl::fromLocalFile(path).toString(), QString::fromStdString(entry.id),
-                QString::fromStdString(entry.name), QString::fromStdString(entry.icon), resolvedEntry(path)};
+        App app{fileUrlOf(path), QString::fromStdString(entry.id), QString::fromStdString(entry.name),
+                QString::fromStdString(entry.icon), resolvedEntry(path)};
         if (seenIDs.contains(app.id) || seenPaths.contains(app.path)) {
             continue;
         }
@@ -172,14 +209,6 @@ public:
     Model(const std::vector<App>& apps, QWidget* owner) : apps_(apps), owner_(owner) {
         chosen_.assign(apps_.size(), false);
         icons_.resize(apps_.size());
-        ids_.reserve(apps_.size());
-        rows_.reserve(static_cast<qsizetype>(apps_.size()));
-        for (std::size_t row = 0; row < apps_.size(); ++row) {
-            const QString path = pathOf(apps_[row].url);
-            // Empty for an entry that is no local file: it is then the same application only by its URL.
-            ids_.push_back(path.isEmpty() ? QString() : idOf(path));
-            rows_.insert(apps_[row].url, static_cast<int>(row));
-        }
     }
 
     int rowCount(const QModelIndex& parent) const override {
@@ -234,6 +263,13 @@ public:
             QString path;
         };
         std::vector<Named> named;
+        if (chosen.empty() && chosenCount_ == 0 && full == full_) {
+            // Nothing chosen before or now (the chooser as it opens): no row changes.
+            return;
+        }
+        if (!chosen.empty()) {
+            indexRows();
+        }
         for (const QString& url : chosen) {
             const QString path = pathOf(url);
             named.push_back(
@@ -241,7 +277,7 @@ public:
         }
         for (std::size_t row = 0; row < apps_.size(); ++row) {
             const App& app = apps_[row];
-            const bool now = std::any_of(named.begin(), named.end(), [&](const Named& c) {
+            const bool now = !named.empty() && std::any_of(named.begin(), named.end(), [&](const Named& c) {
                 if (c.path.isEmpty() || ids_[row].isEmpty()) {
                     return c.url == app.url;
                 }
@@ -249,6 +285,7 @@ public:
             });
             if (now != chosen_[row]) {
                 chosen_[row] = now;
+                chosenCount_ += now ? 1 : -1;
                 icons_[row].reset();
             }
         }
@@ -267,10 +304,30 @@ public:
         changedAll();
     }
 
-    int rowOf(const QString& url) const { return rows_.value(url, -1); }
+    int rowOf(const QString& url) const {
+        indexRows();
+        return rows_.value(url, -1);
+    }
     int iconsMade() const { return iconsMade_; }
 
 private:
+    // The rows' desktop-file ids and the row of each URL, worked out the first time a choice or a lookup needs
+    // them: an open chooser shows its cells long before that, and most opens never need them.
+    void indexRows() const {
+        if (indexed_) {
+            return;
+        }
+        indexed_ = true;
+        ids_.reserve(apps_.size());
+        rows_.reserve(static_cast<qsizetype>(apps_.size()));
+        for (std::size_t row = 0; row < apps_.size(); ++row) {
+            const QString path = pathOf(apps_[row].url);
+            // Empty for an entry that is no local file: it is then the same application only by its URL.
+            ids_.push_back(path.isEmpty() ? QString() : idOf(path));
+            rows_.insert(apps_[row].url, static_cast<int>(row));
+        }
+    }
+
     void changedAll() {
         if (!apps_.empty()) {
             Q_EMIT dataChanged(index(0), index(static_cast<int>(apps_.size()) - 1));
@@ -279,9 +336,11 @@ private:
 
     const std::vector<App>& apps_;
     QWidget* owner_;
-    std::vector<QString> ids_;
-    QHash<QString, int> rows_;
+    mutable bool indexed_ = false;
+    mutable std::vector<QString> ids_;
+    mutable QHash<QString, int> rows_;
     std::vector<bool> chosen_;
+    std::ptrdiff_t chosenCount_ = 0;
     mutable std::vector<std::optional<QIcon>> icons_;
     mutable int iconsMade_ = 0;
     bool full_ = false;
@@ -346,7 +405,7 @@ AppGrid::AppGrid(std::vector<App> all, QWidget* parent)
             Q_EMIT activated(index.data(Qt::UserRole).toString());
         }
     });
-    model_->restyle(cells_->palette());
+    // Runs once now as well.
     Style::followPalette(cells_, [this] { model_->restyle(cells_->palette()); });
 }
 

@@ -214,6 +214,30 @@ TEST_F(FavouritesEditorTest, RunningFirstThenByNameWithTheFileManagerOnce) {
     EXPECT_EQ(names(AppGrid::displayOrder(apps)).first(), "Browser");
 }
 
+TEST_F(FavouritesEditorTest, EachEntrysUrlIsTheFileUrlOfItsPath) {
+    // Plain paths, and paths with what a URL writes otherwise: a blank, a hash, a percent sign, a question mark,
+    // letters beyond ASCII, doubled or dotted slashes.
+    const char* paths[] = {
+        "/usr/share/applications/org.example.Plain-1_2~3+4@5.desktop",
+        "/home/ann/.local/share/applications/my app.desktop",
+        "/opt/apps/c#.desktop",
+        "/opt/apps/100%.desktop",
+        "/opt/apps/what?.desktop",
+        "/opt/apps/café.desktop",
+        "/opt//apps/double.desktop",
+        "/opt/./apps/dotted.desktop",
+        "/opt/apps/semi;colon,comma=equals.desktop",
+    };
+    SimApplications listed;
+    int i = 0;
+    for (const char* path : paths) {
+        listed.installedApps.push_back(Applications::Installed{"id" + std::to_string(i++), path, path, ""});
+    }
+    for (const AppGrid::App& app : AppGrid::displayOrder(listed)) {
+        EXPECT_EQ(app.url, QUrl::fromLocalFile(app.name).toString()) << app.name.toStdString();
+    }
+}
+
 TEST_F(FavouritesEditorTest, LinkedApplicationIsListedOnceAndChosenThroughEitherPath) {
     const auto linked = folder_ / "more" / "org.example.Mail.desktop";
     std::filesystem::create_directories(linked.parent_path());
