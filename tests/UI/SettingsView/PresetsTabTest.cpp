@@ -9,6 +9,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <set>
 
 namespace ferlune {
 namespace {
@@ -42,6 +46,35 @@ protected:
 
     SettingsWorld world;
 };
+
+TEST_F(PresetsTabTest, ANarrowerWindowTakesFewerColumnsInsteadOfScrollingSideways) {
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    auto* tab = new PresetsTab(world.store);
+    scroll.setWidget(tab);
+    const auto cards = tab->findChildren<PresetCard*>();
+    ASSERT_FALSE(cards.empty());
+    // Wide first, then narrower and narrower, as a user shrinks the window; then wide again.
+    for (int width : {900, 700, 560, 420, 900}) {
+        SCOPED_TRACE(width);
+        scroll.resize(width, 600);
+        scroll.show();
+        drainEvents();
+        EXPECT_EQ(scroll.horizontalScrollBar()->maximum(), 0);
+        std::set<int> columns;
+        int rightmost = 0;
+        for (PresetCard* card : cards) {
+            const QRect place(card->mapTo(tab, QPoint()), card->size());
+            columns.insert(place.x());
+            rightmost = std::max(rightmost, place.right());
+            EXPECT_GE(card->width(), PresetCard::minimumWidth);
+        }
+        EXPECT_LE(rightmost, scroll.viewport()->width());
+        // The columns share the page's width: no empty column is left over from a wider layout.
+        EXPECT_GT(rightmost, tab->width() - 20);
+        EXPECT_GT(columns.size(), width >= 700 ? 2U : 1U);
+    }
+}
 
 TEST_F(PresetsTabTest, BuiltInCardsApplyAndMarkTheCurrentSlots) {
     auto tab = page();
