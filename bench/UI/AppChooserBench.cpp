@@ -67,11 +67,17 @@ void BM_AddAppOpensWithTenThousandEntries(benchmark::State& state) {
 }
 BENCHMARK(BM_AddAppOpensWithTenThousandEntries)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// The part of opening that reads the entries: each application once, in display order.
+// The part of opening that reads the entries: each application once, in display order. Another application runs
+// at each round, so that each makes the order anew rather than taking the one made before.
 void BM_DisplayOrderOfTenThousandEntries(benchmark::State& state) {
+    std::int64_t pid = 1000;
     for (auto _ : state) {
+        state.PauseTiming();
+        installed().runningApps = {RunningApp{pid++, std::string("org.example.Other"), std::string("Other"), {}}};
+        state.ResumeTiming();
         benchmark::DoNotOptimize(AppGrid::displayOrder(installed()));
     }
+    installed().runningApps.clear();
 }
 BENCHMARK(BM_DisplayOrderOfTenThousandEntries)->Iterations(5)->Unit(benchmark::kMillisecond);
 
