@@ -1,80 +1,66 @@
 #include "ExitGuard.h"
 
-#include <X11/Xlib.h>
+#include "Platform/X11/XServerLoss.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace ferlune::ExitGuard {
 
 namespace {
 
+struct Armed {
+    std::function<void()> putBack;
+    double deadline = putBackDeadline;
+};
+
 std::mutex guardLock;
-// Held while the put-back runs: a second caller waits for it.
-std::recursive_mutex runningLock;
 // Leaked on purpose: the handler may run after static destructors began.
-std::function<void()>& armed() {
-    static auto* putBack = new std::function<void()>();
-    return *putBack;
+Armed& armed() {
+    static auto* state = new Armed();
+    return *state;
 }
 
 void onExit() {
-    runNow();
-}
-
-XIOErrorHandler earlierHandler = nullptr;
-
-int connectionLost(Display* display) {
-    // Qt's handler says which connection broke.
-    if (earlierHandler != nullptr) {
-        earlierHandler(display);
+    Armed taken;
+    {
+        std::lock_guard guard(guardLock);
+        taken = std::exchange(armed(), Armed());
     }
-    runNow();
-    return 0;
-}
-
-void displayLost(Display*, void*) {
-    runNow();
-    // Not exit(): the main thread may be ending the process at the same moment, and destructors of globals must
-    // not run under threads that still work.
+    if (!taken.putBack) {
+        return;
+    }
+    std::thread([deadline = taken.deadline] {
+        std::this_thread::sleep_for(std::chrono::duration<double>(deadline));
+        std::fputs("ferlune: putting back what Ferlune changed takes too long; ending without it\n", stderr);
+        std::_Exit(1);
+    }).detach();
+    taken.putBack();
+    std::fflush(nullptr);
+    // Every exit while armed is an abnormal one: Qt's, with status 1, when the X server went away.
     std::_Exit(1);
 }
 
 } // namespace
 
-void arm(std::function<void()> putBack) {
+void arm(std::function<void()> putBack, double deadline) {
     static std::once_flag installed;
     std::call_once(installed, [] { std::atexit(onExit); });
     std::lock_guard guard(guardLock);
-    armed() = std::move(putBack);
-}
-
-void runNow() {
-    std::lock_guard running(runningLock);
-    std::function<void()> putBack;
-    {
-        std::lock_guard guard(guardLock);
-        putBack = std::exchange(armed(), nullptr);
-    }
-    if (putBack) {
-        putBack();
-    }
-    std::fflush(nullptr);
-}
-
-void watchXServer(void* qtDisplay) {
-    static std::once_flag installed;
-    std::call_once(installed, [] { earlierHandler = XSetIOErrorHandler(connectionLost); });
-    if (qtDisplay != nullptr) {
-        XSetIOErrorExitHandler(static_cast<Display*>(qtDisplay), displayLost, nullptr);
-    }
+    armed() = Armed{std::move(putBack), deadline};
 }
 
 void disarm() {
     std::lock_guard guard(guardLock);
-    armed() = nullptr;
+    armed() = Armed();
+}
+
+void watchXServer(void* qtDisplay) {
+    XServerLoss::adopt(static_cast<Display*>(qtDisplay));
 }
 
 } // namespace ferlune::ExitGuard

@@ -7,6 +7,9 @@
 #include <QDBusVariant>
 #include <QSocketNotifier>
 
+// After Qt: Xlib defines macros (Bool, Status) that Qt's headers refuse to follow.
+#include "Platform/X11/XServerLoss.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 
@@ -18,10 +21,6 @@ namespace ferlune {
 namespace {
 
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
 
 QStringList hostSignals() {
     return {QStringLiteral("StatusNotifierHostRegistered"), QStringLiteral("StatusNotifierHostUnregistered")};
@@ -36,7 +35,7 @@ Atom traySelection(Display* display) {
 
 // A connection of its own to the X server that hears when the tray selection changes owner.
 struct LinuxTrayHostWatch::TraySelection {
-    std::unique_ptr<Display, DisplayCloser> display;
+    XServerLoss::DisplayPtr display;
     std::unique_ptr<QSocketNotifier> readable;
 };
 
@@ -103,7 +102,7 @@ bool LinuxTrayHostWatch::listenToTheBus() {
 }
 
 bool LinuxTrayHostWatch::listenToTheXServer() {
-    std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+    XServerLoss::DisplayPtr display = XServerLoss::open();
     int eventBase = 0;
     int errorBase = 0;
     if (!display || !XFixesQueryExtension(display.get(), &eventBase, &errorBase)) {
@@ -169,7 +168,7 @@ bool LinuxTrayHostWatch::statusNotifierHost() {
 }
 
 bool LinuxTrayHostWatch::xembedTray() {
-    static std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+    static XServerLoss::DisplayPtr display = XServerLoss::open();
     if (!display) {
         return false;
     }

@@ -8,6 +8,9 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
+// After Qt: Xlib defines macros (Bool, Status) that Qt's headers refuse to follow.
+#include "Platform/X11/XServerLoss.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -33,40 +36,38 @@ Display* qtDisplay() {
 // Hears the tray's window change its announced colours, on a connection of its own to the X server.
 class TrayStatusItem::ColourWatch {
 public:
-    explicit ColourWatch(TrayStatusItem& owner) : owner_(owner), display_(XOpenDisplay(nullptr)) {
-        if (display_ == nullptr) {
+    explicit ColourWatch(TrayStatusItem& owner) : owner_(owner), display_(XServerLoss::open()) {
+        if (!display_) {
             return;
         }
-        colours_ = XInternAtom(display_, "_NET_SYSTEM_TRAY_COLORS", False);
-        readable_ = std::make_unique<QSocketNotifier>(ConnectionNumber(display_), QSocketNotifier::Read);
+        colours_ = XInternAtom(display_.get(), "_NET_SYSTEM_TRAY_COLORS", False);
+        readable_ = std::make_unique<QSocketNotifier>(ConnectionNumber(display_.get()), QSocketNotifier::Read);
         QObject::connect(readable_.get(), &QSocketNotifier::activated, &context_, [this] { read(); });
     }
     ~ColourWatch() {
         // The notifier goes before the connection whose socket it watches.
         readable_.reset();
-        if (display_ != nullptr) {
-            XCloseDisplay(display_);
-        }
+        display_.reset();
     }
     ColourWatch(const ColourWatch&) = delete;
     ColourWatch& operator=(const ColourWatch&) = delete;
 
     // Watches `tray` from now on, unless it already does.
     void watch(::Window tray) {
-        if (display_ == nullptr || tray == None || tray == tray_) {
+        if (!display_ || tray == None || tray == tray_) {
             return;
         }
         tray_ = tray;
-        XSelectInput(display_, tray, PropertyChangeMask);
-        XFlush(display_);
+        XSelectInput(display_.get(), tray, PropertyChangeMask);
+        XFlush(display_.get());
     }
 
 private:
     void read() {
         bool changed = false;
-        while (XPending(display_) > 0) {
+        while (XPending(display_.get()) > 0) {
             XEvent event;
-            XNextEvent(display_, &event);
+            XNextEvent(display_.get(), &event);
             changed = changed || (event.type == PropertyNotify && event.xproperty.window == tray_ &&
                                   event.xproperty.atom == colours_);
         }
@@ -76,7 +77,7 @@ private:
     }
 
     TrayStatusItem& owner_;
-    Display* display_ = nullptr;
+    XServerLoss::DisplayPtr display_;
     Atom colours_ = None;
     ::Window tray_ = None;
     std::unique_ptr<QSocketNotifier> readable_;

@@ -1,7 +1,5 @@
 // Qt first: Xlib defines macros (Bool, Status) that Qt's headers refuse to follow.
 #include <QAbstractEventDispatcher>
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QSocketNotifier>
 #include <QtGlobal>
 
@@ -14,9 +12,9 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace ferlune {
 namespace {
@@ -36,36 +34,20 @@ int logXError(Display* display, XErrorEvent* error) {
     return 0;
 }
 
-// Xlib's own handler ends the process, from whichever thread noticed that the X server went away, before anything
-// is put back. This one returns instead: the connection's calls do nothing from then on, and the program quits
-// through its own path. Qt's connection to the same server notices too and ends the process through the exit
-// handler that puts back what the program changed.
-void connectionLost(Display*, void*) {
-    static std::atomic_flag said = ATOMIC_FLAG_INIT;
-    if (said.test_and_set()) {
-        return;
-    }
-    qWarning("Ferlune: the connection to the X server was lost");
-    if (QCoreApplication* application = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(
-            application, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
-    }
-}
-
 } // namespace
 
 std::unique_ptr<XConnection> XConnection::open(const char* displayName) {
     static std::once_flag handlerSet;
     std::call_once(handlerSet, [] { XSetErrorHandler(logXError); });
-    Display* display = XOpenDisplay(displayName);
-    if (display == nullptr) {
+    XServerLoss::DisplayPtr display = XServerLoss::open(displayName);
+    if (!display) {
         return nullptr;
     }
-    XSetIOErrorExitHandler(display, connectionLost, nullptr);
-    return std::unique_ptr<XConnection>(new XConnection(display));
+    return std::unique_ptr<XConnection>(new XConnection(std::move(display)));
 }
 
-XConnection::XConnection(Display* display) : display_(display) {
+XConnection::XConnection(XServerLoss::DisplayPtr connection) : display_(std::move(connection)) {
+    Display* display = display_.get();
     int opcode = 0;
     int event = 0;
     int error = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Pointer/Point.h"
+#include "Platform/X11/XServerLoss.h"
 
 #include <X11/Xlib.h>
 
@@ -70,12 +71,9 @@ public:
     void watch();
 
 private:
-    struct Closer {
-        void operator()(Display* display) const { XCloseDisplay(display); }
-    };
-    explicit XConnection(Display* display);
+    explicit XConnection(XServerLoss::DisplayPtr display);
 
-    std::unique_ptr<Display, Closer> display_;
+    XServerLoss::DisplayPtr display_;
     std::optional<int> xinputOpcode_;
     bool xtest_ = false;
     bool xfixes_ = false;

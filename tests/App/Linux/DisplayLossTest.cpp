@@ -17,6 +17,7 @@
 #include "Platform/Audio/AppVolume.h"
 #include "Support/ChildProcess.h"
 #include "Support/Pactl.h"
+#include "Support/PrivateXServer.h"
 #include "Support/RequireService.h"
 #include "Support/TempFolder.h"
 
@@ -127,8 +128,9 @@ int runProgram(int argc, char** argv, const std::filesystem::path& folder) {
     });
     std::printf("ready\n");
     std::fflush(stdout);
-    // Qt's connection ends the process from inside the loop; when one of the program's own connections noticed
-    // first, the loop ends and the program quits as main() does.
+    // Qt's connection, or one of the program's own on the main thread, ends the process from inside the loop; the
+    // program's connections on other threads have the loop do it. Should the loop end by itself, the program quits
+    // as main() does.
     QApplication::exec();
     desktop->restoreAppVolumes();
     delegate.applicationWillTerminate();
@@ -136,62 +138,11 @@ int runProgram(int argc, char** argv, const std::filesystem::path& folder) {
     return 1;
 }
 
-// An X server of the test's own, on a display it picks itself.
-class PrivateXServer {
-public:
-    PrivateXServer() {
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            return;
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        char buffer[32] = {};
-        std::string number;
-        ssize_t n;
-        while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) {
-            number.append(buffer, static_cast<std::size_t>(n));
-            if (number.find('\n') != std::string::npos) {
-                break;
-            }
-        }
-        ::close(fds[0]);
-        if (!number.empty() && number.find('\n') != std::string::npos) {
-            display_ = ":" + number.substr(0, number.find('\n'));
-        }
-    }
-    ~PrivateXServer() { kill(); }
-    PrivateXServer(const PrivateXServer&) = delete;
-    PrivateXServer& operator=(const PrivateXServer&) = delete;
-
-    const std::string& display() const { return display_; }
-    void kill() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
 bool hasProgram(const char* name) {
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// Off in the test command until issue 33 is closed: in about one run of eight, Qt's own X connection ends the
-// process while the put-back runs on another thread, and the microphone and the settings are left as they were.
-TEST(DisplayLossTest, DISABLED_TheXServerGoingAwayPutsBackTheApplicationTheMicrophoneAndTheSettings) {
+TEST(DisplayLossTest, TheXServerGoingAwayPutsBackTheApplicationTheMicrophoneAndTheSettings) {
     FERLUNE_REQUIRE_SERVICE(pactl::serverRunning(), "A sound server (PULSE_SERVER)");
     FERLUNE_REQUIRE_SERVICE(hasProgram("Xvfb") && hasProgram("openbox") && hasProgram("paplay"),
                             "Xvfb, openbox and paplay");

@@ -6,6 +6,9 @@
 #include <QDBusConnectionInterface>
 #include <QString>
 
+// After Qt: Xlib defines macros (Bool, Status) that Qt's headers refuse to follow.
+#include "Platform/X11/XServerLoss.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
@@ -16,10 +19,6 @@
 namespace ferlune {
 
 namespace {
-
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
 
 bool hasExtension(Display* display, const char* name) {
     int opcode = 0;
@@ -45,7 +44,7 @@ PlatformCapabilities detectLinuxCapabilities(const KeyboardBacklight& keyboardBa
     found.keyboardBacklight = keyboardBacklight.isUsable();
 
     if (!isWaylandSession()) {
-        std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+        const XServerLoss::DisplayPtr display = XServerLoss::open();
         if (display) {
             found.x11Session = true;
             found.xtest = hasExtension(display.get(), "XTEST");
