@@ -28,6 +28,7 @@ public:
         return ok;
     }
     bool setMuted(bool muted) override { return inner_.setMuted(muted); }
+    SoundServerState serverState() override { return inner_.serverState(); }
 
 private:
     OutputVolume& inner_;

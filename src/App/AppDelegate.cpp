@@ -89,6 +89,13 @@ AppDelegate::AppDelegate(Services services) : s_(std::move(services)), self_(std
         subscriptions_.push_back(history->pinnedProblem.subscribe([favourites](const auto&) { favourites(); }));
         favourites();
     }
+    // The sound server's state is listed while it keeps sound commands from working.
+    const auto sound = [this] {
+        problems_.report(ProblemSource::soundServer,
+                         ProblemList::soundServerProblem(s_.desktop.muteWatch.serverState.value()));
+    };
+    subscriptions_.push_back(s_.desktop.muteWatch.serverState.subscribe([sound](SoundServerState) { sound(); }));
+    sound();
     s_.defaults.writeAfterBursts(&s_.main);
 }
 
@@ -290,6 +297,8 @@ void AppDelegate::togglePopover() {
         return;
     }
     s_.coordinator.setLivePublishing(true);
+    // A server that stopped answering says nothing of it: look again for the panel.
+    s_.desktop.muteWatch.readNow();
     // A StatusNotifier host does not say where the icon is: the panel then opens at the pointer that clicked it.
     const QRect icon = statusItem_ ? statusItem_->geometry() : QRect();
     static_cast<PanelPopup*>(popover_.data())->openAt(icon.isValid() ? std::optional(icon) : std::nullopt);
@@ -314,6 +323,7 @@ void AppDelegate::openSettings() {
             .slotMenus = s_.desktop.slotMenus,
             .runningApps = s_.desktop.runningApps,
             .installedApp = s_.desktop.installedApp,
+            .soundServer = &s_.desktop.muteWatch.serverState,
             .chooseExportFile = [weak] { return DialogFileChooser(dialogParent(weak)).chooseExportFile(); },
             .chooseImportFile = [weak] { return DialogFileChooser(dialogParent(weak)).chooseImportFile(); },
             .openTutorial =
@@ -328,6 +338,7 @@ void AppDelegate::openSettings() {
         settingsWindow_->installEventFilter(this);
     }
     s_.coordinator.setLivePublishing(true);
+    s_.desktop.muteWatch.readNow();
     bringToFront(settingsWindow_);
 }
 

@@ -12,6 +12,7 @@ OutputMuteWatch::OutputMuteWatch(OutputVolume& output, Executor& worker, Executo
 OutputMuteWatch::~OutputMuteWatch() {
     changes_.reset();
     timer_.cancel();
+    recheck_.cancel();
     *self_ = nullptr;
 }
 
@@ -49,7 +50,21 @@ void OutputMuteWatch::schedule() {
     });
 }
 
-void OutputMuteWatch::poll() {
+void OutputMuteWatch::recheckWhileSilent() {
+    // Without reports the once-a-second reads look again anyway.
+    if (!changes_ || serverState.value() != SoundServerState::notAnswering || !recheck_.isCancelled()) {
+        return;
+    }
+    std::weak_ptr<OutputMuteWatch*> weak = self_;
+    recheck_ = main_.after(silentRecheck, [weak] {
+        if (auto self = weak.lock(); self && *self != nullptr) {
+            (*self)->recheck_ = DelayedTask();
+            (*self)->poll(true);
+        }
+    });
+}
+
+void OutputMuteWatch::poll(bool ask) {
     if (reading_) {
         return;
     }
@@ -57,11 +72,13 @@ void OutputMuteWatch::poll() {
     std::weak_ptr<OutputMuteWatch*> weak = self_;
     OutputVolume* output = &output_;
     Executor* main = &main_;
-    worker_.async([weak, output, main] {
+    worker_.async([weak, output, main, ask] {
         // The output outlives the watch: both belong to the program's whole run.
         const std::optional<OutputVolume::State> state = output->state();
         const bool muted = state && state->muted;
-        main->async([weak, muted] {
+        // An output that keeps its state from the server's reports reads well from a server that has just hung.
+        const SoundServerState server = state && !ask ? SoundServerState::ready : output->serverState();
+        main->async([weak, muted, server] {
             auto self = weak.lock();
             if (!self || *self == nullptr) {
                 return;
@@ -77,6 +94,10 @@ void OutputMuteWatch::poll() {
                     watch.onChange(muted);
                 }
             }
+            if (server != watch.serverState.value()) {
+                watch.serverState.set(server);
+            }
+            watch.recheckWhileSilent();
         });
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Audio/SoundServerState.h"
 #include "Platform/Concurrency/Executor.h"
 #include "Platform/Concurrency/Published.h"
 
@@ -11,13 +12,16 @@ namespace ferlune {
 
 class OutputVolume;
 
-// Notices the sound output being muted or unmuted (from the keyboard, another mixer) for the tray icon. The output
-// is read on a worker queue, never on the main thread: a sound server that hangs costs each read its full
-// deadline. A read still under way when the next is due is not doubled. Where the output reports its changes the
-// watch reads after each report and otherwise sleeps; else it reads once a second.
+// Notices the sound output being muted or unmuted (from the keyboard, another mixer) for the tray icon, and the
+// sound server's state for the panel and the Test page. The output is read on a worker queue, never on the main
+// thread: a sound server that hangs costs each read its full deadline. A read still under way when the next is due
+// is not doubled. Where the output reports its changes the watch reads after each report and otherwise sleeps;
+// else it reads once a second. A server that stopped answering reports nothing when it answers again, so while
+// it is silent the watch looks again every silentRecheck seconds.
 class OutputMuteWatch {
 public:
     static constexpr double pollInterval = 1.0;
+    static constexpr double silentRecheck = 5.0;
 
     OutputMuteWatch(OutputVolume& output, Executor& worker, Executor& main);
     ~OutputMuteWatch();
@@ -32,15 +36,23 @@ public:
     bool muted() const { return muted_; }
     // Called on the main thread when `muted` changes.
     std::function<void(bool)> onChange;
+    // The sound server as of the last read: ready until a read found otherwise. Main thread.
+    Published<SoundServerState> serverState{SoundServerState::ready};
+    // Reads now, unless a read is under way, and asks the server itself rather than trusting what the output
+    // keeps from its reports (a view that shows the state opens). Main thread.
+    void readNow() { poll(true); }
 
 private:
-    void poll();
+    // `ask`: the server is asked for its state even while the output reads.
+    void poll(bool ask = false);
     void schedule();
+    void recheckWhileSilent();
 
     OutputVolume& output_;
     Executor& worker_;
     Executor& main_;
     DelayedTask timer_;
+    DelayedTask recheck_;
     std::optional<Subscription> changes_;
     // A change came while a read was under way: read once more when it answers.
     bool readAgain_ = false;

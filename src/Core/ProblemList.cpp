@@ -31,6 +31,17 @@ std::string touchText(TouchInput::Status status) {
 
 } // namespace
 
+std::optional<Problem> ProblemList::soundServerProblem(SoundServerState state) {
+    if (state == SoundServerState::ready) {
+        return std::nullopt;
+    }
+    const SoundServerWords& words = wordsOf(state);
+    const auto said = [](std::string_view english) {
+        return QCoreApplication::translate("SoundServerState", std::string(english).c_str()).toStdString();
+    };
+    return Problem{.symbol = std::string(words.symbol), .text = said(words.text), .detail = said(words.detail)};
+}
+
 void ProblemList::report(ProblemSource source, std::optional<Problem> problem) {
     if (problem) {
         bySource_[source] = std::move(*problem);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Audio/SoundServerState.h"
 #include "Platform/Concurrency/Published.h"
 
 #include <functional>
@@ -19,6 +20,7 @@ enum class ProblemSource {
     permission,     // no access to the trackpad or to input posting
     touch,          // the touch stream is not running
     pointerWatch,   // the event tap is not installed while the access is there
+    soundServer,    // no sound server, one that does not answer, or one without an output
     settingsFile,   // settings cannot be saved
     settingsNotice, // the settings file was set aside or an outside edit kept as a copy, until dismissed
     favouritesFile, // the favourite clips cannot be read, saved or deleted
@@ -53,6 +55,9 @@ public:
     [[nodiscard]] Subscription subscribe(std::function<void(const std::vector<Problem>&)> observer) {
         return list_.subscribe(std::move(observer));
     }
+
+    // What the sound server's state keeps from working; none while it is ready.
+    static std::optional<Problem> soundServerProblem(SoundServerState state);
 
     // Keeps the list in step with the application's own sources: the access, the touch stream and the pointer
     // watch of the coordinator, and the saving of the settings. The subscriptions end with the list.

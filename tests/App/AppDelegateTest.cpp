@@ -14,6 +14,9 @@
 #include "Platform/Clipboard/Sim/SimClipboard.h"
 #include "Support/TempFolder.h"
 #include "UI/Panel/PanelView.h"
+#include "UI/SettingsView/CalibrateTab.h"
+#include "UI/SettingsView/SettingsView.h"
+#include "UI/ViewTestSupport.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -340,6 +343,57 @@ TEST_F(AppDelegateTest, FavouritesThatCannotBeReadAreListedWithTheOtherProblems)
     settle();
     EXPECT_TRUE(delegate->problems().problems().empty()) << "deleting every favourite gives the file up";
     delegate.reset();
+}
+
+TEST_F(AppDelegateTest, TheSoundServersStateIsListedInThePanelAndSaidOnTheTestPage) {
+    Settings done;
+    done.general.tutorialDone = true;
+    defaults.setValue(SettingsView::tabKey, QStringLiteral("calibrate"));
+    launch(true, true, done);
+    const auto listed = [this] {
+        std::vector<std::string> texts;
+        for (const Problem& problem : delegate->problems().problems()) {
+            texts.push_back(problem.text);
+        }
+        return texts;
+    };
+    EXPECT_TRUE(listed().empty());
+    tray->click();
+    settle();
+    auto* panel = delegate->panel()->findChild<PanelView*>();
+    ASSERT_NE(panel, nullptr);
+    delegate->openSettings();
+    settle();
+    auto* testPage = delegate->settingsWindow()->findChild<CalibrateTab*>();
+    ASSERT_NE(testPage, nullptr);
+    EXPECT_FALSE(testPage->soundRow()->isVisible()) << "nothing to say of a server that works";
+
+    const struct {
+        SoundServerState state;
+        const char* name;
+    } states[] = {{SoundServerState::noServer, "no-server"},
+                  {SoundServerState::notAnswering, "not-answering"},
+                  {SoundServerState::noOutput, "no-output"}};
+    for (const auto& s : states) {
+        output.available = false;
+        output.unavailableAs = s.state;
+        advance(OutputMuteWatch::pollInterval);
+        const std::string text(wordsOf(s.state).text);
+        EXPECT_EQ(listed(), std::vector<std::string>{text}) << s.state;
+        EXPECT_EQ(panel->problemTexts(), QStringList{QString::fromStdString(text)}) << s.state;
+        EXPECT_TRUE(testPage->soundRow()->isVisible()) << s.state;
+        EXPECT_EQ(testPage->soundText()->text().toStdString(), text) << s.state;
+        EXPECT_EQ(testPage->soundDetail()->text().toStdString(), wordsOf(s.state).detail) << s.state;
+        EXPECT_EQ(tray->toolTip, "Ferlune") << "the edges work: no dot, no problem in the tooltip";
+        renderToPng(*panel, QStringLiteral("panel-sound-%1").arg(QLatin1String(s.name)));
+        renderToPng(*testPage, QStringLiteral("settings-calibrate-sound-%1").arg(QLatin1String(s.name)));
+    }
+
+    output.available = true;
+    advance(OutputMuteWatch::pollInterval);
+    EXPECT_TRUE(listed().empty());
+    EXPECT_TRUE(panel->problemTexts().isEmpty());
+    EXPECT_FALSE(testPage->soundRow()->isVisible());
 }
 
 TEST_F(AppDelegateTest, ClicksOnTheIconToggleThePanel) {

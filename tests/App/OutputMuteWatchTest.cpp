@@ -95,5 +95,54 @@ TEST(OutputMuteWatchTest, AnOutputThatReportsItsChangesIsReadOnlyAfterAReport) {
     EXPECT_EQ(worker.pendingCount(), 0u);
 }
 
+TEST(OutputMuteWatchTest, TheSoundServersStateFollowsTheReadsAndASilentServerIsLookedAtAgain) {
+    SimOutputVolume output;
+    output.reportsChanges = true;
+    ManualScheduler worker;
+    ManualScheduler main;
+    OutputMuteWatch watch(output, worker, main);
+    std::vector<SoundServerState> seen;
+    Subscription states = watch.serverState.subscribe([&](SoundServerState state) { seen.push_back(state); });
+    const auto read = [&] {
+        main.runPending();
+        worker.runPending();
+        main.runPending();
+    };
+    watch.start();
+    read();
+    EXPECT_TRUE(seen.empty()) << "ready from the start, and no change is published";
+
+    // Each report leads to a read that says what the server is now.
+    for (const auto why : {SoundServerState::noOutput, SoundServerState::noServer}) {
+        output.available = false;
+        output.unavailableAs = why;
+        output.notifyChanged();
+        read();
+        EXPECT_EQ(watch.serverState.value(), why);
+    }
+    main.advance(60);
+    EXPECT_EQ(worker.pendingCount(), 0u) << "a gone server reports its return: nothing polls meanwhile";
+
+    // A server that stopped answering reports nothing when it answers again.
+    output.unavailableAs = SoundServerState::notAnswering;
+    watch.readNow();
+    read();
+    EXPECT_EQ(watch.serverState.value(), SoundServerState::notAnswering);
+    main.advance(OutputMuteWatch::silentRecheck - 0.1);
+    EXPECT_EQ(worker.pendingCount(), 0u);
+    main.advance(0.1);
+    EXPECT_EQ(worker.pendingCount(), 1u) << "looked at again while silent";
+    read();
+    main.advance(OutputMuteWatch::silentRecheck);
+    EXPECT_EQ(worker.pendingCount(), 1u) << "and again, while it stays silent";
+    output.available = true;
+    read();
+    EXPECT_EQ(watch.serverState.value(), SoundServerState::ready);
+    main.advance(60);
+    EXPECT_EQ(worker.pendingCount(), 0u) << "an answering server is not looked at again";
+    EXPECT_EQ(seen, (std::vector<SoundServerState>{SoundServerState::noOutput, SoundServerState::noServer,
+                                                   SoundServerState::notAnswering, SoundServerState::ready}));
+}
+
 } // namespace
 } // namespace ferlune

@@ -225,7 +225,7 @@ TEST_F(ActionRunnerTest, AppVolumeShowsTheNewLevelOrTheFailure) {
 
     appVolume.noServer = true;
     step(ActionKind::appVolume, 1, false, player);
-    EXPECT_EQ(hud.text, "Needs PulseAudio or PipeWire");
+    EXPECT_EQ(hud.text, wordsOf(SoundServerState::noServer).text);
 }
 
 TEST_F(ActionRunnerTest, MicrophoneAndOutputCommandsActOnTheSoundServer) {

@@ -33,7 +33,7 @@ public:
         ++resets;
         volumes.set({});
     }
-    bool needsSoundServer() const override { return serverMissing; }
+    SoundServerState serverState() const override { return serverMissing ? server : SoundServerState::ready; }
     void players(std::function<void(std::vector<Player>)> answer) override {
         ++listings;
         answer(playing);
@@ -63,6 +63,7 @@ public:
     std::vector<std::pair<std::string, double>> calls;
     bool refuse = false;
     bool serverMissing = false;
+    SoundServerState server = SoundServerState::noServer;
     int listings = 0;
     int resets = 0;
 };

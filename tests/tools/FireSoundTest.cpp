@@ -83,5 +83,24 @@ TEST_F(FireSoundTest, TheOutputCommandMakesTheNextOutputTheDefault) {
     }));
 }
 
+TEST_F(FireSoundTest, SoundCommandsSayWhetherTheServerIsGoneOrHasNoOutput) {
+    if (!pactl::run("list short sinks").value_or("x").empty()) {
+        GTEST_SKIP() << "the server holds outputs of its own";
+    }
+    // Up, without a single output.
+    const std::string noOutput = R"({"text":"No audio output","symbol":"speaker.slash"})";
+    EXPECT_EQ(fire("mute"), noOutput);
+    EXPECT_EQ(fire("nextOutput"), noOutput);
+
+    // Gone: every sound command says so, the microphone's too.
+    const std::string server = std::getenv("PULSE_SERVER");
+    ::setenv("PULSE_SERVER", ("unix:" + (dir / "no-server").string()).c_str(), 1);
+    const std::string noServer = R"({"text":"No sound server","symbol":"speaker.badge.exclamationmark"})";
+    EXPECT_EQ(fire("mute"), noServer);
+    EXPECT_EQ(fire("nextOutput"), noServer);
+    EXPECT_EQ(fire("micMute"), noServer);
+    ::setenv("PULSE_SERVER", server.c_str(), 1);
+}
+
 } // namespace
 } // namespace ferlune

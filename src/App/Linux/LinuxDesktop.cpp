@@ -430,6 +430,8 @@ void LinuxDesktop::warmOverlays() {
 }
 
 void LinuxDesktop::reportUnreachableServices() const {
+    const SoundServerState sound =
+        parts_->realVolume.state() ? SoundServerState::ready : parts_->realVolume.serverState();
     struct Service {
         bool reached;
         const char* what;
@@ -440,7 +442,9 @@ void LinuxDesktop::reportUnreachableServices() const {
          "media players cannot be asked or controlled (now playing, play/pause, tracks)"},
         {QDBusConnection::systemBus().isConnected(), "the system bus (logind)",
          "sleep and wake go unnoticed, and brightness is written only where the files allow it"},
-        {parts_->realVolume.state().has_value(), "the sound server", "volume steps and mute do nothing"},
+        {sound != SoundServerState::noServer, "the sound server", "volume steps and mute do nothing"},
+        {sound != SoundServerState::notAnswering, "the sound server (it does not answer)",
+         "volume steps, mute and the microphone do nothing"},
         {x_->hasXTest(), "the X server's XTest extension", "no key or click can be posted, gestures stay off"},
         {x_->hasXFixes(), "the X server's XFixes extension (version 5)",
          "the pointer is not held still during a slide and cannot be hidden"},
@@ -456,6 +460,10 @@ void LinuxDesktop::reportUnreachableServices() const {
             first = false;
         }
         std::printf("  %s: %s\n", service.what, service.consequence);
+    }
+    // The server answers: it is reached, only without an output.
+    if (sound == SoundServerState::noOutput) {
+        std::printf("The sound server has no audio output: volume steps and mute do nothing until one is there.\n");
     }
     std::fflush(stdout);
 }

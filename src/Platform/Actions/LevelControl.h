@@ -2,6 +2,7 @@
 
 #include "GestureCore/ActionKind.h"
 #include "GestureCore/EnumMap.h"
+#include "Platform/Audio/SoundServerState.h"
 #include "Platform/Desktop/RunningApp.h"
 
 #include <initializer_list>
@@ -21,6 +22,12 @@ struct LevelDisplay {
     std::optional<double> level;
     friend bool operator==(const LevelDisplay&, const LevelDisplay&) = default;
 };
+
+// What a sound level shows when the sound server cannot change it: the state's symbol and words, no bar.
+inline LevelDisplay displayOf(SoundServerState state) {
+    const SoundServerWords& words = wordsOf(state);
+    return {std::string(words.symbol), std::string(words.text), std::nullopt};
+}
 
 // One step of a level slide. `app` is the application in front when the slide began.
 struct LevelStep {

@@ -19,6 +19,10 @@ std::optional<LevelDisplay> OutputVolumeLevel::step(std::span<const LevelStep> s
     if (const auto state = volume_.steps(presses)) {
         return display(*state);
     }
+    // Say why nothing changed, unless the server itself is fine and only refused this change.
+    if (const SoundServerState why = volume_.serverState(); why != SoundServerState::ready) {
+        return displayOf(why);
+    }
     return std::nullopt;
 }
 

@@ -6,6 +6,15 @@
 
 namespace ferlune {
 
+namespace {
+
+// Whether the server is away altogether, rather than only without what a command needs.
+bool unreachable(SoundServerState state) {
+    return state == SoundServerState::noServer || state == SoundServerState::notAnswering;
+}
+
+} // namespace
+
 SoundCommands::SoundCommands(AudioDevices& devices, Executor& audioQueue, Executor& main, HUD& hud, Callbacks callbacks)
     : devices_(devices), audio_(audioQueue), main_(main), hud_(hud), callbacks_(callbacks) {}
 
@@ -18,6 +27,11 @@ void SoundCommands::onMain(std::function<void(SoundCommands&)> work) {
     main_.post(lifetime_, [this, work = std::move(work)] { work(*this); });
 }
 
+void SoundCommands::say(SoundServerState state) {
+    const SoundServerWords& words = wordsOf(state);
+    hud_.show(std::string(words.symbol), std::string(words.text), std::nullopt);
+}
+
 void SoundCommands::micChanged(bool muted) const {
     if (callbacks_.onMicChange) {
         callbacks_.onMicChange(muted);
@@ -27,8 +41,11 @@ void SoundCommands::micChanged(bool muted) const {
 void SoundCommands::toggleMic() {
     audio_.post(lifetime_, [this] {
         const auto muted = devices_.toggleMic();
-        onMain([muted](SoundCommands& c) {
-            if (!muted) {
+        const auto why = muted ? SoundServerState::ready : devices_.serverState();
+        onMain([muted, why](SoundCommands& c) {
+            if (!muted && unreachable(why)) {
+                c.say(why);
+            } else if (!muted) {
                 c.hud_.show("mic.badge.xmark", "No microphone to mute", std::nullopt);
             } else if (*muted) {
                 c.hud_.show("mic.slash.fill", "Microphone off", std::nullopt);
@@ -44,7 +61,14 @@ void SoundCommands::toggleMic() {
 void SoundCommands::nextOutput() {
     audio_.post(lifetime_, [this] {
         const auto result = devices_.switchToNextOutput();
-        onMain([result](SoundCommands& c) {
+        const bool fine = result.outcome == AudioDevices::SwitchOutcome::switched ||
+                          result.outcome == AudioDevices::SwitchOutcome::onlyOne;
+        const auto why = fine ? SoundServerState::ready : devices_.serverState();
+        onMain([result, why](SoundCommands& c) {
+            if (unreachable(why)) {
+                c.say(why);
+                return;
+            }
             switch (result.outcome) {
             case AudioDevices::SwitchOutcome::switched:
                 c.hud_.show(result.device->symbol, result.device->name, std::nullopt);
@@ -54,6 +78,9 @@ void SoundCommands::nextOutput() {
                 return;
             case AudioDevices::SwitchOutcome::failed:
                 c.hud_.show("speaker.slash", "Could not switch the audio output", std::nullopt);
+                return;
+            case AudioDevices::SwitchOutcome::noOutput:
+                c.say(SoundServerState::noOutput);
                 return;
             }
         });
@@ -65,8 +92,12 @@ void SoundCommands::talk(bool down) {
         if (down) {
             const bool reopened = devices_.beginTalk();
             const bool muted = devices_.isMicMuted();
-            onMain([reopened, muted](SoundCommands& c) {
-                if (reopened) {
+            // An open microphone is only known as such while the server answers.
+            const auto why = reopened || muted ? SoundServerState::ready : devices_.serverState();
+            onMain([reopened, muted, why](SoundCommands& c) {
+                if (unreachable(why)) {
+                    c.say(why);
+                } else if (reopened) {
                     if (c.callbacks_.onTalkChange) {
                         c.callbacks_.onTalkChange(true);
                     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Audio/SoundServerState.h"
 #include "Platform/Concurrency/Lifetime.h"
 
 #include <functional>
@@ -39,6 +40,8 @@ public:
 private:
     void onMain(std::function<void(SoundCommands&)> work);
     void micChanged(bool muted) const;
+    // Shows what the sound server's state keeps a command from doing.
+    void say(SoundServerState state);
 
     AudioDevices& devices_;
     Executor& audio_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Audio/SoundServerState.h"
 #include "Platform/Concurrency/Published.h"
 #include "Platform/Desktop/RunningApp.h"
 
@@ -38,8 +39,13 @@ public:
     // Every application back at its own full volume. `volumes` empties once that is done (a service that could not
     // reach its server keeps trying).
     virtual void resetAll() = 0;
-    // Whether changes fail because there is no sound server to make them on.
-    virtual bool needsSoundServer() const { return false; }
+    // The sound server as the last change or listing found it: ready while it answers.
+    virtual SoundServerState serverState() const { return SoundServerState::ready; }
+    // Whether changes fail because there is no sound server to make them on, or it does not answer.
+    bool needsSoundServer() const {
+        const SoundServerState state = serverState();
+        return state == SoundServerState::noServer || state == SoundServerState::notAnswering;
+    }
     // The applications producing sound now, answered later on the main thread.
     virtual void players(std::function<void(std::vector<Player>)> answer) { answer({}); }
     // Sets one application's level (clamped to 0–1; fullLevel or more is full volume and drops its entry in

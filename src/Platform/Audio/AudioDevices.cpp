@@ -305,7 +305,10 @@ AudioDevices::SwitchResult AudioDevices::switchToNextOutput() {
     const auto devices = outputDevices();
     const auto current = defaultOutput();
     const auto n = static_cast<std::ptrdiff_t>(devices.size());
-    if (n == 0 || (n == 1 && current == devices.front().id)) {
+    if (n == 0) {
+        return {SwitchOutcome::noOutput, std::nullopt};
+    }
+    if (n == 1 && current == devices.front().id) {
         return {SwitchOutcome::onlyOne, std::nullopt};
     }
     const auto at = std::find_if(devices.begin(), devices.end(), [&](const auto& d) { return d.id == current; });

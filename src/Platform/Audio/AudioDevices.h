@@ -32,7 +32,8 @@ public:
         std::string symbol;
         friend bool operator==(const Device&, const Device&) = default;
     };
-    enum class SwitchOutcome : std::uint8_t { switched, onlyOne, failed };
+    // `noOutput`: no usable output at all, so nothing to switch between.
+    enum class SwitchOutcome : std::uint8_t { switched, onlyOne, failed, noOutput };
     struct SwitchResult {
         SwitchOutcome outcome = SwitchOutcome::failed;
         // The output now in use, with `switched`.
@@ -109,6 +110,9 @@ public:
 
     // Whether a source is a microphone: a hardware input, not a monitor.
     static bool isMicrophone(const SoundServer::Source& source);
+
+    // The sound server's state now: asked after a command found nothing to change, why (see SoundServer::state).
+    SoundServerState serverState() { return server_.state(); }
 
 private:
     void assignTransaction(std::vector<MicChange> changes);

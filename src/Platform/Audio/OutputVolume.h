@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Audio/SoundServerState.h"
 #include "Platform/Concurrency/Published.h"
 
 #include <array>
@@ -30,6 +31,9 @@ public:
     // Puts every channel of the default output at `level` (0–1). False when nothing was changed.
     virtual bool setLevel(double level) = 0;
     virtual bool setMuted(bool muted) = 0;
+    // The sound server's state now (asked after a read or a change failed, why it did); ready while the output
+    // answers.
+    virtual SoundServerState serverState() { return state() ? SoundServerState::ready : SoundServerState::noOutput; }
 
     // One volume-key press.
     struct Step {

@@ -50,10 +50,13 @@ void ServerAppVolume::post(std::vector<Change> changes) {
         return;
     }
     std::weak_ptr<ServerAppVolume*> weak = self_;
-    queue_.async([lowering = lowering_, weak, &main = main_] {
+    queue_.async([lowering = lowering_, weak, &main = main_, &server = server_] {
         auto outcome = lowering->run();
-        main.async([weak, outcome = std::move(outcome)] {
+        // Why the streams could not be listed, asked while it is still so.
+        const SoundServerState state = outcome.listed ? SoundServerState::ready : server.state();
+        main.async([weak, outcome = std::move(outcome), state] {
             if (auto self = weak.lock()) {
+                (*self)->serverState_ = state;
                 (*self)->answered(outcome);
             }
         });
@@ -61,7 +64,6 @@ void ServerAppVolume::post(std::vector<Change> changes) {
 }
 
 void ServerAppVolume::answered(const StreamLowering::Outcome& outcome) {
-    serverMissing_ = !outcome.listed;
     leftovers_ = outcome.leftovers;
     auto levels = volumes.value();
     std::vector<std::pair<std::function<void(bool)>, bool>> callbacks;
@@ -115,7 +117,7 @@ std::optional<AppVolume::Result> ServerAppVolume::step(const std::optional<Runni
     }
     const double change = (fine ? fineStepSize : stepSize) * (up ? 1 : -1);
     const double level = std::clamp(current + change, 0.0, 1.0);
-    const bool missing = serverMissing_;
+    const bool missing = needsSoundServer();
     set(level, bundleID, nullptr);
     // The answer of this very change comes later; a server found missing before refuses it now.
     if (missing) {

@@ -60,7 +60,7 @@ public:
     // The level reported is the one asked for; `volumes` follows once the server confirmed it.
     std::optional<Result> step(const std::optional<RunningApp>& app, bool up, bool fine) override;
     void resetAll() override;
-    bool needsSoundServer() const override { return serverMissing_; }
+    SoundServerState serverState() const override { return serverState_; }
     void players(std::function<void(std::vector<Player>)> answer) override;
     void set(double level, const std::string& bundleID, std::function<void(bool)> answer) override;
 
@@ -109,7 +109,8 @@ private:
     bool resetInFlight_ = false;
     // The last run left record entries it could not put back yet.
     bool leftovers_ = false;
-    bool serverMissing_ = false;
+    // As the last run on the server found it.
+    SoundServerState serverState_ = SoundServerState::ready;
     DelayedTask watchTask_;
     std::optional<Subscription> streamReports_;
     std::shared_ptr<ServerAppVolume*> self_;

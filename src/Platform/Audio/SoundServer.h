@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Audio/SoundServerState.h"
 #include "Platform/Concurrency/Published.h"
 
 #include <cstdint>
@@ -137,6 +138,16 @@ public:
     virtual bool writeRemembered(const Remembered& entry) = 0;
     // Removes the entry of `key`, so that the next stream starts as if none had been before.
     virtual bool forgetRemembered(const std::string& key) = 0;
+
+    // The server's state now, from a look at its outputs: asked after a list came back none or a change was
+    // refused, why.
+    virtual SoundServerState state() {
+        const auto outputs = sinks();
+        if (!outputs) {
+            return SoundServerState::noServer;
+        }
+        return outputs->empty() ? SoundServerState::noOutput : SoundServerState::ready;
+    }
 
     // Calls `changed`, on any thread, after the inputs, the recording streams or the default devices may have
     // changed; none when the server cannot tell, and the caller has to look from time to time. Any thread.

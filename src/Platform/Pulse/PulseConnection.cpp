@@ -149,25 +149,25 @@ void onRestoreEntry(pa_context* /*context*/, const pa_ext_stream_restore_info* i
 class PulseConnection::Context {
 public:
     Context(const std::string& clientName, const std::optional<std::string>& server,
-            std::atomic<std::uint64_t>& exchanges)
-        : loop_(pa_mainloop_new()), exchanges_(exchanges) {
-        if (loop_ == nullptr) {
-            return;
-        }
-        context_ = pa_context_new(pa_mainloop_get_api(loop_), clientName.c_str());
-        if (context_ == nullptr) {
-            return;
+            std::atomic<std::uint64_t>& exchanges, std::atomic<Reach>& reach)
+        : loop_(pa_mainloop_new()), exchanges_(exchanges), reach_(reach) {
+        if (loop_ != nullptr) {
+            context_ = pa_context_new(pa_mainloop_get_api(loop_), clientName.c_str());
         }
         // Never start a sound server of our own; PULSE_SERVER and the client configuration say where it is.
-        if (pa_context_connect(context_, server ? server->c_str() : nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        if (context_ == nullptr ||
+            pa_context_connect(context_, server ? server->c_str() : nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            reach_ = Reach::noServer;
             return;
         }
-        runUntil(
+        const bool settled = runUntil(
             [this] {
                 const auto state = pa_context_get_state(context_);
                 return !PA_CONTEXT_IS_GOOD(state) || state == PA_CONTEXT_READY;
             },
             deadlineFromNow());
+        // A server that took the connection but never finished the handshake is there, only silent.
+        reach_ = ready() ? Reach::answered : (settled ? Reach::noServer : Reach::noAnswer);
     }
 
     ~Context() {
@@ -201,8 +201,11 @@ public:
             deadlineFromNow(timeout));
         if (pa_operation_get_state(operation.get()) == PA_OPERATION_RUNNING) {
             pa_operation_cancel(operation.get());
+            reach_ = PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) ? Reach::noAnswer : Reach::noServer;
             return false;
         }
+        // An answer, also a refusal, is the server answering.
+        reach_ = PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) ? Reach::answered : Reach::noServer;
         return finished && done();
     }
 
@@ -241,6 +244,7 @@ private:
     pa_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     std::atomic<std::uint64_t>& exchanges_;
+    std::atomic<Reach>& reach_;
 };
 
 PulseConnection::PulseConnection(std::string clientName, std::optional<std::string> server, double listTimeout)
@@ -250,7 +254,7 @@ PulseConnection::~PulseConnection() = default;
 PulseConnection::Context* PulseConnection::context() {
     if (!context_ || !context_->ready()) {
         context_.reset();
-        auto fresh = std::make_unique<Context>(clientName_, server_, exchanges_);
+        auto fresh = std::make_unique<Context>(clientName_, server_, exchanges_, reach_);
         if (!fresh->ready()) {
             return nullptr;
         }

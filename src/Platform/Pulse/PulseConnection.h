@@ -100,6 +100,16 @@ public:
     // Whether the server answers; connects when needed.
     bool reachable();
 
+    // What the last exchange with the server, or the last try to connect, found. Any thread.
+    enum class Reach : std::uint8_t {
+        answered,
+        // Nobody listens where the server would be, or the connection broke.
+        noServer,
+        // The server took the connection or the request but did not answer in time.
+        noAnswer,
+    };
+    Reach reach() const { return reach_.load(); }
+
     std::optional<ServerInfo> serverInfo();
     // None when the server cannot be asked; a sink that does not exist is none too.
     std::optional<Sink> sink(const std::string& name);
@@ -156,6 +166,7 @@ private:
     double listTimeout_;
     std::unique_ptr<Context> context_;
     std::atomic<std::uint64_t> exchanges_{0};
+    std::atomic<Reach> reach_{Reach::answered};
     std::mutex watchLock_;
     std::unique_ptr<PulseWatch> watch_;
 };

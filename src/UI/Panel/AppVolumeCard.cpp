@@ -1,5 +1,6 @@
 #include "AppVolumeCard.h"
 
+#include "Core/ProblemList.h"
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/IconProvider.h"
 #include "UI/Controls/Style.h"
@@ -212,8 +213,9 @@ void AppVolumeCard::showRows() {
     const bool anyLowered = std::any_of(levels_.begin(), levels_.end(),
                                         [](const auto& entry) { return entry.second < AppVolume::fullLevel; });
     reset_->setVisible(anyLowered);
-    if (service_.needsSoundServer()) {
-        notice_->setText(tr("Needs PulseAudio or PipeWire"));
+    if (const auto server = ProblemList::soundServerProblem(service_.serverState());
+        server && service_.needsSoundServer()) {
+        notice_->setText(QString::fromStdString(server->text));
     } else if (players_.empty()) {
         notice_->setText(tr("No app is playing sound right now."));
     } else {

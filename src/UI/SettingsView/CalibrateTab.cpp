@@ -1,6 +1,7 @@
 #include "CalibrateTab.h"
 
 #include "Core/Coordinator.h"
+#include "Core/ProblemList.h"
 #include "Core/SettingsStore.h"
 #include "GroupedForm.h"
 #include "UI/Controls/IconProvider.h"
@@ -24,7 +25,8 @@ constexpr int infoSymbolSize = 16;
 
 } // namespace
 
-CalibrateTab::CalibrateTab(SettingsStore& store, Coordinator& coordinator, QWidget* parent)
+CalibrateTab::CalibrateTab(SettingsStore& store, Coordinator& coordinator, Published<SoundServerState>* soundServer,
+                           QWidget* parent)
     : QWidget(parent), store_(store), coordinator_(coordinator) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 0, 8, 0);
@@ -47,6 +49,26 @@ CalibrateTab::CalibrateTab(SettingsStore& store, Coordinator& coordinator, QWidg
     noteRow->addWidget(explanation_, 1);
     layout->addLayout(noteRow);
 
+    // A slide or tap on a sound action reacts here like any other while the sound server cannot carry it out.
+    soundRow_ = new QWidget(this);
+    auto* soundLayout = new QHBoxLayout(soundRow_);
+    soundLayout->setContentsMargins(0, 0, 0, 0);
+    soundSymbol_ = new QLabel(soundRow_);
+    soundSymbol_->setAlignment(Qt::AlignTop);
+    auto* soundWords = new QVBoxLayout;
+    soundWords->setSpacing(2);
+    soundText_ = new QLabel(soundRow_);
+    soundText_->setFont(Style::font(FormText::headlinePixels, QFont::DemiBold));
+    soundText_->setWordWrap(true);
+    soundDetail_ = FormText::caption({}, soundRow_);
+    soundDetail_->setWordWrap(true);
+    soundWords->addWidget(soundText_);
+    soundWords->addWidget(soundDetail_);
+    soundLayout->addWidget(soundSymbol_, 0, Qt::AlignTop);
+    soundLayout->addLayout(soundWords, 1);
+    layout->addWidget(soundRow_);
+    soundRow_->hide();
+
     touchLayout_ = new QVBoxLayout;
     touchLayout_->setSpacing(2);
     layout->addLayout(touchLayout_);
@@ -67,7 +89,26 @@ CalibrateTab::CalibrateTab(SettingsStore& store, Coordinator& coordinator, QWidg
     liveWatch_ = coordinator_.live.subscribe([this](const LiveSnapshot&) { refresh(); });
     countWatch_ = coordinator_.trackpadCount.subscribe([this](int) { refresh(); });
     keepSubscription(this, coordinator_.touchStatus.subscribe([this](TouchInput::Status) { refresh(); }));
+    if (soundServer != nullptr) {
+        keepSubscription(this, soundServer->subscribe([this](SoundServerState state) { showSoundServer(state); }));
+        showSoundServer(soundServer->value());
+    }
     refresh();
+}
+
+void CalibrateTab::showSoundServer(SoundServerState state) {
+    soundRow_->setVisible(state != SoundServerState::ready);
+    if (state == SoundServerState::ready) {
+        return;
+    }
+    // Said as the panel's problem list says it.
+    const auto said = ProblemList::soundServerProblem(state);
+    const QColor warning = Style::toneText(Style::Tone::warning, Style::surface(soundText_));
+    soundSymbol_->setPixmap(IconProvider::symbol(QString::fromStdString(said->symbol), infoSymbolSize, warning,
+                                                 soundSymbol_->devicePixelRatioF()));
+    soundText_->setText(QString::fromStdString(said->text));
+    Style::setTextColor(soundText_, warning);
+    soundDetail_->setText(QString::fromStdString(said->detail));
 }
 
 QString CalibrateTab::touchLine(const TouchPoint& touch) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Audio/SoundServerState.h"
 #include "Platform/Concurrency/Published.h"
 
 #include <QString>
@@ -19,12 +20,15 @@ class TrackpadPreview;
 struct LiveSnapshot;
 struct TouchPoint;
 
-// The live monitor: the trackpad with the current touches, why the engine did or did not react, one line per
-// finger, the palm threshold and the measured trackpad size.
+// The live monitor: the trackpad with the current touches, why the engine did or did not react, what keeps the
+// sound actions from working when the sound server does, one line per finger, the palm threshold and the measured
+// trackpad size.
 class CalibrateTab : public QWidget {
     Q_OBJECT
 public:
-    CalibrateTab(SettingsStore& store, Coordinator& coordinator, QWidget* parent = nullptr);
+    // `soundServer` none: the sound server's state is not said.
+    CalibrateTab(SettingsStore& store, Coordinator& coordinator, Published<SoundServerState>* soundServer = nullptr,
+                 QWidget* parent = nullptr);
 
     // "x 12.0 mm   y 40.5 mm   size 9.0" for one touch.
     static QString touchLine(const TouchPoint& touch);
@@ -33,6 +37,10 @@ public:
 
     TrackpadPreview* preview() const { return preview_; }
     QLabel* explanation() const { return explanation_; }
+    // The sound server's state in words, hidden while it is ready.
+    QWidget* soundRow() const { return soundRow_; }
+    QLabel* soundText() const { return soundText_; }
+    QLabel* soundDetail() const { return soundDetail_; }
     // The touch lines, in the order of the snapshot's touches.
     const std::vector<QLabel*>& touchLines() const { return touchLines_; }
     MMSlider* palmSlider() const { return palm_; }
@@ -40,11 +48,16 @@ public:
 
 private:
     void refresh();
+    void showSoundServer(SoundServerState state);
 
     SettingsStore& store_;
     Coordinator& coordinator_;
     TrackpadPreview* preview_;
     QLabel* explanation_;
+    QWidget* soundRow_;
+    QLabel* soundSymbol_;
+    QLabel* soundText_;
+    QLabel* soundDetail_;
     QVBoxLayout* touchLayout_;
     std::vector<QLabel*> touchLines_;
     MMSlider* palm_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Audio/SoundServerState.h"
+#include "Platform/Concurrency/Published.h"
 #include "Platform/Desktop/DesktopEntry.h"
 #include "Platform/Desktop/RunningApp.h"
 #include "UI/Trackpad/SlotMenu.h"
@@ -39,6 +41,9 @@ struct SettingsServices {
     std::function<std::vector<RunningApp>()> runningApps = {};
     // An installed application's desktop entry by its identifier; none when it is not installed.
     std::function<std::optional<DesktopEntry>(const std::string& bundleID)> installedApp = {};
+    // The sound server's state, which the Test page says while it keeps the sound actions from working; none: not
+    // said.
+    Published<SoundServerState>* soundServer = nullptr;
     // The save and open panels of export and import; none when cancelled.
     std::function<std::optional<std::filesystem::path>()> chooseExportFile = {};
     std::function<std::optional<std::filesystem::path>()> chooseImportFile = {};

@@ -272,7 +272,7 @@ void SettingsView::showSelected() {
     } else if (shown.id == "general") {
         view = new GeneralTab(s);
     } else if (shown.id == "calibrate") {
-        view = inset(new CalibrateTab(s.store, s.coordinator), QMargins(20, 20, 20, 20));
+        view = inset(new CalibrateTab(s.store, s.coordinator, s.soundServer), QMargins(20, 20, 20, 20));
     } else {
         view = new GesturesTab(s.store, s.coordinator, s.slotMenus);
     }

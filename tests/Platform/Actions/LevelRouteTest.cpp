@@ -84,26 +84,51 @@ TEST_F(LevelRouteTest, EachLevelSlideShowsTheLevelItsControlReached) {
     EXPECT_EQ(appVolume.steps, (std::vector<SimAppVolume::Step>{{31, false, true}}));
 }
 
-TEST_F(LevelRouteTest, AChangeThatFailsShowsNothingButAnAppVolumeSaysWhy) {
+TEST_F(LevelRouteTest, AChangeThatFailsShowsNothingUnlessTheSoundServerOrTheAppVolumeSaysWhy) {
     struct Case {
         const char* what;
         LevelControl& control;
         std::function<void()> fail;
         std::optional<std::string> text; // none: nothing is shown
+        std::string symbol = "speaker.badge.exclamationmark";
+    };
+    const auto said = [](SoundServerState state) { return std::string(wordsOf(state).text); };
+    const auto symbolOf = [](SoundServerState state) { return std::string(wordsOf(state).symbol); };
+    const auto outputGone = [this](SoundServerState why) {
+        return [this, why] {
+            volume.available = false;
+            volume.unavailableAs = why;
+        };
+    };
+    const auto appVolumeGone = [this](SoundServerState why) {
+        return [this, why] {
+            appVolume.fail = true;
+            appVolume.noServer = true;
+            appVolume.server = why;
+        };
     };
     const Case cases[] = {
-        {"no output", controls.volume, [this] { volume.available = false; }, std::nullopt},
+        {"no output", controls.volume, outputGone(SoundServerState::noOutput), said(SoundServerState::noOutput),
+         symbolOf(SoundServerState::noOutput)},
+        {"no sound server", controls.volume, outputGone(SoundServerState::noServer), said(SoundServerState::noServer),
+         symbolOf(SoundServerState::noServer)},
+        {"silent sound server", controls.volume, outputGone(SoundServerState::notAnswering),
+         said(SoundServerState::notAnswering), symbolOf(SoundServerState::notAnswering)},
+        {"output refuses", controls.volume,
+         [this] {
+             volume.available = true;
+             volume.failSetLevel = true;
+         },
+         std::nullopt},
         {"backlight refuses", controls.brightness, [this] { brightness.failWrite = true; }, std::nullopt},
         {"keyboard light unreadable", controls.keyboardLight, [this] { light.failReads = true; }, std::nullopt},
         {"keyboard light refuses", controls.keyboardLight, [this] { light.failWrites = true; }, std::nullopt},
         {"app volume refused", controls.appVolume, [this] { appVolume.fail = true; },
          "Could not change this app's volume"},
-        {"no sound server", controls.appVolume,
-         [this] {
-             appVolume.fail = true;
-             appVolume.noServer = true;
-         },
-         "Needs PulseAudio or PipeWire"},
+        {"app volume, no sound server", controls.appVolume, appVolumeGone(SoundServerState::noServer),
+         said(SoundServerState::noServer), symbolOf(SoundServerState::noServer)},
+        {"app volume, silent sound server", controls.appVolume, appVolumeGone(SoundServerState::notAnswering),
+         said(SoundServerState::notAnswering), symbolOf(SoundServerState::notAnswering)},
     };
     for (const Case& c : cases) {
         c.fail();
@@ -113,7 +138,7 @@ TEST_F(LevelRouteTest, AChangeThatFailsShowsNothingButAnAppVolumeSaysWhy) {
         if (c.text) {
             EXPECT_EQ(shows(), shown + 1) << c.what;
             EXPECT_EQ(view.text, *c.text) << c.what;
-            EXPECT_EQ(view.symbol, "speaker.badge.exclamationmark") << c.what;
+            EXPECT_EQ(view.symbol, c.symbol) << c.what;
             EXPECT_EQ(view.bar, std::nullopt) << c.what;
         } else {
             EXPECT_EQ(shows(), shown) << c.what;

@@ -94,6 +94,58 @@ TEST_F(SoundCommandsTest, TheNextOutputIsNamedWithItsSymbol) {
     }
 }
 
+TEST_F(SoundCommandsTest, ASoundServerThatCannotDoTheCommandIsSaidByItsState) {
+    // The server gone, silent, or there without a single output: each command says which, never "Only one audio
+    // output" with none, nor "Microphone is already on" about a microphone nobody can see.
+    const struct {
+        const char* what;
+        bool reachable;
+        SoundServerState unreachableAs;
+        bool sinks;
+        SoundServerState said;
+    } servers[] = {
+        {"gone", false, SoundServerState::noServer, true, SoundServerState::noServer},
+        {"silent", false, SoundServerState::notAnswering, true, SoundServerState::notAnswering},
+        {"no output", true, SoundServerState::noServer, false, SoundServerState::noOutput},
+    };
+    const struct {
+        const char* name;
+        std::function<void(SoundCommands&)> run;
+        // A command that needs no output works on without one.
+        bool needsOutput;
+    } commandsTried[] = {
+        {"next output", [](SoundCommands& c) { c.nextOutput(); }, true},
+        {"microphone", [](SoundCommands& c) { c.toggleMic(); }, false},
+        {"push-to-talk", [](SoundCommands& c) { c.talk(true); }, false},
+    };
+    const auto sinks = server.sinkList;
+    for (const auto& s : servers) {
+        for (const auto& command : commandsTried) {
+            if (!command.needsOutput && s.said == SoundServerState::noOutput) {
+                continue;
+            }
+            server.reachable = s.reachable;
+            server.unreachableAs = s.unreachableAs;
+            server.sinkList = s.sinks ? sinks : std::vector<SoundServer::Sink>{};
+            view.text.clear();
+            command.run(commands);
+            settle();
+            EXPECT_EQ(view.text, wordsOf(s.said).text) << s.what << ", " << command.name;
+            EXPECT_EQ(view.symbol, wordsOf(s.said).symbol) << s.what << ", " << command.name;
+            commands.talk(false);
+            settle();
+        }
+    }
+    EXPECT_TRUE(events == std::vector<std::string>(events.size(), "talk off")) << "nothing changed meanwhile";
+
+    // Only hardware counts as an output to switch to: a server with a null sink alone has none.
+    server.reachable = true;
+    server.sinkList = {{3, "null", "Null Output", {{"device.class", "abstract"}}, false, ""}};
+    commands.nextOutput();
+    settle();
+    EXPECT_EQ(view.text, wordsOf(SoundServerState::noOutput).text);
+}
+
 TEST_F(SoundCommandsTest, PushToTalkOverAnOpenMicrophoneOnlySaysSo) {
     commands.talk(true);
     settle();

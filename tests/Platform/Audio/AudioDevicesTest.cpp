@@ -297,7 +297,9 @@ TEST_F(AudioOutputsTest, VirtualAndUnpluggedOutputsAreNeverChosen) {
     server.defaultName = "speakers";
     EXPECT_EQ(devices.switchToNextOutput().outcome, AudioDevices::SwitchOutcome::onlyOne);
     server.sinkList.clear();
-    EXPECT_EQ(devices.switchToNextOutput().outcome, AudioDevices::SwitchOutcome::onlyOne);
+    EXPECT_EQ(devices.switchToNextOutput().outcome, AudioDevices::SwitchOutcome::noOutput);
+    server.sinkList = {output(4, "null", "Null", {{"device.class", "abstract"}})};
+    EXPECT_EQ(devices.switchToNextOutput().outcome, AudioDevices::SwitchOutcome::noOutput);
 }
 
 TEST(AudioDevicesSymbolTest, OutputsGetTheSymbolOfTheirKind) {

@@ -88,7 +88,19 @@ TEST_F(ServerAppVolumeTest, AnswersOnlyOnceTheServerConfirmedAndStoresNothingItR
     server.reachable = false;
     EXPECT_EQ(setLevel(*volume, 0.25), false);
     EXPECT_TRUE(volume->needsSoundServer());
+    EXPECT_EQ(volume->serverState(), SoundServerState::noServer);
     EXPECT_EQ(volume->volumes.value(), (std::map<std::string, double>{{app, 0.4375}}));
+
+    // A server that is there but silent (restarting, far behind) is not called missing.
+    server.unreachableAs = SoundServerState::notAnswering;
+    EXPECT_EQ(setLevel(*volume, 0.25), false);
+    EXPECT_EQ(volume->serverState(), SoundServerState::notAnswering);
+    EXPECT_TRUE(volume->needsSoundServer());
+
+    server.reachable = true;
+    EXPECT_EQ(setLevel(*volume, 0.25), true);
+    EXPECT_EQ(volume->serverState(), SoundServerState::ready);
+    EXPECT_FALSE(volume->needsSoundServer());
 }
 
 TEST_F(ServerAppVolumeTest, OneListingServesEverythingAskedMeanwhileAndOnlyOneRunWaits) {

@@ -37,7 +37,7 @@ public:
         return real_.step(app, up, fine);
     }
     void resetAll() override { real_.resetAll(); }
-    bool needsSoundServer() const override { return real_.needsSoundServer(); }
+    SoundServerState serverState() const override { return real_.serverState(); }
     void players(std::function<void(std::vector<Player>)> answer) override {
         ++listings;
         real_.players(std::move(answer));

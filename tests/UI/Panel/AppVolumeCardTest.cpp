@@ -77,9 +77,13 @@ TEST_F(AppVolumeCardTest, NoticeForNoPlayersAndNoSoundServer) {
     EXPECT_TRUE(shown(card->notice(), card.get()));
     EXPECT_EQ(card->notice()->text(), "No app is playing sound right now.");
     EXPECT_TRUE(card->players().empty());
+    // The server's state as it is: gone, or there but silent (restarting, hung).
     service.serverMissing = true;
-    card->reload();
-    EXPECT_EQ(card->notice()->text(), "Needs PulseAudio or PipeWire");
+    for (const auto state : {SoundServerState::noServer, SoundServerState::notAnswering}) {
+        service.server = state;
+        card->reload();
+        EXPECT_EQ(card->notice()->text().toStdString(), wordsOf(state).text) << state;
+    }
 }
 
 TEST_F(AppVolumeCardTest, MovingASliderSetsTheLevelAndReportsRefusals) {

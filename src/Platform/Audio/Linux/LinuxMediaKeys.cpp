@@ -16,11 +16,18 @@ void LinuxMediaKeys::press(MediaKey key) {
 
 void LinuxMediaKeys::perform(MediaKey key) {
     switch (key) {
-    case MediaKey::mute:
-        if (const auto state = volume_.toggleMute(); state && onDisplay_) {
-            main_.async([handler = onDisplay_, display = OutputVolumeLevel::display(*state)] { handler(display); });
+    case MediaKey::mute: {
+        std::optional<LevelDisplay> display;
+        if (const auto state = volume_.toggleMute()) {
+            display = OutputVolumeLevel::display(*state);
+        } else if (const SoundServerState why = volume_.serverState(); why != SoundServerState::ready) {
+            display = displayOf(why);
+        }
+        if (display && onDisplay_) {
+            main_.async([handler = onDisplay_, display = *display] { handler(display); });
         }
         return;
+    }
     // Without a player, or with one that refuses, nothing happens, as with a media key that nobody handles.
     case MediaKey::play:
         static_cast<void>(players_.perform(MediaCommand::playPause));

@@ -1,5 +1,7 @@
 #include "PulseOutputVolume.h"
 
+#include "PulseServerState.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -219,6 +221,10 @@ std::optional<OutputVolume::State> PulseOutputVolume::write(const State& now, co
     sink->muted = next.muted;
     keep(*sink, true);
     return next;
+}
+
+SoundServerState PulseOutputVolume::serverState() {
+    return pulseServerState(connection_);
 }
 
 bool PulseOutputVolume::setLevel(double level) {

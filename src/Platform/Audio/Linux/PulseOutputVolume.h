@@ -37,6 +37,7 @@ public:
     std::optional<State> state() override;
     bool setLevel(double level) override;
     bool setMuted(bool muted) override;
+    SoundServerState serverState() override;
     std::optional<Subscription> watchChanges(std::function<void()> changed) override;
 
 protected:

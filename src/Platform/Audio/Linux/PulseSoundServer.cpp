@@ -1,5 +1,7 @@
 #include "PulseSoundServer.h"
 
+#include "PulseServerState.h"
+
 #include "Platform/Pulse/PulseConnection.h"
 #include "Platform/Pulse/PulseWatch.h"
 
@@ -47,6 +49,10 @@ std::optional<std::vector<SoundServer::Source>> PulseSoundServer::sources() {
                           levelsOf(source.volume)});
     }
     return result;
+}
+
+SoundServerState PulseSoundServer::state() {
+    return pulseServerState(connection_);
 }
 
 std::optional<std::vector<SoundServer::Sink>> PulseSoundServer::sinks() {

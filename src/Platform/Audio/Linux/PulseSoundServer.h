@@ -27,6 +27,7 @@ public:
     std::optional<std::vector<Remembered>> remembered() override;
     bool writeRemembered(const Remembered& entry) override;
     bool forgetRemembered(const std::string& key) override;
+    SoundServerState state() override;
     std::optional<Subscription> watchInputs(std::function<void()> changed) override;
     std::optional<Subscription> watchStreams(std::function<void()> appeared) override;
 

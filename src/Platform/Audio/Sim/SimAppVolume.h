@@ -28,7 +28,7 @@ public:
         level = level < 0 ? 0 : (level > 1 ? 1 : level);
         return Result{app->localizedName.value_or("?"), level};
     }
-    bool needsSoundServer() const override { return noServer; }
+    SoundServerState serverState() const override { return noServer ? server : SoundServerState::ready; }
     void resetAll() override {
         ++resets;
         levels.clear();
@@ -36,6 +36,8 @@ public:
 
     bool fail = false;
     bool noServer = false;
+    // What the failing server is, with `noServer`.
+    SoundServerState server = SoundServerState::noServer;
     std::map<std::int64_t, double> levels;
     std::vector<Step> steps;
     int resets = 0;

@@ -13,6 +13,8 @@ class SimOutputVolume final : public OutputVolume {
 public:
     State current{0.5, false};
     bool available = true;
+    // Why an unavailable output is: the sound server's state then.
+    SoundServerState unavailableAs = SoundServerState::noOutput;
     bool failSetLevel = false;
     bool failSetMuted = false;
     int writes = 0;
@@ -22,6 +24,7 @@ public:
     std::optional<State> state() override;
     bool setLevel(double level) override;
     bool setMuted(bool muted) override;
+    SoundServerState serverState() override { return available ? SoundServerState::ready : unavailableAs; }
     std::optional<Subscription> watchChanges(std::function<void()> changed) override;
     void notifyChanged();
 

@@ -22,6 +22,12 @@ class SimSoundServer final : public SoundServer {
 public:
     std::optional<std::vector<Source>> sources() override { return answer(sourceList); }
     std::optional<std::vector<Sink>> sinks() override { return answer(sinkList); }
+    SoundServerState state() override {
+        if (!reachable) {
+            return unreachableAs;
+        }
+        return sinkList.empty() ? SoundServerState::noOutput : SoundServerState::ready;
+    }
     std::optional<std::string> defaultSink() override {
         if (!reachable ||
             !std::any_of(sinkList.begin(), sinkList.end(), [&](const auto& s) { return s.name == defaultName; })) {
@@ -188,6 +194,8 @@ public:
     }
 
     bool reachable = true;
+    // What an unreachable server is: gone, or there but silent.
+    SoundServerState unreachableAs = SoundServerState::noServer;
     std::vector<Source> sourceList;
     std::vector<Sink> sinkList;
     std::string defaultName;

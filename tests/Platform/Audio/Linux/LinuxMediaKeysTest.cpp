@@ -61,13 +61,23 @@ TEST_F(LinuxMediaKeysTest, WorkRunsOnTheWorkerAndTheDisplayOnTheMainQueue) {
     EXPECT_EQ(shown.size(), 1u);
 }
 
-TEST_F(LinuxMediaKeysTest, FailedChangesShowNothing) {
+TEST_F(LinuxMediaKeysTest, AMuteTheSoundServerCannotMakeSaysWhyAndARefusedOneNothing) {
     volume.available = false;
+    for (const auto why : {SoundServerState::noServer, SoundServerState::notAnswering, SoundServerState::noOutput}) {
+        volume.unavailableAs = why;
+        press(MediaKey::mute);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back(), displayOf(why)) << why;
+        EXPECT_EQ(shown.back().text, wordsOf(why).text) << why;
+    }
+    shown.clear();
+    volume.available = true;
+    volume.failSetMuted = true;
     players.refuse = true;
     for (const auto key : {MediaKey::mute, MediaKey::play}) {
         press(key);
     }
-    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(shown.empty()) << "the server answers; only this change was refused";
 }
 
 } // namespace

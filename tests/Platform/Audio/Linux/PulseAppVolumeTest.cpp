@@ -479,7 +479,7 @@ TEST(ServerAppVolumeWithoutServerTest, StepsFailWithTheSoundServerNamed) {
         ServerAppVolume volume(server, defaults, appVolume, main, {}, ::getpid());
         appVolume.runPending();
         main.runPending();
-        EXPECT_TRUE(volume.needsSoundServer());
+        EXPECT_EQ(volume.serverState(), SoundServerState::noServer);
         EXPECT_EQ(volume.step(RunningApp{1, bundleID, "Player", std::nullopt}, false, false), std::nullopt);
     }
 }

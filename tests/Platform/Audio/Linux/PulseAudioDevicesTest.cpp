@@ -1,4 +1,5 @@
 #include "Platform/Audio/AudioDevices.h"
+#include "Platform/Audio/Linux/PulseOutputVolume.h"
 #include "Platform/Audio/Linux/PulseSoundServer.h"
 #include "Platform/Defaults/Sim/SimRecordStore.h"
 #include "Platform/Pulse/PulseConnection.h"
@@ -336,6 +337,53 @@ TEST(PulseConnectionTest, ARequestToAHungServerEndsAtItsDeadlineAndAServerThatRe
     daemon.start();
     EXPECT_TRUE(eventually([&] { return connection.sinks().has_value(); })) << "made again once the server is back";
     daemon.stop();
+    std::filesystem::remove_all(folder);
+}
+
+TEST(PulseServerStateTest, AServerWithoutOutputsOneThatHangsAndOneThatIsGoneAreToldApart) {
+    char name[] = "/tmp/ferlune-pa.XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    const std::filesystem::path folder = name;
+    PrivateServer daemon(folder);
+    PulseConnection connection("Ferlune test", daemon.address());
+    ASSERT_TRUE(eventually([&] { return connection.reachable(); })) << "pulseaudio did not start";
+    PulseSoundServer server(connection);
+    PulseOutputVolume volume(connection);
+    SimRecordStore defaults;
+    AudioDevices devices(server, defaults, nullptr, ::getpid());
+    const auto onServer = [&](const std::string& command) {
+        return pactl::run("-s " + daemon.address() + " " + command);
+    };
+
+    // Started without a single output, as with every sink unloaded.
+    EXPECT_FALSE(volume.state().has_value());
+    EXPECT_EQ(volume.serverState(), SoundServerState::noOutput);
+    EXPECT_EQ(devices.switchToNextOutput().outcome, AudioDevices::SwitchOutcome::noOutput);
+    EXPECT_EQ(devices.serverState(), SoundServerState::noOutput);
+
+    ASSERT_TRUE(onServer("load-module module-null-sink sink_name=ferlune_state_out").has_value());
+    ASSERT_TRUE(eventually([&] { return volume.state().has_value(); }));
+    EXPECT_EQ(server.state(), SoundServerState::ready);
+    ASSERT_TRUE(onServer("unload-module module-null-sink").has_value());
+    EXPECT_TRUE(eventually([&] { return server.state() == SoundServerState::noOutput; }));
+
+    // Hung: the connection made before and one made now both find it silent, not gone.
+    daemon.pause();
+    EXPECT_FALSE(volume.setLevel(0.5));
+    EXPECT_EQ(volume.serverState(), SoundServerState::notAnswering);
+    EXPECT_EQ(devices.switchToNextOutput().outcome, AudioDevices::SwitchOutcome::noOutput);
+    EXPECT_EQ(devices.serverState(), SoundServerState::notAnswering);
+    PulseConnection fresh("Ferlune test", daemon.address());
+    EXPECT_EQ(PulseSoundServer(fresh).state(), SoundServerState::notAnswering);
+    daemon.resume();
+    EXPECT_EQ(server.state(), SoundServerState::noOutput) << "answering again";
+    EXPECT_EQ(PulseSoundServer(fresh).state(), SoundServerState::noOutput);
+
+    daemon.stop();
+    EXPECT_FALSE(volume.setLevel(0.5));
+    EXPECT_EQ(volume.serverState(), SoundServerState::noServer);
+    EXPECT_EQ(server.state(), SoundServerState::noServer);
+    EXPECT_EQ(devices.serverState(), SoundServerState::noServer);
     std::filesystem::remove_all(folder);
 }
 
