@@ -266,21 +266,8 @@ int fireCommand(const std::vector<std::string>& args) {
         audio.emplace(real.queues.audio);
         windows.emplace(real.queues.windows);
         shell.emplace(real.desktop.shell);
-        ActionRunner runner({
-            .input = real.input,
-            .desktop = {.desktops = real.desktop.desktops,
-                        .windows = real.desktop.windows,
-                        .applications = real.desktop.applications,
-                        .shell = *shell,
-                        .shortcuts = real.desktop.shortcuts,
-                        .front = real.desktop.front,
-                        .moving = real.desktop.moving},
-            .sound = real.sound,
-            .overlays = real.overlays,
-            .clipboard = real.clipboard,
-            .queues = {.main = *main, .audio = *audio, .windows = *windows},
-            .ownPid = real.ownPid,
-        });
+        const ActionRunner::Queues watched{.main = *main, .audio = *audio, .windows = *windows};
+        ActionRunner runner(desktop->runnerBackends({.shell = &*shell, .queues = &watched}));
         desktop->showLevelsOn(&runner.hud());
         const DetachedOutput detached;
         runner.fire(*config, std::nullopt);

@@ -46,19 +46,7 @@ protected:
     }
 
     ManualScheduler main;
-    SimDesktop desktop{{.queues = {.main = main,
-                                   .touch = main,
-                                   .audio = main,
-                                   .nowPlaying = main,
-                                   .mpris = main,
-                                   .shortcuts = main,
-                                   .appVolume = main,
-                                   .media = main,
-                                   .clipboard = main,
-                                   .entries = main,
-                                   .windows = main},
-                        .clock = main,
-                        .ownPid = ownPid}};
+    SimDesktop desktop{SimDesktop::Setup::onMainQueue(main, main, ownPid)};
     // The simulated desktop's pieces under the names the tests use.
     SimKeyboard& keyboard = desktop.keyboard;
     SimMediaKeys& media = desktop.media;

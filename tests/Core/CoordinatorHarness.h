@@ -28,19 +28,8 @@ struct CoordinatorHarness {
     static constexpr std::int64_t ownPid = 4242;
     // The touch queue is the clock; the media players, the shortcuts, the application volumes, the clipboard and the
     // desktop entries are asked on the main queue.
-    SimDesktop desktop{{.queues = {.main = mainQueue,
-                                   .touch = touchQueue,
-                                   .audio = audioQueue,
-                                   .nowPlaying = mainQueue,
-                                   .mpris = mainQueue,
-                                   .shortcuts = mainQueue,
-                                   .appVolume = mainQueue,
-                                   .media = mainQueue,
-                                   .clipboard = mainQueue,
-                                   .entries = mainQueue,
-                                   .windows = mainQueue},
-                        .clock = touchQueue,
-                        .ownPid = ownPid}};
+    SimDesktop desktop{
+        SimDesktop::Setup::onMainQueue(mainQueue, touchQueue, ownPid, {.touch = &touchQueue, .audio = &audioQueue})};
     // The simulated desktop's backends under the names the tests use.
     SimTouchSource& source = desktop.touchSource;
     SimEventTap& tap = desktop.tap;

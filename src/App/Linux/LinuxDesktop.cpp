@@ -292,13 +292,18 @@ const Clock& LinuxDesktop::clock() const {
 }
 
 ActionRunner::Backends LinuxDesktop::runnerBackends() {
+    return runnerBackends(RunnerStandIns{});
+}
+
+ActionRunner::Backends LinuxDesktop::runnerBackends(const RunnerStandIns& standIns) {
     Parts& p = *parts_;
+    const ActionRunner::Queues queues{.main = p.queues.main, .audio = p.queues.audio, .windows = p.queues.windows};
     return {
         .input = {.keyboard = p.keyboard, .layout = *p.layout},
         .desktop = {.desktops = p.desktops,
                     .windows = *p.windows,
                     .applications = p.applications,
-                    .shell = p.shell,
+                    .shell = standIns.shell != nullptr ? *standIns.shell : p.shell,
                     .shortcuts = p.shortcuts,
                     .front = *p.front,
                     .moving = *p.movingWindows},
@@ -311,7 +316,7 @@ ActionRunner::Backends LinuxDesktop::runnerBackends() {
                   .nowPlaying = &p.nowPlaying},
         .overlays = p.overlays,
         .clipboard = p.clipboardHistory,
-        .queues = {.main = p.queues.main, .audio = p.queues.audio, .windows = p.queues.windows},
+        .queues = standIns.queues != nullptr ? *standIns.queues : queues,
         .ownPid = p.ownPid,
     };
 }

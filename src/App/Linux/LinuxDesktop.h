@@ -80,6 +80,13 @@ public:
     PollingQueue& touchReader();
     const Clock& clock() const;
     ActionRunner::Backends runnerBackends();
+    // What a tool puts in the runner's bag in place of the desktop's own pieces, to watch what they do; what is
+    // left empty stays the desktop's.
+    struct RunnerStandIns {
+        DesktopShell* shell = nullptr;
+        const ActionRunner::Queues* queues = nullptr;
+    };
+    ActionRunner::Backends runnerBackends(const RunnerStandIns& standIns);
     Coordinator::Backends coordinatorBackends();
     // The coordinator's bag around a runner's bag that replaces some of the desktop's backends with others.
     Coordinator::Backends coordinatorBackends(const ActionRunner::Backends& runner);

@@ -10,6 +10,27 @@ SimDesktop::SimDesktop(Setup setup)
                                                   .pinnedFile = setup.favouritesFile,
                                                   .wallClock = {}}) {}
 
+SimDesktop::Setup SimDesktop::Setup::onMainQueue(Executor& main, const Clock& clock, std::int64_t ownPid,
+                                                 ApartQueues apart) {
+    return {.queues = {.main = main,
+                       .touch = apart.touch != nullptr ? *apart.touch : main,
+                       .audio = apart.audio != nullptr ? *apart.audio : main,
+                       .nowPlaying = main,
+                       .mpris = main,
+                       .shortcuts = main,
+                       .appVolume = main,
+                       .media = main,
+                       .clipboard = main,
+                       .entries = main,
+                       .windows = main},
+            .clock = clock,
+            .ownPid = ownPid};
+}
+
+SimDesktop::Setup SimDesktop::Setup::onMainQueue(Executor& main, const Clock& clock, std::int64_t ownPid) {
+    return onMainQueue(main, clock, ownPid, ApartQueues{});
+}
+
 ActionRunner::Backends SimDesktop::runnerBackends() {
     return runnerBackends(StandIns{});
 }

@@ -58,6 +58,16 @@ public:
         std::int64_t ownPid;
         // Where the clipboard's favourites are kept; empty: nowhere.
         std::filesystem::path favouritesFile = {};
+
+        // Queues a test gives the touch and audio work apart from its main queue; none: the main queue.
+        struct ApartQueues {
+            Executor* touch = nullptr;
+            Executor* audio = nullptr;
+        };
+        // A test's desktop: every queue is `main` (one manual scheduler runs a command's device work and its
+        // display in one turn), but the touch and audio queues in `apart`; `clock` ticks the uptime.
+        static Setup onMainQueue(Executor& main, const Clock& clock, std::int64_t ownPid, ApartQueues apart);
+        static Setup onMainQueue(Executor& main, const Clock& clock, std::int64_t ownPid);
     };
 
     // What a test or a benchmark puts in the runner's bag in place of simulated pieces, to reach a real service or

@@ -4,24 +4,12 @@
 
 namespace ferlune {
 
-namespace {
-
-Executor::Task whileAlive(Lifetime::Token lifetime, Executor::Task task) {
-    return [lifetime = std::move(lifetime), task = std::move(task)] {
-        if (lifetime.alive()) {
-            task();
-        }
-    };
-}
-
-} // namespace
-
 void Executor::post(Lifetime::Token lifetime, Task task) {
-    async(whileAlive(std::move(lifetime), std::move(task)));
+    async(lifetime.guard(std::move(task)));
 }
 
 DelayedTask Executor::postAfter(double seconds, Lifetime::Token lifetime, Task task) {
-    return after(seconds, whileAlive(std::move(lifetime), std::move(task)));
+    return after(seconds, lifetime.guard(std::move(task)));
 }
 
 void Executor::postAndWait(Task task) {

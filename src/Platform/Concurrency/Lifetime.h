@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace ferlune {
@@ -17,6 +18,15 @@ public:
         // True while the lifetime lasts; work that asks at its start and finds it true may use its object to the
         // end, as long as the object is ended on the thread that runs the work.
         bool alive() const { return !alive_.expired(); }
+        // `work` that does nothing once the lifetime has ended: a callback handed to something that may call it
+        // after the lifetime's object went.
+        std::function<void()> guard(std::function<void()> work) const {
+            return [alive = alive_, work = std::move(work)] {
+                if (!alive.expired()) {
+                    work();
+                }
+            };
+        }
 
     private:
         friend class Lifetime;
@@ -32,6 +42,7 @@ public:
     // The token of this lifetime; posted work takes it.
     Token token() const { return Token(alive_); }
     operator Token() const { return token(); }
+    std::function<void()> guard(std::function<void()> work) const { return token().guard(std::move(work)); }
     // From now on every token says the object is gone.
     void end() { alive_.reset(); }
 

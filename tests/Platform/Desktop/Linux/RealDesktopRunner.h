@@ -150,19 +150,7 @@ public:
 
     ManualScheduler main;
     // Everything but the windows, desktops and applications; every queue is the one scheduler.
-    SimDesktop simulated{{.queues = {.main = main,
-                                     .touch = main,
-                                     .audio = main,
-                                     .nowPlaying = main,
-                                     .mpris = main,
-                                     .shortcuts = main,
-                                     .appVolume = main,
-                                     .media = main,
-                                     .clipboard = main,
-                                     .entries = main,
-                                     .windows = main},
-                          .clock = main,
-                          .ownPid = ::getpid()}};
+    SimDesktop simulated{SimDesktop::Setup::onMainQueue(main, main, ::getpid())};
     std::unique_ptr<DesktopEntries> entries;
     std::unique_ptr<XConnection> x;
     std::unique_ptr<X11Windows> windows;
