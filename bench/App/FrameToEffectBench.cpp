@@ -1,7 +1,8 @@
 // What users feel, from frame to effect: a recorded trackpad session played at its own pace (137 Hz) through the
-// frame assembler, the touch input, the touch queue, the main queue and the audio queue to the real effects on
-// the services of a desktop: the sound server confirming a new level on a null sink, an XTest key flushed to
-// the X server, the on-screen display painted. Every step is stamped and reported as p50, p99 and max.
+// frame assembler, the touch input and the touch queue, on to the audio queue (volume steps) and the main queue
+// (keys, the on-screen display) to the real effects on the services of a desktop: the sound server confirming a
+// new level on a null sink, an XTest key flushed to the X server, the on-screen display painted. Every step is
+// stamped and reported as p50, p99 and max.
 //
 // Beside the times, figures that do not depend on the machine's load: allocations, main-queue tasks and
 // wake-ups (voluntary context switches) per frame where the finger touches no edge, and per effect on the
@@ -649,18 +650,14 @@ int run(int argc, char** argv, const Options& options) {
     printRow("touch queue task",
              spans(
                  frames, [](const F& f) { return f.touchStart; }, [](const F& f) { return f.touchEnd; }));
-    printRow("volume: frame -> main queue",
-             spans(
-                 steps, [](const V& v) { return v.trace.frameAt; }, [](const V& v) { return v.trace.mainAt; }));
     printRow("volume: frame -> touch queue",
              spans(
                  steps, [](const V& v) { return v.trace.frameAt; }, [](const V& v) { return v.trace.touchAt; }));
-    printRow("volume: frame -> queued for the main queue",
+    // A level step goes from the touch queue to the audio queue; the main queue only shows the result. A step that
+    // waited behind other actions on the main queue shows here.
+    printRow("volume: frame -> main queue (before the request)",
              spans(
-                 steps, [](const V& v) { return v.trace.frameAt; }, [](const V& v) { return v.trace.mainQueuedAt; }));
-    printRow("volume: queued -> main queue",
-             spans(
-                 steps, [](const V& v) { return v.trace.mainQueuedAt; }, [](const V& v) { return v.trace.mainAt; }));
+                 steps, [](const V& v) { return v.trace.frameAt; }, [](const V& v) { return v.trace.mainAt; }));
     if (busy) {
         printRow("main thread: a clip wheel repaint", busy->wheelPaints());
         printRow("main thread: a settings window repaint", busy->windowPaints());
@@ -674,6 +671,9 @@ int run(int argc, char** argv, const Options& options) {
              spans(
                  floors ? floors->mainHops() : std::vector<FM>{}, [](const FM& f) { return f.at; },
                  [](const FM& f) { return f.ranAt; }));
+    printRow("volume: touch queue -> audio queue",
+             spans(
+                 steps, [](const V& v) { return v.trace.touchAt; }, [](const V& v) { return v.trace.audioAt; }));
     printRow("volume: frame -> audio queue",
              spans(
                  steps, [](const V& v) { return v.trace.frameAt; }, [](const V& v) { return v.trace.audioAt; }));
@@ -764,11 +764,13 @@ int run(int argc, char** argv, const Options& options) {
                                           : slides.effects,
                              static_cast<double>(countedNanos) / 1e9);
     } else {
-        goal("frame -> volume request, p99", percentile(toRequest, 0.99), 1, "ms");
-        // Against the floors of the same run: the program's path has three hops (touch, main and audio queues)
-        // where the floor has one.
+        goal("frame -> volume request sent, p99", percentile(toRequest, 0.99), 1, "ms");
+        // Against the floors of the same run: the program's path has two hops (the frame read on the touch queue's
+        // thread, then the audio queue) where the floor has one.
+        goal("frame -> request sent p50, x floor (one hop) p50", percentile(toRequest, 0.5) / percentile(floorHop, 0.5),
+             2, "x");
         goal("frame -> request answered p50, x floor p50", percentile(toAnswered, 0.5) / percentile(floorAnswered, 0.5),
-             3, "x");
+             2, "x");
         goal("frame -> request answered p99, x floor p99",
              percentile(toAnswered, 0.99) / percentile(floorAnswered, 0.99), 3, "x");
         goal("frame -> key flushed p50, x floor p50", percentile(toFlushed, 0.5) / percentile(floorFlushed, 0.5), 3,

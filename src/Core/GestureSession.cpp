@@ -58,6 +58,15 @@ void GestureSession::onMain(std::function<void(GestureSession&)> work) {
     backends_.main.post(lifetime_, [this, work = std::move(work)] { work(*this); });
 }
 
+void GestureSession::onRunner(std::function<void(GestureSession&)> work) {
+    runnerWorkQueued_.fetch_add(1, std::memory_order_relaxed);
+    backends_.main.post(lifetime_, [this, work = std::move(work)] {
+        work(*this);
+        // Whatever the runner queued elsewhere is in its queue by now: a level step may follow it there directly.
+        runnerWorkQueued_.fetch_sub(1, std::memory_order_release);
+    });
+}
+
 Layer GestureSession::layerFor(const Settings& settings, std::uint64_t flags) {
     if (!settings.general.modifierLayers) {
         return Layer::base;
@@ -258,8 +267,13 @@ void GestureSession::finish(const EngineEvents& events, Ending ending) {
                 onMain([edge, fine](GestureSession& s) {
                     s.backends_.tutorialEvents.set(TutorialEvent{TutorialEvent::Step{edge, fine}});
                 });
+            } else if (isLevel(config.kind) && runnerWorkQueued_.load(std::memory_order_acquire) == 0) {
+                // Straight to the level's own queue: the main thread only shows the result. Behind runner work
+                // still waiting on the main queue (a mute, an earlier step) it takes the main queue too, so that it
+                // never overtakes it.
+                backends_.runner.stepLevel(config.kind, {direction > 0, fine, app});
             } else {
-                onMain([config = std::move(config), direction, fine, app](GestureSession& s) {
+                onRunner([config = std::move(config), direction, fine, app](GestureSession& s) {
                     s.backends_.runner.step(config, direction, fine, app);
                 });
             }
@@ -267,7 +281,7 @@ void GestureSession::finish(const EngineEvents& events, Ending ending) {
         }
         case EngineEvent::Kind::edgeEnded:
             fineCounter_ = 0;
-            onMain([tutorial, ending](GestureSession& s) {
+            onRunner([tutorial, ending](GestureSession& s) {
                 s.backends_.arbiter.cursor().unpin(false);
                 if (ending == Ending::cancelled) {
                     s.backends_.runner.edgeCancelled();
@@ -277,7 +291,7 @@ void GestureSession::finish(const EngineEvents& events, Ending ending) {
             });
             break;
         case EngineEvent::Kind::edgeCancelled:
-            onMain([](GestureSession& s) {
+            onRunner([](GestureSession& s) {
                 s.backends_.arbiter.cursor().unpin(true);
                 s.backends_.runner.edgeCancelled();
             });
@@ -289,7 +303,7 @@ void GestureSession::finish(const EngineEvents& events, Ending ending) {
             const Corner corner = event.corner;
             ActionConfig config = settings->action(slotFor(corner), bundleID);
             tick();
-            onMain([tutorial, corner, config = std::move(config), app](GestureSession& s) {
+            onRunner([tutorial, corner, config = std::move(config), app](GestureSession& s) {
                 s.backends_.arbiter.doubleTapFired();
                 if (tutorial) {
                     s.backends_.tutorialEvents.set(TutorialEvent{TutorialEvent::DoubleTap{corner}});
@@ -301,7 +315,7 @@ void GestureSession::finish(const EngineEvents& events, Ending ending) {
         }
         case EngineEvent::Kind::cornerHoldBegan:
             tick();
-            onMain([tutorial](GestureSession& s) {
+            onRunner([tutorial](GestureSession& s) {
                 s.backends_.arbiter.cursor().pin(s.pointerNow());
                 if (!tutorial) {
                     s.backends_.runner.talk(true);
@@ -310,7 +324,7 @@ void GestureSession::finish(const EngineEvents& events, Ending ending) {
             break;
         case EngineEvent::Kind::cornerHoldEnded:
             tick();
-            onMain([](GestureSession& s) {
+            onRunner([](GestureSession& s) {
                 s.backends_.arbiter.cursor().unpin(false);
                 s.backends_.runner.talk(false);
             });
@@ -319,7 +333,7 @@ void GestureSession::finish(const EngineEvents& events, Ending ending) {
             // Flicks have no layers and no application profiles.
             ActionConfig config = settings->flicks.get(event.edge).value_or(ActionConfig::none());
             tick();
-            onMain([tutorial, config = std::move(config), app](GestureSession& s) {
+            onRunner([tutorial, config = std::move(config), app](GestureSession& s) {
                 s.backends_.arbiter.cursor().unpin(false);
                 if (!tutorial) {
                     s.backends_.runner.fire(config, app);

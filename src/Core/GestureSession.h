@@ -13,6 +13,7 @@
 #include "Platform/Touch/TouchInput.h"
 #include "TutorialEvent.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -37,7 +38,9 @@ class InputState;
 //
 // Threads: touch queue only, every operation and the watchdog. The haptic tick is given there; everything else an
 // event does (the pointer, the event arbiter, the action runner, the tutorial's events) is queued on the main queue,
-// one task per event, in event order. It has no lock: what its owner keeps under a lock it reads through `Reads`.
+// one task per event, in event order, but for a level slide's step: it goes from the touch queue straight to its
+// level's own queue, which shows the result on the main queue, unless action runner work queued before it still
+// waits on the main queue. It has no lock: what its owner keeps under a lock it reads through `Reads`.
 class GestureSession {
 public:
     // What a frame needs of the state its owner guards.
@@ -65,7 +68,7 @@ public:
         // What the desktop has: slots whose kind needs anything else do not react.
         EnumSet<DesktopFacility> facilities;
         Haptics& haptics;
-        // These three are used on the main queue only.
+        // These three are used on the main queue only, but for the runner's level steps (`ActionRunner::stepLevel`).
         EventArbiter& arbiter;
         ActionRunner& runner;
         Published<TutorialEvent>& tutorialEvents;
@@ -136,6 +139,8 @@ private:
     void followWithWatchdog();
     bool anyEngineBusy() const;
     void onMain(std::function<void(GestureSession&)> work);
+    // The same, for work that calls the action runner: counted in `runnerWorkQueued_` until it has run.
+    void onRunner(std::function<void(GestureSession&)> work);
 
     Backends backends_;
     Reads reads_;
@@ -161,6 +166,8 @@ private:
     Point anchor_;
 
     int fineCounter_ = 0;
+    // Action runner tasks queued on the main queue that have not run yet; counted up here, down on the main queue.
+    std::atomic<int> runnerWorkQueued_ = 0;
     std::optional<double> lastHoldDeadline_;
     DelayedTask watchdog_;
 

@@ -52,6 +52,52 @@ TEST_F(CoordinatorTest, SlideTicksOnTheTouchQueueBeforeEachEffectReachesTheMainQ
     EXPECT_EQ(h.pointer.position, (Point{300, 200})) << "the pointer returns to where the slide began";
 }
 
+TEST_F(CoordinatorTest, LevelStepsGoStraightToTheirQueueAndTheMainQueueShowsTheResult) {
+    h.start();
+    h.volumeLevel.display = LevelDisplay{"speaker.wave.2.fill", "Volume", 0.5};
+    h.slideRight(20, 60);
+    const std::size_t shown = h.hudView.announcements.size();
+
+    // The audio queue takes the steps while the main queue has not run at all: a busy main thread delays only
+    // the display.
+    h.audioQueue.runPending();
+    EXPECT_EQ(taken(h.volumeLevel), (std::vector<std::pair<bool, bool>>(10, {true, false})));
+    EXPECT_EQ(h.hudView.announcements.size(), shown) << "nothing shown before the main queue runs";
+
+    h.mainQueue.runPending();
+    EXPECT_EQ(h.hudView.announcements.size(), shown + 1) << "one display for the steps taken together";
+    EXPECT_EQ(h.hudView.text, "Volume");
+    EXPECT_EQ(h.hudView.bar, 50.0);
+}
+
+TEST_F(CoordinatorTest, ALevelStepNeverOvertakesActionsStillWaitingOnTheMainQueue) {
+    h.start();
+    // Mute by a double tap on the top right corner, then at once a volume slide, all before the main queue runs.
+    h.finger(120, 73);
+    h.lift();
+    h.finger(120, 73, 0.1);
+    h.lift();
+    h.slideRight(20, 40);
+    h.audioQueue.runPending();
+    EXPECT_TRUE(h.volumeLevel.steps.empty()) << "the steps wait behind the mute";
+
+    // The mute is pressed first, then the steps reach the audio queue.
+    h.mainQueue.runPending();
+    EXPECT_EQ(h.media.presses, std::vector{MediaKey::mute});
+    EXPECT_TRUE(h.volumeLevel.steps.empty());
+    h.audioQueue.runPending();
+    EXPECT_EQ(h.volumeLevel.count(true), 5u);
+
+    // Once nothing waits on the main queue, steps go straight again; they keep their order behind those that
+    // went through it.
+    h.slideRight(41, 52);
+    h.audioQueue.runPending();
+    const std::size_t steps = h.volumeLevel.steps.size();
+    EXPECT_GT(steps, 5u) << "taken without the main queue";
+    h.settle();
+    EXPECT_EQ(taken(h.volumeLevel), (std::vector<std::pair<bool, bool>>(steps, {true, false})));
+}
+
 TEST_F(CoordinatorTest, DirectionFollowsInversionAndTheKind) {
     struct Case {
         ActionConfig config;

@@ -50,10 +50,7 @@ ActionRunner::~ActionRunner() {
 void ActionRunner::step(const ActionConfig& config, int direction, bool fine, const std::optional<RunningApp>& app) {
     const bool up = direction > 0;
     if (isLevel(config.kind)) {
-        // Every level goes the same way: its control takes the step on its own queue.
-        if (LevelControl* control = backends_.sound.levels.find(config.kind)) {
-            levels_.step(*control, {up, fine, app});
-        }
+        stepLevel(config.kind, {up, fine, app});
         return;
     }
     // Later level steps must not join a batch queued before this step's work.
@@ -115,6 +112,14 @@ void ActionRunner::step(const ActionConfig& config, int direction, bool fine, co
     case ActionKind::pushToTalk:
     case ActionKind::spotlight:
         return;
+    }
+}
+
+void ActionRunner::stepLevel(ActionKind kind, LevelStep step) {
+    // Every level goes the same way: its control takes the step on its own queue. The map is not changed after
+    // the runner is made, so any thread may read it.
+    if (LevelControl* control = backends_.sound.levels.find(kind)) {
+        levels_.step(*control, std::move(step));
     }
 }
 

@@ -43,7 +43,7 @@ class ShortcutsCatalog;
 class Windows;
 
 // The single performer of actions: one step of a slide, a corner's or flick's command, push-to-talk and the end
-// of a slide. The coordinator calls it on the main thread. Main thread only.
+// of a slide. The coordinator calls it on the main thread. Main thread only, but for `stepLevel`.
 class ActionRunner {
 public:
     // What the runner acts through, by facility; everything must outlive it.
@@ -121,6 +121,11 @@ public:
     // One step of a slide. `direction` above 0 is up, anything else down; `fine` asks for a fine step, which only
     // level kinds take.
     void step(const ActionConfig& config, int direction, bool fine, const std::optional<RunningApp>& app);
+    // One step of a level slide of `kind`, handed to its control's queue from the calling thread, so that a step
+    // from the touch queue reaches the sound server without waiting for the main thread; what the control returns
+    // is shown on the main thread. Does nothing when this desktop has no control for `kind`. Any thread; the
+    // caller sees to it that the step does not overtake work it queued on the main queue before.
+    void stepLevel(ActionKind kind, LevelStep step);
     // The command of a corner's double tap or of a flick. `app` is the application in front when the gesture
     // began (none: the one in front now).
     void fire(const ActionConfig& config, const std::optional<RunningApp>& app);

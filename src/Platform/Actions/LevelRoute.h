@@ -14,7 +14,8 @@ class HUD;
 // The one way a level slide's steps go. A step joins the batch still waiting on its control's queue, or starts the
 // next one; the control takes the batch there, and what it returns is shown on the on-screen display on the main
 // thread, whatever the "other displays" switch says. A burst of steps behind a slow service thus becomes one change
-// and one display. Main thread.
+// and one display. `step` and `seal` may be called from any thread (the touch queue hands level steps over
+// directly); the display is shown on the main thread.
 class LevelRoute {
 public:
     // Both must outlive the route; queued work that runs after the route is gone does nothing.
