@@ -1,4 +1,5 @@
 // Starts the built program with services missing and reads what it says.
+#include "Support/Pactl.h"
 #include "Support/RequireService.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,23 @@ TEST(StartReport, SaysOnceWhichServicesItCouldNotReachAndWhatWillNotWork) {
     EXPECT_NE(said.find("the session bus: media players"), std::string::npos) << said;
     EXPECT_NE(said.find("the sound server: volume steps"), std::string::npos) << said;
     EXPECT_EQ(said.find("XTest extension"), std::string::npos) << "the test's X server has it: " << said;
+}
+
+TEST(StartReport, ASoundServerWithoutOutputsIsReachedAndSaidToHaveNone) {
+    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr, "X server");
+    FERLUNE_REQUIRE_SERVICE(pactl::serverRunning(), "A sound server (PULSE_SERVER)");
+    if (!pactl::run("list short sinks").value_or("x").empty()) {
+        GTEST_SKIP() << "the server holds outputs of its own";
+    }
+    std::vector<std::string> environment = environmentWithout({"XDG_CONFIG_HOME"});
+    const std::filesystem::path config = std::filesystem::path(::testing::TempDir()) / "ferlune-start-no-output";
+    std::filesystem::create_directories(config);
+    environment.push_back("XDG_CONFIG_HOME=" + config.string());
+
+    const std::string said = startAndStop(environment, "Ferlune is running");
+    ASSERT_NE(said.find("Ferlune is running"), std::string::npos) << said;
+    EXPECT_EQ(said.find("the sound server"), std::string::npos) << "it was reached: " << said;
+    EXPECT_NE(said.find("The sound server has no audio output"), std::string::npos) << said;
 }
 
 TEST(StartReport, AfterACrashTheButtonsLeftHeldAreReleased) {

@@ -26,6 +26,7 @@
 #include "Platform/Actions/Linux/LinuxShortcutsCatalog.h"
 #include "Platform/Audio/Linux/LinuxMediaKeys.h"
 #include "Platform/Audio/Linux/PulseOutputVolume.h"
+#include "Platform/Audio/Linux/PulseServerState.h"
 #include "Platform/Audio/Linux/PulseSoundServer.h"
 #include "Platform/Clipboard/Linux/X11Clipboard.h"
 #include "Platform/Defaults/Linux/QSettingsRecordStore.h"
@@ -435,8 +436,9 @@ void LinuxDesktop::warmOverlays() {
 }
 
 void LinuxDesktop::reportUnreachableServices() const {
+    // On the main thread: a server that hangs costs the one read, not a second look.
     const SoundServerState sound =
-        parts_->realVolume.state() ? SoundServerState::ready : parts_->realVolume.serverState();
+        parts_->realVolume.state() ? SoundServerState::ready : pulseOutputFailure(parts_->pulse);
     struct Service {
         bool reached;
         const char* what;

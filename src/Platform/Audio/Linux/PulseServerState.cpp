@@ -28,4 +28,9 @@ SoundServerState pulseServerState(PulseConnection& connection) {
     return stateOf(connection.reach());
 }
 
+SoundServerState pulseOutputFailure(const PulseConnection& connection) {
+    const SoundServerState state = stateOf(connection.reach());
+    return state == SoundServerState::ready ? SoundServerState::noOutput : state;
+}
+
 } // namespace ferlune
