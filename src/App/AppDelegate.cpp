@@ -57,15 +57,6 @@ QWidget* makeWindow(QWidget* content, const QString& title, std::optional<QSize>
     return window;
 }
 
-// The file dialogs belong to the settings window whose button opened them, whichever window the desktop last
-// focused.
-QWidget* dialogParent(const std::weak_ptr<AppDelegate*>& weak) {
-    if (auto self = weak.lock(); self && *self != nullptr) {
-        return (*self)->settingsWindow();
-    }
-    return nullptr;
-}
-
 void bringToFront(QWidget* window) {
     window->show();
     window->raise();
@@ -74,7 +65,7 @@ void bringToFront(QWidget* window) {
 
 } // namespace
 
-AppDelegate::AppDelegate(Services services) : s_(std::move(services)), self_(std::make_shared<AppDelegate*>(this)) {
+AppDelegate::AppDelegate(Services services) : s_(std::move(services)) {
     problems_.watch(s_.coordinator, s_.permission, s_.store);
     if (ClipboardHistory* history = s_.desktop.clipboardHistory) {
         // Favourites that are not what the user starred are listed beside the other problems while that lasts.
@@ -105,7 +96,7 @@ AppDelegate::~AppDelegate() {
     if (QCoreApplication* application = QCoreApplication::instance()) {
         application->removeEventFilter(this);
     }
-    *self_ = nullptr;
+    lifetime_.end();
     s_.store.onChange = nullptr;
     s_.permission.onChange = nullptr;
     s_.permission.showHelp = nullptr;
@@ -124,14 +115,6 @@ AppDelegate::~AppDelegate() {
 
 void AppDelegate::applicationDidFinishLaunching() {
     // Installing into a fixed place is the package manager's work on Linux: there is no offer to move the program.
-    std::weak_ptr<AppDelegate*> weak = self_;
-    const auto later = [weak](auto work) {
-        return [weak, work] {
-            if (auto self = weak.lock(); self && *self != nullptr) {
-                work(**self);
-            }
-        };
-    };
 
     // Every window, the panel's header and the window manager's switcher show the program's own icon.
     QApplication::setWindowIcon(IconProvider::programIcon());
@@ -154,7 +137,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     s_.permission.start();
     s_.coordinator.startTouch();
 
-    const auto redraw = [this, later] { s_.main.async(later([](AppDelegate& d) { d.refreshIcon(); })); };
+    const auto redraw = [this] { s_.main.post(lifetime_, [this] { refreshIcon(); }); };
     subscriptions_.push_back(s_.coordinator.touchStatus.subscribe([redraw](TouchInput::Status) { redraw(); }));
     subscriptions_.push_back(s_.coordinator.micMuted.subscribe([redraw](bool) { redraw(); }));
     subscriptions_.push_back(s_.coordinator.talking.subscribe([redraw](bool) { redraw(); }));
@@ -170,13 +153,12 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     if (s_.shotsFolder) {
         const std::filesystem::path folder = *s_.shotsFolder;
-        shots_ = s_.main.after(shotsDelay, later([folder](AppDelegate& d) {
-                                   MarketingShots::render(d.s_.coordinator, d.s_.permission, d.s_.login, d.s_.defaults,
-                                                          d.s_.main, folder);
-                                   if (d.s_.quit) {
-                                       d.s_.quit();
-                                   }
-                               }));
+        shots_ = s_.main.postAfter(shotsDelay, lifetime_, [this, folder] {
+            MarketingShots::render(s_.coordinator, s_.permission, s_.login, s_.defaults, s_.main, folder);
+            if (s_.quit) {
+                s_.quit();
+            }
+        });
         return;
     }
     if (s_.permission.trusted.value()) {
@@ -228,17 +210,9 @@ void AppDelegate::trayChanged() {
         trayDeadline_.cancel();
         statusItem_ = s_.desktop.makeStatusItem(kind);
         statusItemKind_ = kind;
-        std::weak_ptr<AppDelegate*> weak = self_;
-        const auto later = [weak](void (AppDelegate::*work)()) {
-            return [weak, work] {
-                if (auto self = weak.lock(); self && *self != nullptr) {
-                    ((**self).*work)();
-                }
-            };
-        };
-        statusItem_->onClick = later(&AppDelegate::togglePopover);
-        statusItem_->onSettings = later(&AppDelegate::openSettings);
-        statusItem_->onInkChanged = later(&AppDelegate::refreshIcon);
+        statusItem_->onClick = lifetime_.guard([this] { togglePopover(); });
+        statusItem_->onSettings = lifetime_.guard([this] { openSettings(); });
+        statusItem_->onInkChanged = lifetime_.guard([this] { refreshIcon(); });
         statusItem_->onQuit = [quit = s_.quit] {
             if (quit) {
                 quit();
@@ -250,37 +224,32 @@ void AppDelegate::trayChanged() {
     if (s_.shotsFolder || !trayDeadline_.isCancelled()) {
         return;
     }
-    std::weak_ptr<AppDelegate*> weak = self_;
-    trayDeadline_ = s_.main.after(trayWait, [weak] {
-        if (auto self = weak.lock(); self && *self != nullptr && !(*self)->statusItem_) {
-            (*self)->openSettings();
+    trayDeadline_ = s_.main.postAfter(trayWait, lifetime_, [this] {
+        if (!statusItem_) {
+            openSettings();
         }
     });
 }
 
 void AppDelegate::setupPopover() {
-    std::weak_ptr<AppDelegate*> weak = self_;
-    auto* view = new PanelView(
-        PanelView::Services{.store = s_.store,
-                            .coordinator = s_.coordinator,
-                            .permission = s_.permission,
-                            .main = s_.main,
-                            .appVolume = &s_.desktop.appVolume,
-                            .runningName = s_.desktop.runningName,
-                            .slotMenus = s_.desktop.slotMenus,
-                            .problems = &problems_},
-        [weak] {
-            if (auto self = weak.lock(); self && *self != nullptr) {
-                (*self)->popover_->close();
-                (*self)->openSettings();
-            }
-        },
-        [weak] {
-            if (auto self = weak.lock(); self && *self != nullptr && (*self)->s_.quit) {
-                (*self)->s_.quit();
-            }
-        },
-        false);
+    auto* view = new PanelView(PanelView::Services{.store = s_.store,
+                                                   .coordinator = s_.coordinator,
+                                                   .permission = s_.permission,
+                                                   .main = s_.main,
+                                                   .appVolume = &s_.desktop.appVolume,
+                                                   .runningName = s_.desktop.runningName,
+                                                   .slotMenus = s_.desktop.slotMenus,
+                                                   .problems = &problems_},
+                               lifetime_.guard([this] {
+                                   popover_->close();
+                                   openSettings();
+                               }),
+                               lifetime_.guard([this] {
+                                   if (s_.quit) {
+                                       s_.quit();
+                                   }
+                               }),
+                               false);
     auto* popup = new PanelPopup(view);
     // Never shown to the user; it tells the panel apart from the first-run window to tools such as xdotool.
     popup->setWindowTitle(QStringLiteral("Ferlune Panel"));
@@ -306,7 +275,11 @@ void AppDelegate::togglePopover() {
 
 void AppDelegate::openSettings() {
     if (!settingsWindow_) {
-        std::weak_ptr<AppDelegate*> weak = self_;
+        // The file dialogs belong to the settings window whose button opened them, whichever window the desktop
+        // last focused.
+        const auto dialogParent = [this, lifetime = lifetime_.token()]() -> QWidget* {
+            return lifetime.alive() ? settingsWindow() : nullptr;
+        };
         if (s_.desktop.clipboardHistory == nullptr && !emptyHistory_) {
             emptyHistory_ = std::make_unique<SettingsWindow::EmptyClipboardHistory>(s_.main);
         }
@@ -324,14 +297,9 @@ void AppDelegate::openSettings() {
             .runningApps = s_.desktop.runningApps,
             .installedApp = s_.desktop.installedApp,
             .soundServer = &s_.desktop.muteWatch.serverState,
-            .chooseExportFile = [weak] { return DialogFileChooser(dialogParent(weak)).chooseExportFile(); },
-            .chooseImportFile = [weak] { return DialogFileChooser(dialogParent(weak)).chooseImportFile(); },
-            .openTutorial =
-                [weak] {
-                    if (auto self = weak.lock(); self && *self != nullptr) {
-                        (*self)->openTutorial();
-                    }
-                },
+            .chooseExportFile = [dialogParent] { return DialogFileChooser(dialogParent()).chooseExportFile(); },
+            .chooseImportFile = [dialogParent] { return DialogFileChooser(dialogParent()).chooseImportFile(); },
+            .openTutorial = lifetime_.guard([this] { openTutorial(); }),
         });
         settingsWindow_ = makeWindow(view, tr("Ferlune Settings"), std::nullopt, true);
         SettingsWindow::Geometry::apply(*settingsWindow_, s_.defaults);
@@ -344,15 +312,12 @@ void AppDelegate::openSettings() {
 
 void AppDelegate::openTutorial() {
     if (!tutorialWindow_) {
-        std::weak_ptr<AppDelegate*> weak = self_;
-        auto* view = new TutorialView(
-            s_.store, s_.coordinator,
-            [weak] {
-                if (auto self = weak.lock(); self && *self != nullptr && (*self)->tutorialWindow_) {
-                    (*self)->tutorialWindow_->close();
-                }
-            },
-            s_.desktop.facilities);
+        const auto close = lifetime_.guard([this] {
+            if (tutorialWindow_) {
+                tutorialWindow_->close();
+            }
+        });
+        auto* view = new TutorialView(s_.store, s_.coordinator, close, s_.desktop.facilities);
         tutorialWindow_ = makeWindow(view, tr("Ferlune tutorial"), std::nullopt, false);
         tutorialWindow_->installEventFilter(this);
     }
@@ -360,22 +325,16 @@ void AppDelegate::openTutorial() {
 }
 
 void AppDelegate::showOnboarding() {
-    std::weak_ptr<AppDelegate*> weak = self_;
-    auto* view = new OnboardingView(s_.permission, [weak] {
-        auto self = weak.lock();
-        if (!self || *self == nullptr) {
-            return;
+    auto* view = new OnboardingView(s_.permission, lifetime_.guard([this] {
+        if (onboardingWindow_) {
+            onboardingWindow_->close();
+            onboardingWindow_->deleteLater();
+            onboardingWindow_ = nullptr;
         }
-        AppDelegate& d = **self;
-        if (d.onboardingWindow_) {
-            d.onboardingWindow_->close();
-            d.onboardingWindow_->deleteLater();
-            d.onboardingWindow_ = nullptr;
+        if (s_.permission.trusted.value() && !s_.store.settings().general.tutorialDone) {
+            openTutorial();
         }
-        if (d.s_.permission.trusted.value() && !d.s_.store.settings().general.tutorialDone) {
-            d.openTutorial();
-        }
-    });
+    }));
     // Not localised: the program's name.
     onboardingWindow_ = makeWindow(view, QStringLiteral("Ferlune"), std::nullopt, false);
     bringToFront(onboardingWindow_);
@@ -394,24 +353,14 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
         // not save over the file (the quit writes what is unsaved). A window that refused to close would cancel
         // the quit and leave the program running: the next turn of the loop ends the quitting.
         quitting_ = true;
-        std::weak_ptr<AppDelegate*> weak = self_;
-        QTimer::singleShot(0, this, [weak] {
-            if (auto self = weak.lock(); self && *self != nullptr) {
-                (*self)->quitting_ = false;
-            }
-        });
+        QTimer::singleShot(0, this, [this] { quitting_ = false; });
     } else if (event->type() == QEvent::Close && !quitting_) {
         if (auto* window = qobject_cast<QWidget*>(watched);
             window != nullptr && (window == settingsWindow_ || window == tutorialWindow_)) {
             windowWillClose(window);
         }
     } else if (event->type() == QEvent::Hide && watched == popover_) {
-        std::weak_ptr<AppDelegate*> weak = self_;
-        s_.main.async([weak] {
-            if (auto self = weak.lock(); self && *self != nullptr) {
-                (*self)->updateLivePublishing(nullptr);
-            }
-        });
+        s_.main.post(lifetime_, [this] { updateLivePublishing(nullptr); });
     }
     return QObject::eventFilter(watched, event);
 }
@@ -432,12 +381,7 @@ void AppDelegate::windowWillClose(QWidget* window) {
         s_.store.saveIfUnsaved();
     }
     QPointer<QWidget> closing = window;
-    std::weak_ptr<AppDelegate*> weak = self_;
-    s_.main.async([weak, closing] {
-        if (auto self = weak.lock(); self && *self != nullptr) {
-            (*self)->updateLivePublishing(closing);
-        }
-    });
+    s_.main.post(lifetime_, [this, closing] { updateLivePublishing(closing); });
 }
 
 void AppDelegate::updateLivePublishing(QWidget* closing) {

@@ -139,7 +139,8 @@ private:
     DelayedTask trayDeadline_;
     DelayedTask shots_;
     std::unique_ptr<SettingsWindow::EmptyClipboardHistory> emptyHistory_;
-    std::shared_ptr<AppDelegate*> self_;
+    // Work queued for the delegate and the callbacks its windows and icon hold do nothing once it is going.
+    Lifetime lifetime_;
 };
 
 } // namespace ferlune

@@ -29,10 +29,10 @@ struct SingleInstance::Connection {
 };
 
 SingleInstance::SingleInstance(std::filesystem::path folder, double answerTimeout)
-    : folder_(std::move(folder)), answerTimeout_(answerTimeout), self_(std::make_shared<SingleInstance*>(this)) {}
+    : folder_(std::move(folder)), answerTimeout_(answerTimeout) {}
 
 SingleInstance::~SingleInstance() {
-    *self_ = nullptr;
+    lifetime_.end();
     stopListening();
 }
 
@@ -205,18 +205,12 @@ void SingleInstance::acceptWaiting() {
         connection->notifier = std::make_unique<QSocketNotifier>(connection->fd.get(), QSocketNotifier::Read);
         QObject::connect(connection->notifier.get(), &QSocketNotifier::activated, connection->notifier.get(),
                          [this, connection] { readFrom(connection); });
-        std::weak_ptr<SingleInstance*> weak = self_;
         const int id = connection->fd.get();
-        connection->idle = main_->after(idleSeconds, [weak, id] {
-            auto self = weak.lock();
-            if (!self || *self == nullptr) {
-                return;
-            }
-            auto& list = (*self)->connections_;
-            const auto found =
-                std::find_if(list.begin(), list.end(), [id](const Connection& c) { return c.fd.get() == id; });
-            if (found != list.end()) {
-                (*self)->drop(found);
+        connection->idle = main_->postAfter(idleSeconds, lifetime_, [this, id] {
+            const auto found = std::find_if(connections_.begin(), connections_.end(),
+                                            [id](const Connection& c) { return c.fd.get() == id; });
+            if (found != connections_.end()) {
+                drop(found);
             }
         });
     }

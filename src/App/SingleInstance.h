@@ -88,8 +88,8 @@ private:
     std::function<void()> openSettings_;
     // Oldest first.
     std::list<Connection> connections_;
-    // Delayed work holds this weakly and does nothing once the object is gone.
-    std::shared_ptr<SingleInstance*> self_;
+    // Delayed work does nothing once the object is going.
+    Lifetime lifetime_;
 };
 
 } // namespace ferlune

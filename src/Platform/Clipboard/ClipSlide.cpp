@@ -37,7 +37,7 @@ std::string programOf(const std::string& exec) {
 
 } // namespace
 
-ClipSlide::ClipSlide(Backends backends) : backends_(backends), self_(std::make_shared<ClipSlide*>(this)) {}
+ClipSlide::ClipSlide(Backends backends) : backends_(backends) {}
 
 ClipSlide::~ClipSlide() = default;
 
@@ -116,15 +116,11 @@ void ClipSlide::finish() {
         return;
     }
     backends_.wheel.hide(true);
-    std::weak_ptr<ClipSlide*> weak = self_;
-    backends_.main.after(pasteDelay, [weak, clip, keys] {
-        if (auto self = weak.lock()) {
-            ClipSlide& slide = **self;
-            if (keys.viaPrimary) {
-                slide.backends_.history.offerAsPrimary(clip);
-            }
-            slide.backends_.keys.postKey(keys.key, keys.flags);
+    backends_.main.postAfter(pasteDelay, lifetime_, [this, clip, keys] {
+        if (keys.viaPrimary) {
+            backends_.history.offerAsPrimary(clip);
         }
+        backends_.keys.postKey(keys.key, keys.flags);
     });
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "GestureCore/Uuid.h"
+#include "Platform/Concurrency/Lifetime.h"
 #include "Platform/Desktop/RunningApp.h"
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 
 namespace ferlune {
@@ -70,7 +70,7 @@ private:
     // The clip selected in the slide under way. The selection follows it, not its place, when copies arriving
     // during the slide shift the wheel; none before the slide's first step.
     std::optional<Uuid> selected_;
-    std::shared_ptr<ClipSlide*> self_;
+    Lifetime lifetime_;
 };
 
 } // namespace ferlune

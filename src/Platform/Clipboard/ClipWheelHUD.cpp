@@ -4,8 +4,7 @@
 
 namespace ferlune {
 
-ClipWheelHUD::ClipWheelHUD(ClipWheelView& view, Executor& main)
-    : view_(view), main_(main), self_(std::make_shared<ClipWheelHUD*>(this)) {}
+ClipWheelHUD::ClipWheelHUD(ClipWheelView& view, Executor& main) : view_(view), main_(main) {}
 
 ClipWheelHUD::~ClipWheelHUD() {
     hideWork_.cancel();
@@ -36,12 +35,7 @@ void ClipWheelHUD::show(const std::vector<Clip>& clips, std::size_t pinnedCount,
         phase_ = Phase::shown;
     }
     hideWork_.cancel();
-    std::weak_ptr<ClipWheelHUD*> weak = self_;
-    hideWork_ = main_.after(hideDelay, [weak] {
-        if (auto self = weak.lock()) {
-            (*self)->hide(false);
-        }
-    });
+    hideWork_ = main_.postAfter(hideDelay, lifetime_, [this] { hide(false); });
 }
 
 void ClipWheelHUD::hide(bool pasted) {
@@ -57,10 +51,9 @@ void ClipWheelHUD::hide(bool pasted) {
     model_.pasted = true;
     view_.setModel(model_);
     phase_ = Phase::pausing;
-    std::weak_ptr<ClipWheelHUD*> weak = self_;
-    main_.after(pastedPause, [weak, generation] {
-        if (auto self = weak.lock(); self && (*self)->generation_ == generation) {
-            (*self)->fade(generation);
+    main_.postAfter(pastedPause, lifetime_, [this, generation] {
+        if (generation_ == generation) {
+            fade(generation);
         }
     });
 }
@@ -68,18 +61,15 @@ void ClipWheelHUD::hide(bool pasted) {
 void ClipWheelHUD::fade(int generation) {
     phase_ = Phase::fading;
     view_.fadeOut(fadeDuration);
-    std::weak_ptr<ClipWheelHUD*> weak = self_;
-    main_.after(fadeDuration, [weak, generation] {
-        auto self = weak.lock();
-        if (!self || (*self)->generation_ != generation) {
+    main_.postAfter(fadeDuration, lifetime_, [this, generation] {
+        if (generation_ != generation) {
             return;
         }
-        ClipWheelHUD& hud = **self;
-        hud.view_.orderOut();
-        hud.phase_ = Phase::hidden;
-        if (hud.model_.pasted) {
-            hud.model_.pasted = false;
-            hud.view_.setModel(hud.model_);
+        view_.orderOut();
+        phase_ = Phase::hidden;
+        if (model_.pasted) {
+            model_.pasted = false;
+            view_.setModel(model_);
         }
     });
 }

@@ -4,7 +4,6 @@
 #include "Platform/Concurrency/Executor.h"
 
 #include <cstddef>
-#include <memory>
 #include <vector>
 
 namespace ferlune {
@@ -48,7 +47,7 @@ private:
     DelayedTask hideWork_;
     // Counts shows and hides: a pause or fade that ends after a newer one leaves the wheel alone.
     int generation_ = 0;
-    std::shared_ptr<ClipWheelHUD*> self_;
+    Lifetime lifetime_;
 };
 
 } // namespace ferlune

@@ -50,8 +50,7 @@ void removeEqual(std::vector<Clip>& clips, const ClipItem& item) {
 
 } // namespace
 
-ClipboardHistory::ClipboardHistory(Backends backends)
-    : backends_(std::move(backends)), self_(std::make_shared<ClipboardHistory*>(this)) {
+ClipboardHistory::ClipboardHistory(Backends backends) : backends_(std::move(backends)) {
     if (!backends_.wallClock) {
         backends_.wallClock = [] {
             return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -60,9 +59,9 @@ ClipboardHistory::ClipboardHistory(Backends backends)
     lastChange_ = backends_.clipboard.changeCount();
     // Thirty large favourites take seconds to decode: the program is ready long before.
     const auto seconds = static_cast<std::time_t>(backends_.wallClock());
-    std::weak_ptr<ClipboardHistory*> weak = self_;
     Executor& main = backends_.main;
-    files().async([weak, &main, file = backends_.pinnedFile, seconds, stop = stopLoading_] {
+    files().async([this, lifetime = lifetime_.token(), &main, file = backends_.pinnedFile, seconds,
+                   stop = stopLoading_] {
         auto loaded = PinnedClipsFile::load(
             file, [seconds] { return seconds; }, stop.get());
         if (loaded.status == PinnedClipsFile::Status::stopped) {
@@ -73,11 +72,10 @@ ClipboardHistory::ClipboardHistory(Backends backends)
             problem = PinnedProblem{loaded.copiedTo ? PinnedProblem::Kind::setAside : PinnedProblem::Kind::unreadable,
                                     file, loaded.problem, loaded.copiedTo};
         }
-        main.async([weak, clips = std::move(loaded.clips), problem, mayOverwrite = loaded.mayOverwrite()]() mutable {
-            if (auto self = weak.lock()) {
-                (*self)->finishLoad(std::move(clips), std::move(problem), mayOverwrite);
-            }
-        });
+        main.post(lifetime,
+                  [this, clips = std::move(loaded.clips), problem, mayOverwrite = loaded.mayOverwrite()]() mutable {
+                      finishLoad(std::move(clips), std::move(problem), mayOverwrite);
+                  });
     });
 }
 
@@ -120,12 +118,7 @@ void ClipboardHistory::setEnabled(bool enabled) {
         }
         enabled_ = true;
         lastChange_ = backends_.clipboard.changeCount();
-        std::weak_ptr<ClipboardHistory*> weak = self_;
-        const bool told = backends_.clipboard.watchChanges([weak] {
-            if (auto self = weak.lock()) {
-                (*self)->lookSoon();
-            }
-        });
+        const bool told = backends_.clipboard.watchChanges(lifetime_.guard([this] { lookSoon(); }));
         if (!told) {
             schedulePoll();
         }
@@ -145,20 +138,18 @@ void ClipboardHistory::lookSoon() {
     if (!enabled_ || !timer_.isCancelled()) {
         return;
     }
-    std::weak_ptr<ClipboardHistory*> weak = self_;
-    timer_ = backends_.main.after(pollInterval, [weak] {
-        if (auto self = weak.lock(); self && (*self)->enabled_) {
-            (*self)->poll();
+    timer_ = backends_.main.postAfter(pollInterval, lifetime_, [this] {
+        if (enabled_) {
+            poll();
         }
     });
 }
 
 void ClipboardHistory::schedulePoll() {
-    std::weak_ptr<ClipboardHistory*> weak = self_;
-    timer_ = backends_.main.after(pollInterval, [weak] {
-        if (auto self = weak.lock(); self && (*self)->enabled_) {
-            (*self)->poll();
-            (*self)->schedulePoll();
+    timer_ = backends_.main.postAfter(pollInterval, lifetime_, [this] {
+        if (enabled_) {
+            poll();
+            schedulePoll();
         }
     });
 }
@@ -208,19 +199,15 @@ void ClipboardHistory::startRead() {
     }
     reading_ = true;
     readChange_ = backends_.clipboard.changeCount();
-    std::weak_ptr<ClipboardHistory*> weak = self_;
     Executor& main = backends_.main;
-    backends_.clipboard.read([weak, &main, favourites = pinned.value()](ClipboardOffer& offer) {
-        std::optional<ClipItem> item = capture(offer);
-        if (item) {
-            item = sharedWithFavourite(std::move(*item), favourites);
-        }
-        main.async([weak, item = std::move(item)]() mutable {
-            if (auto self = weak.lock()) {
-                (*self)->finishRead(std::move(item));
+    backends_.clipboard.read(
+        [this, lifetime = lifetime_.token(), &main, favourites = pinned.value()](ClipboardOffer& offer) {
+            std::optional<ClipItem> item = capture(offer);
+            if (item) {
+                item = sharedWithFavourite(std::move(*item), favourites);
             }
+            main.post(lifetime, [this, item = std::move(item)]() mutable { finishRead(std::move(item)); });
         });
-    });
 }
 
 void ClipboardHistory::finishRead(std::optional<ClipItem> item) {
@@ -322,29 +309,24 @@ void ClipboardHistory::savePinned() {
     }
     // Encoding large images takes long: the list goes as it is now (its bytes are shared, not copied), and a save
     // that a newer one follows is skipped.
-    std::weak_ptr<ClipboardHistory*> weak = self_;
     Executor& main = backends_.main;
     const std::uint64_t generation = ++*fileGeneration_;
-    files().async(
-        [weak, &main, clips = pinned.value(), file = backends_.pinnedFile, generation, latest = fileGeneration_] {
-            if (latest->load() != generation) {
-                return;
+    files().async([this, lifetime = lifetime_.token(), &main, clips = pinned.value(), file = backends_.pinnedFile,
+                   generation, latest = fileGeneration_] {
+        if (latest->load() != generation) {
+            return;
+        }
+        const bool saved = PinnedClipsFile::save(clips, file);
+        const std::string reason = saved ? std::string() : std::generic_category().message(errno);
+        main.post(lifetime, [this, saved, reason, file] {
+            auto& problem = pinnedProblem;
+            if (!saved) {
+                problem.set(PinnedProblem{PinnedProblem::Kind::notSaved, file, reason, std::nullopt});
+            } else if (problem.value() && problem.value()->kind == PinnedProblem::Kind::notSaved) {
+                problem.set(std::nullopt);
             }
-            const bool saved = PinnedClipsFile::save(clips, file);
-            const std::string reason = saved ? std::string() : std::generic_category().message(errno);
-            main.async([weak, saved, reason, file] {
-                auto self = weak.lock();
-                if (!self) {
-                    return;
-                }
-                auto& problem = (*self)->pinnedProblem;
-                if (!saved) {
-                    problem.set(PinnedProblem{PinnedProblem::Kind::notSaved, file, reason, std::nullopt});
-                } else if (problem.value() && problem.value()->kind == PinnedProblem::Kind::notSaved) {
-                    problem.set(std::nullopt);
-                }
-            });
         });
+    });
 }
 
 void ClipboardHistory::clearPinned() {
@@ -354,23 +336,18 @@ void ClipboardHistory::clearPinned() {
     }
     pinned.set({});
     // The user asked for every favourite to go: a file that could not be read goes too.
-    std::weak_ptr<ClipboardHistory*> weak = self_;
     Executor& main = backends_.main;
     ++*fileGeneration_;
-    files().async([weak, &main, file = backends_.pinnedFile] {
+    files().async([this, lifetime = lifetime_.token(), &main, file = backends_.pinnedFile] {
         std::error_code error;
         std::filesystem::remove(file, error);
         const bool gone = !error || error == std::errc::no_such_file_or_directory;
-        main.async([weak, gone, file, reason = error.message()] {
-            auto self = weak.lock();
-            if (!self) {
-                return;
-            }
+        main.post(lifetime, [this, gone, file, reason = error.message()] {
             if (gone) {
-                (*self)->mayOverwritePinned_ = true;
-                (*self)->pinnedProblem.set(std::nullopt);
+                mayOverwritePinned_ = true;
+                pinnedProblem.set(std::nullopt);
             } else {
-                (*self)->pinnedProblem.set(PinnedProblem{PinnedProblem::Kind::notDeleted, file, reason, std::nullopt});
+                pinnedProblem.set(PinnedProblem{PinnedProblem::Kind::notDeleted, file, reason, std::nullopt});
             }
         });
     });

@@ -155,7 +155,8 @@ private:
     std::shared_ptr<std::atomic<std::uint64_t>> fileGeneration_ = std::make_shared<std::atomic<std::uint64_t>>(0);
     // Set when the history goes: a read of the favourites file still under way is given up.
     std::shared_ptr<std::atomic<bool>> stopLoading_ = std::make_shared<std::atomic<bool>>(false);
-    std::shared_ptr<ClipboardHistory*> self_;
+    // Reads, loads and saves that finish after the history went are dropped.
+    Lifetime lifetime_;
 };
 
 } // namespace ferlune

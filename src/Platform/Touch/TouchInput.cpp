@@ -15,7 +15,7 @@ TouchInput::TouchInput(TouchDeviceSource& source, Executor& touchQueue, Executor
 
 TouchInput::~TouchInput() {
     stop();
-    lifetime_.reset();
+    lifetime_.end();
 }
 
 void TouchInput::setStatus(Status status) {
@@ -348,10 +348,7 @@ void TouchInput::lost(const std::string& ref) {
         std::erase(order_, ref);
         generation = generation_;
     }
-    mainQueue_.async([this, weak = std::weak_ptr<int>(lifetime_), generation] {
-        if (!weak.lock()) {
-            return;
-        }
+    mainQueue_.post(lifetime_, [this, generation] {
         bool anyLeft = true;
         {
             std::lock_guard lock(ingress_);
@@ -387,10 +384,7 @@ void TouchInput::markInvalid() {
     }
     // The stop belongs to this start: when the main thread has started input again before it runs, the new devices
     // have sent nothing wrong and must keep running.
-    mainQueue_.async([this, weak = std::weak_ptr<int>(lifetime_), generation = generation_] {
-        if (!weak.lock()) {
-            return;
-        }
+    mainQueue_.post(lifetime_, [this, generation = generation_] {
         {
             std::lock_guard lock(ingress_);
             if (generation != generation_) {

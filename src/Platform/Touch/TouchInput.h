@@ -2,6 +2,7 @@
 
 #include "GestureCore/EnumTable.h"
 #include "GestureCore/TouchPoint.h"
+#include "Platform/Concurrency/Lifetime.h"
 #include "TouchDeviceSource.h"
 
 #include <atomic>
@@ -166,8 +167,8 @@ private:
     std::uint64_t directEpoch_ = 0;
     const std::string* directRef_ = nullptr;
 
-    // Blocks queued for later hold this weakly and do nothing once the input is gone.
-    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    // Blocks queued for later do nothing once the input is gone.
+    Lifetime lifetime_;
 };
 
 template <> struct EnumNames<TouchInput::Status> {

@@ -25,8 +25,7 @@ bool isAscii(char c) {
 } // namespace
 
 ClipPreviews::ClipPreviews(QSize thumbnailSize, Executor* work, Executor* main, std::function<void()> ready)
-    : thumbnailSize_(thumbnailSize), work_(main != nullptr ? work : nullptr), main_(main), ready_(std::move(ready)),
-      self_(std::make_shared<ClipPreviews*>(this)) {}
+    : thumbnailSize_(thumbnailSize), work_(main != nullptr ? work : nullptr), main_(main), ready_(std::move(ready)) {}
 
 ClipPreviews::~ClipPreviews() = default;
 
@@ -104,23 +103,17 @@ const ClipPreviews::Preview& ClipPreviews::preview(const Clip& clip) {
         return previews_.emplace(key, make(clip, thumbnailSize_)).first->second;
     }
     found = previews_.emplace(key, Preview{}).first;
-    std::weak_ptr<ClipPreviews*> weak = self_;
     Executor* main = main_;
-    work_->async([weak, main, key, clip, size = thumbnailSize_] {
-        main->async([weak, key, made = make(clip, size)]() mutable {
-            auto self = weak.lock();
-            if (!self) {
-                return;
-            }
-            ClipPreviews& previews = **self;
+    work_->async([this, lifetime = lifetime_.token(), main, key, clip, size = thumbnailSize_] {
+        main->post(lifetime, [this, key, made = make(clip, size)]() mutable {
             // A clip forgotten meanwhile stays forgotten.
-            auto slot = previews.previews_.find(key);
-            if (slot == previews.previews_.end()) {
+            auto slot = previews_.find(key);
+            if (slot == previews_.end()) {
                 return;
             }
             slot->second = std::move(made);
-            if (previews.ready_) {
-                previews.ready_();
+            if (ready_) {
+                ready_();
             }
         });
     });

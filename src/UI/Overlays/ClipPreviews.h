@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Clipboard/Clip.h"
+#include "Platform/Concurrency/Lifetime.h"
 
 #include <QImage>
 #include <QSize>
@@ -8,7 +9,6 @@
 
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,7 +63,8 @@ private:
     Executor* main_;
     std::function<void()> ready_;
     std::map<std::string, Preview> previews_;
-    std::shared_ptr<ClipPreviews*> self_;
+    // Previews made after the cache went are dropped.
+    Lifetime lifetime_;
 };
 
 } // namespace ferlune

@@ -110,8 +110,7 @@ ClipWheelWidget::ClipWheelWidget(Services services, QWidget* parent)
                     (qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0),
                 services.previews, services.main, [this] { lookChanged(); }),
       drawing_(services.main != nullptr ? services.drawing : nullptr),
-      away_(drawing_ != nullptr ? std::make_shared<ClipWheelFrame>() : nullptr),
-      self_(std::make_shared<ClipWheelWidget*>(this)) {
+      away_(drawing_ != nullptr ? std::make_shared<ClipWheelFrame>() : nullptr) {
     setFixedSize(panelWidth, panelHeight);
     translucent_ = compositorRunning();
     // A spring that settles with a slight overshoot.
@@ -166,16 +165,13 @@ void ClipWheelWidget::drawAway() {
     }
     inFlight_ = true;
     drawAgain_ = false;
-    std::weak_ptr<ClipWheelWidget*> weak = self_;
-    drawing_->async(
-        [weak, main = frames_, frame = away_, snapshot = snapshot(devicePixelRatioF()), hidings = hidings_]() mutable {
-            QImage image = frame->draw(snapshot);
-            main->async([weak, snapshot = std::move(snapshot), image = std::move(image), hidings]() mutable {
-                if (auto self = weak.lock()) {
-                    (*self)->frameDrawn(std::move(snapshot), std::move(image), hidings);
-                }
-            });
+    drawing_->async([this, lifetime = lifetime_.token(), main = frames_, frame = away_,
+                     snapshot = snapshot(devicePixelRatioF()), hidings = hidings_]() mutable {
+        QImage image = frame->draw(snapshot);
+        main->post(lifetime, [this, snapshot = std::move(snapshot), image = std::move(image), hidings]() mutable {
+            frameDrawn(std::move(snapshot), std::move(image), hidings);
         });
+    });
 }
 
 void ClipWheelWidget::frameDrawn(ClipWheelFrame::Snapshot snapshot, QImage image, std::uint64_t hidings) {

@@ -179,7 +179,7 @@ private:
     std::optional<Drawn> drawn_;
     std::uint64_t hidings_ = 0;
     // Lets frames coming back from the drawing queue know whether the widget is still there.
-    std::shared_ptr<ClipWheelWidget*> self_;
+    Lifetime lifetime_;
 };
 
 } // namespace ferlune

@@ -32,8 +32,7 @@ struct AppVolumeCard::Row {
 };
 
 AppVolumeCard::AppVolumeCard(AppVolume& service, Executor& main, RunningName runningName, QWidget* parent)
-    : Card(new QWidget, parent), service_(service), main_(main), runningName_(std::move(runningName)),
-      self_(std::make_shared<AppVolumeCard*>(this)) {
+    : Card(new QWidget, parent), service_(service), main_(main), runningName_(std::move(runningName)) {
     auto* column = new QVBoxLayout(content());
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -76,7 +75,7 @@ AppVolumeCard::AppVolumeCard(AppVolume& service, Executor& main, RunningName run
 
 AppVolumeCard::~AppVolumeCard() {
     timer_.cancel();
-    *self_ = nullptr;
+    lifetime_.end();
 }
 
 QString AppVolumeCard::percentText(double level) {
@@ -111,22 +110,16 @@ void AppVolumeCard::hideEvent(QHideEvent* event) {
 
 void AppVolumeCard::schedule() {
     timer_.cancel();
-    std::weak_ptr<AppVolumeCard*> weak = self_;
-    timer_ = main_.after(refreshInterval, [weak] {
-        const auto alive = weak.lock();
-        if (alive && *alive != nullptr) {
-            (*alive)->reload();
-            (*alive)->schedule();
-        }
+    timer_ = main_.postAfter(refreshInterval, lifetime_, [this] {
+        reload();
+        schedule();
     });
 }
 
 void AppVolumeCard::reload() {
-    std::weak_ptr<AppVolumeCard*> weak = self_;
-    service_.players([weak](std::vector<AppVolume::Player> playing) {
-        const auto alive = weak.lock();
-        if (alive && *alive != nullptr) {
-            (*alive)->listed(std::move(playing));
+    service_.players([this, lifetime = lifetime_.token()](std::vector<AppVolume::Player> playing) {
+        if (lifetime.alive()) {
+            listed(std::move(playing));
         }
     });
 }
@@ -240,17 +233,14 @@ void AppVolumeCard::moved(const std::string& bundleID) {
     row->second->percent->setText(percentText(level));
     reset_->setVisible(std::any_of(levels_.begin(), levels_.end(),
                                    [](const auto& entry) { return entry.second < AppVolume::fullLevel; }));
-    std::weak_ptr<AppVolumeCard*> weak = self_;
-    service_.set(level, bundleID, [weak, bundleID](bool done) {
-        const auto alive = weak.lock();
-        if (done || !alive || *alive == nullptr) {
+    service_.set(level, bundleID, [this, lifetime = lifetime_.token(), bundleID](bool done) {
+        if (done || !lifetime.alive()) {
             return;
         }
-        AppVolumeCard& card = **alive;
-        const auto player = std::find_if(card.players_.begin(), card.players_.end(),
+        const auto player = std::find_if(players_.begin(), players_.end(),
                                          [&](const AppVolume::Player& p) { return p.bundleID == bundleID; });
-        card.failed_ = player != card.players_.end() ? player->name : bundleID;
-        card.showRows();
+        failed_ = player != players_.end() ? player->name : bundleID;
+        showRows();
     });
 }
 

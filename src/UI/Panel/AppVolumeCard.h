@@ -86,8 +86,8 @@ private:
     QVBoxLayout* rowsColumn_;
     QLabel* failure_;
     DelayedTask timer_;
-    // Answers of listings asked before the card went away are dropped.
-    std::shared_ptr<AppVolumeCard*> self_;
+    // Answers of listings and changes asked before the card went away are dropped.
+    Lifetime lifetime_;
 };
 
 } // namespace ferlune

@@ -68,6 +68,14 @@ QWidget* symbolText(const QString& symbol, QLabel*& text, std::optional<Style::T
     return row;
 }
 
+// A column of rows `spacing` apart that fills `widget` to its edges.
+QVBoxLayout* bareColumn(QWidget* widget, int spacing) {
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
 QLabel* wrappingLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
@@ -177,122 +185,132 @@ void PanelView::buildHeader(QVBoxLayout* outer) {
 void PanelView::buildCards(const SlotMenuServices& slotMenus) {
     auto* column = new QWidget;
     column->setFont(font());
-    cardsColumn_ = new QVBoxLayout(column);
-    cardsColumn_->setContentsMargins(0, 0, 0, 0);
-    cardsColumn_->setSpacing(spacing);
-    const QFont semibold = Style::font(Style::bodyPixels, QFont::DemiBold);
-    const QFont body = Style::font(Style::bodyPixels);
-
-    {
-        auto* problems = new QWidget(column);
-        problemsColumn_ = new QVBoxLayout(problems);
-        problemsColumn_->setContentsMargins(0, 0, 0, 0);
-        problemsColumn_->setSpacing(spacing);
-        cardsColumn_->addWidget(problems);
-    }
-    {
-        auto* content = new QWidget;
-        auto* row = new QHBoxLayout(content);
-        row->setContentsMargins(0, 0, 0, 0);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(3);
-        texts->addWidget(symbolText(QStringLiteral("phone.fill"), callTitle_, Style::Tone::success, semibold, content));
-        texts->addWidget(secondary(wrappingLabel(
-            tr("It goes away by itself when the call ends. The edges below are your usual setup."), content)));
-        row->addLayout(texts, 1);
-        notNow_ = new QPushButton(tr("Not now"), content);
-        notNow_->setAutoDefault(false);
-        notNow_->setToolTip(tr("Use your usual setup for the rest of this call."));
-        connect(notNow_, &QPushButton::clicked, this, [this] { coordinator_.dismissCallPreset(); });
-        row->addWidget(notNow_, 0, Qt::AlignTop);
-        callCard_ = new Card(content, column);
-        cardsColumn_->addWidget(callCard_);
-    }
-    {
-        auto* content = new QWidget;
-        auto* layout = new QVBoxLayout(content);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(spacing);
-        // The editor follows the front application: each refresh hands it the application and its profile.
-        editor_ =
-            new TrackpadEditor(store_, coordinator_.live, std::nullopt, std::nullopt, Layer::base, slotMenus, content);
-        layout->addWidget(editor_);
-        auto* divider = new QFrame(content);
-        divider->setFrameShape(QFrame::HLine);
-        divider->setFrameShadow(QFrame::Plain);
-        Style::setFaintText(divider, Style::tertiaryOpacity);
-        layout->addWidget(divider);
-        auto* presetRow = new QHBoxLayout;
-        presetRow->addWidget(secondary(wrappingLabel(tr("Preset"), content)));
-        presetButton_ = new NativeMenuButton(content);
-        presetButton_->setTinted(true);
-        presetButton_->setCompact(true);
-        presetButton_->setIconAbove(false);
-        presetButton_->setTrailingSymbol(std::nullopt);
-        presetButton_->setHelp(std::nullopt);
-        presetButton_->setEntries([this] { return presetEntries(); });
-        presetRow->addWidget(presetButton_);
-        presetRow->addStretch(1);
-        profileEdges_ = secondary(wrappingLabel({}, content));
-        profileEdges_->setWordWrap(false);
-        presetRow->addWidget(profileEdges_);
-        layout->addLayout(presetRow);
-        trackpadCard_ = new Card(content, column);
-        cardsColumn_->addWidget(trackpadCard_);
-    }
+    cardsColumn_ = bareColumn(column, spacing);
+    cardsColumn_->addWidget(buildProblemsColumn(column));
+    callCard_ = buildCallCard(column);
+    cardsColumn_->addWidget(callCard_);
+    trackpadCard_ = buildTrackpadCard(slotMenus, column);
+    cardsColumn_->addWidget(trackpadCard_);
     // The volume card, when shown, goes here (index of the feel card).
-    {
-        auto* content = new QWidget;
-        auto* layout = new QVBoxLayout(content);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(10);
-
-        const auto rowWith = [&](const QString& symbol, const QString& label, QWidget* control) {
-            auto* row = new QHBoxLayout;
-            QLabel* text = nullptr;
-            row->addWidget(symbolText(symbol, text, std::nullopt, body, content));
-            text->setText(label);
-            text->setWordWrap(false);
-            row->addStretch(1);
-            control->setFixedWidth(feelControlWidth);
-            row->addWidget(control);
-            layout->addLayout(row);
-        };
-
-        haptics_ = new SegmentedControl(content);
-        for (HapticLevel level : allCases<HapticLevel>()) {
-            haptics_->addSegment(static_cast<int>(indexOf(level)), title(level));
-        }
-        haptics_->setAccessibleName(tr("Haptics"));
-        connect(haptics_, &SegmentedControl::idClicked, this, [this](int id) {
-            write([id](Settings& s) { s.feel.haptics = allCases<HapticLevel>()[static_cast<std::size_t>(id)]; });
-        });
-        if (coordinator_.haptics().canTick()) {
-            rowWith(QStringLiteral("hand.tap"), tr("Haptics"), haptics_);
-        } else {
-            // Nothing here can tick: no row speaks of it, and the choice stays in the settings file as it is.
-            haptics_->hide();
-        }
-
-        speed_ = new QSlider(Qt::Horizontal, content);
-        speed_->setRange(static_cast<int>(std::lround((sliderSum - Feel::levelStepRange.upper) * sliderScale)),
-                         static_cast<int>(std::lround((sliderSum - Feel::levelStepRange.lower) * sliderScale)));
-        speed_->setSingleStep(1);
-        speed_->setPageStep(sliderScale);
-        speed_->setAccessibleName(tr("Slide speed"));
-        ignoreWheelUnlessFocused(speed_);
-        // sliderPosition already holds the new place when an action is reported; the value follows after.
-        connect(speed_, &QSlider::actionTriggered, this, [this](int) {
-            const double step = (sliderSum * sliderScale - speed_->sliderPosition()) / sliderScale;
-            write([step](Settings& s) { s.feel.levelStepMM = std::round(step * sliderScale) / sliderScale; });
-        });
-        rowWith(QStringLiteral("speedometer"), tr("Slide speed"), speed_);
-
-        feelCard_ = new Card(content, column);
-        cardsColumn_->addWidget(feelCard_);
-    }
+    feelCard_ = buildFeelCard(column);
+    cardsColumn_->addWidget(feelCard_);
     cardsColumn_->addStretch(1);
+    buildCardsArea(column);
+}
 
+QWidget* PanelView::buildProblemsColumn(QWidget* column) {
+    auto* problems = new QWidget(column);
+    problemsColumn_ = bareColumn(problems, spacing);
+    return problems;
+}
+
+Card* PanelView::buildCallCard(QWidget* column) {
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    texts->addWidget(symbolText(QStringLiteral("phone.fill"), callTitle_, Style::Tone::success,
+                                Style::font(Style::bodyPixels, QFont::DemiBold), content));
+    texts->addWidget(secondary(wrappingLabel(
+        tr("It goes away by itself when the call ends. The edges below are your usual setup."), content)));
+    row->addLayout(texts, 1);
+    notNow_ = new QPushButton(tr("Not now"), content);
+    notNow_->setAutoDefault(false);
+    notNow_->setToolTip(tr("Use your usual setup for the rest of this call."));
+    connect(notNow_, &QPushButton::clicked, this, [this] { coordinator_.dismissCallPreset(); });
+    row->addWidget(notNow_, 0, Qt::AlignTop);
+    return new Card(content, column);
+}
+
+Card* PanelView::buildTrackpadCard(const SlotMenuServices& slotMenus, QWidget* column) {
+    auto* content = new QWidget;
+    auto* layout = bareColumn(content, spacing);
+    // The editor follows the front application: each refresh hands it the application and its profile.
+    editor_ =
+        new TrackpadEditor(store_, coordinator_.live, std::nullopt, std::nullopt, Layer::base, slotMenus, content);
+    layout->addWidget(editor_);
+    auto* divider = new QFrame(content);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    Style::setFaintText(divider, Style::tertiaryOpacity);
+    layout->addWidget(divider);
+    layout->addLayout(buildPresetRow(content));
+    return new Card(content, column);
+}
+
+QHBoxLayout* PanelView::buildPresetRow(QWidget* content) {
+    auto* presetRow = new QHBoxLayout;
+    presetRow->addWidget(secondary(wrappingLabel(tr("Preset"), content)));
+    presetButton_ = new NativeMenuButton(content);
+    presetButton_->setTinted(true);
+    presetButton_->setCompact(true);
+    presetButton_->setIconAbove(false);
+    presetButton_->setTrailingSymbol(std::nullopt);
+    presetButton_->setHelp(std::nullopt);
+    presetButton_->setEntries([this] { return presetEntries(); });
+    presetRow->addWidget(presetButton_);
+    presetRow->addStretch(1);
+    profileEdges_ = secondary(wrappingLabel({}, content));
+    profileEdges_->setWordWrap(false);
+    presetRow->addWidget(profileEdges_);
+    return presetRow;
+}
+
+Card* PanelView::buildFeelCard(QWidget* column) {
+    auto* content = new QWidget;
+    auto* layout = bareColumn(content, 10);
+    buildHapticsPicker(content);
+    if (coordinator_.haptics().canTick()) {
+        layout->addLayout(feelRow(QStringLiteral("hand.tap"), tr("Haptics"), haptics_, content));
+    } else {
+        // Nothing here can tick: no row speaks of it, and the choice stays in the settings file as it is.
+        haptics_->hide();
+    }
+    buildSpeedSlider(content);
+    layout->addLayout(feelRow(QStringLiteral("speedometer"), tr("Slide speed"), speed_, content));
+    return new Card(content, column);
+}
+
+QHBoxLayout* PanelView::feelRow(const QString& symbol, const QString& label, QWidget* control, QWidget* content) {
+    auto* row = new QHBoxLayout;
+    QLabel* text = nullptr;
+    row->addWidget(symbolText(symbol, text, std::nullopt, Style::font(Style::bodyPixels), content));
+    text->setText(label);
+    text->setWordWrap(false);
+    row->addStretch(1);
+    control->setFixedWidth(feelControlWidth);
+    row->addWidget(control);
+    return row;
+}
+
+void PanelView::buildHapticsPicker(QWidget* content) {
+    haptics_ = new SegmentedControl(content);
+    for (HapticLevel level : allCases<HapticLevel>()) {
+        haptics_->addSegment(static_cast<int>(indexOf(level)), title(level));
+    }
+    haptics_->setAccessibleName(tr("Haptics"));
+    connect(haptics_, &SegmentedControl::idClicked, this, [this](int id) {
+        write([id](Settings& s) { s.feel.haptics = allCases<HapticLevel>()[static_cast<std::size_t>(id)]; });
+    });
+}
+
+void PanelView::buildSpeedSlider(QWidget* content) {
+    speed_ = new QSlider(Qt::Horizontal, content);
+    speed_->setRange(static_cast<int>(std::lround((sliderSum - Feel::levelStepRange.upper) * sliderScale)),
+                     static_cast<int>(std::lround((sliderSum - Feel::levelStepRange.lower) * sliderScale)));
+    speed_->setSingleStep(1);
+    speed_->setPageStep(sliderScale);
+    speed_->setAccessibleName(tr("Slide speed"));
+    ignoreWheelUnlessFocused(speed_);
+    // sliderPosition already holds the new place when an action is reported; the value follows after.
+    connect(speed_, &QSlider::actionTriggered, this, [this](int) {
+        const double step = (sliderSum * sliderScale - speed_->sliderPosition()) / sliderScale;
+        write([step](Settings& s) { s.feel.levelStepMM = std::round(step * sliderScale) / sliderScale; });
+    });
+}
+
+void PanelView::buildCardsArea(QWidget* column) {
     cards_ = new CardsArea(this);
     cards_->setWidget(column);
     // A scroll area does not pass on that its content changed size; the panel asks again and tells its window.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -125,7 +126,18 @@ Q_SIGNALS:
 
 private:
     void buildHeader(QVBoxLayout* outer);
+    // The scrolling column of cards: the problems, the call preset, the trackpad, the feel controls.
     void buildCards(const SlotMenuServices& slotMenus);
+    QWidget* buildProblemsColumn(QWidget* column);
+    Card* buildCallCard(QWidget* column);
+    Card* buildTrackpadCard(const SlotMenuServices& slotMenus, QWidget* column);
+    QHBoxLayout* buildPresetRow(QWidget* content);
+    Card* buildFeelCard(QWidget* column);
+    // A feel row: symbol and label on the left, `control` at the feel controls' width on the right.
+    QHBoxLayout* feelRow(const QString& symbol, const QString& label, QWidget* control, QWidget* content);
+    void buildHapticsPicker(QWidget* content);
+    void buildSpeedSlider(QWidget* content);
+    void buildCardsArea(QWidget* column);
     void buildFooter(QVBoxLayout* outer);
     void refresh();
     void refreshWhenShown();

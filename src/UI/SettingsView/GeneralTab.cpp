@@ -47,8 +47,16 @@ GeneralTab::GeneralTab(SettingsServices services, QWidget* parent) : QWidget(par
     layout->setContentsMargins(0, 0, 0, 0);
     auto* form = new GroupedForm(this);
     layout->addWidget(form);
+    buildMainSection(form->addSection());
+    buildGuardsSection(form->addSection(tr("Avoid accidental gestures")));
+    buildFileSection(form->addSection(tr("Settings file")));
+    buildPermissionSection(form->addSection(tr("Permission")));
+    buildUpdatesSection(form->addSection(tr("Updates")));
+    form->finish();
+    watchState();
+}
 
-    auto* main = form->addSection();
+void GeneralTab::buildMainSection(FormSection* main) {
     login_ = main->addToggle(tr("Open at login"));
     paused_ = main->addToggle(tr("Pause all edges"));
     external_ = main->addToggle(tr("Also use external trackpads"));
@@ -63,7 +71,21 @@ GeneralTab::GeneralTab(SettingsServices services, QWidget* parent) : QWidget(par
     tutorialLayout->addStretch(1);
     main->addRow(tutorialRow);
 
-    auto* guards = form->addSection(tr("Avoid accidental gestures"));
+    connectToggle(paused_, &General::paused);
+    connectToggle(external_, &General::externalTrackpads);
+    connectToggle(appVolume_, &General::appVolumePanel);
+    connect(login_, &QAbstractButton::clicked, this, [this](bool on) {
+        services_.login.set(on);
+        refresh();
+    });
+    connect(tutorial_, &QPushButton::clicked, this, [this] {
+        if (services_.openTutorial) {
+            services_.openTutorial();
+        }
+    });
+}
+
+void GeneralTab::buildGuardsSection(FormSection* guards) {
     typingGuard_ = guards->addToggle(tr("Ignore edges while typing"));
     clickHeld_ = guards->addToggle(tr("Ignore edges while a button is held"));
     addPaused_ = new NativeMenuButton;
@@ -76,7 +98,29 @@ GeneralTab::GeneralTab(SettingsServices services, QWidget* parent) : QWidget(par
     pausedList_->setSpacing(4);
     guards->addRow(pausedBlock);
 
-    auto* file = form->addSection(tr("Settings file"));
+    connectToggle(typingGuard_, &General::typingGuard);
+    connectToggle(clickHeld_, &General::ignoreWhileClickHeld);
+    addPaused_->setEntries([this] { return pausedAppChoices(); });
+}
+
+std::vector<MenuEntry> GeneralTab::pausedAppChoices() {
+    std::vector<MenuEntry> entries;
+    for (const RunningApp& app :
+         runningAppChoices(services_.runningApps ? services_.runningApps() : std::vector<RunningApp>{})) {
+        const std::string bundleID = *app.bundleIdentifier;
+        entries.push_back(MenuEntry::item(
+            QString::fromStdString(app.localizedName.value_or(bundleID)), {}, false, true, [this, bundleID] {
+                const auto& paused = services_.store.settings().general.pausedApps;
+                if (std::find(paused.begin(), paused.end(), bundleID) == paused.end()) {
+                    editSettings(services_.store, [&](Settings& s) { s.general.pausedApps.push_back(bundleID); });
+                }
+                refresh();
+            }));
+    }
+    return entries;
+}
+
+void GeneralTab::buildFileSection(FormSection* file) {
     auto* fileRow = new QWidget;
     auto* fileLayout = new QHBoxLayout(fileRow);
     fileLayout->setContentsMargins(0, 0, 0, 0);
@@ -92,7 +136,16 @@ GeneralTab::GeneralTab(SettingsServices services, QWidget* parent) : QWidget(par
     fileLayout->addWidget(restore_);
     file->addRow(fileRow);
 
-    auto* permission = form->addSection(tr("Permission"));
+    connect(export_, &QPushButton::clicked, this, [this] { exportSettings(); });
+    connect(import_, &QPushButton::clicked, this, [this] { importSettings(); });
+    connect(undo_, &QPushButton::clicked, this, [this] {
+        services_.store.undo();
+        refresh();
+    });
+    connect(restore_, &QPushButton::clicked, this, [this] { restoreDefaults(); });
+}
+
+void GeneralTab::buildPermissionSection(FormSection* permission) {
     auto* permissionRow = new QWidget;
     auto* permissionLayout = new QHBoxLayout(permissionRow);
     permissionLayout->setContentsMargins(0, 0, 0, 0);
@@ -107,7 +160,10 @@ GeneralTab::GeneralTab(SettingsServices services, QWidget* parent) : QWidget(par
     permission->addCaption(tr("Ferlune reads finger positions only while you touch, never stores them, never reads "
                               "what you type and sends nothing over the network."));
 
-    auto* updates = form->addSection(tr("Updates"));
+    connect(permissionButton_, &QPushButton::clicked, this, [this] { services_.permission.openSettings(); });
+}
+
+void GeneralTab::buildUpdatesSection(FormSection* updates) {
     updates_ = updates->addToggle(tr("Check for updates automatically"));
     auto* versionRow = new QWidget;
     auto* versionLayout = new QHBoxLayout(versionRow);
@@ -127,53 +183,16 @@ GeneralTab::GeneralTab(SettingsServices services, QWidget* parent) : QWidget(par
         updates->addCaption(tr("Ferlune does not update itself: new versions come with your package manager, or "
                                "with a new build from its source."));
     }
-    form->finish();
+}
 
-    auto toggle = [this](ToggleSwitch* control, bool General::*field) {
-        connect(control, &QAbstractButton::clicked, this, [this, field](bool on) {
-            editSettings(services_.store, [field, on](Settings& s) { s.general.*field = on; });
-            refresh();
-        });
-    };
-    toggle(paused_, &General::paused);
-    toggle(external_, &General::externalTrackpads);
-    toggle(appVolume_, &General::appVolumePanel);
-    toggle(typingGuard_, &General::typingGuard);
-    toggle(clickHeld_, &General::ignoreWhileClickHeld);
-    connect(login_, &QAbstractButton::clicked, this, [this](bool on) {
-        services_.login.set(on);
+void GeneralTab::connectToggle(ToggleSwitch* control, bool General::*field) {
+    connect(control, &QAbstractButton::clicked, this, [this, field](bool on) {
+        editSettings(services_.store, [field, on](Settings& s) { s.general.*field = on; });
         refresh();
     });
-    connect(tutorial_, &QPushButton::clicked, this, [this] {
-        if (services_.openTutorial) {
-            services_.openTutorial();
-        }
-    });
-    addPaused_->setEntries([this] {
-        std::vector<MenuEntry> entries;
-        for (const RunningApp& app :
-             runningAppChoices(services_.runningApps ? services_.runningApps() : std::vector<RunningApp>{})) {
-            const std::string bundleID = *app.bundleIdentifier;
-            entries.push_back(MenuEntry::item(
-                QString::fromStdString(app.localizedName.value_or(bundleID)), {}, false, true, [this, bundleID] {
-                    const auto& paused = services_.store.settings().general.pausedApps;
-                    if (std::find(paused.begin(), paused.end(), bundleID) == paused.end()) {
-                        editSettings(services_.store, [&](Settings& s) { s.general.pausedApps.push_back(bundleID); });
-                    }
-                    refresh();
-                }));
-        }
-        return entries;
-    });
-    connect(export_, &QPushButton::clicked, this, [this] { exportSettings(); });
-    connect(import_, &QPushButton::clicked, this, [this] { importSettings(); });
-    connect(undo_, &QPushButton::clicked, this, [this] {
-        services_.store.undo();
-        refresh();
-    });
-    connect(restore_, &QPushButton::clicked, this, [this] { restoreDefaults(); });
-    connect(permissionButton_, &QPushButton::clicked, this, [this] { services_.permission.openSettings(); });
+}
 
+void GeneralTab::watchState() {
     settingsWatch_ = services_.store.subscribe([this](const Settings&) { refresh(); });
     undoWatch_ = services_.store.subscribeUndo([this](const std::optional<Settings>&) { refresh(); });
     loginWatch_ = services_.login.state.subscribe([this](LoginItem::State) { refresh(); });

@@ -17,6 +17,9 @@ class QVBoxLayout;
 
 namespace ferlune {
 
+class FormSection;
+struct General;
+struct MenuEntry;
 class NativeMenuButton;
 class ToggleSwitch;
 struct Settings;
@@ -54,6 +57,17 @@ public:
     std::function<std::time_t()> now;
 
 private:
+    void buildMainSection(FormSection* main);
+    void buildGuardsSection(FormSection* guards);
+    // The running applications the guards' "+" menu offers to pause.
+    std::vector<MenuEntry> pausedAppChoices();
+    void buildFileSection(FormSection* file);
+    void buildPermissionSection(FormSection* permission);
+    void buildUpdatesSection(FormSection* updates);
+    // A switch that writes `field` of the general settings.
+    void connectToggle(ToggleSwitch* control, bool General::*field);
+    // Follows the store, the login item and the permission, and shows them as they are now.
+    void watchState();
     void refresh();
     void refreshPausedApps(const Settings& settings);
     void refreshPermission();

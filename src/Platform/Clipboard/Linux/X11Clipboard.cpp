@@ -43,18 +43,12 @@ public:
 } // namespace
 
 X11Clipboard::X11Clipboard(Executor& queue, Executor& main)
-    : queue_(queue), main_(main), clipboard_(QGuiApplication::clipboard()),
-      self_(std::make_shared<X11Clipboard*>(this)) {
+    : queue_(queue), main_(main), clipboard_(QGuiApplication::clipboard()) {
     const ResourceRange ours = qtWindowIds();
-    std::weak_ptr<X11Clipboard*> weak = self_;
     Executor* mainQueue = &main_;
-    reader_ = X11SelectionReader::open([weak, mainQueue, ours](Window owner) {
+    reader_ = X11SelectionReader::open([this, lifetime = lifetime_.token(), mainQueue, ours](Window owner) {
         const bool byUs = ours.mask != 0 && owner != None && (owner & ~static_cast<Window>(ours.mask)) == ours.base;
-        mainQueue->async([weak, byUs] {
-            if (auto self = weak.lock()) {
-                (*self)->ownerChanged(byUs);
-            }
-        });
+        mainQueue->post(lifetime, [this, byUs] { ownerChanged(byUs); });
     });
     if (reader_) {
         notifier_ = std::make_unique<QSocketNotifier>(reader_->fd(), QSocketNotifier::Read);
@@ -68,15 +62,10 @@ X11Clipboard::~X11Clipboard() = default;
 // until then, or it would fire for the same bytes again and again.
 void X11Clipboard::listen() {
     notifier_->setEnabled(false);
-    std::weak_ptr<X11Clipboard*> weak = self_;
     Executor* mainQueue = &main_;
-    queue_.async([reader = reader_, weak, mainQueue] {
+    queue_.async([this, lifetime = lifetime_.token(), reader = reader_, mainQueue] {
         reader->takeEvents();
-        mainQueue->async([weak] {
-            if (auto self = weak.lock()) {
-                (*self)->notifier_->setEnabled(true);
-            }
-        });
+        mainQueue->post(lifetime, [this] { notifier_->setEnabled(true); });
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Clipboard/Clipboard.h"
+#include "Platform/Concurrency/Lifetime.h"
 
 #include <functional>
 #include <memory>
@@ -50,7 +51,8 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     std::int64_t count_ = 0;
     std::function<void()> changed_;
-    std::shared_ptr<X11Clipboard*> self_;
+    // Changes and events read after the clipboard went are dropped.
+    Lifetime lifetime_;
 };
 
 } // namespace ferlune
