@@ -62,6 +62,11 @@ void ServerAppVolume::post(std::vector<Change> changes) {
 
 void ServerAppVolume::answered(const StreamLowering::Outcome& outcome) {
     serverMissing_ = !outcome.listed;
+    if (outcome.listed) {
+        retries_.reset();
+    } else {
+        retries_.failed();
+    }
     leftovers_ = outcome.leftovers;
     auto levels = volumes.value();
     std::vector<std::pair<std::function<void(bool)>, bool>> callbacks;
@@ -156,11 +161,15 @@ void ServerAppVolume::restoreNow() {
 }
 
 void ServerAppVolume::startWatch() {
-    if (!watchTask_.isCancelled()) {
+    const double delay = retries_.delay();
+    // A run due later than now wanted (the server answered again) is brought forward.
+    if (!watchTask_.isCancelled() && watchTaskDelay_ <= delay) {
         return;
     }
+    watchTask_.cancel();
+    watchTaskDelay_ = delay;
     std::weak_ptr<ServerAppVolume*> weak = self_;
-    watchTask_ = main_.after(watchInterval, [weak] {
+    watchTask_ = main_.after(delay, [weak] {
         if (auto self = weak.lock()) {
             (*self)->watch();
         }
@@ -172,6 +181,11 @@ void ServerAppVolume::watch() {
     if (volumes.value().empty() && pending_.empty() && !resetWanted_ && !leftovers_) {
         return;
     }
+    // The run's answer arms the next one, as long after as that answer says.
+    lookAgain();
+}
+
+void ServerAppVolume::lookAgain() {
     std::vector<Change> changes;
     if (resetWanted_ && !resetInFlight_) {
         resetInFlight_ = true;
@@ -182,9 +196,6 @@ void ServerAppVolume::watch() {
         changes.push_back({Change::Kind::refresh, bundleID, level, matchOf(bundleID)});
     }
     post(std::move(changes));
-    if (watchNeeded()) {
-        startWatch();
-    }
 }
 
 bool ServerAppVolume::watchNeeded() const {
@@ -206,15 +217,12 @@ void ServerAppVolume::followStreams() {
 }
 
 void ServerAppVolume::streamsAppeared() {
-    if (volumes.value().empty() && pending_.empty() && !leftovers_) {
+    // A new stream may come from a process the application started since it was lowered; after the server came
+    // back, what it could not be asked before is asked now.
+    if (volumes.value().empty() && pending_.empty() && !leftovers_ && !resetWanted_) {
         return;
     }
-    // The new stream may come from a process the application started since it was lowered.
-    std::vector<Change> changes;
-    for (const auto& [bundleID, level] : volumes.value()) {
-        changes.push_back({Change::Kind::refresh, bundleID, level, matchOf(bundleID)});
-    }
-    post(std::move(changes));
+    lookAgain();
 }
 
 void ServerAppVolume::players(std::function<void(std::vector<Player>)> answer) {
