@@ -1,5 +1,8 @@
 #include "PulseWatch.h"
 #include "PulseInfo.h"
+#include "PulseSockets.h"
+
+#include "GestureCore/FileDescriptor.h"
 
 #include <pulse/context.h>
 #include <pulse/introspect.h>
@@ -7,8 +10,14 @@
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
+#include <sys/inotify.h>
+
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <filesystem>
 #include <set>
+#include <system_error>
 #include <utility>
 
 namespace ferlune {
@@ -20,16 +29,19 @@ using pulse::textOf;
 // add/remove, which take the lock.
 class PulseWatch::Loop {
 public:
-    Loop(std::string clientName, std::optional<std::string> server)
-        : clientName_(std::move(clientName)), server_(std::move(server)), loop_(pa_threaded_mainloop_new()) {
+    Loop(std::string clientName, std::optional<std::string> server, Backoff retries)
+        : clientName_(std::move(clientName)), server_(std::move(server)), retries_(retries),
+          loop_(pa_threaded_mainloop_new()) {
         if (loop_ == nullptr) {
             return;
         }
         pa_threaded_mainloop_lock(loop_);
+        watchSockets();
         connect();
         pa_threaded_mainloop_unlock(loop_);
         if (pa_threaded_mainloop_start(loop_) < 0) {
             dropContext();
+            freeEvents();
             pa_threaded_mainloop_free(loop_);
             loop_ = nullptr;
         }
@@ -41,9 +53,7 @@ public:
         }
         pa_threaded_mainloop_stop(loop_);
         dropContext();
-        if (retry_ != nullptr) {
-            pa_threaded_mainloop_get_api(loop_)->time_free(retry_);
-        }
+        freeEvents();
         pa_threaded_mainloop_free(loop_);
     }
     Loop(const Loop&) = delete;
@@ -127,10 +137,83 @@ private:
         serverRead_ = Read::idle;
     }
 
+    void freeEvents() {
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+        if (retry_ != nullptr) {
+            api->time_free(retry_);
+            retry_ = nullptr;
+        }
+        if (socketFolders_ != nullptr) {
+            api->io_free(socketFolders_);
+            socketFolders_ = nullptr;
+        }
+    }
+
+    // Watches the folders of the server's sockets for a socket made there. Without inotify, or for a server at
+    // a network address, the retries alone find it.
+    void watchSockets() {
+        sockets_ = pulse::serverSockets(server_);
+        if (sockets_.empty()) {
+            return;
+        }
+        folders_ = FileDescriptor(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+        if (!folders_) {
+            return;
+        }
+        armFolders();
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+        socketFolders_ = api->io_new(api, folders_.get(), PA_IO_EVENT_INPUT, &Loop::onSocketFolder, this);
+    }
+
+    // The socket's own folder, or the one above while the server has not made its own yet (PulseAudio and
+    // pipewire-pulse make "pulse" in the runtime folder as they start). A folder watched already is watched once.
+    void armFolders() {
+        for (const auto& socket : sockets_) {
+            std::error_code error;
+            auto folder = socket.parent_path();
+            if (!std::filesystem::is_directory(folder, error)) {
+                folder = folder.parent_path();
+            }
+            if (std::filesystem::is_directory(folder, error)) {
+                // A folder that went meanwhile is left to the retries.
+                static_cast<void>(
+                    ::inotify_add_watch(folders_.get(), folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR));
+            }
+        }
+    }
+
+    bool socketPresent() const {
+        std::error_code error;
+        return std::any_of(sockets_.begin(), sockets_.end(),
+                           [&](const auto& socket) { return std::filesystem::exists(socket, error); });
+    }
+
+    static void onSocketFolder(pa_mainloop_api* /*api*/, pa_io_event* /*event*/, int fd, pa_io_event_flags_t /*flags*/,
+                               void* userdata) {
+        auto* self = static_cast<Loop*>(userdata);
+        alignas(inotify_event) std::array<char, 4096> buffer{};
+        while (::read(fd, buffer.data(), buffer.size()) > 0) {
+        }
+        self->armFolders();
+        if (self->context_ == nullptr && self->socketPresent()) {
+            // The server is starting: try now, and soon again while it makes its socket but does not listen yet.
+            self->retries_.reset();
+            self->quickTries_ = quickTries;
+            self->connect();
+        }
+    }
+
     void scheduleRetry() {
         pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+        double delay = quickTry;
+        if (quickTries_ > 0) {
+            --quickTries_;
+        } else {
+            retries_.failed();
+            delay = retries_.delay();
+        }
         timeval when{};
-        pa_timeval_add(pa_gettimeofday(&when), static_cast<pa_usec_t>(reconnectDelay * PA_USEC_PER_SEC));
+        pa_timeval_add(pa_gettimeofday(&when), static_cast<pa_usec_t>(delay * PA_USEC_PER_SEC));
         if (retry_ == nullptr) {
             retry_ = api->time_new(api, &when, &Loop::onRetry, this);
         } else {
@@ -178,6 +261,8 @@ private:
             return;
         }
         self->listening_.store(true);
+        self->retries_.reset();
+        self->quickTries_ = 0;
         self->deliver(Event{Event::Kind::connected, Facility::server, PulseConnection::noIndex, {}, {}});
     }
 
@@ -294,11 +379,20 @@ private:
         pa_operation_unref(operation);
     }
 
+    // After the socket appeared: how often, and how soon, to try again before the back-off takes over.
+    static constexpr int quickTries = 20;
+    static constexpr double quickTry = 0.1;
+
     std::string clientName_;
     std::optional<std::string> server_;
+    Backoff retries_;
+    int quickTries_ = 0;
     pa_threaded_mainloop* loop_;
     pa_context* context_ = nullptr;
     pa_time_event* retry_ = nullptr;
+    std::vector<std::filesystem::path> sockets_;
+    FileDescriptor folders_;
+    pa_io_event* socketFolders_ = nullptr;
     std::atomic<bool> listening_{false};
     std::map<int, Handler> handlers_;
     int lastKey_ = 0;
@@ -306,8 +400,8 @@ private:
     Read serverRead_ = Read::idle;
 };
 
-PulseWatch::PulseWatch(std::string clientName, std::optional<std::string> server)
-    : loop_(std::make_unique<Loop>(std::move(clientName), std::move(server))) {}
+PulseWatch::PulseWatch(std::string clientName, std::optional<std::string> server, Backoff retries)
+    : loop_(std::make_unique<Loop>(std::move(clientName), std::move(server), retries)) {}
 
 PulseWatch::~PulseWatch() = default;
 
