@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Concurrency/Executor.h"
+#include "Platform/Concurrency/Lifetime.h"
 #include "Platform/Concurrency/Published.h"
 
 #include <functional>
@@ -46,7 +47,7 @@ private:
     bool readAgain_ = false;
     bool muted_ = false;
     bool reading_ = false;
-    std::shared_ptr<OutputMuteWatch*> self_;
+    Lifetime lifetime_;
 };
 
 } // namespace ferlune

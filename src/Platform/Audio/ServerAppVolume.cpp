@@ -22,8 +22,7 @@ Change resetChange() {
 ServerAppVolume::ServerAppVolume(SoundServer& server, RecordStore& defaults, Executor& appVolumeQueue, Executor& main,
                                  Desktop desktop, std::int64_t ownPid, ParentOf parentOf)
     : server_(server), queue_(appVolumeQueue), main_(main), desktop_(std::move(desktop)), ownPid_(ownPid),
-      lowering_(std::make_shared<StreamLowering>(server, defaults, StreamOwners(std::move(parentOf), ownPid))),
-      self_(std::make_shared<ServerAppVolume*>(this)) {
+      lowering_(std::make_shared<StreamLowering>(server, defaults, StreamOwners(std::move(parentOf), ownPid))) {
     // Whatever an earlier run left lowered is put back at once, its applications' streams recognised as the
     // desktop knows them now.
     std::vector<Change> looks;
@@ -36,7 +35,7 @@ ServerAppVolume::ServerAppVolume(SoundServer& server, RecordStore& defaults, Exe
 ServerAppVolume::~ServerAppVolume() {
     streamReports_.reset();
     watchTask_.cancel();
-    self_.reset();
+    lifetime_.end();
 }
 
 ServerAppVolume::AppMatch ServerAppVolume::matchOf(const std::string& bundleID) const {
@@ -49,14 +48,11 @@ void ServerAppVolume::post(std::vector<Change> changes) {
     if (!lowering_->post(std::move(changes))) {
         return;
     }
-    std::weak_ptr<ServerAppVolume*> weak = self_;
-    queue_.async([lowering = lowering_, weak, &main = main_] {
+    // The run goes ahead even if this object goes meanwhile: what it changes is recorded, and put back at quit
+    // or at the next start.
+    queue_.async([this, lowering = lowering_, lifetime = lifetime_.token(), &main = main_] {
         auto outcome = lowering->run();
-        main.async([weak, outcome = std::move(outcome)] {
-            if (auto self = weak.lock()) {
-                (*self)->answered(outcome);
-            }
-        });
+        main.post(lifetime, [this, outcome = std::move(outcome)] { answered(outcome); });
     });
 }
 
@@ -168,12 +164,7 @@ void ServerAppVolume::startWatch() {
     }
     watchTask_.cancel();
     watchTaskDelay_ = delay;
-    std::weak_ptr<ServerAppVolume*> weak = self_;
-    watchTask_ = main_.after(delay, [weak] {
-        if (auto self = weak.lock()) {
-            (*self)->watch();
-        }
-    });
+    watchTask_ = main_.postAfter(delay, lifetime_, [this] { watch(); });
 }
 
 void ServerAppVolume::watch() {
@@ -203,14 +194,9 @@ bool ServerAppVolume::watchNeeded() const {
 }
 
 void ServerAppVolume::followStreams() {
-    std::weak_ptr<ServerAppVolume*> weak = self_;
-    streamReports_ = server_.watchStreams([weak, &main = main_] {
-        main.async([weak] {
-            if (auto self = weak.lock()) {
-                (*self)->streamsAppeared();
-            }
-        });
-    });
+    // Reports come on the server's thread; the subscription ends before this object does.
+    streamReports_ = server_.watchStreams(
+        [this, lifetime = lifetime_.token(), &main = main_] { main.post(lifetime, [this] { streamsAppeared(); }); });
     if (streamReports_ && !watchNeeded()) {
         watchTask_.cancel();
     }
@@ -226,14 +212,10 @@ void ServerAppVolume::streamsAppeared() {
 }
 
 void ServerAppVolume::players(std::function<void(std::vector<Player>)> answer) {
-    std::weak_ptr<ServerAppVolume*> weak = self_;
-    queue_.async([lowering = lowering_, weak, answer = std::move(answer), &main = main_]() mutable {
+    queue_.async([this, lowering = lowering_, lifetime = lifetime_.token(), answer = std::move(answer),
+                  &main = main_]() mutable {
         auto owners = lowering->owners().value_or(std::vector<StreamOwners::Owner>{});
-        main.async([weak, owners = std::move(owners), answer = std::move(answer)] {
-            auto self = weak.lock();
-            if (!self) {
-                return;
-            }
+        main.post(lifetime, [this, owners = std::move(owners), answer = std::move(answer)] {
             std::vector<Player> result;
             auto add = [&](Player player) {
                 if (std::none_of(result.begin(), result.end(),
@@ -244,8 +226,8 @@ void ServerAppVolume::players(std::function<void(std::vector<Player>)> answer) {
             for (const auto& owner : owners) {
                 std::optional<Player> found;
                 for (const auto pid : owner.chain) {
-                    const auto app = (*self)->desktop_.appOf ? (*self)->desktop_.appOf(pid) : std::nullopt;
-                    if (app && app->bundleIdentifier && app->pid != (*self)->ownPid_) {
+                    const auto app = desktop_.appOf ? desktop_.appOf(pid) : std::nullopt;
+                    if (app && app->bundleIdentifier && app->pid != ownPid_) {
                         found = Player{*app->bundleIdentifier, app->localizedName.value_or(*app->bundleIdentifier)};
                         break;
                     }

@@ -8,6 +8,7 @@
 #include "Platform/Audio/StreamOwners.h"
 #include "Platform/Concurrency/Backoff.h"
 #include "Platform/Concurrency/Executor.h"
+#include "Platform/Concurrency/Lifetime.h"
 
 #include <cstdint>
 #include <functional>
@@ -121,7 +122,7 @@ private:
     DelayedTask watchTask_;
     double watchTaskDelay_ = 0;
     std::optional<Subscription> streamReports_;
-    std::shared_ptr<ServerAppVolume*> self_;
+    Lifetime lifetime_;
 };
 
 } // namespace ferlune
