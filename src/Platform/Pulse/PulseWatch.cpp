@@ -62,9 +62,19 @@ public:
     bool started() const { return loop_ != nullptr; }
     bool listening() const { return listening_.load(); }
 
-    int add(Handler handler) {
+    int add(Handler handler, Facilities facilities) {
         Locked locked(loop_);
-        handlers_.emplace(++lastKey_, std::move(handler));
+        handlers_.emplace(++lastKey_, Listener{facilities, std::move(handler)});
+        if ((wanted_ | facilities) != wanted_) {
+            wanted_ |= facilities;
+            // Connected (a subscription may be on its way): the server is told now, after it; else as the
+            // connection is made.
+            if (context_ != nullptr && pa_context_get_state(context_) == PA_CONTEXT_READY) {
+                if (pa_operation* operation = pa_context_subscribe(context_, maskOf(wanted_), nullptr, nullptr)) {
+                    pa_operation_unref(operation);
+                }
+            }
+        }
         return lastKey_;
     }
 
@@ -96,6 +106,7 @@ private:
     };
 
     void deliver(const Event& event) {
+        const bool everyone = event.kind == Event::Kind::connected || event.kind == Event::Kind::disconnected;
         // A handler may remove itself or another; the copy of the keys keeps the walk valid.
         std::vector<int> keys;
         keys.reserve(handlers_.size());
@@ -103,10 +114,28 @@ private:
             keys.push_back(entry.first);
         }
         for (int key : keys) {
-            if (auto found = handlers_.find(key); found != handlers_.end()) {
-                found->second(event);
+            if (auto found = handlers_.find(key);
+                found != handlers_.end() && (everyone || (found->second.facilities & facility(event.facility)) != 0)) {
+                found->second.handler(event);
             }
         }
+    }
+
+    static pa_subscription_mask_t maskOf(Facilities wanted) {
+        const std::pair<Facility, pa_subscription_mask_t> masks[] = {
+            {Facility::sink, PA_SUBSCRIPTION_MASK_SINK},
+            {Facility::source, PA_SUBSCRIPTION_MASK_SOURCE},
+            {Facility::sinkInput, PA_SUBSCRIPTION_MASK_SINK_INPUT},
+            {Facility::sourceOutput, PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT},
+            {Facility::server, PA_SUBSCRIPTION_MASK_SERVER},
+        };
+        unsigned mask = PA_SUBSCRIPTION_MASK_NULL;
+        for (const auto& [f, bits] : masks) {
+            if ((wanted & facility(f)) != 0) {
+                mask |= bits;
+            }
+        }
+        return static_cast<pa_subscription_mask_t>(mask);
     }
 
     void connect() {
@@ -232,10 +261,8 @@ private:
         auto* self = static_cast<Loop*>(userdata);
         switch (pa_context_get_state(context)) {
         case PA_CONTEXT_READY: {
-            constexpr auto mask = static_cast<pa_subscription_mask_t>(
-                PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK_INPUT |
-                PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT | PA_SUBSCRIPTION_MASK_SERVER);
-            if (pa_operation* operation = pa_context_subscribe(context, mask, &Loop::onSubscribed, self)) {
+            if (pa_operation* operation =
+                    pa_context_subscribe(context, maskOf(self->wanted_), &Loop::onSubscribed, self)) {
                 pa_operation_unref(operation);
             }
             return;
@@ -394,7 +421,13 @@ private:
     FileDescriptor folders_;
     pa_io_event* socketFolders_ = nullptr;
     std::atomic<bool> listening_{false};
-    std::map<int, Handler> handlers_;
+    struct Listener {
+        Facilities facilities = allFacilities;
+        Handler handler;
+    };
+    std::map<int, Listener> handlers_;
+    // What the handlers want to hear of, all together.
+    Facilities wanted_ = 0;
     int lastKey_ = 0;
     std::map<std::uint32_t, std::unique_ptr<SinkRead>> sinkReads_;
     Read serverRead_ = Read::idle;
@@ -413,8 +446,8 @@ bool PulseWatch::listening() const {
     return loop_->listening();
 }
 
-int PulseWatch::add(Handler handler) {
-    return loop_->add(std::move(handler));
+int PulseWatch::add(Handler handler, Facilities facilities) {
+    return loop_->add(std::move(handler), facilities);
 }
 
 void PulseWatch::remove(int key) {

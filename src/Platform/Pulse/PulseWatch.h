@@ -47,6 +47,12 @@ public:
         bool added = false;
     };
     using Handler = std::function<void(const Event&)>;
+    // Which facilities a handler hears of, as bits: the server sends only what some handler wants, so that a
+    // change nobody listens for (a playing stream's, many a second on PipeWire) wakes nothing. Every handler hears
+    // `connected` and `disconnected`.
+    using Facilities = std::uint8_t;
+    static constexpr Facilities facility(Facility f) { return static_cast<Facilities>(1U << static_cast<unsigned>(f)); }
+    static constexpr Facilities allFacilities = 0x1f;
 
     // `retries` says how long to wait before each attempt to connect again.
     PulseWatch(std::string clientName, std::optional<std::string> server,
@@ -61,7 +67,7 @@ public:
     bool listening() const;
 
     // Returns a key for remove(). A handler added while the watch listens gets no `connected` of its own.
-    int add(Handler handler);
+    int add(Handler handler, Facilities facilities = allFacilities);
     // After it returns the handler is never called again, unless called from a handler itself.
     void remove(int key);
 
