@@ -576,9 +576,14 @@ void BM_IdleWakeUpsWhileACrowdIsLowered(benchmark::State& state) {
         return;
     }
     SoundLayer layer;
-    std::promise<bool> lowered;
-    layer.main.sync([&] { layer.appVolume->set(0.25, id, [&](bool done) { lowered.set_value(done); }); });
-    if (!lowered.get_future().get()) {
+    // A loaded PipeWire may list the crowd past the deadline once.
+    bool lowered = false;
+    for (int attempt = 0; attempt < 3 && !lowered; ++attempt) {
+        std::promise<bool> done;
+        layer.main.sync([&] { layer.appVolume->set(0.25, id, [&](bool ok) { done.set_value(ok); }); });
+        lowered = done.get_future().get();
+    }
+    if (!lowered) {
         state.SkipWithError("the crowd could not be lowered");
         return;
     }
