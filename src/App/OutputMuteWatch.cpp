@@ -7,30 +7,25 @@
 namespace ferlune {
 
 OutputMuteWatch::OutputMuteWatch(OutputVolume& output, Executor& worker, Executor& main)
-    : output_(output), worker_(worker), main_(main), self_(std::make_shared<OutputMuteWatch*>(this)) {}
+    : output_(output), worker_(worker), main_(main) {}
 
 OutputMuteWatch::~OutputMuteWatch() {
     changes_.reset();
     timer_.cancel();
     recheck_.cancel();
-    *self_ = nullptr;
+    lifetime_.end();
 }
 
 void OutputMuteWatch::start() {
     timer_.cancel();
     changes_.reset();
-    std::weak_ptr<OutputMuteWatch*> weak = self_;
-    Executor* main = &main_;
-    // Reports come on any thread.
-    changes_ = output_.watchChanges([weak, main] {
-        main->async([weak] {
-            if (auto self = weak.lock(); self && *self != nullptr) {
-                OutputMuteWatch& watch = **self;
-                if (watch.reading_) {
-                    watch.readAgain_ = true;
-                } else {
-                    watch.poll();
-                }
+    // Reports come on any thread; the subscription ends before this object does.
+    changes_ = output_.watchChanges([this, lifetime = lifetime_.token()] {
+        main_.post(lifetime, [this] {
+            if (reading_) {
+                readAgain_ = true;
+            } else {
+                poll();
             }
         });
     });
@@ -41,12 +36,9 @@ void OutputMuteWatch::start() {
 }
 
 void OutputMuteWatch::schedule() {
-    std::weak_ptr<OutputMuteWatch*> weak = self_;
-    timer_ = main_.after(pollInterval, [weak] {
-        if (auto self = weak.lock(); self && *self != nullptr) {
-            (*self)->schedule();
-            (*self)->poll();
-        }
+    timer_ = main_.postAfter(pollInterval, lifetime_, [this] {
+        schedule();
+        poll();
     });
 }
 
@@ -55,12 +47,9 @@ void OutputMuteWatch::recheckWhileSilent() {
     if (!changes_ || serverState.value() != SoundServerState::notAnswering || !recheck_.isCancelled()) {
         return;
     }
-    std::weak_ptr<OutputMuteWatch*> weak = self_;
-    recheck_ = main_.after(silentRecheck, [weak] {
-        if (auto self = weak.lock(); self && *self != nullptr) {
-            (*self)->recheck_ = DelayedTask();
-            (*self)->poll(true);
-        }
+    recheck_ = main_.postAfter(silentRecheck, lifetime_, [this] {
+        recheck_ = DelayedTask();
+        poll(true);
     });
 }
 
@@ -69,35 +58,29 @@ void OutputMuteWatch::poll(bool ask) {
         return;
     }
     reading_ = true;
-    std::weak_ptr<OutputMuteWatch*> weak = self_;
     OutputVolume* output = &output_;
     Executor* main = &main_;
-    worker_.async([weak, output, main, ask] {
-        // The output outlives the watch: both belong to the program's whole run.
+    worker_.async([this, lifetime = lifetime_.token(), output, main, ask] {
+        // The output and the queues outlive the watch: they belong to the program's whole run.
         const std::optional<OutputVolume::State> state = output->state();
         const bool muted = state && state->muted;
         // An output that keeps its state from the server's reports reads well from a server that has just hung.
         const SoundServerState server = state && !ask ? SoundServerState::ready : output->serverState();
-        main->async([weak, muted, server] {
-            auto self = weak.lock();
-            if (!self || *self == nullptr) {
-                return;
+        main->post(lifetime, [this, muted, server] {
+            reading_ = false;
+            if (std::exchange(readAgain_, false)) {
+                poll();
             }
-            OutputMuteWatch& watch = **self;
-            watch.reading_ = false;
-            if (std::exchange(watch.readAgain_, false)) {
-                watch.poll();
-            }
-            if (muted != watch.muted_) {
-                watch.muted_ = muted;
-                if (watch.onChange) {
-                    watch.onChange(muted);
+            if (muted != muted_) {
+                muted_ = muted;
+                if (onChange) {
+                    onChange(muted);
                 }
             }
-            if (server != watch.serverState.value()) {
-                watch.serverState.set(server);
+            if (server != serverState.value()) {
+                serverState.set(server);
             }
-            watch.recheckWhileSilent();
+            recheckWhileSilent();
         });
     });
 }

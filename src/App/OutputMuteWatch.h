@@ -2,6 +2,7 @@
 
 #include "Platform/Audio/SoundServerState.h"
 #include "Platform/Concurrency/Executor.h"
+#include "Platform/Concurrency/Lifetime.h"
 #include "Platform/Concurrency/Published.h"
 
 #include <functional>
@@ -58,7 +59,7 @@ private:
     bool readAgain_ = false;
     bool muted_ = false;
     bool reading_ = false;
-    std::shared_ptr<OutputMuteWatch*> self_;
+    Lifetime lifetime_;
 };
 
 } // namespace ferlune

@@ -15,12 +15,13 @@ void LevelRoute::step(LevelControl& control, LevelStep step) {
     std::shared_ptr<Batch> batch;
     {
         std::lock_guard guard(pending_->lock);
-        if (pending_->open && pending_->open->control == &control && !pending_->open->taken) {
-            pending_->open->steps.push_back(std::move(step));
+        auto& open = pending_->open[&control];
+        if (open && !open->taken) {
+            open->steps.push_back(std::move(step));
             return;
         }
         batch = std::make_shared<Batch>(Batch{&control, {std::move(step)}, false});
-        pending_->open = batch;
+        open = batch;
     }
     control.queue().post(lifetime_, [this, lifetime = lifetime_.token(), batch, pending = pending_, &main = main_] {
         std::vector<LevelStep> steps;
@@ -28,8 +29,9 @@ void LevelRoute::step(LevelControl& control, LevelStep step) {
             std::lock_guard guard(pending->lock);
             batch->taken = true;
             steps.swap(batch->steps);
-            if (pending->open == batch) {
-                pending->open.reset();
+            if (const auto open = pending->open.find(batch->control);
+                open != pending->open.end() && open->second == batch) {
+                pending->open.erase(open);
             }
         }
         const std::optional<LevelDisplay> shown = batch->control->step(steps);
@@ -42,7 +44,7 @@ void LevelRoute::step(LevelControl& control, LevelStep step) {
 
 void LevelRoute::seal() {
     std::lock_guard guard(pending_->lock);
-    pending_->open.reset();
+    pending_->open.clear();
 }
 
 } // namespace ferlune

@@ -4,6 +4,8 @@
 #include "Platform/Concurrency/Executor.h"
 #include "Platform/Overlays/HUD.h"
 
+#include <utility>
+
 namespace ferlune {
 
 namespace {
@@ -39,22 +41,62 @@ void SoundCommands::micChanged(bool muted) const {
 }
 
 void SoundCommands::toggleMic() {
-    audio_.post(lifetime_, [this] {
-        const auto muted = devices_.toggleMic();
-        const auto why = muted ? SoundServerState::ready : devices_.serverState();
-        onMain([muted, why](SoundCommands& c) {
-            if (!muted && unreachable(why)) {
-                c.say(why);
-            } else if (!muted) {
+    std::uint64_t run = 0;
+    {
+        std::lock_guard guard(toggles_.lock);
+        if (toggles_.open != 0) {
+            ++toggles_.asked[toggles_.open];
+            return;
+        }
+        run = toggles_.open = ++toggles_.lastRun;
+        toggles_.asked[run] = 1;
+    }
+    audio_.post(lifetime_, [this, run] { runToggles(run); });
+}
+
+void SoundCommands::sealToggles() {
+    std::lock_guard guard(toggles_.lock);
+    toggles_.open = 0;
+}
+
+void SoundCommands::runToggles(std::uint64_t run) {
+    int asked = 0;
+    {
+        std::lock_guard guard(toggles_.lock);
+        asked = toggles_.asked[run];
+        toggles_.asked.erase(run);
+        if (toggles_.open == run) {
+            toggles_.open = 0;
+        }
+    }
+    if (asked % 2 == 0) {
+        // The presses undid each other: the microphone stays as it is, and the display says how that is.
+        const bool muted = devices_.isMicMuted();
+        const bool none = !muted && devices_.inputDevices().empty();
+        onMain([muted, none](SoundCommands& c) {
+            if (none) {
                 c.hud_.show("mic.badge.xmark", "No microphone to mute", std::nullopt);
-            } else if (*muted) {
-                c.hud_.show("mic.slash.fill", "Microphone off", std::nullopt);
-                c.micChanged(true);
             } else {
-                c.hud_.show("mic.fill", "Microphone on", std::nullopt);
-                c.micChanged(false);
+                c.hud_.show(muted ? "mic.slash.fill" : "mic.fill", muted ? "Microphone off" : "Microphone on",
+                            std::nullopt);
             }
         });
+        return;
+    }
+    const auto muted = devices_.toggleMic();
+    const auto why = muted ? SoundServerState::ready : devices_.serverState();
+    onMain([muted, why](SoundCommands& c) {
+        if (!muted && unreachable(why)) {
+            c.say(why);
+        } else if (!muted) {
+            c.hud_.show("mic.badge.xmark", "No microphone to mute", std::nullopt);
+        } else if (*muted) {
+            c.hud_.show("mic.slash.fill", "Microphone off", std::nullopt);
+            c.micChanged(true);
+        } else {
+            c.hud_.show("mic.fill", "Microphone on", std::nullopt);
+            c.micChanged(false);
+        }
     });
 }
 
@@ -88,6 +130,7 @@ void SoundCommands::nextOutput() {
 }
 
 void SoundCommands::talk(bool down) {
+    sealToggles();
     audio_.post(lifetime_, [this, down] {
         if (down) {
             const bool reopened = devices_.beginTalk();
@@ -121,6 +164,7 @@ void SoundCommands::talk(bool down) {
 }
 
 void SoundCommands::muteForCall() {
+    sealToggles();
     audio_.post(lifetime_, [this] {
         const bool wasMuted = devices_.isMicMuted();
         std::optional<bool> result = true;

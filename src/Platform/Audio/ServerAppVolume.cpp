@@ -22,8 +22,7 @@ Change resetChange() {
 ServerAppVolume::ServerAppVolume(SoundServer& server, RecordStore& defaults, Executor& appVolumeQueue, Executor& main,
                                  Desktop desktop, std::int64_t ownPid, ParentOf parentOf)
     : server_(server), queue_(appVolumeQueue), main_(main), desktop_(std::move(desktop)), ownPid_(ownPid),
-      lowering_(std::make_shared<StreamLowering>(server, defaults, StreamOwners(std::move(parentOf), ownPid))),
-      self_(std::make_shared<ServerAppVolume*>(this)) {
+      lowering_(std::make_shared<StreamLowering>(server, defaults, StreamOwners(std::move(parentOf), ownPid))) {
     // Whatever an earlier run left lowered is put back at once, its applications' streams recognised as the
     // desktop knows them now.
     std::vector<Change> looks;
@@ -36,7 +35,7 @@ ServerAppVolume::ServerAppVolume(SoundServer& server, RecordStore& defaults, Exe
 ServerAppVolume::~ServerAppVolume() {
     streamReports_.reset();
     watchTask_.cancel();
-    self_.reset();
+    lifetime_.end();
 }
 
 ServerAppVolume::AppMatch ServerAppVolume::matchOf(const std::string& bundleID) const {
@@ -49,21 +48,25 @@ void ServerAppVolume::post(std::vector<Change> changes) {
     if (!lowering_->post(std::move(changes))) {
         return;
     }
-    std::weak_ptr<ServerAppVolume*> weak = self_;
-    queue_.async([lowering = lowering_, weak, &main = main_, &server = server_] {
+    // The run goes ahead even if this object goes meanwhile: what it changes is recorded, and put back at quit
+    // or at the next start.
+    queue_.async([this, lowering = lowering_, lifetime = lifetime_.token(), &main = main_, &server = server_] {
         auto outcome = lowering->run();
         // Why the streams could not be listed, asked while it is still so.
         const SoundServerState state = outcome.listed ? SoundServerState::ready : server.state();
-        main.async([weak, outcome = std::move(outcome), state] {
-            if (auto self = weak.lock()) {
-                (*self)->serverState_ = state;
-                (*self)->answered(outcome);
-            }
+        main.post(lifetime, [this, outcome = std::move(outcome), state] {
+            serverState_ = state;
+            answered(outcome);
         });
     });
 }
 
 void ServerAppVolume::answered(const StreamLowering::Outcome& outcome) {
+    if (outcome.listed) {
+        retries_.reset();
+    } else {
+        retries_.failed();
+    }
     leftovers_ = outcome.leftovers;
     auto levels = volumes.value();
     std::vector<std::pair<std::function<void(bool)>, bool>> callbacks;
@@ -158,15 +161,14 @@ void ServerAppVolume::restoreNow() {
 }
 
 void ServerAppVolume::startWatch() {
-    if (!watchTask_.isCancelled()) {
+    const double delay = retries_.delay();
+    // A run due later than now wanted (the server answered again) is brought forward.
+    if (!watchTask_.isCancelled() && watchTaskDelay_ <= delay) {
         return;
     }
-    std::weak_ptr<ServerAppVolume*> weak = self_;
-    watchTask_ = main_.after(watchInterval, [weak] {
-        if (auto self = weak.lock()) {
-            (*self)->watch();
-        }
-    });
+    watchTask_.cancel();
+    watchTaskDelay_ = delay;
+    watchTask_ = main_.postAfter(delay, lifetime_, [this] { watch(); });
 }
 
 void ServerAppVolume::watch() {
@@ -174,6 +176,11 @@ void ServerAppVolume::watch() {
     if (volumes.value().empty() && pending_.empty() && !resetWanted_ && !leftovers_) {
         return;
     }
+    // The run's answer arms the next one, as long after as that answer says.
+    lookAgain();
+}
+
+void ServerAppVolume::lookAgain() {
     std::vector<Change> changes;
     if (resetWanted_ && !resetInFlight_) {
         resetInFlight_ = true;
@@ -184,9 +191,6 @@ void ServerAppVolume::watch() {
         changes.push_back({Change::Kind::refresh, bundleID, level, matchOf(bundleID)});
     }
     post(std::move(changes));
-    if (watchNeeded()) {
-        startWatch();
-    }
 }
 
 bool ServerAppVolume::watchNeeded() const {
@@ -194,40 +198,28 @@ bool ServerAppVolume::watchNeeded() const {
 }
 
 void ServerAppVolume::followStreams() {
-    std::weak_ptr<ServerAppVolume*> weak = self_;
-    streamReports_ = server_.watchStreams([weak, &main = main_] {
-        main.async([weak] {
-            if (auto self = weak.lock()) {
-                (*self)->streamsAppeared();
-            }
-        });
-    });
+    // Reports come on the server's thread; the subscription ends before this object does.
+    streamReports_ = server_.watchStreams(
+        [this, lifetime = lifetime_.token(), &main = main_] { main.post(lifetime, [this] { streamsAppeared(); }); });
     if (streamReports_ && !watchNeeded()) {
         watchTask_.cancel();
     }
 }
 
 void ServerAppVolume::streamsAppeared() {
-    if (volumes.value().empty() && pending_.empty() && !leftovers_) {
+    // A new stream may come from a process the application started since it was lowered; after the server came
+    // back, what it could not be asked before is asked now.
+    if (volumes.value().empty() && pending_.empty() && !leftovers_ && !resetWanted_) {
         return;
     }
-    // The new stream may come from a process the application started since it was lowered.
-    std::vector<Change> changes;
-    for (const auto& [bundleID, level] : volumes.value()) {
-        changes.push_back({Change::Kind::refresh, bundleID, level, matchOf(bundleID)});
-    }
-    post(std::move(changes));
+    lookAgain();
 }
 
 void ServerAppVolume::players(std::function<void(std::vector<Player>)> answer) {
-    std::weak_ptr<ServerAppVolume*> weak = self_;
-    queue_.async([lowering = lowering_, weak, answer = std::move(answer), &main = main_]() mutable {
+    queue_.async([this, lowering = lowering_, lifetime = lifetime_.token(), answer = std::move(answer),
+                  &main = main_]() mutable {
         auto owners = lowering->owners().value_or(std::vector<StreamOwners::Owner>{});
-        main.async([weak, owners = std::move(owners), answer = std::move(answer)] {
-            auto self = weak.lock();
-            if (!self) {
-                return;
-            }
+        main.post(lifetime, [this, owners = std::move(owners), answer = std::move(answer)] {
             std::vector<Player> result;
             auto add = [&](Player player) {
                 if (std::none_of(result.begin(), result.end(),
@@ -238,8 +230,8 @@ void ServerAppVolume::players(std::function<void(std::vector<Player>)> answer) {
             for (const auto& owner : owners) {
                 std::optional<Player> found;
                 for (const auto pid : owner.chain) {
-                    const auto app = (*self)->desktop_.appOf ? (*self)->desktop_.appOf(pid) : std::nullopt;
-                    if (app && app->bundleIdentifier && app->pid != (*self)->ownPid_) {
+                    const auto app = desktop_.appOf ? desktop_.appOf(pid) : std::nullopt;
+                    if (app && app->bundleIdentifier && app->pid != ownPid_) {
                         found = Player{*app->bundleIdentifier, app->localizedName.value_or(*app->bundleIdentifier)};
                         break;
                     }

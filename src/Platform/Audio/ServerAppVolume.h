@@ -6,7 +6,9 @@
 #include "Platform/Audio/SoundServer.h"
 #include "Platform/Audio/StreamLowering.h"
 #include "Platform/Audio/StreamOwners.h"
+#include "Platform/Concurrency/Backoff.h"
 #include "Platform/Concurrency/Executor.h"
+#include "Platform/Concurrency/Lifetime.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,7 +25,9 @@ class RecordStore;
 // Per-application volume on the sound server: an application's level is the absolute volume of each of its
 // playback streams, so levels never compound. A lowered application's new streams are lowered as the server reports
 // them (followStreams()), or else by the watch, which runs every watchInterval while some application is lowered;
-// the watch also tries again what the server refused.
+// the watch also tries again what the server refused. While the server cannot be listed (gone, or not answering
+// within the connection's deadline) the watch waits twice as long after each failed run, up to longestRetry, so
+// that a machine without a sound server stays idle; the server's report that it is back tries again at once.
 //
 // The server remembers a stream's level under the stream's restore key and gives it to the next streams of that
 // key, also after this program is gone; several applications may share a key. `StreamLowering` keeps, before
@@ -47,6 +51,7 @@ public:
     using ParentOf = StreamOwners::ParentOf;
 
     static constexpr double watchInterval = 1.5;
+    static constexpr double longestRetry = 60;
     static constexpr const char* recordKey = LoweringRecord::defaultsKey;
 
     // Everything given must outlive this object and the work it queued; `server` and `defaults` are used on
@@ -87,6 +92,8 @@ private:
     // Hands changes to the app-volume queue, queueing a run unless one is queued already.
     void post(std::vector<StreamLowering::Change> changes);
     void startWatch();
+    // Queues a look at the lowered applications' streams, and the reset still wanted.
+    void lookAgain();
     // Whether the timer must look again: a reset or a put-back is unconfirmed, or no report tells of new streams.
     bool watchNeeded() const;
     void streamsAppeared();
@@ -111,9 +118,12 @@ private:
     bool leftovers_ = false;
     // As the last run on the server found it.
     SoundServerState serverState_ = SoundServerState::ready;
+    // Counts the runs in a row that could not list the streams.
+    Backoff retries_{watchInterval, longestRetry};
     DelayedTask watchTask_;
+    double watchTaskDelay_ = 0;
     std::optional<Subscription> streamReports_;
-    std::shared_ptr<ServerAppVolume*> self_;
+    Lifetime lifetime_;
 };
 
 } // namespace ferlune

@@ -1,5 +1,8 @@
 #include "PulseWatch.h"
 #include "PulseInfo.h"
+#include "PulseSockets.h"
+
+#include "GestureCore/FileDescriptor.h"
 
 #include <pulse/context.h>
 #include <pulse/introspect.h>
@@ -7,8 +10,14 @@
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
+#include <sys/inotify.h>
+
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <filesystem>
 #include <set>
+#include <system_error>
 #include <utility>
 
 namespace ferlune {
@@ -20,16 +29,19 @@ using pulse::textOf;
 // add/remove, which take the lock.
 class PulseWatch::Loop {
 public:
-    Loop(std::string clientName, std::optional<std::string> server)
-        : clientName_(std::move(clientName)), server_(std::move(server)), loop_(pa_threaded_mainloop_new()) {
+    Loop(std::string clientName, std::optional<std::string> server, Backoff retries)
+        : clientName_(std::move(clientName)), server_(std::move(server)), retries_(retries),
+          loop_(pa_threaded_mainloop_new()) {
         if (loop_ == nullptr) {
             return;
         }
         pa_threaded_mainloop_lock(loop_);
+        watchSockets();
         connect();
         pa_threaded_mainloop_unlock(loop_);
         if (pa_threaded_mainloop_start(loop_) < 0) {
             dropContext();
+            freeEvents();
             pa_threaded_mainloop_free(loop_);
             loop_ = nullptr;
         }
@@ -41,9 +53,7 @@ public:
         }
         pa_threaded_mainloop_stop(loop_);
         dropContext();
-        if (retry_ != nullptr) {
-            pa_threaded_mainloop_get_api(loop_)->time_free(retry_);
-        }
+        freeEvents();
         pa_threaded_mainloop_free(loop_);
     }
     Loop(const Loop&) = delete;
@@ -52,9 +62,19 @@ public:
     bool started() const { return loop_ != nullptr; }
     bool listening() const { return listening_.load(); }
 
-    int add(Handler handler) {
+    int add(Handler handler, Facilities facilities) {
         Locked locked(loop_);
-        handlers_.emplace(++lastKey_, std::move(handler));
+        handlers_.emplace(++lastKey_, Listener{facilities, std::move(handler)});
+        if ((wanted_ | facilities) != wanted_) {
+            wanted_ |= facilities;
+            // Connected (a subscription may be on its way): the server is told now, after it; else as the
+            // connection is made.
+            if (context_ != nullptr && pa_context_get_state(context_) == PA_CONTEXT_READY) {
+                if (pa_operation* operation = pa_context_subscribe(context_, maskOf(wanted_), nullptr, nullptr)) {
+                    pa_operation_unref(operation);
+                }
+            }
+        }
         return lastKey_;
     }
 
@@ -86,6 +106,7 @@ private:
     };
 
     void deliver(const Event& event) {
+        const bool everyone = event.kind == Event::Kind::connected || event.kind == Event::Kind::disconnected;
         // A handler may remove itself or another; the copy of the keys keeps the walk valid.
         std::vector<int> keys;
         keys.reserve(handlers_.size());
@@ -93,10 +114,28 @@ private:
             keys.push_back(entry.first);
         }
         for (int key : keys) {
-            if (auto found = handlers_.find(key); found != handlers_.end()) {
-                found->second(event);
+            if (auto found = handlers_.find(key);
+                found != handlers_.end() && (everyone || (found->second.facilities & facility(event.facility)) != 0)) {
+                found->second.handler(event);
             }
         }
+    }
+
+    static pa_subscription_mask_t maskOf(Facilities wanted) {
+        const std::pair<Facility, pa_subscription_mask_t> masks[] = {
+            {Facility::sink, PA_SUBSCRIPTION_MASK_SINK},
+            {Facility::source, PA_SUBSCRIPTION_MASK_SOURCE},
+            {Facility::sinkInput, PA_SUBSCRIPTION_MASK_SINK_INPUT},
+            {Facility::sourceOutput, PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT},
+            {Facility::server, PA_SUBSCRIPTION_MASK_SERVER},
+        };
+        unsigned mask = PA_SUBSCRIPTION_MASK_NULL;
+        for (const auto& [f, bits] : masks) {
+            if ((wanted & facility(f)) != 0) {
+                mask |= bits;
+            }
+        }
+        return static_cast<pa_subscription_mask_t>(mask);
     }
 
     void connect() {
@@ -127,10 +166,83 @@ private:
         serverRead_ = Read::idle;
     }
 
+    void freeEvents() {
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+        if (retry_ != nullptr) {
+            api->time_free(retry_);
+            retry_ = nullptr;
+        }
+        if (socketFolders_ != nullptr) {
+            api->io_free(socketFolders_);
+            socketFolders_ = nullptr;
+        }
+    }
+
+    // Watches the folders of the server's sockets for a socket made there. Without inotify, or for a server at
+    // a network address, the retries alone find it.
+    void watchSockets() {
+        sockets_ = pulse::serverSockets(server_);
+        if (sockets_.empty()) {
+            return;
+        }
+        folders_ = FileDescriptor(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+        if (!folders_) {
+            return;
+        }
+        armFolders();
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+        socketFolders_ = api->io_new(api, folders_.get(), PA_IO_EVENT_INPUT, &Loop::onSocketFolder, this);
+    }
+
+    // The socket's own folder, or the one above while the server has not made its own yet (PulseAudio and
+    // pipewire-pulse make "pulse" in the runtime folder as they start). A folder watched already is watched once.
+    void armFolders() {
+        for (const auto& socket : sockets_) {
+            std::error_code error;
+            auto folder = socket.parent_path();
+            if (!std::filesystem::is_directory(folder, error)) {
+                folder = folder.parent_path();
+            }
+            if (std::filesystem::is_directory(folder, error)) {
+                // A folder that went meanwhile is left to the retries.
+                static_cast<void>(
+                    ::inotify_add_watch(folders_.get(), folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR));
+            }
+        }
+    }
+
+    bool socketPresent() const {
+        std::error_code error;
+        return std::any_of(sockets_.begin(), sockets_.end(),
+                           [&](const auto& socket) { return std::filesystem::exists(socket, error); });
+    }
+
+    static void onSocketFolder(pa_mainloop_api* /*api*/, pa_io_event* /*event*/, int fd, pa_io_event_flags_t /*flags*/,
+                               void* userdata) {
+        auto* self = static_cast<Loop*>(userdata);
+        alignas(inotify_event) std::array<char, 4096> buffer{};
+        while (::read(fd, buffer.data(), buffer.size()) > 0) {
+        }
+        self->armFolders();
+        if (self->context_ == nullptr && self->socketPresent()) {
+            // The server is starting: try now, and soon again while it makes its socket but does not listen yet.
+            self->retries_.reset();
+            self->quickTries_ = quickTries;
+            self->connect();
+        }
+    }
+
     void scheduleRetry() {
         pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+        double delay = quickTry;
+        if (quickTries_ > 0) {
+            --quickTries_;
+        } else {
+            retries_.failed();
+            delay = retries_.delay();
+        }
         timeval when{};
-        pa_timeval_add(pa_gettimeofday(&when), static_cast<pa_usec_t>(reconnectDelay * PA_USEC_PER_SEC));
+        pa_timeval_add(pa_gettimeofday(&when), static_cast<pa_usec_t>(delay * PA_USEC_PER_SEC));
         if (retry_ == nullptr) {
             retry_ = api->time_new(api, &when, &Loop::onRetry, this);
         } else {
@@ -149,10 +261,8 @@ private:
         auto* self = static_cast<Loop*>(userdata);
         switch (pa_context_get_state(context)) {
         case PA_CONTEXT_READY: {
-            constexpr auto mask = static_cast<pa_subscription_mask_t>(
-                PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK_INPUT |
-                PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT | PA_SUBSCRIPTION_MASK_SERVER);
-            if (pa_operation* operation = pa_context_subscribe(context, mask, &Loop::onSubscribed, self)) {
+            if (pa_operation* operation =
+                    pa_context_subscribe(context, maskOf(self->wanted_), &Loop::onSubscribed, self)) {
                 pa_operation_unref(operation);
             }
             return;
@@ -178,6 +288,8 @@ private:
             return;
         }
         self->listening_.store(true);
+        self->retries_.reset();
+        self->quickTries_ = 0;
         self->deliver(Event{Event::Kind::connected, Facility::server, PulseConnection::noIndex, {}, {}});
     }
 
@@ -294,20 +406,35 @@ private:
         pa_operation_unref(operation);
     }
 
+    // After the socket appeared: how often, and how soon, to try again before the back-off takes over.
+    static constexpr int quickTries = 20;
+    static constexpr double quickTry = 0.1;
+
     std::string clientName_;
     std::optional<std::string> server_;
+    Backoff retries_;
+    int quickTries_ = 0;
     pa_threaded_mainloop* loop_;
     pa_context* context_ = nullptr;
     pa_time_event* retry_ = nullptr;
+    std::vector<std::filesystem::path> sockets_;
+    FileDescriptor folders_;
+    pa_io_event* socketFolders_ = nullptr;
     std::atomic<bool> listening_{false};
-    std::map<int, Handler> handlers_;
+    struct Listener {
+        Facilities facilities = allFacilities;
+        Handler handler;
+    };
+    std::map<int, Listener> handlers_;
+    // What the handlers want to hear of, all together.
+    Facilities wanted_ = 0;
     int lastKey_ = 0;
     std::map<std::uint32_t, std::unique_ptr<SinkRead>> sinkReads_;
     Read serverRead_ = Read::idle;
 };
 
-PulseWatch::PulseWatch(std::string clientName, std::optional<std::string> server)
-    : loop_(std::make_unique<Loop>(std::move(clientName), std::move(server))) {}
+PulseWatch::PulseWatch(std::string clientName, std::optional<std::string> server, Backoff retries)
+    : loop_(std::make_unique<Loop>(std::move(clientName), std::move(server), retries)) {}
 
 PulseWatch::~PulseWatch() = default;
 
@@ -319,8 +446,8 @@ bool PulseWatch::listening() const {
     return loop_->listening();
 }
 
-int PulseWatch::add(Handler handler) {
-    return loop_->add(std::move(handler));
+int PulseWatch::add(Handler handler, Facilities facilities) {
+    return loop_->add(std::move(handler), facilities);
 }
 
 void PulseWatch::remove(int key) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Concurrency/Backoff.h"
 #include "PulseConnection.h"
 
 #include <cstdint>
@@ -14,13 +15,16 @@ namespace ferlune {
 // The sound server's change events, on a libpulse connection of its own that libpulse drives on its own thread,
 // asleep while nothing changes. A changed sink is read again and handed over whole, and so is the server's
 // information (the default devices) after it changed, so that listeners keep their copies without asking. When the
-// server goes away the watch reports it and connects again every reconnectDelay seconds.
+// server goes away the watch reports it and tries to connect again, ever less often while it stays away (from
+// firstRetry up to longestRetry apart), and at once when the server's socket appears in its folder (inotify, on the
+// watch's own thread), so that a machine without a sound server stays idle and one that starts later is heard.
 //
 // Handlers run on the watch's thread, one event at a time, in the order they were added; they must return quickly
 // and never wait for the sound server there.
 class PulseWatch {
 public:
-    static constexpr double reconnectDelay = 5.0;
+    static constexpr double firstRetry = 0.5;
+    static constexpr double longestRetry = 30;
 
     enum class Facility : std::uint8_t { sink, source, sinkInput, sourceOutput, server };
     struct Event {
@@ -43,8 +47,16 @@ public:
         bool added = false;
     };
     using Handler = std::function<void(const Event&)>;
+    // Which facilities a handler hears of, as bits: the server sends only what some handler wants, so that a
+    // change nobody listens for (a playing stream's, many a second on PipeWire) wakes nothing. Every handler hears
+    // `connected` and `disconnected`.
+    using Facilities = std::uint8_t;
+    static constexpr Facilities facility(Facility f) { return static_cast<Facilities>(1U << static_cast<unsigned>(f)); }
+    static constexpr Facilities allFacilities = 0x1f;
 
-    PulseWatch(std::string clientName, std::optional<std::string> server);
+    // `retries` says how long to wait before each attempt to connect again.
+    PulseWatch(std::string clientName, std::optional<std::string> server,
+               Backoff retries = Backoff(firstRetry, longestRetry));
     ~PulseWatch();
     PulseWatch(const PulseWatch&) = delete;
     PulseWatch& operator=(const PulseWatch&) = delete;
@@ -55,7 +67,7 @@ public:
     bool listening() const;
 
     // Returns a key for remove(). A handler added while the watch listens gets no `connected` of its own.
-    int add(Handler handler);
+    int add(Handler handler, Facilities facilities = allFacilities);
     // After it returns the handler is never called again, unless called from a handler itself.
     void remove(int key);
 

@@ -161,13 +161,14 @@ TEST_F(LevelRouteTest, StepsThatArriveTogetherBecomeOneChangeInTheirOrder) {
     EXPECT_EQ(volume.writes, 2) << "one level and one mute change for the whole burst";
     EXPECT_EQ(shows(), 1u);
 
-    // Work queued in between (a mute, another level) keeps its place: the steps after it form a batch of their own.
+    // Work queued in between by another action (a mute) keeps its place: the steps after it form a batch of their
+    // own. Another level's steps do not: each level keeps one batch.
     route.step(controls.volume, {false, false, {}});
     route.seal();
     route.step(controls.volume, {false, false, {}});
     route.step(controls.brightness, {true, false, {}});
     route.step(controls.volume, {false, false, {}});
-    EXPECT_EQ(worker.pendingCount(), 4u);
+    EXPECT_EQ(worker.pendingCount(), 3u);
 
     // Once a batch is under way, later steps start the next one.
     worker.runPending();
@@ -175,6 +176,20 @@ TEST_F(LevelRouteTest, StepsThatArriveTogetherBecomeOneChangeInTheirOrder) {
     EXPECT_EQ(worker.pendingCount(), 1u);
     settle();
     EXPECT_NEAR(volume.current.level, 0.921875 - 3.0 / 16 + 1.0 / 16, 1e-9);
+}
+
+TEST_F(LevelRouteTest, EachLevelKeepsOneBatchWhateverIsQueuedBetweenItsSteps) {
+    // A slide on the volume and one on the brightness, interleaved while the queue is busy: one change each.
+    for (int i = 0; i < 3; ++i) {
+        route.step(controls.volume, {false, false, {}});
+        route.step(controls.brightness, {true, false, {}});
+    }
+    EXPECT_EQ(worker.pendingCount(), 2u);
+    settle();
+    EXPECT_NEAR(volume.current.level, 0.5 - 3.0 / 16, 1e-9);
+    EXPECT_EQ(volume.writes, 1);
+    EXPECT_EQ(brightness.written.size(), 3u) << "the backlight takes its steps one by one, in one run";
+    EXPECT_EQ(shows(), 2u) << "one display per level, not one per step";
 }
 
 TEST_F(LevelRouteTest, AStepQueuedWhenTheRouteIsGoneDoesNothing) {

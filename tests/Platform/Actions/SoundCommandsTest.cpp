@@ -61,6 +61,48 @@ TEST_F(SoundCommandsTest, TheMicrophoneToggleSaysWhatItDid) {
     EXPECT_EQ(events.size(), 2U) << "no callback when nothing changed";
 }
 
+TEST_F(SoundCommandsTest, TogglesQueuedTogetherAreTakenAsTheNewestAsksOnce) {
+    // Presses made while the audio queue is busy: an odd number toggles once, an even number leaves the
+    // microphone as it was; either way one run does the work and one display says the outcome.
+    const struct {
+        int presses;
+        bool muted;
+        const char* text;
+        std::vector<std::string> events;
+    } cases[] = {
+        {1, true, "Microphone off", {"mic muted"}},
+        {2, false, "Microphone on", {}},
+        {3, true, "Microphone off", {"mic muted"}},
+    };
+    for (const auto& c : cases) {
+        events.clear();
+        view.announcements.clear();
+        for (int i = 0; i < c.presses; ++i) {
+            commands.toggleMic();
+        }
+        settle();
+        EXPECT_EQ(micMuted(), c.muted) << c.presses << " presses";
+        EXPECT_EQ(view.text, c.text) << c.presses << " presses";
+        EXPECT_EQ(view.announcements.size(), 1U) << c.presses << " presses";
+        EXPECT_EQ(events, c.events) << c.presses << " presses";
+        if (micMuted()) {
+            commands.toggleMic();
+            settle();
+        }
+    }
+}
+
+TEST_F(SoundCommandsTest, AToggleAfterAPushToTalkHoldRunsBehindIt) {
+    commands.toggleMic();
+    commands.talk(true);
+    commands.toggleMic();
+    settle();
+    // The press after the hold began runs behind it, on its own: joined to the press before, the two would undo
+    // each other in front of the hold.
+    EXPECT_EQ(events, (std::vector<std::string>{"mic muted", "talk on", "mic open", "mic muted"}));
+    EXPECT_TRUE(micMuted());
+}
+
 TEST_F(SoundCommandsTest, TheNextOutputIsNamedWithItsSymbol) {
     const struct {
         std::vector<SoundServer::Sink> sinks;

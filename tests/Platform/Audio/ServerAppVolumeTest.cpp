@@ -268,6 +268,44 @@ TEST_F(ServerAppVolumeTest, WithReportsOfNewStreamsNothingWakesWhileNothingChang
     EXPECT_EQ(server.streamList.back().volume, (std::vector<double>{0.3, 0.3}));
 }
 
+TEST_F(ServerAppVolumeTest, WithoutAServerTheWatchTriesEverLaterAndAtOnceWhenTheServerIsBack) {
+    server.reportsStreams = true;
+    auto volume = makeVolume();
+    volume->followStreams();
+    ASSERT_EQ(setLevel(*volume, 0.5), true);
+    server.reachable = false;
+    volume->resetAll();
+    settle();
+    const int reads = server.streamReads;
+    const std::size_t fired = main.timersFired();
+    // Ten minutes without a server: 1.5, 3, 6 … seconds apart, then once a minute, instead of every 1.5 s.
+    for (int i = 0; i < 1200; ++i) {
+        main.advance(0.5);
+        settle();
+    }
+    EXPECT_LE(main.timersFired() - fired, 15U);
+    EXPECT_LE(server.streamReads - reads, 15);
+    EXPECT_GE(server.streamReads - reads, 9) << "it still tries, once a minute at the end";
+    EXPECT_EQ(server.streamList[0].volume, (std::vector<double>{0.5, 0.5}));
+
+    // The server's report that it is back puts the streams back at once, not at the next minute.
+    server.comeBack();
+    settle();
+    EXPECT_EQ(server.streamList[0].volume, (std::vector<double>{1, 1}));
+    EXPECT_TRUE(volume->volumes.value().empty());
+    EXPECT_FALSE(volume->needsSoundServer());
+
+    // And a failure after that is tried again soon, not a minute later.
+    ASSERT_EQ(setLevel(*volume, 0.5), true);
+    server.reachable = false;
+    volume->resetAll();
+    settle();
+    server.reachable = true;
+    main.advance(ServerAppVolume::watchInterval);
+    settle();
+    EXPECT_EQ(server.streamList[0].volume, (std::vector<double>{1, 1}));
+}
+
 // Two players declaring the same role share one restore key on both servers.
 class SharedKeyTest : public testing::TestWithParam<Memory> {
 protected:

@@ -60,7 +60,9 @@ OutputVolume::State stateOf(const std::vector<std::uint32_t>& volume, bool muted
 
 PulseOutputVolume::PulseOutputVolume(PulseConnection& connection)
     : connection_(connection), self_(std::make_shared<PulseOutputVolume*>(this)) {
-    watchKey_ = connection_.watch().add([this](const PulseWatch::Event& event) { onEvent(event); });
+    watchKey_ = connection_.watch().add([this](const PulseWatch::Event& event) { onEvent(event); },
+                                        PulseWatch::facility(PulseWatch::Facility::sink) |
+                                            PulseWatch::facility(PulseWatch::Facility::server));
 }
 
 PulseOutputVolume::~PulseOutputVolume() {

@@ -189,15 +189,18 @@ std::optional<Subscription> PulseSoundServer::watchInputs(std::function<void()> 
     if (!watch.started()) {
         return std::nullopt;
     }
-    const int key = watch.add([changed = std::move(changed)](const PulseWatch::Event& event) {
-        using Kind = PulseWatch::Event::Kind;
-        const bool inputs = event.facility == PulseWatch::Facility::source ||
-                            event.facility == PulseWatch::Facility::sourceOutput ||
-                            event.facility == PulseWatch::Facility::server;
-        if (inputs || event.kind == Kind::connected || event.kind == Kind::disconnected) {
-            changed();
-        }
-    });
+    const int key = watch.add(
+        [changed = std::move(changed)](const PulseWatch::Event& event) {
+            using Kind = PulseWatch::Event::Kind;
+            const bool inputs = event.facility == PulseWatch::Facility::source ||
+                                event.facility == PulseWatch::Facility::sourceOutput ||
+                                event.facility == PulseWatch::Facility::server;
+            if (inputs || event.kind == Kind::connected || event.kind == Kind::disconnected) {
+                changed();
+            }
+        },
+        PulseWatch::facility(PulseWatch::Facility::source) | PulseWatch::facility(PulseWatch::Facility::sourceOutput) |
+            PulseWatch::facility(PulseWatch::Facility::server));
     return Subscription([&watch, key] { watch.remove(key); });
 }
 
@@ -206,12 +209,14 @@ std::optional<Subscription> PulseSoundServer::watchStreams(std::function<void()>
     if (!watch.started()) {
         return std::nullopt;
     }
-    const int key = watch.add([appeared = std::move(appeared)](const PulseWatch::Event& event) {
-        if ((event.facility == PulseWatch::Facility::sinkInput && event.added) ||
-            event.kind == PulseWatch::Event::Kind::connected) {
-            appeared();
-        }
-    });
+    const int key = watch.add(
+        [appeared = std::move(appeared)](const PulseWatch::Event& event) {
+            if ((event.facility == PulseWatch::Facility::sinkInput && event.added) ||
+                event.kind == PulseWatch::Event::Kind::connected) {
+                appeared();
+            }
+        },
+        PulseWatch::facility(PulseWatch::Facility::sinkInput));
     return Subscription([&watch, key] { watch.remove(key); });
 }
 

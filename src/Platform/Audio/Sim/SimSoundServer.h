@@ -168,11 +168,13 @@ public:
             }
         }
         streamList.push_back(std::move(stream));
-        const auto watchers = *streamWatchers_;
-        for (const auto& entry : watchers) {
-            entry.second();
-        }
+        reportStreams();
         return streamList.back();
+    }
+    // The server answers again and says so, as a real one's watch does once it has connected again.
+    void comeBack() {
+        reachable = true;
+        reportStreams();
     }
     // The stream's client (or the user in a mixer) sets its volume: the server remembers it like any other change.
     void userSetsStream(std::uint32_t index, std::vector<double> volume) {
@@ -215,6 +217,12 @@ public:
     std::function<void(std::uint32_t index)> beforeStreamWrite;
 
 private:
+    void reportStreams() {
+        const auto watchers = *streamWatchers_;
+        for (const auto& entry : watchers) {
+            entry.second();
+        }
+    }
     template <typename T> std::optional<T> answer(const T& value) const {
         return reachable ? std::optional<T>(value) : std::nullopt;
     }

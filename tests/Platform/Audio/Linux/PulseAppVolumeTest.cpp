@@ -425,7 +425,7 @@ TEST_F(PulseAppVolumeTest, ACrowdOfStreamsTakesOneListingAndOneWriteEachAndNever
     ASSERT_TRUE(eventually([] { return pactl::run("get-source-mute ferlune_crowd_mic").has_value(); }));
 
     // As the program has them: the app-volume queue and the audio queue, each with its own connection.
-    PulseConnection appConnection("Ferlune test app volume");
+    PulseConnection appConnection("Ferlune test app volume", std::nullopt, PulseConnection::slowListTimeout);
     PulseSoundServer appServer(appConnection);
     GatedServer gated(appServer);
     PulseConnection micConnection("Ferlune test audio");

@@ -3,6 +3,7 @@
 #include "Platform/Audio/Linux/PulseSoundServer.h"
 #include "Platform/Defaults/Sim/SimRecordStore.h"
 #include "Platform/Pulse/PulseConnection.h"
+#include "Platform/Pulse/PulseWatch.h"
 #include "Support/ChildProcess.h"
 #include "Support/Pactl.h"
 #include "Support/RequireService.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -385,6 +387,38 @@ TEST(PulseServerStateTest, AServerWithoutOutputsOneThatHangsAndOneThatIsGoneAreT
     EXPECT_EQ(server.state(), SoundServerState::noServer);
     EXPECT_EQ(devices.serverState(), SoundServerState::noServer);
     std::filesystem::remove_all(folder);
+}
+
+TEST(PulseWatchTest, AWatchThatWaitsLongBetweenTriesHearsAServerAtOnceWhenItsSocketAppears) {
+    // The socket in its folder, and in a folder the server's start makes (as "pulse" in the runtime folder).
+    for (const bool folderMadeLater : {false, true}) {
+        char name[] = "/tmp/ferlune-pa.XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        const std::filesystem::path root = name;
+        const std::filesystem::path folder = folderMadeLater ? root / "pulse" : root;
+        // A minute between tries: only the socket's appearance can bring the watch in within the test.
+        PulseWatch watch("Ferlune test", "unix:" + (folder / "native").string(), Backoff(60, 60));
+        std::atomic<int> connected{0};
+        watch.add([&](const PulseWatch::Event& event) {
+            if (event.kind == PulseWatch::Event::Kind::connected) {
+                ++connected;
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_FALSE(watch.listening());
+        std::filesystem::create_directories(folder);
+        PrivateServer daemon(folder);
+        EXPECT_TRUE(eventually([&] { return watch.listening(); })) << "folder made later: " << folderMadeLater;
+        EXPECT_EQ(connected.load(), 1);
+
+        // Gone and back: heard again at once, however long the tries before were apart.
+        daemon.stop();
+        EXPECT_TRUE(eventually([&] { return !watch.listening(); }));
+        daemon.start();
+        EXPECT_TRUE(eventually([&] { return watch.listening(); })) << "folder made later: " << folderMadeLater;
+        daemon.stop();
+        std::filesystem::remove_all(root);
+    }
 }
 
 TEST(PulseConnectionTest, AConnectionWithASlowListDeadlineWaitsForAServerThatListsSlowly) {
