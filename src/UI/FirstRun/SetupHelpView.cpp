@@ -38,8 +38,10 @@ SetupHelpView::SetupHelpView(QWidget* parent) : QWidget(parent) {
                      "<p>then log out and log in again.</p>"
                      "<p><b>A trackpad</b><br>Ferlune works with a trackpad built in or connected by USB or "
                      "Bluetooth. When it finds none, open the lid or connect one: Ferlune notices it by itself.</p>"
-                     "<p><b>An X11 session</b><br>Ferlune watches and holds the pointer and posts keys through X11. "
-                     "Under Wayland, choose an X11 session on the login screen.</p>"));
+                     "<p><b>X11 or Wayland</b><br>In an X11 session every edge and command works. In a Wayland "
+                     "session the edges change levels, step tracks and control the microphone as well; the "
+                     "application in front and the window commands work on KDE Plasma (the application in front "
+                     "also on sway), and the clipboard history needs an X11 session.</p>"));
     layout->addWidget(text);
 
     auto* buttons = new QHBoxLayout;
