@@ -216,6 +216,12 @@ TEST_F(OnboardingViewTest, SetupHelpKeepsItsTextOffTheEdgesAndClosesItsWindow) {
             EXPECT_LE(place.bottom(), window.height() - 12) << "the last line on the edge";
             EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "text cut off";
         }
+        // The one step that needs root in a Wayland session, as it is to be typed.
+        QString text;
+        for (QLabel* label : help->findChildren<QLabel*>()) {
+            text += label->text();
+        }
+        EXPECT_TRUE(text.contains(QStringLiteral("<pre>sudo cmake --install build --component uinput-access</pre>")));
         renderToPng(window, dark ? QStringLiteral("setup-help-dark") : QStringLiteral("setup-help-light"));
         help->closeButton()->click();
         EXPECT_FALSE(window.isVisible());
