@@ -123,6 +123,7 @@ void TouchCopyFilter::resync(const std::vector<Contact>& slots, int currentSlot,
 }
 
 bool TouchCopyFilter::output(const Events& frame, Events& out) {
+    verdictPending_ = false;
     bool clicked = false;
     if (holding_) {
         for (const Event& event : frame) {
@@ -288,6 +289,7 @@ void TouchCopyFilter::bringCopyUpToDate(Events& out) {
 // copy, and one that lifts to end a slide never comes back to it for the length of a frame.
 void TouchCopyFilter::follow(std::span<const EngineEvent> events, std::optional<double> clickHoldDeadline,
                              Events& out) {
+    verdictPending_ = verdictPending_ || !events.empty();
     for (const EngineEvent& event : events) {
         switch (event.kind) {
         case EngineEvent::Kind::edgeCandidate:
@@ -324,6 +326,10 @@ void TouchCopyFilter::follow(std::span<const EngineEvent> events, std::optional<
 }
 
 void TouchCopyFilter::update(Events& out) {
+    if (!verdictPending_) {
+        return;
+    }
+    verdictPending_ = false;
     leaveSync();
     keepDownFingersAway();
     forgetLiftedHides();

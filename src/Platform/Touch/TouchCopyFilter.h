@@ -85,7 +85,8 @@ public:
     void expire(double now, Events& out);
     // The gesture was cancelled or reset: the hold ends and what waits is replayed.
     void releaseEverything(Events& out);
-    // Brings the copy to what it should show after verdicts given with `follow` and no frame since.
+    // Brings the copy to what it should show after verdicts given with `follow` and no frame since (the verdict
+    // on a resting finger's repeated frame); nothing when no verdict waits.
     void update(Events& out);
     std::optional<double> holdBackDeadline() const {
         return holdingBack_ ? std::optional(holdBackUntil_) : std::nullopt;
@@ -146,6 +147,8 @@ private:
     std::vector<std::optional<std::int32_t>> hiddenUntilLift_;
     // A gesture ended in the frame about to be fed: the fingers down after it are kept away until they lift.
     bool keepFingersDown_ = false;
+    // A verdict was given that no frame has carried out yet.
+    bool verdictPending_ = false;
     bool holdingBack_ = false;
     double holdBackUntil_ = 0;
     std::deque<Pending> heldBack_;

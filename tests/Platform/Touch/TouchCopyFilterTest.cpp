@@ -366,6 +366,23 @@ TEST(TouchCopyFilterTest, AHoldLiftsTheContactOnTheCopyAndItsEndGivesItBack) {
     EXPECT_EQ(device.take(), next);
 }
 
+TEST(TouchCopyFilterTest, AVerdictOnARepeatedFrameTakesEffectWithoutWaitingForTheNextEvent) {
+    SmallDevice device;
+    device.frame({{EV_ABS, ABS_MT_TRACKING_ID, 7}, {EV_KEY, BTN_TOUCH, 1}, {EV_KEY, BTN_TOOL_FINGER, 1}});
+    device.take();
+    // A resting finger sends nothing: its repeated frame is judged, and the owner settles the copy.
+    device.filter.update(device.copy);
+    EXPECT_TRUE(device.take().empty()) << "no verdict, nothing to do";
+    const EngineEvent holdBegan = EngineEvent::cornerHoldBegan(Corner::topLeft);
+    device.filter.follow({&holdBegan, 1}, std::nullopt, device.copy);
+    EXPECT_TRUE(device.take().empty()) << "a verdict waits for the frame that carries it";
+    device.filter.update(device.copy);
+    EXPECT_EQ(device.take(), (Events{{EV_ABS, ABS_MT_TRACKING_ID, -1},
+                                     {EV_KEY, BTN_TOOL_FINGER, 0},
+                                     {EV_KEY, BTN_TOUCH, 0},
+                                     {EV_SYN, SYN_REPORT, 0}}));
+}
+
 TEST(TouchCopyFilterTest, GivingUpTheCopyLiftsWhatItHoldsAndStopsIt) {
     SmallDevice device;
     device.frame({{EV_ABS, ABS_MT_TRACKING_ID, 7}, {EV_KEY, BTN_TOUCH, 1}, {EV_KEY, BTN_LEFT, 1}});

@@ -166,6 +166,10 @@ void EvdevReader::ready(Device& device, short events) {
         if (!device.frame.empty() && Clock::now() >= device.lastSent + repeatEvery) {
             device.lastSent = Clock::now();
             handler_(device.ref, device.frame);
+            if (device.copy) {
+                device.copy->settle();
+                noteCopyProblem(device);
+            }
         }
         scheduleRepeat(device);
         return;

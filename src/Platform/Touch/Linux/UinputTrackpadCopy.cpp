@@ -75,6 +75,11 @@ void UinputTrackpadCopy::expire(double now) {
     flush();
 }
 
+void UinputTrackpadCopy::settle() {
+    filter_.update(out_);
+    flush();
+}
+
 void UinputTrackpadCopy::releaseEverything() {
     filter_.releaseEverything(out_);
     flush();

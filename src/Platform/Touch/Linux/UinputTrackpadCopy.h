@@ -42,6 +42,8 @@ public:
     void resyncFromKernel();
     void expire(double now);
     void releaseEverything();
+    // After the verdict on a frame that brought no events of the device's (a resting finger's repeat).
+    void settle();
     // When the frames waiting behind a corner touch are due, in seconds of CLOCK_MONOTONIC.
     std::optional<double> deadline() const { return filter_.holdBackDeadline(); }
     // Why the copy stopped standing in for the trackpad; none while it does.
