@@ -88,6 +88,9 @@ bool TouchCopyFilter::feed(const Event& event, Events& out) {
     bool clicked = false;
     if (!grabbed_) {
         apply(frame_);
+    } else if (holdingBack_ && holdBackEnding_) {
+        foldWaiting();
+        clicked = output(frame_, out);
     } else if (holdingBack_) {
         if (heldBack_.size() == maxHeldFrames) {
             leaveSync();
@@ -109,9 +112,12 @@ bool TouchCopyFilter::feed(const Event& event, Events& out) {
 void TouchCopyFilter::resync(const std::vector<Contact>& slots, int currentSlot,
                              const std::map<std::uint16_t, std::int32_t>& keys, Events& out) {
     Resync resync{slots, currentSlot, keys};
-    if (grabbed_ && holdingBack_) {
+    if (grabbed_ && holdingBack_ && !holdBackEnding_) {
         heldBack_.push_back(Pending{{}, std::move(resync)});
         return;
+    }
+    if (holdBackEnding_) {
+        foldWaiting();
     }
     leaveSync();
     applyResync(resync);
@@ -320,9 +326,15 @@ void TouchCopyFilter::follow(std::span<const EngineEvent> events, std::optional<
     }
     if (clickHoldDeadline) {
         holdBack(*clickHoldDeadline);
+        holdBackEnding_ = false;
     } else if (holdingBack_) {
-        replayHeldBack(out);
+        // Not a tap that waits for its second: the finger moved out of the corner, pressed too long, or a hold
+        // began. Replayed in a burst its frames would make a tap of it, so the copy is brought to where the frame
+        // that brought the verdict leaves the fingers: one still down shows there, one lifted never shows.
+        holdBackEnding_ = true;
+        verdictPending_ = true;
     }
+    static_cast<void>(out);
 }
 
 void TouchCopyFilter::update(Events& out) {
@@ -330,6 +342,9 @@ void TouchCopyFilter::update(Events& out) {
         return;
     }
     verdictPending_ = false;
+    if (holdBackEnding_) {
+        foldWaiting();
+    }
     leaveSync();
     keepDownFingersAway();
     forgetLiftedHides();
@@ -364,7 +379,7 @@ void TouchCopyFilter::keepDownFingersAway() {
     }
 }
 
-void TouchCopyFilter::dropWaiting() {
+void TouchCopyFilter::foldWaiting() {
     leaveSync();
     for (const Pending& pending : heldBack_) {
         if (pending.resync) {
@@ -375,6 +390,11 @@ void TouchCopyFilter::dropWaiting() {
     }
     heldBack_.clear();
     holdingBack_ = false;
+    holdBackEnding_ = false;
+}
+
+void TouchCopyFilter::dropWaiting() {
+    foldWaiting();
     keepFingersDown_ = true;
     keepDownFingersAway();
 }
@@ -386,6 +406,7 @@ void TouchCopyFilter::dropHeldBack(Events& out) {
 
 void TouchCopyFilter::replayHeldBack(Events& out) {
     holdingBack_ = false;
+    holdBackEnding_ = false;
     while (!heldBack_.empty()) {
         Pending pending = std::move(heldBack_.front());
         heldBack_.pop_front();
@@ -400,8 +421,28 @@ void TouchCopyFilter::expire(double now, Events& out) {
 }
 
 void TouchCopyFilter::releaseEverything(Events& out) {
-    release(out);
-    replayHeldBack(out);
+    holding_ = false;
+    // Waiting frames that end lifted are a tap, replayed; a touch still down is brought to where it is.
+    State end = source_;
+    std::swap(end, source_);
+    for (const Pending& pending : heldBack_) {
+        if (pending.resync) {
+            applyResync(*pending.resync);
+        } else {
+            apply(pending.frame);
+        }
+    }
+    const bool lifted = std::none_of(source_.slots.begin(), source_.slots.end(),
+                                     [](const Contact& contact) { return contact.trackingID >= 0; });
+    std::swap(end, source_);
+    if (lifted) {
+        replayHeldBack(out);
+    } else {
+        foldWaiting();
+    }
+    leaveSync();
+    forgetLiftedHides();
+    bringCopyUpToDate(out);
 }
 
 bool TouchCopyFilter::canGrab() const {

@@ -21,9 +21,10 @@ namespace ferlune {
 // finger's scroll. When the gesture ends with fingers still down (a second finger ended the slide), they stay away
 // until they lift; when it is given up or cancelled, they come back as new contacts. While a corner touch may
 // still become a double tap (`holdBack`), frames wait; a double tap drops them, and the fingers then down stay away
-// from the copy until they lift, so that tap-to-click never sees the gesture; any other end replays them in order,
-// so a single tap still clicks. A button pressed while a hold is on ends the hold at once, and the owner hears of
-// it (a click cancels a slide).
+// from the copy until they lift, so that tap-to-click never sees the gesture; a single tap is replayed in order once
+// the second can no longer come, so it still clicks; a touch that turns out no tap (it moves out of the corner, or
+// rests too long) comes to the copy where it is then, or, lifted, not at all. A button pressed while a hold is on ends
+// the hold at once, and the owner hears of it (a click cancels a slide).
 //
 // The copy starts only once the device is grabbed, and the grab waits for a moment when no finger and no button
 // is down (`canGrab`), so that the compositor never keeps a contact or a button whose release it cannot see.
@@ -128,7 +129,9 @@ private:
     // The copy stops following the stream event for event: from here on it is brought to what it should show.
     void leaveSync();
     bool anyHidden() const;
-    // Folds the waiting frames into the state and keeps the fingers down then from the copy until they lift.
+    // Folds the waiting frames into the state, without sending them.
+    void foldWaiting();
+    // The same, and keeps the fingers down then from the copy until they lift.
     void dropWaiting();
     // A gesture ended with fingers still down: they stay away from the copy until they lift.
     void keepDownFingersAway();
@@ -150,6 +153,8 @@ private:
     // A verdict was given that no frame has carried out yet.
     bool verdictPending_ = false;
     bool holdingBack_ = false;
+    // The hold-back ended without a tap: the frame that said so folds what waited.
+    bool holdBackEnding_ = false;
     double holdBackUntil_ = 0;
     std::deque<Pending> heldBack_;
     Events frame_;

@@ -26,6 +26,8 @@ enum Scenario {
     clickInSlide,
     scrollInSlide,
     middleDropped,
+    cornerLongPress,
+    outOfTheCorner,
     scenarioCount
 };
 
@@ -67,7 +69,18 @@ struct Replay {
     Events frame;
     // Times of the frames in which a click ended a hold.
     std::vector<double> clicks;
+    // When the copy was told of BTN_TOUCH going down (1) and up (0), in the recording's time.
+    std::vector<std::pair<double, int>> touchChanges;
+    std::size_t seen = 0;
     double lastTime = 0;
+
+    void noteTouchChanges() {
+        for (; seen < copy.size(); ++seen) {
+            if (copy[seen].type == EV_KEY && copy[seen].code == BTN_TOUCH) {
+                touchChanges.emplace_back(lastTime, copy[seen].value);
+            }
+        }
+    }
 
     Replay() {
         context.width = rimGestures().description.widthMM();
@@ -105,11 +118,16 @@ struct Replay {
                 }
             }
             frame.clear();
+            noteTouchChanges();
         }
     }
 
     // Long after the scenario, when every deadline has passed.
-    void settle() { filter.expire(lastTime + 10, copy); }
+    void settle() {
+        lastTime += 10;
+        filter.expire(lastTime, copy);
+        noteTouchChanges();
+    }
 };
 
 // What the compositor makes of the copy's events: its contacts frame by frame, and its keys.
@@ -196,6 +214,33 @@ TEST(TouchCopyFilterTest, AnEdgeTouchGivenUpComesBackToTheCopyAsANewContact) {
     EXPECT_NEAR(copy.frames[copy.frames.size() - 2][0].x, 60.0 / 102, 0.01);
     EXPECT_TRUE(copy.endsLifted);
     EXPECT_FALSE(replay.filter.isHolding());
+}
+
+TEST(TouchCopyFilterTest, ALongPressOnACornerIsNeverReplayedAsATap) {
+    Replay replay;
+    replay.play(scenario(cornerLongPress));
+    replay.settle();
+    // Replayed in a burst its frames would make a tap, and click. The copy gets the finger once it can no longer
+    // be a tap, and its lift as it comes: far more apart than any tap.
+    ASSERT_EQ(replay.touchChanges.size(), 2u);
+    EXPECT_EQ(replay.touchChanges[0].second, 1);
+    EXPECT_EQ(replay.touchChanges[1].second, 0);
+    EXPECT_GT(replay.touchChanges[1].first - replay.touchChanges[0].first, 0.2);
+    EXPECT_TRUE(view(replay.copy).endsLifted);
+}
+
+TEST(TouchCopyFilterTest, AFingerLeavingACornerComesToTheCopyWhereItIsAndMovesThePointerOn) {
+    Replay replay;
+    replay.play(scenario(outOfTheCorner));
+    const CopyView copy = view(replay.copy);
+    EXPECT_EQ(copy.touchDowns, 1);
+    ASSERT_GT(copy.frames.size(), 20u);
+    ASSERT_EQ(copy.frames.front().size(), 1u);
+    // It lands on the copy once it can no longer be a tap, where it is by then, and follows the finger.
+    EXPECT_LT(copy.frames.front()[0].x, 95.0 / 102);
+    EXPECT_NEAR(copy.frames[copy.frames.size() - 2][0].x, 60.0 / 102, 0.01);
+    EXPECT_TRUE(copy.endsLifted);
+    EXPECT_EQ(replay.filter.heldBackFrames(), 0u);
 }
 
 TEST(TouchCopyFilterTest, AClickCancelsTheSlideAndReachesTheCopyWithItsFinger) {
@@ -381,6 +426,23 @@ TEST(TouchCopyFilterTest, AVerdictOnARepeatedFrameTakesEffectWithoutWaitingForTh
                                      {EV_KEY, BTN_TOOL_FINGER, 0},
                                      {EV_KEY, BTN_TOUCH, 0},
                                      {EV_SYN, SYN_REPORT, 0}}));
+}
+
+TEST(TouchCopyFilterTest, ACornerTouchThatEndsNoTapInItsLiftNeverReachesTheCopy) {
+    SmallDevice device;
+    device.filter.holdBack(1.0);
+    device.frame({{EV_ABS, ABS_MT_TRACKING_ID, 7}, {EV_KEY, BTN_TOUCH, 1}, {EV_KEY, BTN_TOOL_FINGER, 1}});
+    device.frame({{EV_ABS, ABS_MT_POSITION_X, 3}});
+    // The lift brings the verdict: no tap, nothing waits for a second. Replayed now, land and lift would come in
+    // one burst, a tap.
+    device.filter.follow({}, std::nullopt, device.copy);
+    device.frame({{EV_ABS, ABS_MT_TRACKING_ID, -1}, {EV_KEY, BTN_TOUCH, 0}, {EV_KEY, BTN_TOOL_FINGER, 0}});
+    EXPECT_TRUE(device.take().empty());
+    EXPECT_EQ(device.filter.heldBackFrames(), 0u);
+    // The next touch passes as it comes.
+    const Events next = {{EV_ABS, ABS_MT_TRACKING_ID, 8}, {EV_SYN, SYN_REPORT, 0}};
+    device.frame({next[0]});
+    EXPECT_EQ(device.take(), next);
 }
 
 TEST(TouchCopyFilterTest, GivingUpTheCopyLiftsWhatItHoldsAndStopsIt) {

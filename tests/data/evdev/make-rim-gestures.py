@@ -6,7 +6,8 @@ strokes within one less. Run it again after changing it: python3 tests/data/evde
 In order: the pointer moves in the middle; a slide up the right edge; a finger lands on the right edge and moves
 into the middle (no slide: the edge gives it up); a double tap on the bottom right corner; a single tap on the top
 left corner; a slide up the right edge with a click half way; a slide up the right edge while a second finger
-scrolls in the middle; the pointer moves in the middle and the kernel drops events half way (SYN_DROPPED).
+scrolls in the middle; the pointer moves in the middle and the kernel drops events half way (SYN_DROPPED); a long
+press on the top left corner; a finger from the bottom right corner into the middle.
 """
 import os
 
@@ -166,6 +167,11 @@ def dropped(events):
 
 
 stroke(line((30, 20), (60, 40), 0.3), "Middle, with events dropped half way.", extra={20: dropped})
+
+pause(1000)
+stroke([(5, 62)] * 90, "A long press on the top left corner: no tap.")
+pause(1000)
+stroke(line((96, 5), (60, 30), 0.4), "From the bottom right corner into the middle: the pointer moves.")
 
 path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "rim-gestures.yml")
 with open(path, "w") as out:
