@@ -10,12 +10,12 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_
     -DFERLUNE_CORE_ONLY=ON -DFERLUNE_TESTS=OFF -DFERLUNE_BENCH=OFF -DFERLUNE_FUZZ=ON \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,$sanitizers -fno-sanitize-recover=all -fno-omit-frame-pointer" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=$sanitizers" >/dev/null
-cmake --build build-fuzz --target fuzz_settings fuzz_replay fuzz_recording fuzz_frame_assembler
+cmake --build build-fuzz --target fuzz_settings fuzz_replay fuzz_recording fuzz_frame_assembler fuzz_touch_copy_filter
 
 work=$(mktemp -d /tmp/ferlune-fuzz.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 status=0
-for name in settings replay recording frame_assembler; do
+for name in settings replay recording frame_assembler touch_copy_filter; do
     corpus="fuzz/corpus/$name"
     harness="build-fuzz/fuzz/fuzz_$name"
     echo "fuzz: $name over its corpus"

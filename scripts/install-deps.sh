@@ -14,6 +14,8 @@ test_packages=(xvfb openbox x11-utils pulseaudio pulseaudio-utils dbus adwaita-i
     xserver-xorg-core xserver-xorg-video-dummy
     clang libclang-rt-14-dev clang-format
     valgrind)
+# A headless GNOME Shell for the keys posted through mutter, and weston's client that logs the keys it receives.
+test_packages+=(gnome-shell weston)
 
 wanted=("${build_packages[@]}")
 if [ "${1:-build}" = "test" ]; then

@@ -47,6 +47,28 @@ if(NOT icon MATCHES "^<svg ")
     string(APPEND problems "the icon is not an SVG drawing\n")
 endif()
 
+# The user's own install never touches the system; the one root step, the uinput rule, is a component of its own.
+# Installed into a staging folder (DESTDIR), it lands where udev reads local rules and asks udev for nothing.
+file(GLOB_RECURSE stray "${PREFIX}/*.rules")
+if(stray)
+    string(APPEND problems "the default install puts udev rules in the prefix: ${stray}\n")
+endif()
+set(staging "${PREFIX}-staging")
+file(REMOVE_RECURSE "${staging}")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "DESTDIR=${staging}" "${CMAKE_COMMAND}" --install "${BUILD}"
+                        --component uinput-access
+                RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE out)
+file(GLOB_RECURSE rules "${staging}/*")
+if(failed OR NOT rules MATCHES "/udev/rules.d/70-ferlune-uinput.rules$" OR out MATCHES "udevadm|reload")
+    string(APPEND problems "the uinput-access component installs ${rules} (${failed}):\n${out}\n")
+else()
+    file(READ "${rules}" rule)
+    if(NOT rule MATCHES "KERNEL==\"uinput\"[^\n]*TAG\\+=\"uaccess\"")
+        string(APPEND problems "the uinput rule gives the seat's user no access:\n${rule}\n")
+    endif()
+endif()
+file(REMOVE_RECURSE "${staging}")
+
 file(REMOVE_RECURSE "${PREFIX}")
 if(problems)
     message(FATAL_ERROR "${problems}")

@@ -151,7 +151,7 @@ private:
 
 // `instance` is none when the single-instance rule was skipped.
 int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstance* instance) {
-    // Ferlune works on X11 only; under a Wayland session its windows still go through XWayland. Qt is told so on
+    // Ferlune's windows go through X11, under a Wayland session through XWayland. Qt is told so on
     // its command line, not in the environment, which the programs Ferlune starts inherit as the session gave it.
     std::vector<char*> arguments(argv, argv + argc);
     char platformOption[] = "-platform";
@@ -162,7 +162,7 @@ int runOnTheDesktop(int argc, char** argv, UserDefaults& defaults, SingleInstanc
     const auto desktop = LinuxDesktop::connect();
     if (!desktop) {
         std::fprintf(stderr, "ferlune: no X11 display (DISPLAY is not set or the X server cannot be reached); "
-                             "Ferlune needs an X11 session.\n");
+                             "Ferlune needs an X11 session, or XWayland in a Wayland session.\n");
         return 1;
     }
     // X keeps the buttons and keys a client pressed through XTest when the client dies: what a crashed run left

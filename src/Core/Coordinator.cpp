@@ -28,7 +28,8 @@ Coordinator::Coordinator(Backends backends)
                                    .haptics = haptics_,
                                    .arbiter = arbiter_,
                                    .runner = runner_,
-                                   .tutorialEvents = tutorialEvents},
+                                   .tutorialEvents = tutorialEvents,
+                                   .touchCopy = backends.touchSource.copyControl()},
           GestureSession::Reads{.inputs = [this] { return frameInputs(); },
                                 .tutorialMode = [this] { return inTutorial(); },
                                 .doubleTapWindow = [this] { return appliedSettings()->feel.doubleTapMS / 1000; }}),
@@ -51,6 +52,10 @@ Coordinator::Coordinator(Backends backends)
         trackpadCount.set(static_cast<int>(touch_.runningDevices().size()));
     };
     arbiter_.onClickDuringSlide = [this] { cancelGesture(); };
+    if (TouchCopyControl* copy = backends.touchSource.copyControl()) {
+        // On the touch queue; the cancellation is queued behind the frame.
+        copy->onClickDuringHold = [this] { cancelGesture(); };
+    }
     runner_.onMicChange = [this](bool muted) { micMuted.set(muted); };
     runner_.onTalkChange = [this](bool open) { talking.set(open); };
 

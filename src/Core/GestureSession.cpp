@@ -168,8 +168,12 @@ const GestureEngine& GestureSession::process(const std::vector<TouchPoint>& touc
         if (lastContext_->settings) {
             const EngineContext& context = lastContext_->context;
             static_cast<void>(engine.process(touches, time, context));
+            const std::optional<double> deadline = engine.clickHoldDeadline(time, context.feel.doubleTapMS / 1000);
+            if (backends_.touchCopy != nullptr) {
+                backends_.touchCopy->follow(device.ref, {}, deadline);
+            }
             if (device.deviceID == gestureDevice_) {
-                publishHold(engine.clickHoldDeadline(time, context.feel.doubleTapMS / 1000));
+                publishHold(deadline);
             }
             return engine;
         }
@@ -213,8 +217,12 @@ const GestureEngine& GestureSession::process(const std::vector<TouchPoint>& touc
         followWithWatchdog();
     }
 
+    const std::optional<double> deadline = engine.clickHoldDeadline(time, settings.feel.doubleTapMS / 1000);
+    if (backends_.touchCopy != nullptr) {
+        backends_.touchCopy->follow(device.ref, {events.begin(), events.size()}, deadline);
+    }
     if (device.deviceID == gestureDevice_) {
-        publishHold(engine.clickHoldDeadline(time, settings.feel.doubleTapMS / 1000));
+        publishHold(deadline);
     }
     return engine;
 }
@@ -373,6 +381,9 @@ void GestureSession::resetAll(bool fingersLifted, Ending ending) {
         }
     }
     publishHold(std::nullopt);
+    if (backends_.touchCopy != nullptr) {
+        backends_.touchCopy->releaseEverything();
+    }
     onMain([](GestureSession& s) { s.backends_.arbiter.releaseEverything(); });
     if (!anyEngineBusy()) {
         watchdog_.cancel();
@@ -432,6 +443,9 @@ void GestureSession::watchdogFired() {
         if (lastHoldDeadline_) {
             lastHoldDeadline_.reset();
             onMain([](GestureSession& s) { s.backends_.arbiter.setHold(std::nullopt); });
+        }
+        if (backends_.touchCopy != nullptr) {
+            backends_.touchCopy->releaseEverything();
         }
         onMain([](GestureSession& s) { s.backends_.arbiter.releaseEverything(); });
     }

@@ -10,6 +10,7 @@
 #include "Platform/Concurrency/Published.h"
 #include "Platform/Desktop/RunningApp.h"
 #include "Platform/Pointer/Point.h"
+#include "Platform/Touch/TouchCopyControl.h"
 #include "Platform/Touch/TouchInput.h"
 #include "TutorialEvent.h"
 
@@ -72,6 +73,9 @@ public:
         EventArbiter& arbiter;
         ActionRunner& runner;
         Published<TutorialEvent>& tutorialEvents;
+        // Where trackpads are grabbed and copies stand in for them (a Wayland session): told every frame's verdict
+        // on the touch queue, before the frame reaches the copy. None elsewhere.
+        TouchCopyControl* touchCopy = nullptr;
     };
     // Why engines are reset: a cancellation ends a slide without taking what it chose.
     enum class Ending : std::uint8_t { natural, cancelled };

@@ -73,12 +73,20 @@ void PermissionMonitor::openSettings() {
 AccessGaps PermissionMonitor::evaluate(const PlatformCapabilities& capabilities,
                                        const std::vector<std::string>& trackpadNodes,
                                        const std::function<bool(const std::string&)>& readable) {
+    const SessionBackends& chosen = capabilities.backends;
+    const bool x11 = chosen.session == SessionKind::x11;
+    const bool wayland = chosen.session == SessionKind::wayland;
     return {
-        .notX11 = !capabilities.x11Session,
-        .noXTest = capabilities.x11Session && !capabilities.xtest,
-        .noXInput2 = capabilities.x11Session && !capabilities.xinput2,
+        .noSession = chosen.session == SessionKind::none,
+        .noXTest = x11 && !capabilities.xtest,
+        .noXInput2 = x11 && !capabilities.xinput2,
         .trackpadUnreadable = !std::all_of(trackpadNodes.begin(), trackpadNodes.end(), readable),
         .noTrackpad = trackpadNodes.empty(),
+        .wayland = wayland,
+        .noPointerHold = wayland && chosen.pointerHold == PointerHold::none,
+        .noPostedKeys = wayland && chosen.keys == PostedKeys::none,
+        .noFrontApp = wayland && chosen.front == FrontApp::none,
+        .noWindowMoves = wayland && chosen.windows == WindowMoves::none,
     };
 }
 

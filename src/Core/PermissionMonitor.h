@@ -13,11 +13,12 @@
 
 namespace ferlune {
 
-// Watches whether Ferlune may work: an X11 session that takes XTest and XInput 2, and every trackpad's event node
-// readable by this user (the `input` group). The X11 facilities are fixed for the session and the user's groups for
-// the process, so only the nodes can change: when a monitor announces their changes, each burst of them is
-// followed by one check a period later (udev creates a node and then gives it its permissions); without one, the
-// permission is polled once a period. Main thread only.
+// Watches whether Ferlune may work: an X11 session that takes XTest and XInput 2 or a Wayland session, and every
+// trackpad's event node readable by this user (the `input` group). In a Wayland session it also says what the
+// session lacks, none of which turns the edges off. The X11 facilities are fixed for the session and the user's groups
+// for the process, so only the nodes can change: when a monitor announces their changes, each burst of them is followed
+// by one check a period later (udev creates a node and then gives it its permissions); without one, the permission is
+// polled once a period. Main thread only.
 class PermissionMonitor {
 public:
     static constexpr double pollInterval = 1.0;
@@ -45,7 +46,8 @@ public:
     // Opens the setup help; never asks anything itself.
     void openSettings();
 
-    // The rule: the X11 facilities, and each of the trackpads' nodes readable (access holds when there is none).
+    // The rule: a session (on X11 with its extensions), and each of the trackpads' nodes readable (access holds when
+    // there is none).
     static AccessGaps evaluate(const PlatformCapabilities& capabilities, const std::vector<std::string>& trackpadNodes,
                                const std::function<bool(const std::string&)>& readable);
     // Whether this process's user may read `node`.

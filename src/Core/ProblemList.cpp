@@ -2,6 +2,7 @@
 
 #include "Coordinator.h"
 #include "PermissionMonitor.h"
+#include "SessionLimits.h"
 #include "SettingsStore.h"
 
 // After the project's headers: Qt's keyword macros ("slots") would otherwise rewrite names in them.
@@ -60,17 +61,22 @@ void ProblemList::watch(Coordinator& coordinator, PermissionMonitor& permission,
     const auto edges = [this, &coordinator, &permission] {
         const bool trusted = permission.trusted.value();
         std::optional<Problem> access;
+        const AccessGaps& gaps = permission.gaps.value();
         if (!trusted) {
-            // The session is no permission of the trackpad's: under Wayland nothing the user grants helps.
-            const AccessGaps& gaps = permission.gaps.value();
-            const bool session = gaps.notX11 || ((gaps.noXTest || gaps.noXInput2) && !gaps.trackpadUnreadable);
+            // The session is no permission of the trackpad's: nothing the user grants gives an X server its
+            // extensions or a console a desktop.
+            const bool noSession = gaps.noSession && !gaps.trackpadUnreadable;
+            const bool x11 = (gaps.noXTest || gaps.noXInput2) && !gaps.trackpadUnreadable;
             access = Problem{
                 .symbol = "hand.raised.fill",
-                .text = session ? text("Ferlune needs an X11 session") : text("Ferlune needs access to the trackpad"),
-                .detail = session ? text("It watches and holds the pointer and presses the media keys through X11. "
-                                         "Choose an X11 session on the login screen.")
-                                  : text("It reads where your fingers are on the trackpad to change the volume and "
-                                         "brightness for you and to keep the pointer still while you slide."),
+                .text = noSession ? text("Ferlune needs a desktop session")
+                        : x11     ? text("Ferlune needs an X11 session")
+                                  : text("Ferlune needs access to the trackpad"),
+                .detail = noSession ? text("It runs in an X11 or Wayland session: start it from your desktop.")
+                          : x11     ? text("It watches and holds the pointer and presses the media keys through X11. "
+                                               "Choose an X11 session on the login screen.")
+                                    : text("It reads where your fingers are on the trackpad to change the volume and "
+                                               "brightness for you and to keep the pointer still while you slide."),
                 // Linux has no trust prompt to raise: the help window explains what to do; the problem goes by
                 // itself when the permission poll sees the access.
                 .actionTitle = text("Open Setup Help"),
@@ -78,6 +84,24 @@ void ProblemList::watch(Coordinator& coordinator, PermissionMonitor& permission,
                 .warning = false,
             };
         }
+        std::optional<Problem> session;
+        if (gaps.wayland) {
+            std::string detail = SessionLimits::working(gaps);
+            for (const std::string& line : SessionLimits::missing(gaps)) {
+                detail += "\n" + line;
+            }
+            session = Problem{
+                .symbol = "info.circle",
+                .text = text("Some actions need an X11 session"),
+                .detail = std::move(detail),
+                .actionTitle = gaps.helpCanFix() && trusted ? text("Open Setup Help") : std::string(),
+                .action = gaps.helpCanFix() && trusted
+                              ? std::function<void()>([&permission] { permission.openSettings(); })
+                              : std::function<void()>(),
+                .warning = false,
+            };
+        }
+        report(ProblemSource::session, std::move(session));
         report(ProblemSource::permission, std::move(access));
         const TouchInput::Status touch = coordinator.touchStatus.value();
         report(ProblemSource::touch, touch == TouchInput::Status::running

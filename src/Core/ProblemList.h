@@ -18,6 +18,7 @@ class SettingsStore;
 // Who reports a problem; the panel lists them in this order.
 enum class ProblemSource {
     permission,     // no access to the trackpad or to input posting
+    session,        // what this (Wayland) session lacks while the edges work
     touch,          // the touch stream is not running
     pointerWatch,   // the event tap is not installed while the access is there
     soundServer,    // no sound server, one that does not answer, or one without an output

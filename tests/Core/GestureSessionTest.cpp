@@ -39,7 +39,8 @@ protected:
                                      .haptics = haptics,
                                      .arbiter = arbiter,
                                      .runner = *runner,
-                                     .tutorialEvents = tutorialEvents},
+                                     .tutorialEvents = tutorialEvents,
+                                     .touchCopy = touchCopy},
             GestureSession::Reads{.inputs =
                                       [this] {
                                           ++inputReads;
@@ -64,7 +65,26 @@ protected:
         }
     }
 
+    // What the copies of grabbed trackpads are told, where there are any.
+    struct CopyLog final : TouchCopyControl {
+        struct Verdict {
+            std::string ref;
+            std::vector<EngineEvent> events;
+            std::optional<double> deadline;
+        };
+        void follow(const std::string& ref, std::span<const EngineEvent> events,
+                    std::optional<double> clickHoldDeadline) override {
+            verdicts.push_back({ref, {events.begin(), events.end()}, clickHoldDeadline});
+        }
+        void releaseEverything() override { ++releases; }
+        std::optional<std::string> problem() const override { return std::nullopt; }
+
+        std::vector<Verdict> verdicts;
+        int releases = 0;
+    };
+
     ManualScheduler touchQueue{100};
+    TouchCopyControl* touchCopy = nullptr;
     SimEventTap& tap = desktop.tap;
     SimPointer& pointer = desktop.pointer;
     SimHaptics& actuators = desktop.haptics;
@@ -108,6 +128,39 @@ TEST_F(GestureSessionTest, ASlideActsWithWhatHeldAtItsFirstEvent) {
     slideRight(33, 45);
     main.runPending();
     EXPECT_GT(keyboard.posted.size(), posted) << "still tabs";
+}
+
+TEST_F(GestureSessionTest, GrabbedTrackpadsHearEveryFramesVerdictAndEveryCancellation) {
+    CopyLog copy;
+    touchCopy = &copy;
+    session = makeSession();
+
+    // A finger in the middle, ignored until it lifts: its frames are judged too, with nothing to say.
+    finger(60, 37);
+    finger(61, 37);
+    lift();
+    ASSERT_EQ(copy.verdicts.size(), 3u);
+    for (const auto& verdict : copy.verdicts) {
+        EXPECT_EQ(verdict.ref, "trackpad");
+        EXPECT_TRUE(verdict.events.empty());
+        EXPECT_FALSE(verdict.deadline);
+    }
+
+    // An edge claims the finger in the frame it lands in; a cancellation gives everything back.
+    copy.verdicts.clear();
+    finger(rightX, 20);
+    ASSERT_EQ(copy.verdicts.size(), 1u);
+    EXPECT_EQ(copy.verdicts[0].events, std::vector<EngineEvent>{EngineEvent::edgeCandidate(Edge::right)});
+    session->resetAll(false, GestureSession::Ending::cancelled);
+    EXPECT_EQ(copy.releases, 1);
+    lift();
+
+    // A corner touch holds frames back until the double tap can no longer come.
+    copy.verdicts.clear();
+    finger(2, 2);
+    ASSERT_EQ(copy.verdicts.size(), 1u);
+    ASSERT_TRUE(copy.verdicts[0].deadline);
+    EXPECT_NEAR(*copy.verdicts[0].deadline, touchQueue.now() + doubleTapWindow, 1e-9);
 }
 
 TEST_F(GestureSessionTest, AFrontApplicationChangeEndsOnlyAGestureBegunInFrontOfAnother) {

@@ -47,13 +47,13 @@ TEST_F(PermissionMonitorTest, StartReportsTheCurrentValueOnceThenOnlyChanges) {
 }
 
 TEST_F(PermissionMonitorTest, PublishesWhatIsMissingAlsoWhenTheAccessStaysTheSame) {
-    AccessGaps found{.notX11 = true, .noTrackpad = true};
+    AccessGaps found{.noSession = true, .noTrackpad = true};
     monitor = std::make_unique<PermissionMonitor>([&] { return found; }, main);
     start();
     EXPECT_EQ(monitor->gaps.value(), found);
     EXPECT_FALSE(monitor->trusted.value());
 
-    found.noTrackpad = false; // a trackpad came; Wayland still withholds the access
+    found.noTrackpad = false; // a trackpad came; without a session the access stays withheld
     main.advance(PermissionMonitor::pollInterval);
     EXPECT_EQ(monitor->gaps.value(), found);
     EXPECT_EQ(reports, std::vector<bool>{false}) << "the access did not change";
@@ -117,9 +117,10 @@ TEST_F(PermissionMonitorTest, PollsWhenChangesCannotBeHeard) {
     EXPECT_EQ(reports, (std::vector<bool>{false, true}));
 }
 
-TEST(PermissionRuleTest, NeedsTheX11FacilitiesAndEveryTrackpadReadableAndNamesWhatIsMissing) {
+TEST(PermissionRuleTest, NeedsASessionAndEveryTrackpadReadableAndNamesWhatIsMissing) {
     PlatformCapabilities full;
-    full.x11Session = full.xtest = full.xinput2 = true;
+    full.backends = SessionBackends::fullX11();
+    full.xtest = full.xinput2 = true;
     const auto readableExcept = [](std::string blocked) {
         return [blocked](const std::string& node) { return node != blocked; };
     };
@@ -130,13 +131,24 @@ TEST(PermissionRuleTest, NeedsTheX11FacilitiesAndEveryTrackpadReadableAndNamesWh
         std::string unreadable;
         AccessGaps expected;
     };
-    PlatformCapabilities wayland = full;
-    wayland.x11Session = false;
-    wayland.xtest = false; // an X11 client under Wayland may still see XTest; it changes nothing
     PlatformCapabilities noXTest = full;
     noXTest.xtest = false;
     PlatformCapabilities noXInput = full;
     noXInput.xinput2 = false;
+    // Wayland: XWayland's extensions are not judged, and what the compositor lacks withholds nothing.
+    const auto wayland = [](SessionBackends backends) {
+        backends.session = SessionKind::wayland;
+        PlatformCapabilities capabilities;
+        capabilities.backends = backends;
+        return capabilities;
+    };
+    const PlatformCapabilities plasma = wayland({.pointerHold = PointerHold::evdevGrab,
+                                                 .keys = PostedKeys::uinput,
+                                                 .front = FrontApp::kwinScript,
+                                                 .windows = WindowMoves::kwinScript});
+    const PlatformCapabilities swayWithoutUinput = wayland({.front = FrontApp::swayIpc});
+    const PlatformCapabilities gnome = wayland({.keys = PostedKeys::mutterRemoteDesktop});
+    const PlatformCapabilities console{};
     const Case cases[] = {
         {"all there", full, {"/dev/input/event5", "/dev/input/event9"}, "", {}},
         {"no trackpad at all", full, {}, "", {.noTrackpad = true}},
@@ -145,21 +157,31 @@ TEST(PermissionRuleTest, NeedsTheX11FacilitiesAndEveryTrackpadReadableAndNamesWh
          {"/dev/input/event5", "/dev/input/event9"},
          "/dev/input/event9",
          {.trackpadUnreadable = true}},
-        {"Wayland", wayland, {"/dev/input/event5"}, "", {.notX11 = true}},
-        {"Wayland, nothing readable",
-         wayland,
-         {"/dev/input/event5"},
-         "/dev/input/event5",
-         {.notX11 = true, .trackpadUnreadable = true}},
         {"no XTest", noXTest, {}, "", {.noXTest = true, .noTrackpad = true}},
         {"no XInput 2", noXInput, {"/dev/input/event5"}, "", {.noXInput2 = true}},
+        {"no session", console, {"/dev/input/event5"}, "", {.noSession = true}},
+        {"Plasma on Wayland with uinput", plasma, {"/dev/input/event5"}, "", {.wayland = true}},
+        {"sway on Wayland without uinput",
+         swayWithoutUinput,
+         {"/dev/input/event5"},
+         "",
+         {.wayland = true, .noPointerHold = true, .noPostedKeys = true, .noWindowMoves = true}},
+        {"GNOME on Wayland, nothing readable",
+         gnome,
+         {"/dev/input/event5"},
+         "/dev/input/event5",
+         {.trackpadUnreadable = true,
+          .wayland = true,
+          .noPointerHold = true,
+          .noFrontApp = true,
+          .noWindowMoves = true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const AccessGaps gaps = PermissionMonitor::evaluate(c.capabilities, c.nodes, readableExcept(c.unreadable));
         EXPECT_EQ(gaps, c.expected);
         EXPECT_EQ(gaps.withholdsAccess(),
-                  !(c.expected == AccessGaps{} || c.expected == AccessGaps{.noTrackpad = true}));
+                  c.expected.noSession || c.expected.noXTest || c.expected.noXInput2 || c.expected.trackpadUnreadable);
     }
 }
 
@@ -175,7 +197,8 @@ TEST(PermissionRuleTest, ANodeThatTheUserCannotReadIsNotTrusted) {
     ::chmod(closed.c_str(), 0000);
 
     PlatformCapabilities full;
-    full.x11Session = full.xtest = full.xinput2 = true;
+    full.backends = SessionBackends::fullX11();
+    full.xtest = full.xinput2 = true;
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

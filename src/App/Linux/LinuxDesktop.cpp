@@ -53,6 +53,8 @@
 #include "Platform/Desktop/Linux/X11Desktops.h"
 #include "Platform/Desktop/Linux/X11FrontApplication.h"
 #include "Platform/Desktop/Linux/X11Windows.h"
+#include "Platform/Keys/Linux/MutterKeyboardOutput.h"
+#include "Platform/Keys/Linux/UinputKeyboardOutput.h"
 #include "Platform/Keys/Linux/X11InputState.h"
 #include "Platform/Keys/Linux/X11KeyboardLayout.h"
 #include "Platform/Keys/Linux/X11KeyboardOutput.h"
@@ -64,6 +66,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <variant>
 
 namespace ferlune {
 
@@ -88,6 +91,28 @@ struct XPieces {
     std::unique_ptr<X11Windows> movingWindows;
 };
 
+// The keyboard chosen for a Wayland session; none where XTest serves (an X11 session), or where the chosen one
+// cannot be made after all, and XTest then reaches XWayland's windows at least.
+std::unique_ptr<KeyboardOutput> makeWaylandKeyboard(PostedKeys keys) {
+    switch (keys) {
+    case PostedKeys::uinput: {
+        auto made = UinputKeyboardOutput::create();
+        if (auto* keyboard = std::get_if<std::unique_ptr<UinputKeyboardOutput>>(&made)) {
+            return std::move(*keyboard);
+        }
+        std::fprintf(stderr, "ferlune: keys cannot be posted through uinput: %s\n",
+                     std::get<std::string>(made).c_str());
+        return nullptr;
+    }
+    case PostedKeys::mutterRemoteDesktop:
+        return std::make_unique<MutterKeyboardOutput>();
+    case PostedKeys::xtest:
+    case PostedKeys::none:
+        return nullptr;
+    }
+    return nullptr;
+}
+
 const char* currentDesktop() {
     const char* name = std::getenv("XDG_CURRENT_DESKTOP");
     return name != nullptr ? name : "";
@@ -99,10 +124,16 @@ const char* currentDesktop() {
 struct LinuxDesktop::Parts {
     Parts(XConnection& x, XPieces pieces, Queues programQueues, PollingQueue& touchReader, const Options& options)
         : queues(programQueues), entries(std::move(pieces.entries)), known(std::move(pieces.known)),
-          touchSource(touchReader), tap(x, marker), pointer(x), realKeyboard(x, marker),
-          keyboard(instrumented(options, &Instruments::keyboard, static_cast<KeyboardOutput&>(realKeyboard))),
-          layout(std::move(pieces.layout)), input(std::move(pieces.input)), front(std::move(pieces.front)),
-          windows(std::move(pieces.windows)), movingWindows(std::move(pieces.movingWindows)),
+          capabilities(detectLinuxCapabilities(keyboardLight)),
+          touchSource(touchReader, capabilities.backends.pointerHold == PointerHold::evdevGrab
+                                       ? EvdevTouchSource::Copies::withCopies
+                                       : EvdevTouchSource::Copies::none),
+          tap(x, marker), pointer(x), x11Keyboard(x, marker),
+          waylandKeyboard(makeWaylandKeyboard(capabilities.backends.keys)),
+          realKeyboard(waylandKeyboard ? *waylandKeyboard : static_cast<KeyboardOutput&>(x11Keyboard)),
+          keyboard(instrumented(options, &Instruments::keyboard, realKeyboard)), layout(std::move(pieces.layout)),
+          input(std::move(pieces.input)), front(std::move(pieces.front)), windows(std::move(pieces.windows)),
+          movingWindows(std::move(pieces.movingWindows)),
           volume(instrumented(options, &Instruments::outputVolume, static_cast<OutputVolume&>(realVolume))),
           mediaKeys(volume, players, queues.audio, queues.media, queues.main,
                     [this](const LevelDisplay& display) {
@@ -143,7 +174,7 @@ struct LinuxDesktop::Parts {
                                                       .pinnedFile = options.favouritesFile,
                                                       .wallClock = {},
                                                       .files = &favouritesFile}),
-          capabilities(detectLinuxCapabilities(keyboardLight)), muteWatch(realVolume, queues.audio, queues.main) {
+          muteWatch(realVolume, queues.audio, queues.main) {
         // Recorders are named by the application whose window their process (or a parent) has. The desktop
         // answers on the main thread only, so the audio queue reads a copy, refreshed whenever windows come or go.
         processApps.refresh(applications.running());
@@ -168,21 +199,26 @@ struct LinuxDesktop::Parts {
     Queues queues;
     std::unique_ptr<DesktopEntries> entries;
     std::unique_ptr<KnownWindows> known;
+    std::shared_ptr<LogindSessionBrightness> sessionBrightness = std::make_shared<LogindSessionBrightness>();
+    SysfsKeyboardBacklight keyboardLight{sessionBrightness};
+    // Before the backends that it chooses.
+    const PlatformCapabilities capabilities;
     EvdevTouchSource touchSource;
     UdevInputMonitor touchMonitor;
     EventMarker marker{clock};
     X11EventTap tap;
     X11Pointer pointer;
     LinuxHaptics haptics;
-    X11KeyboardOutput realKeyboard;
+    X11KeyboardOutput x11Keyboard;
+    // Where XTest reaches no window of the desktop's own (a Wayland session), the keyboard that does.
+    std::unique_ptr<KeyboardOutput> waylandKeyboard;
+    KeyboardOutput& realKeyboard;
     KeyboardOutput& keyboard;
     std::unique_ptr<X11KeyboardLayout> layout;
     std::unique_ptr<X11InputState> input;
     std::unique_ptr<X11FrontApplication> front;
     std::unique_ptr<X11Windows> windows;
     std::unique_ptr<X11Windows> movingWindows;
-    std::shared_ptr<LogindSessionBrightness> sessionBrightness = std::make_shared<LogindSessionBrightness>();
-    SysfsKeyboardBacklight keyboardLight{sessionBrightness};
     LinuxDisplayBrightness displayBrightness{sessionBrightness};
     // The sound server is asked on the audio queue only.
     PulseConnection pulse;
@@ -223,7 +259,6 @@ struct LinuxDesktop::Parts {
     X11Clipboard clipboard;
     ClipboardHistory clipboardHistory;
     LogindSessionEvents session;
-    const PlatformCapabilities capabilities;
     InotifyInputMonitor permissionChanges;
     OutputMuteWatch muteWatch;
     LinuxTrayHostWatch trayHost;

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "SessionBackends.h"
+
 namespace ferlune {
 
 // What this desktop offers, found once at start-up, so that each caller can take its fallback when a facility is
 // missing instead of failing at the moment of use.
 struct PlatformCapabilities {
-    // An X11 session (not Wayland, also not X11 clients under a Wayland compositor): watching and holding the
-    // pointer, windows and desktops. Without it gestures stay blocked, as without an event tap.
-    bool x11Session = false;
+    // What the session was found to be and offer, and the backend chosen from that for each facility.
+    SessionFacts facts;
+    SessionBackends backends;
+    // The X server's extensions, in an X11 session only (XWayland's reach only its own clients).
     // XTest: posting keys and clicks. Without it no key or click can be posted.
     bool xtest = false;
     // XInput 2 raw events: watching pointer motion, clicks and key presses from every device.

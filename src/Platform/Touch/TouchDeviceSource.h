@@ -8,6 +8,8 @@
 
 namespace ferlune {
 
+class TouchCopyControl;
+
 // One contact as a device reports it, before the touch input checks it. Positions are normalised to the surface:
 // x 0 at the left edge and 1 at the right, y 0 at the bottom (near) edge and 1 at the top; a device may report
 // values a little outside, which the check tolerates and clamps.
@@ -72,6 +74,9 @@ public:
     // Closes every open device. When it returns, the handler is not running and is not called again.
     // Never called while the handler runs on the source's thread.
     virtual void close() = 0;
+    // Where the source grabs its devices and copies stand in for them (a Wayland session), what steers the
+    // copies; none elsewhere.
+    virtual TouchCopyControl* copyControl() { return nullptr; }
 };
 
 } // namespace ferlune

@@ -1,4 +1,5 @@
 #include "Core/PermissionMonitor.h"
+#include "Core/SessionLimits.h"
 
 #include "OnboardingView.h"
 
@@ -116,6 +117,13 @@ OnboardingView::OnboardingView(PermissionMonitor& permission, std::function<void
     steps_->setContentsMargins(14, 14, 14, 14);
     column->addWidget(box);
 
+    // What this session lets the edges do, where that is not everything.
+    sessionNote_ = wrapping(QString(), this);
+    sessionNote_->setObjectName(QStringLiteral("sessionNote"));
+    sessionNote_->setFont(Style::font(Style::captionPixels));
+    sessionNote_->setFixedWidth(inner);
+    column->addWidget(sessionNote_);
+
     auto* why =
         wrapping(tr("Why: Ferlune reads where your fingers are on the trackpad, presses the media keys for you, "
                     "keeps the pointer still while you slide and stops a corner double-tap from also "
@@ -178,17 +186,18 @@ OnboardingView::OnboardingView(PermissionMonitor& permission, std::function<void
 
 QStringList OnboardingView::steps(const AccessGaps& gaps) {
     AccessGaps shown = gaps;
-    // Once nothing is missing, the steps stay those of the usual way there.
-    if (!shown.withholdsAccess()) {
+    const bool uinput = shown.wayland && (shown.noPointerHold || shown.noPostedKeys);
+    // Once nothing that can be fixed is missing, the steps stay those of the usual way there.
+    if (!shown.withholdsAccess() && !uinput) {
         shown.trackpadUnreadable = true;
     }
     QStringList list;
-    // The help explains the input group and the X11 session.
-    if (shown.notX11 || shown.trackpadUnreadable) {
+    // The help explains the input group and the uinput rule.
+    if (shown.trackpadUnreadable || uinput) {
         list << tr("Click “Open Setup Help”.");
     }
-    if (shown.notX11) {
-        list << tr("Log out and choose an X11 session on the login screen: Ferlune works only under X11.");
+    if (shown.noSession) {
+        list << tr("Start Ferlune from your desktop: it works in an X11 or a Wayland session.");
     }
     if (shown.noXTest) {
         list << tr("Turn on the X server’s XTest extension: without it Ferlune cannot press keys or click for you.");
@@ -199,17 +208,33 @@ QStringList OnboardingView::steps(const AccessGaps& gaps) {
     if (shown.trackpadUnreadable) {
         list << tr("Add yourself to the input group as it shows, then log in again.");
     }
+    if (uinput) {
+        list << tr("Let Ferlune use /dev/uinput as it shows, so that it can hold the pointer still and press keys.");
+    }
     if (shown.noTrackpad) {
         list << tr("Open the lid or connect a trackpad: Ferlune found none.");
     }
-    // Access to the trackpad and trackpads coming are noticed while Ferlune runs; the session and the X server's
-    // facilities are fixed for the life of the program.
-    if (shown.notX11 || shown.noXTest || shown.noXInput2) {
+    // Access to the trackpad and trackpads coming are noticed while Ferlune runs; the session, the X server's
+    // facilities and /dev/uinput are looked at once, at start.
+    if (shown.noSession || shown.noXTest || shown.noXInput2) {
         list << tr("Then start Ferlune again in the new session.");
+    } else if (uinput) {
+        list << tr("Then start Ferlune again.");
     } else {
         list << tr("Come back: Ferlune notices by itself.");
     }
     return list;
+}
+
+QString OnboardingView::sessionNote(const AccessGaps& gaps) {
+    if (!gaps.wayland) {
+        return {};
+    }
+    QString note = QString::fromStdString(SessionLimits::working(gaps));
+    for (const std::string& line : SessionLimits::missing(gaps)) {
+        note += QStringLiteral("\n• ") + QString::fromStdString(line);
+    }
+    return note;
 }
 
 QStringList OnboardingView::shownSteps() const {
@@ -227,6 +252,8 @@ void OnboardingView::showSteps(const AccessGaps& gaps) {
         delete item->widget();
         delete item;
     }
+    sessionNote_->setText(sessionNote(gaps));
+    sessionNote_->setVisible(gaps.wayland);
     QWidget* box = steps_->parentWidget();
     int number = 1;
     for (const QString& text : steps(gaps)) {

@@ -30,6 +30,8 @@ public:
 
     // The numbered steps for what is missing.
     static QStringList steps(const AccessGaps& gaps);
+    // What works in a Wayland session and what does not; empty elsewhere.
+    static QString sessionNote(const AccessGaps& gaps);
 
     // The button that Return presses in the state shown.
     QPushButton* defaultButton() const;
@@ -48,6 +50,7 @@ private:
     PermissionMonitor& permission_;
     std::function<void()> done_;
     QVBoxLayout* steps_;
+    QLabel* sessionNote_;
     QWidget* trustedPart_;
     QWidget* untrustedPart_;
     QLabel* allSet_;

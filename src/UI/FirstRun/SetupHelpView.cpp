@@ -38,8 +38,17 @@ SetupHelpView::SetupHelpView(QWidget* parent) : QWidget(parent) {
                      "<p>then log out and log in again.</p>"
                      "<p><b>A trackpad</b><br>Ferlune works with a trackpad built in or connected by USB or "
                      "Bluetooth. When it finds none, open the lid or connect one: Ferlune notices it by itself.</p>"
-                     "<p><b>An X11 session</b><br>Ferlune watches and holds the pointer and posts keys through X11. "
-                     "Under Wayland, choose an X11 session on the login screen.</p>"));
+                     "<p><b>Holding the pointer and pressing keys under Wayland</b><br>In a Wayland session "
+                     "Ferlune keeps the pointer still during a slide, keeps a corner tap from clicking and presses "
+                     "keys through <i>/dev/uinput</i>, which Linux leaves to root until a rule gives it to the "
+                     "user at the seat. In the folder you built Ferlune in, run once:</p>"
+                     "<pre>sudo cmake --install build --component uinput-access</pre>"
+                     "<p>then quit Ferlune and start it again. Without it the edges still change levels; on GNOME "
+                     "keys are pressed without it too.</p>"
+                     "<p><b>X11 or Wayland</b><br>In an X11 session every edge and command works. In a Wayland "
+                     "session the edges change levels, step tracks and control the microphone as well; the "
+                     "application in front and the window commands work on KDE Plasma (the application in front "
+                     "also on sway), and the clipboard history needs an X11 session.</p>"));
     layout->addWidget(text);
 
     auto* buttons = new QHBoxLayout;

@@ -47,13 +47,16 @@ TEST_F(OnboardingViewTest, BottomFollowsTheTrustBothWays) {
 TEST_F(OnboardingViewTest, StepsNameWhatIsActuallyMissing) {
     const QString help = "Click “Open Setup Help”.";
     const QString group = "Add yourself to the input group as it shows, then log in again.";
-    const QString x11 = "Log out and choose an X11 session on the login screen: Ferlune works only under X11.";
+    const QString desktop = "Start Ferlune from your desktop: it works in an X11 or a Wayland session.";
+    const QString uinput =
+        "Let Ferlune use /dev/uinput as it shows, so that it can hold the pointer still and press keys.";
     const QString xtest =
         "Turn on the X server’s XTest extension: without it Ferlune cannot press keys or click for you.";
     const QString xinput = "Turn on the X server’s XInput 2 extension: without it Ferlune cannot watch the pointer.";
     const QString lid = "Open the lid or connect a trackpad: Ferlune found none.";
     const QString comeBack = "Come back: Ferlune notices by itself.";
     const QString restart = "Then start Ferlune again in the new session.";
+    const QString startAgain = "Then start Ferlune again.";
     struct Case {
         const char* what;
         AccessGaps gaps;
@@ -61,13 +64,22 @@ TEST_F(OnboardingViewTest, StepsNameWhatIsActuallyMissing) {
     };
     const Case cases[] = {
         {"trackpad not readable", {.trackpadUnreadable = true}, {help, group, comeBack}},
-        {"Wayland", {.notX11 = true}, {help, x11, restart}},
+        {"no session", {.noSession = true}, {desktop, restart}},
         {"no XTest", {.noXTest = true}, {xtest, restart}},
         {"no XInput 2", {.noXInput2 = true}, {xinput, restart}},
         {"neither extension", {.noXTest = true, .noXInput2 = true}, {xtest, xinput, restart}},
-        {"Wayland and no access to the nodes",
-         {.notX11 = true, .trackpadUnreadable = true},
-         {help, x11, group, restart}},
+        {"no session and no access to the nodes",
+         {.noSession = true, .trackpadUnreadable = true},
+         {help, desktop, group, restart}},
+        {"Wayland without uinput",
+         {.wayland = true, .noPointerHold = true, .noPostedKeys = true},
+         {help, uinput, startAgain}},
+        {"Wayland without uinput, nothing readable",
+         {.trackpadUnreadable = true, .wayland = true, .noPointerHold = true},
+         {help, group, uinput, startAgain}},
+        {"Wayland on a desktop that tells nothing, uinput there",
+         {.wayland = true, .noFrontApp = true, .noWindowMoves = true},
+         {help, group, comeBack}},
         {"no XTest and no trackpad", {.noXTest = true, .noTrackpad = true}, {xtest, lid, restart}},
         {"nothing missing any more", {}, {help, group, comeBack}},
         {"only no trackpad", {.noTrackpad = true}, {help, group, lid, comeBack}},
@@ -124,8 +136,44 @@ TEST_F(OnboardingViewTest, LaterAndStartCallDoneClosingDoesNot) {
     EXPECT_EQ(changes, 0);
 }
 
-TEST_F(OnboardingViewTest, RendersTheStepsWithoutXTestUnderWayland) {
-    PermissionMonitor monitor([] { return AccessGaps{.notX11 = true, .noTrackpad = true}; }, main);
+TEST_F(OnboardingViewTest, SaysWhatWorksInAWaylandSessionAndWhatDoesNot) {
+    AccessGaps found{
+        .wayland = true, .noPointerHold = true, .noPostedKeys = true, .noFrontApp = true, .noWindowMoves = true};
+    PermissionMonitor monitor([&found] { return found; }, main);
+    OnboardingView view(monitor, [] {});
+    view.show();
+    auto* note = view.findChild<QLabel*>(QStringLiteral("sessionNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    for (const char* said : {"change the volume", "/dev/uinput", "Keys cannot be posted", "application in front",
+                             "Moving windows", "clipboard history needs an X11 session"}) {
+        EXPECT_TRUE(note->text().contains(QString::fromUtf8(said))) << said;
+    }
+    // Plasma with uinput: only the clipboard is missing.
+    found = {.wayland = true};
+    monitor.check();
+    drainEvents();
+    EXPECT_FALSE(note->text().contains(QStringLiteral("/dev/uinput")));
+    EXPECT_FALSE(note->text().contains(QStringLiteral("Moving windows")));
+    EXPECT_TRUE(note->text().contains(QStringLiteral("clipboard history")));
+    // X11 says nothing of sessions.
+    found = {};
+    monitor.check();
+    drainEvents();
+    EXPECT_FALSE(note->isVisible());
+}
+
+TEST_F(OnboardingViewTest, RendersTheStepsOfAWaylandSessionWithoutUinput) {
+    PermissionMonitor monitor(
+        [] {
+            return AccessGaps{.noTrackpad = true,
+                              .wayland = true,
+                              .noPointerHold = true,
+                              .noPostedKeys = true,
+                              .noFrontApp = true,
+                              .noWindowMoves = true};
+        },
+        main);
     OnboardingView view(monitor, [] {});
     view.resize(view.sizeHint());
     const QImage image = renderToPng(view, QStringLiteral("onboarding-wayland"));
@@ -168,6 +216,12 @@ TEST_F(OnboardingViewTest, SetupHelpKeepsItsTextOffTheEdgesAndClosesItsWindow) {
             EXPECT_LE(place.bottom(), window.height() - 12) << "the last line on the edge";
             EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "text cut off";
         }
+        // The one step that needs root in a Wayland session, as it is to be typed.
+        QString text;
+        for (QLabel* label : help->findChildren<QLabel*>()) {
+            text += label->text();
+        }
+        EXPECT_TRUE(text.contains(QStringLiteral("<pre>sudo cmake --install build --component uinput-access</pre>")));
         renderToPng(window, dark ? QStringLiteral("setup-help-dark") : QStringLiteral("setup-help-light"));
         help->closeButton()->click();
         EXPECT_FALSE(window.isVisible());

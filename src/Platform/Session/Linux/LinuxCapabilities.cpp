@@ -12,9 +12,13 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <memory>
-#include <string_view>
 
 namespace ferlune {
 
@@ -27,41 +31,83 @@ bool hasExtension(Display* display, const char* name) {
     return XQueryExtension(display, name, &opcode, &event, &error) != False;
 }
 
-// X clients under a Wayland compositor reach only XWayland, which sees none of the other clients' input.
-bool isWaylandSession() {
-    const char* type = std::getenv("XDG_SESSION_TYPE");
-    if (type != nullptr && std::string_view(type) == "wayland") {
-        return true;
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// Whether a Unix socket at `path` takes a connection; a connection to a local socket never waits.
+bool socketAnswers(const std::string& path) {
+    sockaddr_un address{};
+    if (path.empty() || path.size() >= sizeof(address.sun_path)) {
+        return false;
     }
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return wayland != nullptr && *wayland != '\0';
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        return false;
+    }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return connected;
+}
+
+bool serviceRegistered(const QDBusConnection& bus, const char* name) {
+    if (!bus.isConnected() || bus.interface() == nullptr) {
+        return false;
+    }
+    const auto registered = bus.interface()->isServiceRegistered(QString::fromLatin1(name));
+    return registered.isValid() && registered.value();
+}
+
+void probeX11(SessionFacts& facts) {
+    if (facts.x11Display.empty()) {
+        return;
+    }
+    const XServerLoss::DisplayPtr display = XServerLoss::open();
+    if (!display) {
+        return;
+    }
+    facts.x11Reached = true;
+    facts.xtest = hasExtension(display.get(), "XTEST");
+    facts.xfixes = hasExtension(display.get(), "XFIXES");
+    if (hasExtension(display.get(), "XInputExtension")) {
+        int major = 2;
+        int minor = 0;
+        facts.xinput2 = XIQueryVersion(display.get(), &major, &minor) == Success && major >= 2;
+    }
 }
 
 } // namespace
 
+SessionFacts detectSessionFacts() {
+    SessionFacts facts{
+        .sessionType = environment("XDG_SESSION_TYPE"),
+        .currentDesktop = environment("XDG_CURRENT_DESKTOP"),
+        .waylandDisplay = environment("WAYLAND_DISPLAY"),
+        .x11Display = environment("DISPLAY"),
+    };
+    probeX11(facts);
+    facts.swayIpc = socketAnswers(environment("SWAYSOCK"));
+    const QDBusConnection session = QDBusConnection::sessionBus();
+    facts.kwinScripting = serviceRegistered(session, "org.kde.KWin");
+    facts.mutterRemoteDesktop = serviceRegistered(session, "org.gnome.Mutter.RemoteDesktop");
+    facts.uinputWritable = ::access("/dev/uinput", W_OK) == 0;
+    return facts;
+}
+
 PlatformCapabilities detectLinuxCapabilities(const KeyboardBacklight& keyboardBacklight) {
     PlatformCapabilities found;
     found.keyboardBacklight = keyboardBacklight.isUsable();
-
-    if (!isWaylandSession()) {
-        const XServerLoss::DisplayPtr display = XServerLoss::open();
-        if (display) {
-            found.x11Session = true;
-            found.xtest = hasExtension(display.get(), "XTEST");
-            found.xfixes = hasExtension(display.get(), "XFIXES");
-            if (hasExtension(display.get(), "XInputExtension")) {
-                int major = 2;
-                int minor = 0;
-                found.xinput2 = XIQueryVersion(display.get(), &major, &minor) == Success && major >= 2;
-            }
-        }
+    found.facts = detectSessionFacts();
+    found.backends = SessionBackends::choose(found.facts);
+    if (found.backends.session == SessionKind::x11) {
+        found.xtest = found.facts.xtest;
+        found.xfixes = found.facts.xfixes;
+        found.xinput2 = found.facts.xinput2;
     }
-
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (bus.isConnected() && bus.interface() != nullptr) {
-        const auto registered = bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.login1"));
-        found.logind = registered.isValid() && registered.value();
-    }
+    found.logind = serviceRegistered(QDBusConnection::systemBus(), "org.freedesktop.login1");
     return found;
 }
 

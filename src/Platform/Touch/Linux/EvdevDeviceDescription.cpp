@@ -38,6 +38,9 @@ std::uint64_t EvdevDeviceDescription::deviceID() const {
 }
 
 std::optional<std::string> EvdevDeviceDescription::unusable() const {
+    if (phys.starts_with(copyPhysPrefix)) {
+        return std::string("it is Ferlune's own copy of a trackpad");
+    }
     if (udevTouchpad) {
         if (!*udevTouchpad) {
             return std::string("it is not a touchpad");

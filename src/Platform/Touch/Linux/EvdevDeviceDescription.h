@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace ferlune {
 
@@ -30,6 +31,8 @@ struct EvdevDeviceDescription {
     static constexpr int maxSlots = 64;
     // majorAxis of a contact the kernel marks as a palm: far above any palm threshold.
     static constexpr double palmMajorAxis = 1000;
+    // The phys of the copies that stand in for grabbed trackpads (UinputTrackpadCopy): never a trackpad to read.
+    static constexpr std::string_view copyPhysPrefix = "ferlune-copy/";
 
     std::string name;
     std::string phys;

@@ -36,10 +36,23 @@ EvdevReader::~EvdevReader() {
 }
 
 bool EvdevReader::add(std::string ref, FileDescriptor fd, const EvdevDeviceDescription& description) {
+    return add(std::move(ref), std::move(fd), description, nullptr);
+}
+
+bool EvdevReader::add(std::string ref, FileDescriptor fd, const EvdevDeviceDescription& description,
+                      std::unique_ptr<UinputTrackpadCopy> copy) {
     if (!queue_.canWatch() || !fd) {
         return false;
     }
-    auto device = std::make_unique<Device>(Device{std::move(ref), std::move(fd), EvdevFrameAssembler(description)});
+    auto device = std::make_unique<Device>(Device{.ref = std::move(ref),
+                                                  .fd = std::move(fd),
+                                                  .assembler = EvdevFrameAssembler(description),
+                                                  .frame = {},
+                                                  .lastSent = {},
+                                                  .resyncPending = false,
+                                                  .copy = std::move(copy),
+                                                  .copyFrame = {}});
+    noteCopyProblem(*device);
     queue_.sync([this, &device] {
         Device& added = *device;
         devices_.push_back(std::move(device));
@@ -69,6 +82,40 @@ void EvdevReader::removeAll() {
             erase(*devices_.back());
         }
     });
+}
+
+void EvdevReader::follow(const std::string& ref, std::span<const EngineEvent> events,
+                         std::optional<double> clickHoldDeadline) {
+    for (const auto& device : devices_) {
+        if (device->ref == ref && device->copy) {
+            device->copy->follow(events, clickHoldDeadline);
+            noteCopyProblem(*device);
+        }
+    }
+}
+
+void EvdevReader::releaseEverything() {
+    for (const auto& device : devices_) {
+        if (device->copy) {
+            device->copy->releaseEverything();
+            noteCopyProblem(*device);
+            scheduleRepeat(*device);
+        }
+    }
+}
+
+std::optional<std::string> EvdevReader::copyProblem() const {
+    std::lock_guard lock(problemMutex_);
+    return copyProblem_;
+}
+
+void EvdevReader::noteCopyProblem(const Device& device) {
+    if (device.copy && device.copy->problem()) {
+        std::lock_guard lock(problemMutex_);
+        if (!copyProblem_) {
+            copyProblem_ = device.copy->problem();
+        }
+    }
 }
 
 void EvdevReader::erase(const Device& device) {
@@ -110,13 +157,21 @@ bool EvdevReader::resyncFromKernel(Device& device) {
 
 void EvdevReader::ready(Device& device, short events) {
     if (events == 0) {
+        if (device.copy) {
+            device.copy->expire(std::chrono::duration<double>(Clock::now().time_since_epoch()).count());
+            noteCopyProblem(device);
+        }
         // The repeat fell due: fingers rest still. The frame last sent goes again as it was, whatever part of the
         // next one has been read.
-        if (!device.frame.empty()) {
+        if (!device.frame.empty() && Clock::now() >= device.lastSent + repeatEvery) {
             device.lastSent = Clock::now();
             handler_(device.ref, device.frame);
-            scheduleRepeat(device);
+            if (device.copy) {
+                device.copy->settle();
+                noteCopyProblem(device);
+            }
         }
+        scheduleRepeat(device);
         return;
     }
     if ((events & POLLIN) != 0) {
@@ -147,6 +202,10 @@ void EvdevReader::drain(Device& device) {
         const Clock::time_point now = repeatResting_ ? Clock::now() : Clock::time_point{};
         for (std::size_t i = 0; i < count; ++i) {
             const input_event& event = events[i];
+            if (device.copy) {
+                device.copyFrame.push_back({event.type, event.code, event.value});
+            }
+            bool resynced = false;
             if (device.assembler.feed(event.type, event.code, event.value)) {
                 send(device, now);
             } else if (event.type == EV_SYN) {
@@ -158,8 +217,20 @@ void EvdevReader::drain(Device& device) {
                     device.resyncPending = false;
                     if (resyncFromKernel(device)) {
                         send(device, now);
+                        resynced = true;
                     }
                 }
+            }
+            if (device.copy && event.type == EV_SYN && event.code == SYN_REPORT) {
+                // After the handler: the gestures have judged the frame, and the copy sees it as they decided.
+                if (device.copy->frame(device.copyFrame) && clickDuringHold) {
+                    clickDuringHold();
+                }
+                device.copyFrame.clear();
+                if (resynced) {
+                    device.copy->resyncFromKernel();
+                }
+                noteCopyProblem(device);
             }
         }
         if (static_cast<std::size_t>(got) < sizeof events) {
@@ -176,11 +247,20 @@ void EvdevReader::send(Device& device, PollingQueue::TimePoint now) {
 }
 
 void EvdevReader::scheduleRepeat(Device& device) {
-    if (!repeatResting_) {
-        return;
+    PollingQueue::TimePoint due = PollingQueue::TimePoint::max();
+    if (repeatResting_ && !device.frame.empty()) {
+        due = device.lastSent + repeatEvery;
     }
-    queue_.setDeadline(device.fd.get(),
-                       !device.frame.empty() ? device.lastSent + repeatEvery : PollingQueue::TimePoint::max());
+    // Frames a copy holds back behind a corner touch are replayed when the double tap can no longer come, also
+    // when no finger is down any more.
+    if (device.copy) {
+        if (const std::optional<double> deadline = device.copy->deadline()) {
+            const auto at = Clock::time_point(
+                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*deadline)));
+            due = std::min(due, at);
+        }
+    }
+    queue_.setDeadline(device.fd.get(), due);
 }
 
 // Fingers that were down are reported lifted, so that no gesture waits for a lift that never comes; then the owner

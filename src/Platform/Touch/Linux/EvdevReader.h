@@ -5,8 +5,10 @@
 #include "GestureCore/FileDescriptor.h"
 #include "Platform/Concurrency/PollingQueue.h"
 #include "Platform/Touch/TouchDeviceSource.h"
+#include "UinputTrackpadCopy.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,9 +39,22 @@ public:
     // Reads `fd` (non-blocking) as the device `ref` from now on. The slots start as the kernel holds them (fingers
     // already resting), or empty when `fd` is not an event node. Any thread; false when the queue cannot watch.
     bool add(std::string ref, FileDescriptor fd, const EvdevDeviceDescription& description);
+    // The same with a copy that stands in for the device in the compositor: each frame's events go to it once the
+    // handler has judged the frame (see TouchCopyFilter).
+    bool add(std::string ref, FileDescriptor fd, const EvdevDeviceDescription& description,
+             std::unique_ptr<UinputTrackpadCopy> copy);
     // Stops reading `ref` and closes its descriptor; when it returns, no handler runs for it. Any thread.
     void remove(const std::string& ref);
     void removeAll();
+
+    // On the queue, from within the handler: the verdict on the frame of `ref` just handled.
+    void follow(const std::string& ref, std::span<const EngineEvent> events, std::optional<double> clickHoldDeadline);
+    // On the queue: every copy gets its fingers back and what waited.
+    void releaseEverything();
+    // Why a copy stopped standing in for its device; none while all do. Any thread.
+    std::optional<std::string> copyProblem() const;
+    // Called on the queue when a click ended a hold on a copy.
+    std::function<void()> clickDuringHold;
 
 private:
     struct Device {
@@ -51,6 +66,9 @@ private:
         PollingQueue::TimePoint lastSent{};
         // A SYN_DROPPED was seen: the slots are read from the kernel once the stream is whole again.
         bool resyncPending = false;
+        std::unique_ptr<UinputTrackpadCopy> copy;
+        // The events of the frame being read, for the copy.
+        TouchCopyFilter::Events copyFrame;
     };
 
     // The rest runs on the queue.
@@ -61,6 +79,8 @@ private:
     // Replaces the assembler's slots with the kernel's; false when `device` is no event node.
     static bool resyncFromKernel(Device& device);
     void markGone(Device& device);
+    // Keeps what a copy says went wrong, for copyProblem().
+    void noteCopyProblem(const Device& device);
     void erase(const Device& device);
 
     PollingQueue& queue_;
@@ -68,6 +88,8 @@ private:
     LostHandler lost_;
     bool repeatResting_;
     std::vector<std::unique_ptr<Device>> devices_;
+    mutable std::mutex problemMutex_;
+    std::optional<std::string> copyProblem_;
 };
 
 } // namespace ferlune

@@ -99,7 +99,7 @@ FileDescriptor openNode(const std::string& node) {
 
 } // namespace
 
-EvdevTouchSource::EvdevTouchSource(PollingQueue& queue) : queue_(queue) {}
+EvdevTouchSource::EvdevTouchSource(PollingQueue& queue, Copies copies) : queue_(queue), copies_(copies) {}
 
 EvdevTouchSource::~EvdevTouchSource() {
     close();
@@ -165,6 +165,12 @@ std::vector<std::string> EvdevTouchSource::open(const std::vector<TouchDevice>& 
                                                 LostHandler lost) {
     close();
     auto reader = std::make_unique<EvdevReader>(queue_, std::move(handler), std::move(lost));
+    reader->clickDuringHold = [this] {
+        if (onClickDuringHold) {
+            onClickDuringHold();
+        }
+    };
+    std::optional<std::string> problem;
     std::vector<std::string> opened;
     for (const TouchDevice& device : devices) {
         FileDescriptor fd = openNode(device.ref);
@@ -180,13 +186,54 @@ std::vector<std::string> EvdevTouchSource::open(const std::vector<TouchDevice>& 
             const EvdevPtr evdev(raw);
             readCapabilities(evdev.get(), description);
         }
-        if (reader->add(device.ref, std::move(fd), description)) {
+        std::unique_ptr<UinputTrackpadCopy> copy;
+        if (copies_ == Copies::withCopies) {
+            auto made = UinputTrackpadCopy::create(fd.get(), description.slotCount());
+            if (auto* why = std::get_if<std::string>(&made)) {
+                problem = *why;
+            } else {
+                copy = std::move(std::get<std::unique_ptr<UinputTrackpadCopy>>(made));
+            }
+        }
+        if (reader->add(device.ref, std::move(fd), description, std::move(copy))) {
             opened.push_back(device.ref);
         }
     }
     std::lock_guard lock(mutex_);
     reader_ = std::move(reader);
+    openProblem_ = std::move(problem);
     return opened;
+}
+
+EvdevReader* EvdevTouchSource::reader() {
+    std::lock_guard lock(mutex_);
+    return reader_.get();
+}
+
+// The reader lives until close(), which the touch input never calls while a frame is being handled on the queue,
+// where these run.
+void EvdevTouchSource::follow(const std::string& ref, std::span<const EngineEvent> events,
+                              std::optional<double> clickHoldDeadline) {
+    if (EvdevReader* open = reader()) {
+        open->follow(ref, events, clickHoldDeadline);
+    }
+}
+
+void EvdevTouchSource::releaseEverything() {
+    if (EvdevReader* open = reader()) {
+        open->releaseEverything();
+    }
+}
+
+std::optional<std::string> EvdevTouchSource::problem() const {
+    std::lock_guard lock(mutex_);
+    if (copies_ == Copies::none) {
+        return std::nullopt;
+    }
+    if (openProblem_) {
+        return openProblem_;
+    }
+    return reader_ ? reader_->copyProblem() : std::nullopt;
 }
 
 void EvdevTouchSource::close() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EvdevReader.h"
+#include "Platform/Touch/TouchCopyControl.h"
 #include "Platform/Touch/TouchDeviceSource.h"
 
 #include <memory>
@@ -12,9 +13,15 @@ namespace ferlune {
 // also report touches), libevdev tells their axes, and they are read without grabbing, so the desktop keeps using
 // them as usual. The open devices are read on the touch queue's own thread (see EvdevReader): frames are handed
 // over there, with the contacts of resting fingers repeated.
-class EvdevTouchSource final : public TouchDeviceSource {
+//
+// Where the pointer can be held no other way (a Wayland session), it is made `withCopies`: each trackpad opened is
+// grabbed and a uinput copy of it stands in for it in the compositor (see UinputTrackpadCopy), which the gestures
+// steer through copyControl(). A trackpad whose copy cannot be made is read as before, and problem() says why.
+class EvdevTouchSource final : public TouchDeviceSource, public TouchCopyControl {
 public:
-    explicit EvdevTouchSource(PollingQueue& queue);
+    enum class Copies { none, withCopies };
+
+    explicit EvdevTouchSource(PollingQueue& queue, Copies copies = Copies::none);
     ~EvdevTouchSource() override;
 
     EvdevTouchSource(const EvdevTouchSource&) = delete;
@@ -27,11 +34,22 @@ public:
     std::vector<std::string> open(const std::vector<TouchDevice>& devices, FrameHandler handler,
                                   LostHandler lost) override;
     void close() override;
+    TouchCopyControl* copyControl() override { return copies_ == Copies::withCopies ? this : nullptr; }
+
+    void follow(const std::string& ref, std::span<const EngineEvent> events,
+                std::optional<double> clickHoldDeadline) override;
+    void releaseEverything() override;
+    std::optional<std::string> problem() const override;
 
 private:
+    EvdevReader* reader();
+
     PollingQueue& queue_;
-    std::mutex mutex_;
+    const Copies copies_;
+    mutable std::mutex mutex_;
     std::unique_ptr<EvdevReader> reader_;
+    // Why the last open made no copy of some trackpad.
+    std::optional<std::string> openProblem_;
 };
 
 } // namespace ferlune

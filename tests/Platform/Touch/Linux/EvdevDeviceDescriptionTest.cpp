@@ -94,6 +94,17 @@ TEST(EvdevDeviceDescriptionTest, DevicesThatCannotServeAsTrackpads) {
              d.axes.clear();
          },
          nullptr},
+        // The copy that stands in for a grabbed trackpad looks exactly like it, to udev as well, but for its phys.
+        {"our own copy of a trackpad", [](EvdevDeviceDescription& d) { d.phys = "ferlune-copy/i2c-FTP0001:00"; },
+         "own copy"},
+        {"our own copy of a trackpad without a phys of its own",
+         [](EvdevDeviceDescription& d) {
+             d.phys = "ferlune-copy/";
+             d.capabilitiesKnown = false;
+         },
+         "own copy"},
+        {"a phys that merely mentions a copy", [](EvdevDeviceDescription& d) { d.phys = "usb-ferlune-copy/"; },
+         nullptr},
     };
     for (const auto& c : cases) {
         auto d = touchpad();
