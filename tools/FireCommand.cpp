@@ -280,6 +280,7 @@ int fireCommand(const std::vector<std::string>& args) {
             .clipboard = real.clipboard,
             .queues = {.main = *main, .audio = *audio, .windows = *windows},
             .ownPid = real.ownPid,
+            .facilities = real.facilities,
         });
         desktop->showLevelsOn(&runner.hud());
         const DetachedOutput detached;
