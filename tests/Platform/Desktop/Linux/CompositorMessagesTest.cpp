@@ -27,7 +27,7 @@ TEST(SwayIpcTest, FramesComeOffTheStreamWholeAndInOrder) {
     EXPECT_EQ(frames, (std::vector<SwayIpc::Frame>{{4, R"({"a":1})"}, {0x80000003u, "[]"}}));
     EXPECT_TRUE(buffer.empty());
 
-    for (const std::string bad : {std::string("i3-ipX"), std::string("hello world, not sway")}) {
+    for (const char* bad : {"i3-ipX", "hello world, not sway"}) {
         std::string garbage = bad;
         broken = false;
         EXPECT_EQ(SwayIpc::takeFrame(garbage, broken), std::nullopt);
@@ -78,7 +78,8 @@ TEST(KWinDesktopTest, ReadsWhatTheScriptsSayAndRefusesWhatTheyCannotHaveSaid) {
     const auto report = KWinDesktop::parseReport(
         R"({"front": {"appID": "org.kde.konsole", "wmClass": "", "instance": "", "pid": 812}, "current": 1, "count": 4})");
     ASSERT_TRUE(report.has_value());
-    EXPECT_EQ(report->front, (CompositorFrontApplication::Window{.appID = "org.kde.konsole", .pid = 812}));
+    EXPECT_EQ(report->front, (CompositorFrontApplication::Window{
+                                 .appID = "org.kde.konsole", .wmClass = "", .instance = "", .pid = 812}));
     EXPECT_EQ(report->current, 1);
     EXPECT_EQ(report->count, 4);
 
