@@ -13,6 +13,7 @@ test_packages=(xvfb openbox x11-utils pulseaudio pulseaudio-utils dbus adwaita-i
     xfwm4 metacity icewm fluxbox i3-wm
     xserver-xorg-core xserver-xorg-video-dummy
     clang libclang-rt-14-dev clang-format
+    sway kwin-wayland weston xwayland libcap2-bin
     valgrind)
 # A headless GNOME Shell for the keys posted through mutter, and weston's client that logs the keys it receives.
 test_packages+=(gnome-shell weston)

@@ -161,7 +161,9 @@ void AppDelegate::applicationDidFinishLaunching() {
         });
         return;
     }
-    if (s_.permission.trusted.value()) {
+    // A Wayland session without /dev/uinput works, but keeps the pointer moving and posts no keys: the first-run
+    // window says how to fix that at every launch, as it does for a trackpad that cannot be read.
+    if (s_.permission.trusted.value() && !s_.permission.gaps.value().helpCanFix()) {
         // Without a trackpad the permission holds trivially, but there is nothing to practise on: the tutorial waits
         // for the first launch that finds one.
         if (!s_.store.settings().general.tutorialDone && s_.coordinator.trackpadCount.value() > 0) {

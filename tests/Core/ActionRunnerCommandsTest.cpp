@@ -129,6 +129,25 @@ TEST_F(ActionRunnerCommandsTest, WhatTheDesktopCannotDoSaysSo) {
     EXPECT_EQ(windows.showing, false) << "nothing asked of a window manager that does not show the desktop";
 }
 
+// A Wayland compositor that lets no one move windows: the window commands say so and ask nothing of the windows.
+TEST_F(ActionRunnerCommandsTest, WindowCommandsWithoutAWindowManagerSayTheyAreNotAvailable) {
+    auto bag = backends();
+    bag.facilities.erase(DesktopFacility::windowManager);
+    runner.reset();
+    runner = std::make_unique<ActionRunner>(bag);
+    const std::optional<bool> showingBefore = windows.showing;
+    for (const ActionKind kind :
+         {ActionKind::windowLeft, ActionKind::windowRight, ActionKind::windowFill, ActionKind::showDesktop}) {
+        hud.text.clear();
+        fire(ActionConfig(kind));
+        EXPECT_EQ(hud.text, "Not available on this desktop") << rawValue(kind);
+        EXPECT_EQ(hud.symbol, kind == ActionKind::showDesktop ? "menubar.dock.rectangle" : "macwindow")
+            << rawValue(kind);
+    }
+    EXPECT_EQ(windows.showing, showingBefore);
+    EXPECT_TRUE(windows.moveRequests.empty()) << "no window was asked to move";
+}
+
 TEST_F(ActionRunnerCommandsTest, WindowCommandsSpeakOnlyWhenNothingMoved) {
     fire(ActionConfig(ActionKind::windowLeft));
     EXPECT_EQ(hud.text, "No window to move");

@@ -45,11 +45,15 @@
 
 #include <QDBusConnection>
 
+#include "Platform/Desktop/Linux/CompositorFrontApplication.h"
 #include "Platform/Desktop/Linux/DesktopEntries.h"
+#include "Platform/Desktop/Linux/KWinDesktop.h"
+#include "Platform/Desktop/Linux/KWinScripting.h"
 #include "Platform/Desktop/Linux/KnownWindows.h"
 #include "Platform/Desktop/Linux/LinuxApplications.h"
 #include "Platform/Desktop/Linux/LinuxDesktopShell.h"
 #include "Platform/Desktop/Linux/MimeDefaults.h"
+#include "Platform/Desktop/Linux/SwayCompositor.h"
 #include "Platform/Desktop/Linux/X11Desktops.h"
 #include "Platform/Desktop/Linux/X11FrontApplication.h"
 #include "Platform/Desktop/Linux/X11Windows.h"
@@ -89,6 +93,9 @@ struct XPieces {
     std::unique_ptr<X11Windows> windows;
     // The window commands' own connection, used on the windows queue only: a move waits there.
     std::unique_ptr<X11Windows> movingWindows;
+    // What the session was found to be and offer, and the backend chosen for each facility.
+    SessionFacts facts;
+    SessionBackends backends;
 };
 
 // The keyboard chosen for a Wayland session; none where XTest serves (an X11 session), or where the chosen one
@@ -113,6 +120,11 @@ std::unique_ptr<KeyboardOutput> makeWaylandKeyboard(PostedKeys keys) {
     return nullptr;
 }
 
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
 const char* currentDesktop() {
     const char* name = std::getenv("XDG_CURRENT_DESKTOP");
     return name != nullptr ? name : "";
@@ -124,16 +136,24 @@ const char* currentDesktop() {
 struct LinuxDesktop::Parts {
     Parts(XConnection& x, XPieces pieces, Queues programQueues, PollingQueue& touchReader, const Options& options)
         : queues(programQueues), entries(std::move(pieces.entries)), known(std::move(pieces.known)),
-          capabilities(detectLinuxCapabilities(keyboardLight)),
-          touchSource(touchReader, capabilities.backends.pointerHold == PointerHold::evdevGrab
-                                       ? EvdevTouchSource::Copies::withCopies
-                                       : EvdevTouchSource::Copies::none),
-          tap(x, marker), pointer(x), x11Keyboard(x, marker),
-          waylandKeyboard(makeWaylandKeyboard(capabilities.backends.keys)),
+          facts(std::move(pieces.facts)), backends(pieces.backends),
+          capabilities(detectLinuxCapabilities(keyboardLight, facts)),
+          touchSource(touchReader, backends.pointerHold == PointerHold::evdevGrab ? EvdevTouchSource::Copies::withCopies
+                                                                                 : EvdevTouchSource::Copies::none),
+          tap(x, marker), pointer(x), x11Keyboard(x, marker), waylandKeyboard(makeWaylandKeyboard(backends.keys)),
           realKeyboard(waylandKeyboard ? *waylandKeyboard : static_cast<KeyboardOutput&>(x11Keyboard)),
           keyboard(instrumented(options, &Instruments::keyboard, realKeyboard)), layout(std::move(pieces.layout)),
           input(std::move(pieces.input)), front(std::move(pieces.front)), windows(std::move(pieces.windows)),
           movingWindows(std::move(pieces.movingWindows)),
+          compositorFront(backends.session == SessionKind::wayland
+                              ? std::make_unique<CompositorFrontApplication>(*entries)
+                              : nullptr),
+          sway(backends.front == FrontApp::swayIpc || backends.desktops == DesktopSwitching::swayIpc
+                   ? SwayCompositor::connect(environment("SWAYSOCK"), *compositorFront)
+                   : nullptr),
+          kwin(backends.front == FrontApp::kwinScript ? connectKWin(*compositorFront, queues.main) : nullptr),
+          frontApp(compositorFront ? static_cast<FrontApplication&>(*compositorFront)
+                                   : static_cast<FrontApplication&>(*front)),
           volume(instrumented(options, &Instruments::outputVolume, static_cast<OutputVolume&>(realVolume))),
           mediaKeys(volume, players, queues.audio, queues.media, queues.main,
                     [this](const LevelDisplay& display) {
@@ -169,7 +189,7 @@ struct LinuxDesktop::Parts {
           shortcuts(LinuxShortcutsCatalog::defaultFolder(), queues.shortcuts, queues.main), shortcutsModel(shortcuts),
           clipboard(queues.clipboard, queues.main),
           clipboardHistory(ClipboardHistory::Backends{.clipboard = clipboard,
-                                                      .front = *front,
+                                                      .front = frontApp,
                                                       .main = queues.main,
                                                       .pinnedFile = options.favouritesFile,
                                                       .wallClock = {},
@@ -182,11 +202,32 @@ struct LinuxDesktop::Parts {
         entries->subscribe([this] {
             processApps.refresh(applications.running());
             front->entriesChanged();
+            if (compositorFront) {
+                compositorFront->entriesChanged();
+            }
         });
         entries->start();
         // Connected and the default output known before the first slide needs them.
         queues.audio.async([this] { realVolume.prepare(); });
         appVolume.followStreams();
+    }
+
+    static std::unique_ptr<KWinDesktop> connectKWin(CompositorFrontApplication& front, Executor& main) {
+        auto scripting = KWinScripting::create();
+        return scripting ? std::make_unique<KWinDesktop>(std::move(scripting), front, main) : nullptr;
+    }
+
+    // The windows as the desktop's commands see them: KWin's where its scripts serve, else the X server's.
+    Windows& windowsView() { return kwin ? kwin->windows() : static_cast<Windows&>(*windows); }
+    Windows& movingView() { return kwin ? kwin->waiting() : static_cast<Windows&>(*movingWindows); }
+    Desktops& desktopsView() {
+        if (kwin) {
+            return *kwin;
+        }
+        if (sway) {
+            return *sway;
+        }
+        return desktops;
     }
 
     template <typename Piece>
@@ -201,7 +242,10 @@ struct LinuxDesktop::Parts {
     std::unique_ptr<KnownWindows> known;
     std::shared_ptr<LogindSessionBrightness> sessionBrightness = std::make_shared<LogindSessionBrightness>();
     SysfsKeyboardBacklight keyboardLight{sessionBrightness};
-    // Before the backends that it chooses.
+    // What the session was found to be and offer, and the backend chosen for each facility: before the backends
+    // they choose.
+    const SessionFacts facts;
+    const SessionBackends backends;
     const PlatformCapabilities capabilities;
     EvdevTouchSource touchSource;
     UdevInputMonitor touchMonitor;
@@ -219,6 +263,12 @@ struct LinuxDesktop::Parts {
     std::unique_ptr<X11FrontApplication> front;
     std::unique_ptr<X11Windows> windows;
     std::unique_ptr<X11Windows> movingWindows;
+    // Wayland: the application in front as the compositor tells it, and the compositor's own ways to windows and
+    // desktops where it offers them (sway's socket, KWin's scripts).
+    std::unique_ptr<CompositorFrontApplication> compositorFront;
+    std::unique_ptr<SwayCompositor> sway;
+    std::unique_ptr<KWinDesktop> kwin;
+    FrontApplication& frontApp;
     LinuxDisplayBrightness displayBrightness{sessionBrightness};
     // The sound server is asked on the audio queue only.
     PulseConnection pulse;
@@ -305,6 +355,8 @@ std::optional<std::string> LinuxDesktop::open(Options options) {
     if (!pieces.layout || !pieces.input || !pieces.front) {
         return "the X server lacks the keyboard or XInput 2 extension Ferlune needs";
     }
+    pieces.facts = detectSessionFacts();
+    pieces.backends = SessionBackends::choose(pieces.facts);
     pieces.windows = X11Windows::create();
     pieces.movingWindows = X11Windows::create();
     if (!pieces.windows || !pieces.movingWindows) {
@@ -336,13 +388,13 @@ ActionRunner::Backends LinuxDesktop::runnerBackends(const RunnerStandIns& standI
     const ActionRunner::Queues queues{.main = p.queues.main, .audio = p.queues.audio, .windows = p.queues.windows};
     return {
         .input = {.keyboard = p.keyboard, .layout = *p.layout},
-        .desktop = {.desktops = p.desktops,
-                    .windows = *p.windows,
+        .desktop = {.desktops = p.desktopsView(),
+                    .windows = p.windowsView(),
                     .applications = p.applications,
                     .shell = standIns.shell != nullptr ? *standIns.shell : p.shell,
                     .shortcuts = p.shortcuts,
-                    .front = *p.front,
-                    .moving = *p.movingWindows},
+                    .front = p.frontApp,
+                    .moving = p.movingView()},
         .sound = {.media = p.mediaKeys,
                   .levels = {{ActionKind::volume, p.volumeLevel},
                              {ActionKind::brightness, p.brightnessLevel},
@@ -354,6 +406,7 @@ ActionRunner::Backends LinuxDesktop::runnerBackends(const RunnerStandIns& standI
         .clipboard = p.clipboardHistory,
         .queues = standIns.queues != nullptr ? *standIns.queues : queues,
         .ownPid = p.ownPid,
+        .facilities = facilities(),
     };
 }
 
@@ -377,7 +430,7 @@ Coordinator::Backends LinuxDesktop::coordinatorBackends(const ActionRunner::Back
         .facilities = facilities(),
         .appVolume = p.appVolume,
         .input = *p.input,
-        .front = *p.front,
+        .front = p.frontApp,
         .session = p.session,
         .clipboard = p.clipboardHistory,
         .ownPid = p.ownPid,
@@ -385,9 +438,26 @@ Coordinator::Backends LinuxDesktop::coordinatorBackends(const ActionRunner::Back
 }
 
 EnumSet<DesktopFacility> LinuxDesktop::facilities() const {
+    const Parts& p = *parts_;
     auto has = EnumSet<DesktopFacility>::all();
-    if (!parts_->keyboardLight.isUsable()) {
+    if (!p.keyboardLight.isUsable()) {
         has.erase(DesktopFacility::keyboardLight);
+    }
+    if (p.backends.session != SessionKind::x11) {
+        // What the compositor lets no one do; the X server Ferlune's windows live on (XWayland) sees only its own
+        // clients.
+        if (!p.kwin) {
+            has.erase(DesktopFacility::windowManager);
+        }
+        if (!p.kwin && !p.sway) {
+            has.erase(DesktopFacility::desktops);
+        }
+        if (p.backends.keys == PostedKeys::none) {
+            has.erase(DesktopFacility::keyPosting);
+        }
+        if (p.backends.clipboard == ClipboardAccess::none) {
+            has.erase(DesktopFacility::clipboard);
+        }
     }
     return has;
 }
@@ -428,7 +498,7 @@ AppDelegate::Desktop LinuxDesktop::delegateDesktop() {
                 }
                 return MimeDefaults::fileManager(ids);
             },
-            [&shell = p.shell, &windows = *p.windows](ActionKind kind) {
+            [&shell = p.shell, &windows = p.windowsView()](ActionKind kind) {
                 return DesktopAbilities::canDo(kind, shell, windows);
             }),
         .runningApps = [&applications] { return applications.running(); },

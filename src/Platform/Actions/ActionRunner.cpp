@@ -181,6 +181,12 @@ void ActionRunner::nowPlaying(const std::string& fallbackSymbol, const std::opti
 void ActionRunner::fire(const ActionConfig& config, const std::optional<RunningApp>& app) {
     // The mute key, for one, must not be overtaken by level steps that come after it.
     levels_.seal();
+    if (needs(config.kind, DesktopFacility::windowManager) &&
+        !backends_.facilities.contains(DesktopFacility::windowManager)) {
+        hud_.show(config.kind == ActionKind::showDesktop ? "menubar.dock.rectangle" : "macwindow", notAvailable,
+                  std::nullopt);
+        return;
+    }
     switch (config.kind) {
     case ActionKind::mute:
         keys_.postMediaKey(MediaKey::mute);

@@ -94,6 +94,9 @@ public:
         Queues queues;
         // The program's own process: its windows are never moved and never count as the application in front.
         std::int64_t ownPid;
+        // What this desktop has of the facilities: the window commands say "Not available on this desktop" where
+        // nothing can move windows.
+        EnumSet<DesktopFacility> facilities = EnumSet<DesktopFacility>::all();
     };
 
     // Seconds after the last track step before the current media item is asked for, so a quick run of steps

@@ -16,6 +16,7 @@ struct MenuEntry {
     QString symbol; // a symbol name; empty: no image
     bool checked = false;
     bool enabled = true;
+    QString reason;                 // item: why it is greyed out, shown when the pointer rests on it; empty for none
     std::function<void()> action;   // item: run after the menu has closed
     std::vector<MenuEntry> entries; // submenu: its entries
 

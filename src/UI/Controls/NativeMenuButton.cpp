@@ -260,6 +260,10 @@ QMenu* NativeMenuButton::buildMenu(const std::vector<MenuEntry>& entries, QWidge
             QAction* action = menu->addAction(entry.title);
             action->setData(tag);
             action->setEnabled(entry.enabled);
+            if (!entry.reason.isEmpty()) {
+                action->setToolTip(entry.reason);
+                menu->setToolTipsVisible(true);
+            }
             action->setCheckable(entry.checked);
             action->setChecked(entry.checked);
             if (!entry.symbol.isEmpty()) {

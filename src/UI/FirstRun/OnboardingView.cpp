@@ -252,6 +252,9 @@ void OnboardingView::showSteps(const AccessGaps& gaps) {
         delete item->widget();
         delete item;
     }
+    // The edges work, but not all of them: "all set" would promise more than the session gives.
+    allSet_->setText(gaps.wayland && gaps.helpCanFix() ? tr("The edges work. Ferlune lives in the tray.")
+                                                       : tr("All set. Ferlune lives in the tray."));
     sessionNote_->setText(sessionNote(gaps));
     sessionNote_->setVisible(gaps.wayland);
     QWidget* box = steps_->parentWidget();

@@ -207,8 +207,12 @@ std::vector<MenuEntry> SlotMenu::entries() const {
             const bool enabled = isAvailable(kind);
             const QString text = kind == ActionKind::none && noneTitle_ ? *noneTitle_ : ferlune::title(kind);
             const bool inverted = config_.inverted;
-            menu.push_back(MenuEntry::item(text, symbol(kind), isCurrent, enabled,
-                                           [change, kind, inverted] { change(ActionConfig(kind, inverted)); }));
+            MenuEntry item = MenuEntry::item(text, symbol(kind), isCurrent, enabled,
+                                             [change, kind, inverted] { change(ActionConfig(kind, inverted)); });
+            if (!enabled) {
+                item.reason = tr("Not available on this desktop");
+            }
+            menu.push_back(std::move(item));
             break;
         }
         }

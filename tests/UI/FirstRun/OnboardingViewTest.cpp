@@ -149,10 +149,12 @@ TEST_F(OnboardingViewTest, SaysWhatWorksInAWaylandSessionAndWhatDoesNot) {
                              "Moving windows", "clipboard history needs an X11 session"}) {
         EXPECT_TRUE(note->text().contains(QString::fromUtf8(said))) << said;
     }
+    EXPECT_EQ(view.allSetLabel()->text(), "The edges work. Ferlune lives in the tray.");
     // Plasma with uinput: only the clipboard is missing.
     found = {.wayland = true};
     monitor.check();
     drainEvents();
+    EXPECT_EQ(view.allSetLabel()->text(), "All set. Ferlune lives in the tray.");
     EXPECT_FALSE(note->text().contains(QStringLiteral("/dev/uinput")));
     EXPECT_FALSE(note->text().contains(QStringLiteral("Moving windows")));
     EXPECT_TRUE(note->text().contains(QStringLiteral("clipboard history")));

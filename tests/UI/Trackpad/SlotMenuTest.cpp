@@ -221,6 +221,22 @@ TEST_F(SlotMenuTest, KindsTheDesktopCannotDoStayVisibleButDisabled) {
     EXPECT_TRUE(lines.contains("Overview"));
 }
 
+TEST_F(SlotMenuTest, AWindowManagerThatMovesNoWindowsGreysTheWindowCommandsWithTheReason) {
+    facilities.erase(DesktopFacility::windowManager);
+    auto menu = menuFor(Slot::cornerTopLeft, ActionConfig(ActionKind::mute));
+    QMenu& m = open(*menu);
+    for (const char* title : {"Window to left half", "Show Desktop"}) {
+        QAction* action = findAction(m, title);
+        ASSERT_NE(action, nullptr) << title;
+        EXPECT_FALSE(action->isEnabled()) << title;
+        EXPECT_EQ(action->toolTip(), "Not available on this desktop") << title;
+    }
+    EXPECT_TRUE(m.toolTipsVisible());
+    QAction* mute = findAction(m, "Mute");
+    ASSERT_NE(mute, nullptr);
+    EXPECT_TRUE(mute->isEnabled());
+}
+
 TEST_F(SlotMenuTest, OpenAppShowsTheApplicationAndBothEntriesOpenTheChooser) {
     auto menu = menuFor(Slot::cornerTopLeft, ActionConfig::openApp("https://example.org/"));
     QMenu& m = open(*menu);

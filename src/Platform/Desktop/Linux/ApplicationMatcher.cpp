@@ -107,6 +107,11 @@ DesktopEntryIndex::WindowFacts ApplicationMatcher::facts(Window window, std::int
 
 RunningApp ApplicationMatcher::match(const DesktopEntryIndex& index, const DesktopEntryIndex::WindowFacts& facts,
                                      std::int64_t pid) const {
+    return match(entries_, index, facts, pid);
+}
+
+RunningApp ApplicationMatcher::match(const DesktopEntries& entries, const DesktopEntryIndex& index,
+                                     const DesktopEntryIndex::WindowFacts& facts, std::int64_t pid) {
     // A window that names its entry by id is that entry's. Short of that, the process we started for an entry is
     // that entry's, whatever its class says: a user's own entry for a program whose system entry claims the
     // program's class (xterm's StartupWMClass=XTerm) finds the window it started. Only the process itself counts
@@ -114,7 +119,7 @@ RunningApp ApplicationMatcher::match(const DesktopEntryIndex& index, const Deskt
     if (const auto* named = index.matchById(facts)) {
         return appOf(*named, pid);
     }
-    if (const auto launched = pid > 0 ? entries_.launchedAs(pid) : std::nullopt) {
+    if (const auto launched = pid > 0 ? entries.launchedAs(pid) : std::nullopt) {
         if (const auto* entry = index.find(*launched)) {
             return appOf(*entry, pid);
         }
@@ -122,7 +127,7 @@ RunningApp ApplicationMatcher::match(const DesktopEntryIndex& index, const Deskt
     if (const auto* entry = index.match(facts)) {
         return appOf(*entry, pid);
     }
-    if (const auto* entry = launchedEntry(entries_, index, pid)) {
+    if (const auto* entry = launchedEntry(entries, index, pid)) {
         return appOf(*entry, pid);
     }
     RunningApp app;

@@ -29,6 +29,9 @@ public:
     // application without a desktop entry keeps its pid, named after its window class.
     RunningApp match(const DesktopEntryIndex& index, const DesktopEntryIndex::WindowFacts& facts,
                      std::int64_t pid) const;
+    // The same for facts told by a compositor rather than read from an X window.
+    static RunningApp match(const DesktopEntries& entries, const DesktopEntryIndex& index,
+                            const DesktopEntryIndex::WindowFacts& facts, std::int64_t pid);
 
     // The file name of the program process `pid` runs; empty when the process is gone.
     static std::string programName(std::int64_t pid);

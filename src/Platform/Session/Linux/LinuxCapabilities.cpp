@@ -98,9 +98,13 @@ SessionFacts detectSessionFacts() {
 }
 
 PlatformCapabilities detectLinuxCapabilities(const KeyboardBacklight& keyboardBacklight) {
+    return detectLinuxCapabilities(keyboardBacklight, detectSessionFacts());
+}
+
+PlatformCapabilities detectLinuxCapabilities(const KeyboardBacklight& keyboardBacklight, SessionFacts facts) {
     PlatformCapabilities found;
     found.keyboardBacklight = keyboardBacklight.isUsable();
-    found.facts = detectSessionFacts();
+    found.facts = std::move(facts);
     found.backends = SessionBackends::choose(found.facts);
     if (found.backends.session == SessionKind::x11) {
         found.xtest = found.facts.xtest;

@@ -14,5 +14,7 @@ SessionFacts detectSessionFacts();
 // keyboard light given. Call it once at start-up and hand the record to the services; it opens and closes its own
 // X connection.
 PlatformCapabilities detectLinuxCapabilities(const KeyboardBacklight& keyboardBacklight);
+// The same from session facts found before.
+PlatformCapabilities detectLinuxCapabilities(const KeyboardBacklight& keyboardBacklight, SessionFacts facts);
 
 } // namespace ferlune
