@@ -112,22 +112,7 @@ bool AppGrid::sameApplication(const QString& a, const QString& b) {
 
 std::vector<AppGrid::App> AppGrid::displayOrder(Applications& applications,
                                                 const std::optional<std::string>& fileManager) {
-    // The last order made, with what it was made from. The choosers open again and again on the same entries and
-    // running applications: each of those opens takes it as it is instead of reading and sorting every entry
-    // again. Main thread, as Applications.
-    struct Made {
-        std::vector<Applications::Installed> installed;
-        std::vector<RunningApp> running;
-        std::optional<std::string> fileManager;
-        std::vector<App> order;
-    };
-    static std::optional<Made> last;
-    std::vector<Applications::Installed> listed = applications.installed();
-    std::vector<RunningApp> running = applications.running();
-    if (last && last->fileManager == fileManager && last->running == running && last->installed == listed) {
-        return last->order;
-    }
-    std::vector<Applications::Installed> installed = listed;
+    std::vector<Applications::Installed> installed = applications.installed();
     if (fileManager) {
         auto it = std::find_if(installed.begin(), installed.end(),
                                [&fileManager](const Applications::Installed& app) { return app.id == *fileManager; });
@@ -171,7 +156,7 @@ std::vector<AppGrid::App> AppGrid::displayOrder(Applications& applications,
     }
     QSet<QString> runningIDs;
     QSet<QString> runningPaths;
-    for (const RunningApp& r : running) {
+    for (const RunningApp& r : applications.running()) {
         if (r.bundleIdentifier) {
             runningIDs.insert(QString::fromStdString(*r.bundleIdentifier));
         }
@@ -204,7 +189,6 @@ std::vector<AppGrid::App> AppGrid::displayOrder(Applications& applications,
     for (const Key& key : keys) {
         ordered.push_back(std::move(apps[key.index]));
     }
-    last = Made{std::move(listed), std::move(running), fileManager, ordered};
     return ordered;
 }
 

@@ -214,21 +214,6 @@ TEST_F(FavouritesEditorTest, RunningFirstThenByNameWithTheFileManagerOnce) {
     EXPECT_EQ(names(AppGrid::displayOrder(apps)).first(), "Browser");
 }
 
-TEST_F(FavouritesEditorTest, EachOpeningShowsTheEntriesAndRunningApplicationsOfThatMoment) {
-    const QStringList before{"Browser", "Files", "Mail", "Music", "notes", "Photos", "Terminal", "Zebra"};
-    EXPECT_EQ(names(AppGrid::displayOrder(apps)), before);
-    EXPECT_EQ(names(AppGrid::displayOrder(apps)), before);
-    add("Atlas");
-    EXPECT_EQ(names(AppGrid::displayOrder(apps)).first(), "Atlas");
-    apps.runningApps = {RunningApp{42, std::string("org.example.Zebra"), std::string("Zebra"), std::nullopt}};
-    EXPECT_EQ(names(AppGrid::displayOrder(apps)).first(), "Zebra");
-    EXPECT_EQ(names(AppGrid::displayOrder(apps, "org.example.Music")).mid(0, 2), (QStringList{"Zebra", "Atlas"}));
-    // An entry renamed (its file edited) shows its new name.
-    ASSERT_EQ(apps.installedApps.front().id, "org.example.Zebra");
-    apps.installedApps.front().name = "Yak";
-    EXPECT_EQ(names(AppGrid::displayOrder(apps)).first(), "Yak");
-}
-
 TEST_F(FavouritesEditorTest, EachEntrysUrlIsTheFileUrlOfItsPath) {
     // Plain paths, and paths with what a URL writes otherwise: a blank, a hash, a percent sign, a question mark,
     // letters beyond ASCII, doubled or dotted slashes.
