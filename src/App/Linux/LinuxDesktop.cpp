@@ -139,7 +139,7 @@ struct LinuxDesktop::Parts {
           facts(std::move(pieces.facts)), backends(pieces.backends),
           capabilities(detectLinuxCapabilities(keyboardLight, facts)),
           touchSource(touchReader, backends.pointerHold == PointerHold::evdevGrab ? EvdevTouchSource::Copies::withCopies
-                                                                                 : EvdevTouchSource::Copies::none),
+                                                                                  : EvdevTouchSource::Copies::none),
           tap(x, marker), pointer(x), x11Keyboard(x, marker), waylandKeyboard(makeWaylandKeyboard(backends.keys)),
           realKeyboard(waylandKeyboard ? *waylandKeyboard : static_cast<KeyboardOutput&>(x11Keyboard)),
           keyboard(instrumented(options, &Instruments::keyboard, realKeyboard)), layout(std::move(pieces.layout)),
