@@ -107,6 +107,10 @@ TEST_F(MutterKeyboardOutputTest, KeysReachTheWindowInFrontWithTheirModifiers) {
     const QString pressed = QStringLiteral("key: %1").arg(KEY_A);
     bool arrived = false;
     for (int attempt = 0; attempt < 60 && !arrived; ++attempt) {
+        // GNOME Shell starts in its overview, which takes the keys until Escape closes it.
+        constexpr std::uint16_t escape = 53;
+        ASSERT_TRUE(keyboard.postKey(escape, 0, true));
+        ASSERT_TRUE(keyboard.postKey(escape, 0, false));
         ASSERT_TRUE(keyboard.postKey(keyA, ModifierFlags::shift, true));
         ASSERT_TRUE(keyboard.postKey(keyA, ModifierFlags::shift, false));
         arrived = pumpUntil([&] { return received().contains(pressed); }, 0.5);
