@@ -320,7 +320,7 @@ TEST_F(X11ClipboardTest, ACopyMarkedByAPasswordManagerIsNotCaptured) {
         SCOPED_TRACE(hint);
         ownerCopy({"text/plain=secret", hint});
         tick();
-        EXPECT_TRUE(history->recent.value().empty());
+        EXPECT_EQ(texts(), std::vector<std::string>{}) << "changes heard: " << clipboard->changeCount();
     }
     // The same owner without the hint is taken: the hint is what made the difference.
     ownerCopy({"text/plain=plain"});

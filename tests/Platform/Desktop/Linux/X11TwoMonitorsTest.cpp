@@ -208,11 +208,18 @@ TEST(X11TwoMonitors, WindowGoesToTheMonitorShowingMoreOfIt) {
 
     ASSERT_TRUE(windows->moveResize(*window, Rect{1000, 100, 600, 400})); // 280 px left, 320 px right
     EXPECT_EQ(mover.apply(WindowLayout::Placement::fill, app), WindowMover::Result::moved);
-    EXPECT_EQ(windows->frame(*window), (Rect{1280, 0, 1024, 768}));
+    // The mover waits a moment for the manager's answer; a loaded machine's openbox may finish the resize later.
+    EXPECT_TRUE(eventually([&] {
+        return windows->frame(*window) == Rect{1280, 0, 1024, 768};
+    })) << "at "
+        << ::testing::PrintToString(windows->frame(*window));
 
     ASSERT_TRUE(windows->moveResize(*window, Rect{980, 100, 600, 400})); // 300 px on each: the primary wins
     EXPECT_EQ(mover.apply(WindowLayout::Placement::leftHalf, app), WindowMover::Result::moved);
-    EXPECT_EQ(windows->frame(*window), (Rect{0, 0, 640, 800}));
+    EXPECT_TRUE(eventually([&] {
+        return windows->frame(*window) == Rect{0, 0, 640, 800};
+    })) << "at "
+        << ::testing::PrintToString(windows->frame(*window));
 }
 
 } // namespace
