@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Starts a headless GNOME Shell (mutter with one virtual monitor) on the current session bus, for tests of what
+# Starts a headless GNOME Shell (mutter with one virtual monitor) with a session bus of its own, for tests of what
 # Ferlune does in a GNOME Wayland session, and stops it with everything it started.
 #
 #   scripts/wayland/gnome-shell.sh COMMAND...      runs COMMAND once the shell is up, then stops it
@@ -8,16 +8,15 @@
 #
 # COMMAND (or whoever reads FILE, lines of NAME=VALUE) reaches the shell's Wayland display through
 # FERLUNE_WAYLAND_DISPLAY and FERLUNE_WAYLAND_RUNTIME_DIR (a client's WAYLAND_DISPLAY and XDG_RUNTIME_DIR), and its
-# remote desktop service on the session bus. Without a session bus it makes one (dbus-run-session). The shell asks
-# the system bus for logind, which a headless test machine may not run: a private bus stands in for it. Exits 3
-# when gnome-shell is not installed or does not come up within 30 seconds.
+# remote desktop service on the bus of DBUS_SESSION_BUS_ADDRESS. The bus is the shell's alone: what an earlier shell
+# or test left on another bus (a remote desktop service still going away, accessibility services it started) is
+# never taken for this one's, and what the shell starts through the bus ends with it. The shell asks the system bus
+# for logind, which a headless test machine may not run: a private bus stands in for it. Exits 3 when gnome-shell
+# is not installed or does not come up within 30 seconds.
 set -euo pipefail
 . "$(dirname "$0")/processes.sh"
 watch_parent "$@"
 
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-    exec dbus-run-session -- "$0" "$@"
-fi
 if ! command -v gnome-shell >/dev/null; then
     echo "gnome-shell.sh: gnome-shell is not installed" >&2
     exit 3
@@ -33,7 +32,10 @@ chmod 700 "$T/run"
 display="wayland-ferlune-$$"
 
 start dbus-daemon --session --nofork --print-address=3 3>"$T/system-bus" >"$T/system-bus.log" 2>&1
-for _ in $(seq 1 50); do [ -s "$T/system-bus" ] && break; sleep 0.1; done
+start dbus-daemon --session --nofork --print-address=3 3>"$T/session-bus" >"$T/session-bus.log" 2>&1
+for _ in $(seq 1 50); do [ -s "$T/system-bus" ] && [ -s "$T/session-bus" ] && break; sleep 0.1; done
+DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$T/session-bus")
+export DBUS_SESSION_BUS_ADDRESS
 
 start env DBUS_SYSTEM_BUS_ADDRESS="$(head -n1 "$T/system-bus")" XDG_RUNTIME_DIR="$T/run" HOME="$T/home" \
     XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=memory \
@@ -59,7 +61,8 @@ fi
 
 export FERLUNE_WAYLAND_DISPLAY="$display" FERLUNE_WAYLAND_RUNTIME_DIR="$T/run"
 if [ "${1:-}" = "--serve" ]; then
-    printf 'FERLUNE_WAYLAND_DISPLAY=%s\nFERLUNE_WAYLAND_RUNTIME_DIR=%s\n' "$display" "$T/run" >"$2.part"
+    printf 'FERLUNE_WAYLAND_DISPLAY=%s\nFERLUNE_WAYLAND_RUNTIME_DIR=%s\nDBUS_SESSION_BUS_ADDRESS=%s\n' \
+        "$display" "$T/run" "$DBUS_SESSION_BUS_ADDRESS" >"$2.part"
     mv "$2.part" "$2"
     while kill -0 "${STARTED[-1]}" 2>/dev/null; do sleep 0.2; done
     echo "gnome-shell.sh: gnome-shell ended" >&2

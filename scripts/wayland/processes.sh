@@ -71,6 +71,8 @@ remove_at_end() {
 
 stop_started() {
     local i pid left
+    # Quiet from here on: bash would report each group it ends ("Terminated") as a job of its own.
+    exec 2>/dev/null
     for ((i = ${#STARTED[@]} - 1; i >= 0; i--)); do
         kill -TERM -- "-${STARTED[$i]}" 2>/dev/null || kill -TERM "${STARTED[$i]}" 2>/dev/null || true
     done
