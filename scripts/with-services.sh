@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command with the services the tests need, all private to this run and stopped afterwards:
-# a session bus (dbus-run-session), an X server with a window manager (Xvfb + openbox) and a sound server
+# a session bus (dbus-run-session), an X server with a window manager (Xvfb + openbox; the run fails when either
+# does not come up) and a sound server
 # (PulseAudio with no hardware, or PipeWire with FERLUNE_SOUND_SERVER=pipewire). Their addresses reach the
 # command as DISPLAY, PULSE_SERVER and DBUS_SESSION_BUS_ADDRESS; FERLUNE_TEST_SERVICES lists what was started.
 set -euo pipefail
@@ -25,24 +26,54 @@ started=(dbus)
 mkdir -p "$T/t"
 export TEST_TMPDIR="$T/t/"
 
-# X server and window manager. -displayfd picks a free display.
-exec 3>"$T/displayfd"
-Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp >"$T/xvfb.log" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 1 100); do [ -s "$T/displayfd" ] && break; sleep 0.1; done
-if [ -s "$T/displayfd" ]; then
-    export DISPLAY=":$(head -n1 "$T/displayfd")"
-    openbox --sm-disable >"$T/openbox.log" 2>&1 &
-    PIDS+=($!)
-    for _ in $(seq 1 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+# X server and window manager, on the first display whose lock the X server itself can take. Not -displayfd: with
+# it the server writes no /tmp/.X<n>-lock, and another server that then finds a stale lock of a dead one on that
+# display (XWayland does) removes the lock together with /tmp/.X11-unix/X<n>, our server's socket, and openbox
+# can no longer open the display. Xvfb takes a lock atomically, clears the stale lock and socket of a dead server
+# and refuses a display whose lock belongs to a live one; the display is ours once the lock holds our server's pid.
+fail() {
+    echo "with-services: $1" >&2
+    [ -n "${2:-}" ] && [ -s "$2" ] && tail -n 20 "$2" >&2
+    exit 1
+}
+live_lock() { [ -r "$1" ] && kill -0 "$(tr -dc 0-9 <"$1")" 2>/dev/null; }
+x_up=""
+for n in $(seq 1 199); do
+    live_lock "/tmp/.X$n-lock" && continue
+    Xvfb ":$n" -screen 0 1440x900x24 -nolisten tcp >"$T/xvfb.log" 2>&1 &
+    xvfb=$!
+    for _ in $(seq 1 300); do
+        kill -0 "$xvfb" 2>/dev/null || break
+        if [ "$(tr -dc 0-9 2>/dev/null <"/tmp/.X$n-lock")" = "$xvfb" ] && [ -S "/tmp/.X11-unix/X$n" ] &&
+            DISPLAY=":$n" xprop -root >/dev/null 2>&1; then
+            x_up=1
+            break
+        fi
         sleep 0.1
     done
-    started+=(x11)
-else
-    echo "with-services: Xvfb did not start" >&2
-    unset DISPLAY
-fi
+    if [ -n "$x_up" ] && kill -0 "$xvfb" 2>/dev/null; then
+        PIDS+=("$xvfb")
+        break
+    fi
+    x_up=""
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+done
+[ -n "$x_up" ] || fail "Xvfb did not start on any free display; its last log:" "$T/xvfb.log"
+export DISPLAY=":$n"
+openbox --sm-disable >"$T/openbox.log" 2>&1 &
+PIDS+=($!)
+wm_up=""
+for _ in $(seq 1 300); do
+    kill -0 "${PIDS[-1]}" 2>/dev/null || break
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+        wm_up=1
+        break
+    fi
+    sleep 0.1
+done
+[ -n "$wm_up" ] || fail "openbox did not come up on $DISPLAY; its log:" "$T/openbox.log"
+started+=(x11)
 
 # Sound server: PulseAudio with no default.pa (no hardware probing), or, with FERLUNE_SOUND_SERVER=pipewire,
 # PipeWire with its PulseAudio layer and session manager. The tests load their own sinks and sources.

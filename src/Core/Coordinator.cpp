@@ -55,6 +55,16 @@ Coordinator::Coordinator(Backends backends)
     if (TouchCopyControl* copy = backends.touchSource.copyControl()) {
         // On the touch queue; the cancellation is queued behind the frame.
         copy->onClickDuringHold = [this] { cancelGesture(); };
+        // The problem is read again on the main thread, so that the last change always lands last.
+        copy->onProblemChange = [this] {
+            onMain([](Coordinator& c) {
+                if (TouchCopyControl* control = c.backends_.touchSource.copyControl()) {
+                    if (std::optional<std::string> now = control->problem(); now != c.touchCopyProblem.value()) {
+                        c.touchCopyProblem.set(std::move(now));
+                    }
+                }
+            });
+        };
     }
     runner_.onMicChange = [this](bool muted) { micMuted.set(muted); };
     runner_.onTalkChange = [this](bool open) { talking.set(open); };
@@ -102,6 +112,11 @@ Coordinator::~Coordinator() {
     wakeRestart_.cancel();
     tapRetry_.cancel();
     touch_.stop();
+    // No trackpad is open any more: the copies call nothing.
+    if (TouchCopyControl* copy = backends_.touchSource.copyControl()) {
+        copy->onClickDuringHold = nullptr;
+        copy->onProblemChange = nullptr;
+    }
     // On the touch queue, so that no frame is half-way through while the token goes; the gesture session then
     // stops its watchdog there too.
     backends_.touchQueue.sync([this] { lifetime_.end(); });

@@ -131,6 +131,9 @@ public:
 
     Published<LiveSnapshot> live{LiveSnapshot{}};
     Published<TouchInput::Status> touchStatus{TouchInput::Status::notStarted};
+    // Why a copy of a grabbed trackpad does not stand in for it (a Wayland session's pointer hold); none while the
+    // copies work or where there are none.
+    Published<std::optional<std::string>> touchCopyProblem;
     // The front application, published only when it changes: the name first, then the identifier, so that a view
     // following the identifier alone sees both and refreshes once per switch.
     Published<std::optional<std::string>> frontmostName;

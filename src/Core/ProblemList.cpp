@@ -115,6 +115,15 @@ void ProblemList::watch(Coordinator& coordinator, PermissionMonitor& permission,
                                                                  "the pointer. Edges stay off until then.")})
                    : std::nullopt);
     };
+    const auto copy = [this, &coordinator] {
+        const std::optional<std::string>& why = coordinator.touchCopyProblem.value();
+        report(ProblemSource::touchCopy,
+               why ? std::optional<Problem>(Problem{
+                         .symbol = "exclamationmark.triangle.fill",
+                         .text = text("The pointer moves during a slide and a corner double tap also clicks: ") + *why,
+                         .detail = text("The trackpad itself works normally.")})
+                   : std::nullopt);
+    };
     const auto settings = [this, &store] {
         const std::optional<std::string>& why = store.saveProblem().value();
         report(ProblemSource::settingsFile,
@@ -138,7 +147,9 @@ void ProblemList::watch(Coordinator& coordinator, PermissionMonitor& permission,
     subscriptions_.push_back(coordinator.touchStatus.subscribe([edges](TouchInput::Status) { edges(); }));
     subscriptions_.push_back(coordinator.tapInstalled.subscribe([edges](bool) { edges(); }));
     subscriptions_.push_back(store.saveProblem().subscribe([settings](const auto&) { settings(); }));
+    subscriptions_.push_back(coordinator.touchCopyProblem.subscribe([copy](const auto&) { copy(); }));
     edges();
+    copy();
     settings();
     notice();
 }

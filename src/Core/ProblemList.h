@@ -20,6 +20,7 @@ enum class ProblemSource {
     permission,     // no access to the trackpad or to input posting
     session,        // what this (Wayland) session lacks while the edges work
     touch,          // the touch stream is not running
+    touchCopy,      // a grabbed trackpad's copy stopped standing in for it (a Wayland session's pointer hold)
     pointerWatch,   // the event tap is not installed while the access is there
     soundServer,    // no sound server, one that does not answer, or one without an output
     settingsFile,   // settings cannot be saved

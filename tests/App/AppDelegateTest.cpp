@@ -345,6 +345,32 @@ TEST_F(AppDelegateTest, FavouritesThatCannotBeReadAreListedWithTheOtherProblems)
     delegate.reset();
 }
 
+// In a Wayland session a copy of the grabbed trackpad stands in for it; one that stops working at run time is
+// listed with its reason, and goes off the list when the copies work again.
+TEST_F(AppDelegateTest, ATrackpadCopyThatStopsWorkingIsListedWithTheOtherProblems) {
+    h.coordinator.reset();
+    h.source.copies = true;
+    h.start();
+    Settings done;
+    done.general.tutorialDone = true;
+    launch(true, true, done);
+    EXPECT_TRUE(delegate->problems().problems().empty());
+
+    h.source.setCopyProblem("writing to /dev/uinput failed (No such device)");
+    settle();
+    const auto problems = delegate->problems().problems();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems.front().text.find("The pointer moves during a slide"), std::string::npos)
+        << problems.front().text;
+    EXPECT_NE(problems.front().text.find("writing to /dev/uinput failed (No such device)"), std::string::npos)
+        << problems.front().text;
+    EXPECT_TRUE(problems.front().warning);
+
+    h.source.setCopyProblem(std::nullopt);
+    settle();
+    EXPECT_TRUE(delegate->problems().problems().empty());
+}
+
 TEST_F(AppDelegateTest, TheSoundServersStateIsListedInThePanelAndSaidOnTheTestPage) {
     Settings done;
     done.general.tutorialDone = true;

@@ -27,6 +27,9 @@ public:
 
     // Called on the touch queue when a button pressed during a hold ended it: the gesture that held is cancelled.
     std::function<void()> onClickDuringHold;
+    // Called when problem() may have changed: on the touch queue when a copy stops standing in for its trackpad,
+    // and on the thread that opens the trackpads after each opening.
+    std::function<void()> onProblemChange;
 };
 
 } // namespace ferlune

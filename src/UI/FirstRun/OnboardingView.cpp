@@ -237,6 +237,18 @@ QString OnboardingView::sessionNote(const AccessGaps& gaps) {
     return note;
 }
 
+QString OnboardingView::allSetText(const AccessGaps& gaps) {
+    // Without a trackpad no edge works yet, whatever the session allows.
+    if (gaps.noTrackpad) {
+        return tr("Ferlune lives in the tray. The edges work once it finds a trackpad.");
+    }
+    // The edges work, but not all of them: "all set" would promise more than the session gives.
+    if (gaps.wayland && gaps.helpCanFix()) {
+        return tr("The edges work. Ferlune lives in the tray.");
+    }
+    return tr("All set. Ferlune lives in the tray.");
+}
+
 QStringList OnboardingView::shownSteps() const {
     QStringList shown;
     for (int i = 0; i < steps_->count(); ++i) {
@@ -252,9 +264,7 @@ void OnboardingView::showSteps(const AccessGaps& gaps) {
         delete item->widget();
         delete item;
     }
-    // The edges work, but not all of them: "all set" would promise more than the session gives.
-    allSet_->setText(gaps.wayland && gaps.helpCanFix() ? tr("The edges work. Ferlune lives in the tray.")
-                                                       : tr("All set. Ferlune lives in the tray."));
+    allSet_->setText(allSetText(gaps));
     sessionNote_->setText(sessionNote(gaps));
     sessionNote_->setVisible(gaps.wayland);
     QWidget* box = steps_->parentWidget();

@@ -32,6 +32,8 @@ public:
     static QStringList steps(const AccessGaps& gaps);
     // What works in a Wayland session and what does not; empty elsewhere.
     static QString sessionNote(const AccessGaps& gaps);
+    // The line beside the check mark once nothing withholds access.
+    static QString allSetText(const AccessGaps& gaps);
 
     // The button that Return presses in the state shown.
     QPushButton* defaultButton() const;

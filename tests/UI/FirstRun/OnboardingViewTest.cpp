@@ -165,6 +165,28 @@ TEST_F(OnboardingViewTest, SaysWhatWorksInAWaylandSessionAndWhatDoesNot) {
     EXPECT_FALSE(note->isVisible());
 }
 
+// The line beside the check mark never says the edges work while a step says no trackpad was found.
+TEST_F(OnboardingViewTest, TheAllSetLineClaimsNoWorkingEdgesWithoutATrackpad) {
+    const struct {
+        AccessGaps gaps;
+        const char* said;
+    } cases[] = {
+        {{}, "All set. Ferlune lives in the tray."},
+        {{.noTrackpad = true}, "Ferlune lives in the tray. The edges work once it finds a trackpad."},
+        {{.wayland = true, .noPointerHold = true}, "The edges work. Ferlune lives in the tray."},
+        {{.noTrackpad = true, .wayland = true, .noPointerHold = true, .noPostedKeys = true},
+         "Ferlune lives in the tray. The edges work once it finds a trackpad."},
+        {{.noTrackpad = true, .wayland = true}, "Ferlune lives in the tray. The edges work once it finds a trackpad."},
+    };
+    for (const auto& [gaps, said] : cases) {
+        SCOPED_TRACE(said);
+        EXPECT_EQ(OnboardingView::allSetText(gaps), QString::fromUtf8(said));
+        if (gaps.noTrackpad) {
+            EXPECT_TRUE(OnboardingView::steps(gaps).join(' ').contains(QStringLiteral("Ferlune found none")));
+        }
+    }
+}
+
 TEST_F(OnboardingViewTest, RendersTheStepsOfAWaylandSessionWithoutUinput) {
     PermissionMonitor monitor(
         [] {
@@ -180,6 +202,7 @@ TEST_F(OnboardingViewTest, RendersTheStepsOfAWaylandSessionWithoutUinput) {
     view.resize(view.sizeHint());
     const QImage image = renderToPng(view, QStringLiteral("onboarding-wayland"));
     EXPECT_GT(inkShare(image), 0.02);
+    EXPECT_EQ(view.allSetLabel()->text(), OnboardingView::allSetText(monitor.gaps.value()));
 }
 
 TEST_F(OnboardingViewTest, RendersBothStates) {

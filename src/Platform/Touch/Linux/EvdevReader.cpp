@@ -110,11 +110,18 @@ std::optional<std::string> EvdevReader::copyProblem() const {
 }
 
 void EvdevReader::noteCopyProblem(const Device& device) {
-    if (device.copy && device.copy->problem()) {
+    if (!device.copy || !device.copy->problem()) {
+        return;
+    }
+    {
         std::lock_guard lock(problemMutex_);
-        if (!copyProblem_) {
-            copyProblem_ = device.copy->problem();
+        if (copyProblem_) {
+            return;
         }
+        copyProblem_ = device.copy->problem();
+    }
+    if (copyProblemChanged) {
+        copyProblemChanged();
     }
 }
 

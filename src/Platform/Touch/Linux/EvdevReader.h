@@ -55,6 +55,8 @@ public:
     std::optional<std::string> copyProblem() const;
     // Called on the queue when a click ended a hold on a copy.
     std::function<void()> clickDuringHold;
+    // Called on the queue when copyProblem() goes from none to one.
+    std::function<void()> copyProblemChanged;
 
 private:
     struct Device {

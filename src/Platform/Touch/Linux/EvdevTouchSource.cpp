@@ -170,6 +170,11 @@ std::vector<std::string> EvdevTouchSource::open(const std::vector<TouchDevice>& 
             onClickDuringHold();
         }
     };
+    reader->copyProblemChanged = [this] {
+        if (onProblemChange) {
+            onProblemChange();
+        }
+    };
     std::optional<std::string> problem;
     std::vector<std::string> opened;
     for (const TouchDevice& device : devices) {
@@ -199,9 +204,14 @@ std::vector<std::string> EvdevTouchSource::open(const std::vector<TouchDevice>& 
             opened.push_back(device.ref);
         }
     }
-    std::lock_guard lock(mutex_);
-    reader_ = std::move(reader);
-    openProblem_ = std::move(problem);
+    {
+        std::lock_guard lock(mutex_);
+        reader_ = std::move(reader);
+        openProblem_ = std::move(problem);
+    }
+    if (copies_ == Copies::withCopies && onProblemChange) {
+        onProblemChange();
+    }
     return opened;
 }
 

@@ -27,6 +27,21 @@ std::vector<std::string> SimTouchSource::open(const std::vector<TouchDevice>& to
     return opened;
 }
 
+void SimTouchSource::setCopyProblem(std::optional<std::string> why) {
+    {
+        std::lock_guard lock(copy_.mutex);
+        copy_.why = std::move(why);
+    }
+    if (copy_.onProblemChange) {
+        copy_.onProblemChange();
+    }
+}
+
+std::optional<std::string> SimTouchSource::Copy::problem() const {
+    std::lock_guard lock(mutex);
+    return why;
+}
+
 void SimTouchSource::close() {
     ++closeCalls;
     open_.clear();

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "Platform/Touch/TouchCopyControl.h"
 #include "Platform/Touch/TouchDeviceSource.h"
 #include "SimInputMonitor.h"
 
+#include <mutex>
+#include <optional>
 #include <set>
+#include <string>
 
 namespace ferlune {
 
@@ -17,6 +21,10 @@ public:
     std::vector<std::string> open(const std::vector<TouchDevice>& devices, FrameHandler handler,
                                   LostHandler lost) override;
     void close() override;
+    TouchCopyControl* copyControl() override { return copies ? &copy_ : nullptr; }
+
+    // A copy stops standing in for the open trackpads, or works again (none), as the copy control reports it.
+    void setCopyProblem(std::optional<std::string> why);
 
     // Delivers `frame` as if device `ref` had sent it, while any device is open (the touch input decides whether
     // it knows the device). Returns whether anything received it. Like a reader, it hands over one string per open
@@ -42,12 +50,25 @@ public:
     bool unavailable = false;
     // Enumeration gives no list.
     bool listFails = false;
+    // The trackpads are grabbed and stood in for by copies, as in a Wayland session (set before the touch input is
+    // made).
+    bool copies = false;
     // Devices that fail to open.
     std::set<std::string> openFails;
     int openCalls = 0;
     int closeCalls = 0;
 
 private:
+    // Takes every verdict and says the problem it is given.
+    struct Copy final : TouchCopyControl {
+        void follow(const std::string&, std::span<const EngineEvent>, std::optional<double>) override {}
+        void releaseEverything() override {}
+        std::optional<std::string> problem() const override;
+        mutable std::mutex mutex;
+        std::optional<std::string> why;
+    };
+
+    Copy copy_;
     FrameHandler handler_;
     LostHandler lost_;
     std::set<std::string> open_;
