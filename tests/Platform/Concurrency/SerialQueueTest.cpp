@@ -68,8 +68,9 @@ TEST(SerialQueueTest, AnIdleQueueLetsItsThreadEndAndStartsAnotherForTheNextTask)
     std::promise<bool> onQueue;
     queue.after(0, [&] { onQueue.set_value(queue.isCurrent()); });
     EXPECT_TRUE(onQueue.get_future().get()) << "a delayed task brings the thread back";
+    // The thread may end again between the two tasks: each starts one if it has to.
     queue.sync([&] { seen.push_back(3); });
-    EXPECT_EQ(queue.threadsStarted(), 2);
+    EXPECT_GE(queue.threadsStarted(), 2);
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
 }
 
