@@ -2,11 +2,13 @@
 # The program's memory, threads and shared libraries beside a bare Qt tray program's (build/bench/bare_tray: a tray
 # icon and one hidden widget), both launched side by side on the same X server, tray and sound server, and read
 # two seconds after each said it was ready, with nothing opened. Needs an X server, a tray and a sound server:
-#   scripts/with-services.sh bench/memory.sh [program] [runs]
-# Each run starts the program with an empty configuration (the tutorial marked done); both quit by SIGTERM.
+#   scripts/with-services.sh bench/memory.sh [program] [runs] [favourites]
+# Each run starts the program with an empty configuration (the tutorial marked done) and, when `favourites` is
+# given, that many favourite 4K screenshots (bench/data/make-favourites.py); both quit by SIGTERM.
 set -euo pipefail
 program=${1:-build/src/App/ferlune}
 runs=${2:-3}
+favourites=${3:-0}
 bare=$(dirname "$0")/../build/bench/bare_tray
 [ -x "$program" ] || { echo "memory.sh: no program at $program (build first)" >&2; exit 2; }
 [ -x "$bare" ] || { echo "memory.sh: no floor program at $bare (build first)" >&2; exit 2; }
@@ -25,6 +27,9 @@ trap cleanup EXIT
 trayer --edge top --align right --widthtype pixel --width 160 --heighttype pixel --height 24 >/dev/null 2>&1 &
 tray=$!
 sleep 1
+if [ "$favourites" -gt 0 ]; then
+    python3 "$(dirname "$0")/data/make-favourites.py" "$favourites" "$T/favourites.json"
+fi
 
 # Launches "$@" with its output read on a descriptor of its own; sets $pid and waits for a line starting with
 # the ready text. Fails when the program ends first.
@@ -58,6 +63,9 @@ for run in $(seq 1 "$runs"); do
     export XDG_CONFIG_HOME="$T/config-$run"
     mkdir -p "$XDG_CONFIG_HOME/Ferlune"
     echo '{"general": {"tutorialDone": true}}' >"$XDG_CONFIG_HOME/Ferlune/settings.json"
+    if [ "$favourites" -gt 0 ]; then
+        cp "$T/favourites.json" "$XDG_CONFIG_HOME/Ferlune/pinned-clips.json"
+    fi
     pids=()
     launch "Ferlune is running" "$T/program-$run" "$program"
     programPid=$pid

@@ -26,6 +26,10 @@ public:
     // The touch queue as the trackpads' reader needs it: it reads them on its own thread.
     PollingQueue& touchReader() { return touch_; }
 
+    // How long a queue used now and then keeps its thread after its last task: long enough for the tasks of one
+    // slide or one edit to share it.
+    static constexpr double seldomUsedIdle = 1.0;
+
 private:
     MainQueue main_;
     PollingQueue touch_{"ferlune-touch"};
@@ -33,7 +37,8 @@ private:
     SerialQueue nowPlaying_{"ferlune-playing"};
     SerialQueue mpris_{"ferlune-mpris"};
     SerialQueue shortcuts_{"ferlune-shortcuts"};
-    SerialQueue appVolume_{"ferlune-app-volume"};
+    // Per-application volume is asked for now and then: between uses the queue holds no thread.
+    SerialQueue appVolume_{"ferlune-app-volume", seldomUsedIdle};
     SerialQueue media_{"ferlune-media"};
     SerialQueue clipboard_{"ferlune-clipboard"};
     SerialQueue entries_{"ferlune-entries"};

@@ -304,8 +304,8 @@ struct LinuxDesktop::Parts {
     ShortcutsModel shortcutsModel;
     // The favourites file alone: a save of many pictures holds up no read of the clipboard. Made before the
     // history and gone after it: the history gives up a read of the file when it goes, and the saves still queued
-    // are written as the queue goes.
-    SerialQueue favouritesFile{"ferlune-pinned"};
+    // are written as the queue goes. Between reads and saves it holds no thread.
+    SerialQueue favouritesFile{"ferlune-pinned", ProgramQueues::seldomUsedIdle};
     X11Clipboard clipboard;
     ClipboardHistory clipboardHistory;
     LogindSessionEvents session;

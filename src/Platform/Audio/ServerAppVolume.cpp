@@ -54,6 +54,9 @@ void ServerAppVolume::post(std::vector<Change> changes) {
         auto outcome = lowering->run();
         // Why the streams could not be listed, asked while it is still so.
         const SoundServerState state = outcome.listed ? SoundServerState::ready : server.state();
+        if (lowering->holdsNothing()) {
+            server.rest();
+        }
         main.post(lifetime, [this, outcome = std::move(outcome), state] {
             serverState_ = state;
             answered(outcome);
@@ -101,6 +104,7 @@ void ServerAppVolume::answered(const StreamLowering::Outcome& outcome) {
     for (auto& [callback, done] : callbacks) {
         callback(done);
     }
+    updateFollowing();
     if (watchNeeded()) {
         startWatch();
     }
@@ -135,17 +139,24 @@ void ServerAppVolume::set(double level, const std::string& bundleID, std::functi
     pending_[bundleID] = {level, request};
     answers_[request] = std::move(answer);
     post({{Change::Kind::set, bundleID, level, matchOf(bundleID), request}});
+    updateFollowing();
     if (level < fullLevel && !streamReports_) {
         startWatch();
     }
 }
 
 void ServerAppVolume::resetAll() {
+    // Nothing lowered, asked for or left to put back (an earlier run's record is put back at start): the server
+    // has nothing to hear, and no queue or watch wakes for it.
+    if (!busy()) {
+        return;
+    }
     resetWanted_ = true;
     if (!resetInFlight_) {
         resetInFlight_ = true;
         post({resetChange()});
     }
+    updateFollowing();
     startWatch();
 }
 
@@ -198,6 +209,23 @@ bool ServerAppVolume::watchNeeded() const {
 }
 
 void ServerAppVolume::followStreams() {
+    followWanted_ = true;
+    updateFollowing();
+}
+
+bool ServerAppVolume::busy() const {
+    return !volumes.value().empty() || !pending_.empty() || resetWanted_ || leftovers_;
+}
+
+void ServerAppVolume::updateFollowing() {
+    const bool wanted = followWanted_ && busy();
+    if (!wanted) {
+        streamReports_.reset();
+        return;
+    }
+    if (streamReports_) {
+        return;
+    }
     // Reports come on the server's thread; the subscription ends before this object does.
     streamReports_ = server_.watchStreams(
         [this, lifetime = lifetime_.token(), &main = main_] { main.post(lifetime, [this] { streamsAppeared(); }); });

@@ -76,8 +76,12 @@ public:
     void restoreNow();
     // Lowers the new streams of lowered applications as the server reports them, instead of looking every
     // watchInterval, so that nothing wakes while nothing changes. The reports come on the server's thread and are
-    // handed to `main`, which must then take work from any thread.
+    // handed to `main`, which must then take work from any thread. The reports are asked for only while something
+    // is lowered or still to be put back, and given up again once nothing is: until then the server's watch costs
+    // nothing.
     void followStreams();
+    // Whether the server's reports of new streams are being heard now.
+    bool followingStreams() const { return streamReports_.has_value(); }
 
     // The parent process from /proc.
     static std::optional<std::int64_t> procParent(std::int64_t pid) { return parentProcess(pid); }
@@ -96,6 +100,11 @@ private:
     void lookAgain();
     // Whether the timer must look again: a reset or a put-back is unconfirmed, or no report tells of new streams.
     bool watchNeeded() const;
+    // Something is lowered, asked for, or still to be put back.
+    bool busy() const;
+    // Hears the server's reports of new streams while busy (when following was asked for), and stops hearing them
+    // when not.
+    void updateFollowing();
     void streamsAppeared();
     void answered(const StreamLowering::Outcome& outcome);
 
@@ -122,6 +131,7 @@ private:
     Backoff retries_{watchInterval, longestRetry};
     DelayedTask watchTask_;
     double watchTaskDelay_ = 0;
+    bool followWanted_ = false;
     std::optional<Subscription> streamReports_;
     Lifetime lifetime_;
 };

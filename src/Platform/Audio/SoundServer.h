@@ -155,6 +155,9 @@ public:
     // Calls `appeared`, on any thread, after a playback stream appeared, and after the server came back (anything
     // may have appeared meanwhile); none when the server cannot tell. Any thread.
     virtual std::optional<Subscription> watchStreams(std::function<void()> /*appeared*/) { return std::nullopt; }
+    // Nothing will be asked for a while: a connection kept for requests may close (the next request opens it
+    // again). Reports already asked for go on.
+    virtual void rest() {}
 };
 
 } // namespace ferlune

@@ -63,6 +63,8 @@ public:
     bool post(std::vector<Change> changes);
     // One run: everything asked since the last one, on one listing of the streams.
     Outcome run();
+    // Nothing is lowered and nothing is left to put back: the server need not be asked until the next change.
+    bool holdsNothing() const { return levels_.empty() && record_.empty(); }
     // The playing streams' clients; none when the server cannot be listed.
     std::optional<std::vector<StreamOwners::Owner>> owners();
 

@@ -54,6 +54,42 @@ ClipItem ClipItem::image(std::string bytes) {
     return {Kind::image, std::move(content)};
 }
 
+ClipItem ClipItem::storedImage(const std::string& bytes, Reread reread, Lost lost) {
+    auto content = std::make_shared<Content>();
+    content->keySize = bytes.size();
+    content->keyHash = qHashBits(bytes.data(), bytes.size(), hashSeed);
+    content->reread = std::move(reread);
+    content->lost = std::move(lost);
+    content->loaded.store(false, std::memory_order_release);
+    return {Kind::image, std::move(content)};
+}
+
+const std::string& ClipItem::Content::get() const {
+    if (loaded.load(std::memory_order_acquire)) {
+        return bytes;
+    }
+    std::call_once(once, [this] {
+        std::string problem;
+        std::optional<std::string> read = reread(problem);
+        if (read && (read->size() != keySize || qHashBits(read->data(), read->size(), hashSeed) != keyHash)) {
+            problem = "the picture stored there is no longer the one saved";
+            read.reset();
+        }
+        if (read) {
+            bytes = std::move(*read);
+        } else {
+            lostBytes = true;
+            if (lost) {
+                lost(problem);
+            }
+        }
+        // The file is not needed any more, nor kept open for this picture.
+        reread = nullptr;
+        loaded.store(true, std::memory_order_release);
+    });
+    return bytes;
+}
+
 std::uint64_t ClipItem::contentComparisons() {
     return comparisons.load(std::memory_order_relaxed);
 }
@@ -70,9 +106,15 @@ bool operator==(const ClipItem& a, const ClipItem& b) {
     if (x.keySize != y.keySize || x.keyHash != y.keyHash || x.validUtf8 != y.validUtf8) {
         return false;
     }
-    // Equal keys: almost surely equal contents, which only the contents can tell for certain.
+    // Equal keys: almost surely equal contents, which only the contents can tell for certain. A stored image
+    // whose bytes are lost is told apart by its key alone.
     comparisons.fetch_add(1, std::memory_order_relaxed);
-    return std::memcmp(x.compared().data(), y.compared().data(), x.keySize) == 0;
+    const std::string& first = x.compared();
+    const std::string& second = y.compared();
+    if (first.size() != x.keySize || second.size() != y.keySize) {
+        return true;
+    }
+    return std::memcmp(first.data(), second.data(), x.keySize) == 0;
 }
 
 } // namespace ferlune

@@ -106,22 +106,25 @@ void ClipSlide::finish() {
         return;
     }
     const Clip clip = clips[static_cast<std::size_t>(*index)];
-    backends_.history.put(clip);
     const PasteKeys keys = pasteKeys(backends_.front.current());
     if (keys.viaPrimary && !clip.item.isText()) {
         // The primary selection holds text only: the paste keys would paste whatever old text it holds (a line
         // ending in a newline runs as a command). The picture stays on the clipboard for other programs.
+        backends_.history.put(clip);
         backends_.wheel.hide(false);
         backends_.hud.show("doc.on.clipboard", cannotPastePicture, std::nullopt);
         return;
     }
     backends_.wheel.hide(true);
-    backends_.main.postAfter(pasteDelay, lifetime_, [this, clip, keys] {
-        if (keys.viaPrimary) {
-            backends_.history.offerAsPrimary(clip);
-        }
-        backends_.keys.postKey(keys.key, keys.flags);
-    });
+    // A favourite's picture may have to be read back first: the keys go once the clip is on the clipboard.
+    backends_.history.put(clip, lifetime_.guard([this, clip, keys] {
+        backends_.main.postAfter(pasteDelay, lifetime_, [this, clip, keys] {
+            if (keys.viaPrimary) {
+                backends_.history.offerAsPrimary(clip);
+            }
+            backends_.keys.postKey(keys.key, keys.flags);
+        });
+    }));
 }
 
 void ClipSlide::cancel() {

@@ -60,10 +60,14 @@ ClipboardHistory::ClipboardHistory(Backends backends) : backends_(std::move(back
     // Thirty large favourites take seconds to decode: the program is ready long before.
     const auto seconds = static_cast<std::time_t>(backends_.wallClock());
     Executor& main = backends_.main;
-    files().async([this, lifetime = lifetime_.token(), &main, file = backends_.pinnedFile, seconds,
-                   stop = stopLoading_] {
+    // A favourite's picture is read back when first shown or pasted, on whichever thread asks.
+    ClipItem::Lost lost = [this, lifetime = lifetime_.token(), &main](const std::string& why) {
+        main.post(lifetime, [this, why] { pictureLost(why); });
+    };
+    files().async([this, lifetime = lifetime_.token(), &main, file = backends_.pinnedFile, seconds, stop = stopLoading_,
+                   lost = std::move(lost)] {
         auto loaded = PinnedClipsFile::load(
-            file, [seconds] { return seconds; }, stop.get());
+            file, [seconds] { return seconds; }, stop.get(), lost);
         if (loaded.status == PinnedClipsFile::Status::stopped) {
             return;
         }
@@ -93,6 +97,19 @@ void ClipboardHistory::finishLoad(std::vector<Clip> clips, std::optional<PinnedP
     for (auto& edit : std::exchange(editsBeforeLoad_, {})) {
         edit();
     }
+}
+
+void ClipboardHistory::pictureLost(const std::string& reason) {
+    // Saving now would write the picture as lost: the file keeps what it holds until the user deletes every
+    // favourite.
+    mayOverwritePinned_ = false;
+    PinnedProblem problem{PinnedProblem::Kind::unreadable, backends_.pinnedFile,
+                          "a favourite picture could not be read back: " + reason, std::nullopt};
+    std::fprintf(stderr,
+                 "ferlune: the favourite clips in %s could not be read (%s); favourites will not be saved "
+                 "over it\n",
+                 problem.file.string().c_str(), problem.reason.c_str());
+    pinnedProblem.set(std::move(problem));
 }
 
 void ClipboardHistory::whenLoaded(std::function<void()> edit) {
@@ -245,7 +262,16 @@ std::vector<Clip> ClipboardHistory::wheel() const {
     return clips;
 }
 
-void ClipboardHistory::put(const Clip& clip) {
+void ClipboardHistory::put(const Clip& clip, std::function<void()> done) {
+    if (!clip.item.isLoaded()) {
+        // The picture is read back from the favourites file on its queue, never on the main thread.
+        Executor& main = backends_.main;
+        files().async([this, lifetime = lifetime_.token(), &main, clip, done = std::move(done)]() mutable {
+            static_cast<void>(clip.item.bytes());
+            main.post(lifetime, [this, clip, done = std::move(done)]() mutable { put(clip, std::move(done)); });
+        });
+        return;
+    }
     Clipboard& clipboard = backends_.clipboard;
     if (clip.item.isText()) {
         clipboard.writeText(clip.item.bytes());
@@ -254,10 +280,12 @@ void ClipboardHistory::put(const Clip& clip) {
     }
     ownChange_ = clipboard.changeCount();
     lastChange_ = ownChange_;
-    if (isPinned(clip)) {
-        return;
+    if (!isPinned(clip)) {
+        bringToFront(clip);
     }
-    bringToFront(clip);
+    if (done) {
+        done();
+    }
 }
 
 void ClipboardHistory::offerAsPrimary(const Clip& clip) {
@@ -314,6 +342,14 @@ void ClipboardHistory::savePinned() {
     files().async([this, lifetime = lifetime_.token(), &main, clips = pinned.value(), file = backends_.pinnedFile,
                    generation, latest = fileGeneration_] {
         if (latest->load() != generation) {
+            return;
+        }
+        // Pictures still in the file are read back to be written again; one that cannot be would be lost by the
+        // save, which is then not made (the loss is reported as it is found).
+        if (std::any_of(clips.begin(), clips.end(), [](const Clip& clip) {
+                static_cast<void>(clip.item.bytes());
+                return clip.item.isLost();
+            })) {
             return;
         }
         const bool saved = PinnedClipsFile::save(clips, file);

@@ -48,7 +48,8 @@ public:
     // Why the favourites may not be what the user starred: shown to the user until it is resolved.
     struct PinnedProblem {
         enum class Kind : std::uint8_t {
-            // The file could not be read (not a regular file, no permission): nothing is saved over it.
+            // The file could not be read (not a regular file, no permission), or a favourite's picture could not be
+            // read back from it when first needed (the file was changed in place): nothing is saved over it.
             unreadable,
             // The file could not be decoded; it was copied to `copiedTo` and the next save replaces it.
             setAside,
@@ -107,8 +108,9 @@ public:
     // The favourites, then the recent clips whose item is no favourite's.
     std::vector<Clip> wheel() const;
     // Puts the clip's item on the clipboard and brings the clip to the front of `recent` (unless it is a
-    // favourite). The next look at the clipboard does not take this write for a copy.
-    void put(const Clip& clip);
+    // favourite), then calls `done`. The next look at the clipboard does not take this write for a copy. A
+    // favourite's picture still in its file is read back on `files` first: `done` then comes later.
+    void put(const Clip& clip, std::function<void()> done = {});
     // Offers a text clip as the primary selection too, for programs that paste only that; `recent` and the
     // clipboard stay as they are.
     void offerAsPrimary(const Clip& clip);
@@ -136,6 +138,7 @@ private:
     void finishLoad(std::vector<Clip> clips, std::optional<PinnedProblem> problem, bool mayOverwrite);
     // Runs `edit` now, or once the favourites file has been read.
     void whenLoaded(std::function<void()> edit);
+    void pictureLost(const std::string& reason);
     Executor& files() { return backends_.files != nullptr ? *backends_.files : backends_.main; }
 
     Backends backends_;

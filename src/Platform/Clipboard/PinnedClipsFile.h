@@ -25,6 +25,9 @@ namespace PinnedClipsFile {
 inline constexpr double referenceDate = 978307200;
 // A larger file is not read: thirty favourites of the largest image the history keeps, in Base64, fit.
 inline constexpr std::size_t maxFileBytes = std::size_t{1} << 30;
+// A picture of at least this much Base64 text is read back from the file when it is first needed (shown, pasted,
+// saved) instead of being held from the start.
+inline constexpr std::size_t storedPictureBytes = 64 * 1024;
 
 enum class Status {
     decoded, // read and decoded
@@ -53,9 +56,11 @@ std::optional<std::vector<Clip>> decode(std::string_view bytes, std::string* pro
 
 // Reads the file. A damaged one is first copied aside ("pinned-clips.corrupt-<seconds>.json" beside it, never over
 // an earlier copy), unless an earlier copy holds the same bytes; `now` gives those seconds since 1970. Gives up
-// soon after `stop` is set.
+// soon after `stop` is set. Large pictures are checked and left in the file, which stays open for them (a save's
+// rename leaves the bytes read there): `pictureLost` is told, on the thread that asked for the picture, when one
+// can no longer be read back as it was.
 Loaded load(const std::filesystem::path& file, const std::function<std::time_t()>& now = {},
-            const std::atomic<bool>* stop = nullptr);
+            const std::atomic<bool>* stop = nullptr, ClipItem::Lost pictureLost = {});
 // Writes the file through a temporary file and a rename, readable by the user only. False on failure.
 bool save(const std::vector<Clip>& clips, const std::filesystem::path& file);
 

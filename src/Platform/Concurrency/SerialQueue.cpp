@@ -2,12 +2,18 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
 namespace ferlune {
 
-SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {}
+SerialQueue::SerialQueue(std::string label, std::optional<double> idleSeconds) : label_(std::move(label)) {
+    if (idleSeconds) {
+        idle_ = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::duration<double>(std::max(*idleSeconds, 0.0)));
+    }
+}
 
 SerialQueue::~SerialQueue() {
     {
@@ -21,9 +27,16 @@ SerialQueue::~SerialQueue() {
 }
 
 void SerialQueue::startLocked() {
-    if (thread_.joinable()) {
+    if (thread_.joinable() && !ended_) {
         return;
     }
+    if (ended_) {
+        // It gave up the lock for the last time before it said it ended: joining under the lock waits for nothing
+        // but the thread's own return.
+        thread_.join();
+        ended_ = false;
+    }
+    ++threadsStarted_;
     thread_ = std::thread([this] {
         threadID_.store(std::this_thread::get_id());
         run();
@@ -64,11 +77,21 @@ DelayedTask SerialQueue::after(double seconds, Task task) {
 void SerialQueue::drain() {
     {
         std::lock_guard lock(mutex_);
-        if (!thread_.joinable()) {
+        if (!thread_.joinable() || ended_) {
             return;
         }
     }
     sync([] {});
+}
+
+bool SerialQueue::hasThread() const {
+    std::lock_guard lock(mutex_);
+    return thread_.joinable() && !ended_;
+}
+
+int SerialQueue::threadsStarted() const {
+    std::lock_guard lock(mutex_);
+    return threadsStarted_;
 }
 
 bool SerialQueue::isCurrent() const {
@@ -115,7 +138,15 @@ void SerialQueue::run() {
         if (stopping_) {
             return;
         }
-        if (delayed_.empty()) {
+        if (delayed_.empty() && idle_) {
+            if (!wake_.wait_for(lock, *idle_, [this] { return stopping_ || !tasks_.empty() || !delayed_.empty(); })) {
+                // Nothing came for the idle time: the thread ends, and the next task starts another. Its id may be
+                // reused by any thread from now on.
+                threadID_.store(std::thread::id());
+                ended_ = true;
+                return;
+            }
+        } else if (delayed_.empty()) {
             wake_.wait(lock);
         } else {
             wake_.wait_until(lock, delayed_.begin()->first);

@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -15,12 +16,15 @@ namespace ferlune {
 
 // One thread working through a task list: the touch, audio and now-playing queues. Tasks run one at a time in the
 // order they were queued; delayed tasks join the list when their time comes. The thread starts with the first
-// task, so that a queue nothing is asked of costs no thread. The destructor runs every task already queued, drops
-// the delayed ones that are not yet due, and joins the thread; it must not run on the queue itself.
+// task, so that a queue nothing is asked of costs no thread. A queue given an idle time lets its thread end once it
+// has had nothing to do for that long, and starts another with the next task: for work that comes seldom (the
+// favourites file, per-application volume). The destructor runs every task already queued, drops the delayed ones
+// that are not yet due, and joins the thread; it must not run on the queue itself.
 class SerialQueue final : public Executor {
 public:
-    // `label` names the thread (shown by ps and debuggers; the kernel keeps 15 characters).
-    explicit SerialQueue(std::string label);
+    // `label` names the thread (shown by ps and debuggers; the kernel keeps 15 characters). `idleSeconds`: how long
+    // the thread waits for work before it ends; none: it stays until the queue goes.
+    explicit SerialQueue(std::string label, std::optional<double> idleSeconds = std::nullopt);
     ~SerialQueue() override;
 
     SerialQueue(const SerialQueue&) = delete;
@@ -34,6 +38,10 @@ public:
     void drain();
 
     const std::string& label() const { return label_; }
+    // Whether the queue has a thread now. Any thread.
+    bool hasThread() const;
+    // How many threads the queue has started so far.
+    int threadsStarted() const;
 
 private:
     using TimePoint = std::chrono::steady_clock::time_point;
@@ -48,12 +56,16 @@ private:
     void startLocked();
 
     std::string label_;
+    std::optional<std::chrono::nanoseconds> idle_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Task> tasks_;
     // Keyed by due time; equal times keep the order they were scheduled in (multimap inserts at the upper bound).
     std::multimap<TimePoint, Delayed> delayed_;
     bool stopping_ = false;
+    // The thread ended after it was idle; it is joined before the next one starts.
+    bool ended_ = false;
+    int threadsStarted_ = 0;
     std::thread thread_;
     // The thread's id once it runs; read by isCurrent() from any thread.
     std::atomic<std::thread::id> threadID_;

@@ -263,6 +263,11 @@ PulseConnection::Context* PulseConnection::context() {
     return context_.get();
 }
 
+void PulseConnection::close() {
+    std::lock_guard guard(lock_);
+    context_.reset();
+}
+
 bool PulseConnection::reachable() {
     std::lock_guard guard(lock_);
     return context() != nullptr;

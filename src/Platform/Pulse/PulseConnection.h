@@ -99,6 +99,8 @@ public:
 
     // Whether the server answers; connects when needed.
     bool reachable();
+    // Closes the request connection until the next request; the watch is left as it is.
+    void close();
 
     // What the last exchange with the server, or the last try to connect, found. Any thread.
     enum class Reach : std::uint8_t {

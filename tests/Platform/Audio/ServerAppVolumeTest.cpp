@@ -268,6 +268,49 @@ TEST_F(ServerAppVolumeTest, WithReportsOfNewStreamsNothingWakesWhileNothingChang
     EXPECT_EQ(server.streamList.back().volume, (std::vector<double>{0.3, 0.3}));
 }
 
+TEST_F(ServerAppVolumeTest, TheServerIsHeardAndAskedOnlyWhileSomethingIsLowered) {
+    server.reportsStreams = true;
+    auto volume = makeVolume();
+    volume->followStreams();
+    EXPECT_FALSE(volume->followingStreams()) << "nothing lowered: the server's watch is not needed";
+    EXPECT_EQ(server.rests, 1) << "the first look at the server leaves its connection to rest";
+    const int reads = server.streamReads;
+    volume->resetAll();
+    settle();
+    EXPECT_EQ(server.streamReads, reads) << "with nothing lowered a reset asks nothing";
+    server.startStream(8, {{"application.id", app}});
+    settle();
+    EXPECT_EQ(main.timersFired(), 0U);
+
+    ASSERT_EQ(setLevel(*volume, 0.3), true);
+    EXPECT_TRUE(volume->followingStreams());
+    EXPECT_EQ(server.rests, 1) << "lowered: the connection stays";
+    server.startStream(9, {{"application.id", app}});
+    settle();
+    EXPECT_EQ(server.streamList.back().volume, (std::vector<double>{0.3, 0.3})) << "a new stream is lowered at once";
+
+    ASSERT_EQ(setLevel(*volume, 1), true);
+    EXPECT_FALSE(volume->followingStreams()) << "back at full: the reports are given up";
+    EXPECT_EQ(server.rests, 2);
+    const int readsAtFull = server.streamReads;
+    server.startStream(10, {{"application.id", app}});
+    main.advance(60);
+    settle();
+    EXPECT_EQ(server.streamReads, readsAtFull) << "nothing looks at the streams while nothing is lowered";
+    EXPECT_EQ(server.streamList.back().volume, (std::vector<double>{1, 1}));
+
+    // A reset the server could not take keeps the reports, so that its return is heard at once.
+    ASSERT_EQ(setLevel(*volume, 0.5), true);
+    server.reachable = false;
+    volume->resetAll();
+    settle();
+    EXPECT_TRUE(volume->followingStreams());
+    server.comeBack();
+    settle();
+    EXPECT_TRUE(volume->volumes.value().empty());
+    EXPECT_FALSE(volume->followingStreams());
+}
+
 TEST_F(ServerAppVolumeTest, WithoutAServerTheWatchTriesEverLaterAndAtOnceWhenTheServerIsBack) {
     server.reportsStreams = true;
     auto volume = makeVolume();

@@ -489,6 +489,49 @@ TEST_F(ClipboardHistoryTest, AFileThatCannotBeReadIsAProblemNeverWrittenOverUnti
     EXPECT_EQ(read(SettingsIO::copyAsidePath(pinnedFile(), static_cast<std::time_t>(wallTime))), "earlier");
 }
 
+TEST_F(ClipboardHistoryTest, AFavouritePictureLeftInItsFileIsPastedWholeAndOneThatCannotBeReadIsAProblem) {
+    std::string picture(PinnedClipsFile::storedPictureBytes, '\0');
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+        picture[i] = static_cast<char>(i % 251);
+    }
+    const std::vector<Clip> stored = {{Uuid::random(), ClipItem::image(picture), std::nullopt, wallTime}};
+    ASSERT_TRUE(PinnedClipsFile::save(stored, pinnedFile()));
+    ASSERT_EQ(history().pinned.value().size(), 1u);
+    const Clip favourite = history().pinned.value()[0];
+    ASSERT_FALSE(favourite.item.isLoaded());
+
+    bool done = false;
+    history().put(favourite, [&] { done = true; });
+    EXPECT_FALSE(done) << "the picture is read back on the favourites' queue first";
+    main.runPending();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(clipboard.contents[png], picture);
+    EXPECT_FALSE(history().pinnedProblem.value());
+
+    // The file changed in place under a favourite whose picture was not read back yet.
+    history_.reset();
+    ASSERT_EQ(history().pinned.value().size(), 1u);
+    {
+        std::fstream out(pinnedFile(), std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(200);
+        out << "AAAA";
+    }
+    std::ifstream in(pinnedFile(), std::ios::binary);
+    const std::string changed(std::istreambuf_iterator<char>(in), {});
+    history().put(history().pinned.value()[0]);
+    main.runPending();
+    const auto& problem = history().pinnedProblem.value();
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem->kind, ClipboardHistory::PinnedProblem::Kind::unreadable);
+    EXPECT_NE(problem->reason.find("picture"), std::string::npos) << problem->reason;
+    EXPECT_EQ(history().pinned.value().size(), 1u) << "the favourite stays";
+
+    history().togglePin(Clip{Uuid::random(), ClipItem::text("new"), std::nullopt, wallTime});
+    main.runPending();
+    std::ifstream after(pinnedFile(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), changed) << "nothing is saved over the file";
+}
+
 TEST_F(ClipboardHistoryTest, FavouritesLoadAndSaveOnTheirOwnQueueAndEditsMadeBeforeTheLoadWaitForIt) {
     const Clip kept{Uuid::random(), ClipItem::text("kept"), std::nullopt, wallTime};
     ASSERT_TRUE(PinnedClipsFile::save({kept}, pinnedFile()));

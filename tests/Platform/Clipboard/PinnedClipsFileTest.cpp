@@ -5,7 +5,12 @@
 
 #include <QTemporaryDir>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace ferlune {
 namespace {
@@ -33,6 +38,101 @@ TEST(PinnedClipsFile, WritesTheCompactFormatAndReadsItBack) {
     auto decoded = PinnedClipsFile::decode(bytes);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(*decoded, clips);
+}
+
+// A picture large enough to stay in the file until it is needed: every byte value, zeros included.
+std::string largePicture(char seed) {
+    std::string bytes(PinnedClipsFile::storedPictureBytes, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>((i * 7 + static_cast<std::size_t>(seed)) % 256);
+    }
+    return bytes;
+}
+
+class StoredPictures : public testing::Test {
+protected:
+    StoredPictures() {
+        clips = {{Uuid::random(), ClipItem::text("note"), std::nullopt, 0},
+                 {Uuid::random(), ClipItem::image(largePicture('a')), std::nullopt, 1},
+                 {Uuid::random(), ClipItem::image("\x89PNG small"), std::nullopt, 2},
+                 {Uuid::random(), ClipItem::image(largePicture('b')), std::nullopt, 3}};
+        EXPECT_TRUE(PinnedClipsFile::save(clips, file()));
+    }
+
+    std::filesystem::path file() const { return std::filesystem::path(folder.path().toStdString()) / "pinned.json"; }
+    PinnedClipsFile::Loaded load() {
+        return PinnedClipsFile::load(file(), {}, nullptr, [this](const std::string& why) { lost.push_back(why); });
+    }
+
+    QTemporaryDir folder;
+    std::vector<Clip> clips;
+    std::vector<std::string> lost;
+};
+
+TEST_F(StoredPictures, LargePicturesAreReadBackByteForByteWhenFirstNeededEvenAfterASave) {
+    auto loaded = load();
+    ASSERT_EQ(loaded.status, PinnedClipsFile::Status::decoded);
+    ASSERT_EQ(loaded.clips.size(), 4u);
+    EXPECT_TRUE(loaded.clips[0].item.isLoaded());
+    EXPECT_FALSE(loaded.clips[1].item.isLoaded()) << "a large picture is not held from the start";
+    EXPECT_TRUE(loaded.clips[2].item.isLoaded()) << "a small one is";
+    EXPECT_FALSE(loaded.clips[3].item.isLoaded());
+
+    // A save replaces the file; what was read stays readable through the file as it was.
+    ASSERT_TRUE(PinnedClipsFile::save({clips[0]}, file()));
+    EXPECT_EQ(loaded.clips[3].item.bytes(), largePicture('b'));
+    EXPECT_EQ(loaded.clips[1].item.bytes(), largePicture('a'));
+    EXPECT_EQ(loaded.clips, clips) << "ids, dates and items as saved";
+    EXPECT_TRUE(lost.empty());
+
+    // Stored pictures compare as images do, also before their bytes are back.
+    ASSERT_TRUE(PinnedClipsFile::save(clips, file()));
+    const auto fresh = load();
+    EXPECT_EQ(fresh.clips[1].item, ClipItem::image(largePicture('a')));
+    EXPECT_FALSE(fresh.clips[3].item == ClipItem::image(largePicture('a')));
+    EXPECT_FALSE(fresh.clips[3].item.isLoaded()) << "pictures of other sizes are told apart by their keys";
+}
+
+TEST_F(StoredPictures, APictureThatCanNoLongerBeReadIsReportedAndKeptOutOfSaves) {
+    using Damage = std::function<void(const std::filesystem::path&, std::size_t at)>;
+    const auto overwrite = [](const char* with) {
+        return [with](const std::filesystem::path& path, std::size_t at) {
+            std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
+            out.seekp(static_cast<std::streamoff>(at));
+            out << with;
+        };
+    };
+    struct Case {
+        const char* name;
+        Damage damage;
+    };
+    const Case cases[] = {
+        {"changed in place", overwrite("AAAA")},
+        {"no longer Base64", overwrite("*!*!")},
+        {"cut short",
+         [](const std::filesystem::path& path, std::size_t at) { std::filesystem::resize_file(path, at); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(PinnedClipsFile::save(clips, file()));
+        lost.clear();
+        auto loaded = load();
+        ASSERT_EQ(loaded.clips.size(), 4u);
+        std::ifstream in(file(), std::ios::binary);
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        // Inside the last picture's Base64 text.
+        c.damage(file(), text.rfind("\"}") - 100);
+
+        EXPECT_EQ(loaded.clips[1].item.bytes(), largePicture('a')) << "the other picture is whole";
+        EXPECT_TRUE(loaded.clips[3].item.bytes().empty());
+        EXPECT_TRUE(loaded.clips[3].item.isLost());
+        EXPECT_FALSE(loaded.clips[1].item.isLost());
+        ASSERT_EQ(lost.size(), 1u) << "reported once";
+        EXPECT_FALSE(lost[0].empty());
+        static_cast<void>(loaded.clips[3].item.bytes());
+        EXPECT_EQ(lost.size(), 1u);
+        EXPECT_EQ(loaded.clips[3].item, clips[3].item) << "still the favourite it was, not dropped";
+    }
 }
 
 TEST(PinnedClipsFile, TextThatIsNotUtf8KeepsItsBytesAndStaysReadableAsText) {

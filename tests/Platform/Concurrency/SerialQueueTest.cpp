@@ -52,6 +52,28 @@ TEST(SerialQueueTest, AQueueCostsNoThreadUntilItsFirstTask) {
     EXPECT_EQ(threadCount(), before + 1) << "one thread for every task";
 }
 
+TEST(SerialQueueTest, AnIdleQueueLetsItsThreadEndAndStartsAnotherForTheNextTask) {
+    SerialQueue queue("test", 0.0);
+    std::vector<int> seen; // touched only on the queue until sync returns
+    queue.async([&] { seen.push_back(1); });
+    queue.sync([&] { seen.push_back(queue.isCurrent() ? 2 : -2); });
+    // With no idle time the thread ends as soon as its list is empty; nothing else is waited for.
+    while (queue.hasThread()) {
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(queue.isCurrent()) << "the ended thread's id is no longer the queue's";
+    queue.drain();
+    EXPECT_EQ(queue.threadsStarted(), 1) << "draining an idle queue starts no thread";
+
+    std::promise<bool> onQueue;
+    queue.after(0, [&] { onQueue.set_value(queue.isCurrent()); });
+    EXPECT_TRUE(onQueue.get_future().get()) << "a delayed task brings the thread back";
+    // The thread may end again between the two tasks: each starts one if it has to.
+    queue.sync([&] { seen.push_back(3); });
+    EXPECT_GE(queue.threadsStarted(), 2);
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+}
+
 TEST(SerialQueueTest, WorkFromSeveralThreadsNeverOverlaps) {
     SerialQueue queue("test");
     int inside = 0;

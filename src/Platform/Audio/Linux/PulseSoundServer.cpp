@@ -204,6 +204,10 @@ std::optional<Subscription> PulseSoundServer::watchInputs(std::function<void()> 
     return Subscription([&watch, key] { watch.remove(key); });
 }
 
+void PulseSoundServer::rest() {
+    connection_.close();
+}
+
 std::optional<Subscription> PulseSoundServer::watchStreams(std::function<void()> appeared) {
     PulseWatch& watch = connection_.watch();
     if (!watch.started()) {

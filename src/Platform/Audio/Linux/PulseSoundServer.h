@@ -30,6 +30,7 @@ public:
     SoundServerState state() override;
     std::optional<Subscription> watchInputs(std::function<void()> changed) override;
     std::optional<Subscription> watchStreams(std::function<void()> appeared) override;
+    void rest() override;
 
 private:
     PulseConnection& connection_;

@@ -60,6 +60,9 @@ public:
     }
     // Whether the server reports new playback streams; startStream() reports each.
     bool reportsStreams = false;
+    // Times the client said it would ask nothing for a while.
+    int rests = 0;
+    void rest() override { ++rests; }
     std::optional<Subscription> watchStreams(std::function<void()> appeared) override {
         if (!reportsStreams) {
             return std::nullopt;

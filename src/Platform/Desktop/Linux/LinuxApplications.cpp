@@ -8,20 +8,72 @@
 #include "DesktopEntries.h"
 #include "KnownWindows.h"
 
+#include <dlfcn.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <type_traits>
 
 namespace ferlune {
 namespace {
 
+// GIO is loaded the first time an application or a URL is opened: with the libraries it needs it holds most of a
+// megabyte resident, which a program that only runs has no use for. Loaded once, never unloaded.
+struct Gio {
+    static constexpr const char* library = "libgio-2.0.so.0";
+
+    decltype(&g_desktop_app_info_new_from_filename) desktopAppInfoNewFromFilename = nullptr;
+    decltype(&g_app_launch_context_new) appLaunchContextNew = nullptr;
+    decltype(&g_desktop_app_info_launch_uris_as_manager) desktopAppInfoLaunchUrisAsManager = nullptr;
+    decltype(&g_app_info_launch_default_for_uri) appInfoLaunchDefaultForUri = nullptr;
+    decltype(&g_object_unref) objectUnref = nullptr;
+    decltype(&g_error_free) errorFree = nullptr;
+
+    // None when the library or one of its functions cannot be had (said once on stderr). Any thread.
+    static const Gio* get() {
+        static const std::unique_ptr<const Gio> loaded = load();
+        return loaded.get();
+    }
+
+private:
+    static std::unique_ptr<const Gio> load() {
+        void* handle = ::dlopen(library, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            std::fprintf(stderr, "ferlune: applications cannot be started: %s\n", ::dlerror());
+            return nullptr;
+        }
+        auto gio = std::make_unique<Gio>();
+        bool complete = true;
+        // The handle's own dependencies (GObject, GLib) answer too.
+        const auto find = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
+            complete = complete && function != nullptr;
+        };
+        find(gio->desktopAppInfoNewFromFilename, "g_desktop_app_info_new_from_filename");
+        find(gio->appLaunchContextNew, "g_app_launch_context_new");
+        find(gio->desktopAppInfoLaunchUrisAsManager, "g_desktop_app_info_launch_uris_as_manager");
+        find(gio->appInfoLaunchDefaultForUri, "g_app_info_launch_default_for_uri");
+        find(gio->objectUnref, "g_object_unref");
+        find(gio->errorFree, "g_error_free");
+        if (!complete) {
+            std::fprintf(stderr, "ferlune: applications cannot be started: %s lacks a function\n", library);
+            return nullptr;
+        }
+        return gio;
+    }
+};
+
 template <typename T> struct GObjectUnref {
-    void operator()(T* object) const { g_object_unref(object); }
+    const Gio* gio;
+    void operator()(T* object) const { gio->objectUnref(object); }
 };
 template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectUnref<T>>;
 
 struct ErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
+    const Gio* gio;
+    void operator()(GError* error) const { gio->errorFree(error); }
 };
 
 bool processExists(std::int64_t pid) {
@@ -93,11 +145,15 @@ std::vector<Applications::Installed> LinuxApplications::installed() {
 }
 
 bool LinuxApplications::launch(const std::string& entryPath) {
-    GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(entryPath.c_str()));
+    const Gio* gio = Gio::get();
+    if (gio == nullptr) {
+        return false;
+    }
+    GObjectPtr<GDesktopAppInfo> info(gio->desktopAppInfoNewFromFilename(entryPath.c_str()), {gio});
     if (!info) {
         return false;
     }
-    GObjectPtr<GAppLaunchContext> context(g_app_launch_context_new());
+    GObjectPtr<GAppLaunchContext> context(gio->appLaunchContextNew(), {gio});
     GError* raw = nullptr;
     // The started process is remembered for the entry: a wrapper script's program names no entry by itself.
     struct Started {
@@ -116,17 +172,21 @@ bool LinuxApplications::launch(const std::string& entryPath) {
         launch->entries.launched(pid, launch->id);
     };
     const bool launched =
-        g_desktop_app_info_launch_uris_as_manager(info.get(), nullptr, context.get(), G_SPAWN_SEARCH_PATH, nullptr,
-                                                  nullptr, remember, &started, &raw) != FALSE;
-    std::unique_ptr<GError, ErrorFree> error(raw);
+        gio->desktopAppInfoLaunchUrisAsManager(info.get(), nullptr, context.get(), G_SPAWN_SEARCH_PATH, nullptr,
+                                               nullptr, remember, &started, &raw) != FALSE;
+    std::unique_ptr<GError, ErrorFree> error(raw, {gio});
     return launched;
 }
 
 bool LinuxApplications::open(const std::string& url) {
-    GObjectPtr<GAppLaunchContext> context(g_app_launch_context_new());
+    const Gio* gio = Gio::get();
+    if (gio == nullptr) {
+        return false;
+    }
+    GObjectPtr<GAppLaunchContext> context(gio->appLaunchContextNew(), {gio});
     GError* raw = nullptr;
-    const bool opened = g_app_info_launch_default_for_uri(url.c_str(), context.get(), &raw) != FALSE;
-    std::unique_ptr<GError, ErrorFree> error(raw);
+    const bool opened = gio->appInfoLaunchDefaultForUri(url.c_str(), context.get(), &raw) != FALSE;
+    std::unique_ptr<GError, ErrorFree> error(raw, {gio});
     return opened;
 }
 
