@@ -1,9 +1,11 @@
 #include "TrackpadPreview.h"
 
 #include "UI/Controls/Names.h"
+#include "UI/Controls/PictureCopy.h"
 #include "UI/Controls/Style.h"
 
 #include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -219,7 +221,7 @@ TrackpadPreview::PadLook TrackpadPreview::padLook(qreal ratio) const {
                    .showZones = showZones_};
 }
 
-void TrackpadPreview::paintEvent(QPaintEvent*) {
+void TrackpadPreview::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     // The density of what is painted on: the screen's, or a picture's when the preview is rendered into one.
     const qreal ratio = p.paintEngine()->paintDevice()->devicePixelRatioF();
@@ -240,7 +242,7 @@ void TrackpadPreview::paintEvent(QPaintEvent*) {
         pads_.emplace_back(look, std::move(pad));
         kept = std::prev(pads_.end());
     }
-    p.drawPixmap(QPointF(0, 0), kept->second);
+    copyPicture(p, event->region(), QPointF(0, 0), kept->second);
     drawTouches(p, canvas, live_, feel_, palette());
 }
 
