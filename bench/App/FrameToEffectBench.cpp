@@ -140,10 +140,16 @@ std::optional<Options> parse(int argc, char** argv) {
     return options;
 }
 
-// Voluntary context switches (a thread going to sleep: its wake-ups) of this process's threads by thread name,
-// leaving out the bench's own threads. Involuntary ones depend on what else the machine runs.
-std::map<std::string, std::uint64_t> contextSwitches(const std::set<int>& leaveOut) {
-    std::map<std::string, std::uint64_t> byThread;
+struct ThreadSwitches {
+    std::string name;
+    std::uint64_t count = 0;
+};
+
+// Voluntary context switches (a thread going to sleep: its wake-ups) of this process's threads, with their names,
+// leaving out the bench's own threads. Kept by thread id: a pool thread that ends or starts between two readings
+// must not change the count of the others of its name. Involuntary ones depend on what else the machine runs.
+std::map<int, ThreadSwitches> contextSwitches(const std::set<int>& leaveOut) {
+    std::map<int, ThreadSwitches> byThread;
     DIR* tasks = ::opendir("/proc/self/task");
     if (tasks == nullptr) {
         return byThread;
@@ -160,7 +166,7 @@ std::map<std::string, std::uint64_t> contextSwitches(const std::set<int>& leaveO
         std::string line;
         while (std::getline(status, line)) {
             if (line.starts_with("voluntary_ctxt_switches:")) {
-                byThread[name] += std::strtoull(line.c_str() + line.find(':') + 1, nullptr, 10);
+                byThread[tid] = {name, std::strtoull(line.c_str() + line.find(':') + 1, nullptr, 10)};
             }
         }
     }
@@ -201,7 +207,7 @@ Memory memory() {
 // Counters read at the start of each stroke; the difference to the next reading belongs to that stroke.
 struct Reading {
     std::size_t allocations = 0;
-    std::map<std::string, std::uint64_t> switches;
+    std::map<int, ThreadSwitches> switches;
     std::uint64_t mainTasks = 0;
     std::uint64_t touchTasks = 0;
     std::size_t frames = 0;
@@ -225,10 +231,11 @@ struct PhaseTotals {
         read += to.read - from.read;
         effects += to.effects - from.effects;
         allocations += to.allocations - from.allocations;
-        for (const auto& [name, count] : to.switches) {
-            const auto before = from.switches.find(name);
-            const std::uint64_t change = count - (before != from.switches.end() ? before->second : 0);
-            switchesByThread[name] += change;
+        // A thread started since the first reading counts from nothing; one that ended is not in the second.
+        for (const auto& [tid, thread] : to.switches) {
+            const auto before = from.switches.find(tid);
+            const std::uint64_t change = thread.count - (before != from.switches.end() ? before->second.count : 0);
+            switchesByThread[thread.name] += change;
             switches += change;
         }
         mainTasks += to.mainTasks - from.mainTasks;

@@ -3,11 +3,13 @@
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "UI/Controls/IconProvider.h"
+#include "UI/Controls/PictureCopy.h"
 
 #include <QBackingStore>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScreen>
@@ -398,7 +400,7 @@ ClipWheelFrame::Snapshot ClipWheelWidget::snapshot(qreal ratio) {
     return made;
 }
 
-void ClipWheelWidget::paintEvent(QPaintEvent*) {
+void ClipWheelWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     // The density of what is painted on: the screen's, or a picture's when the wheel is rendered into one.
     const QPaintDevice* device = painter.paintEngine()->paintDevice();
@@ -407,7 +409,7 @@ void ClipWheelWidget::paintEvent(QPaintEvent*) {
     const bool drawnAtRatio = drawn_ && drawn_->snapshot.ratio == ratio;
     const auto copyDrawn = [&] {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(QPointF(0, 0), drawn_->image);
+        copyPicture(painter, event->region(), QPointF(0, 0), drawn_->image);
     };
     // On screen, while the next frame is on its way, the latest one drawn stands in for it.
     if (drawnAtRatio && onScreen && (inFlight_ || framePending_)) {

@@ -1,9 +1,11 @@
 #include "TrackpadPreview.h"
 
 #include "UI/Controls/Names.h"
+#include "UI/Controls/PictureCopy.h"
 #include "UI/Controls/Style.h"
 
 #include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -190,21 +192,32 @@ void TrackpadPreview::drawTouches(QPainter& p, const QRectF& canvas, const LiveS
     if (!(live.width > 0) || !(live.height > 0) || canvas.isEmpty() || live.touches.empty()) {
         return;
     }
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(canvas.topLeft());
     const double sx = canvas.width() / live.width;
     const double sy = canvas.height() / live.height;
     const QColor accent = Style::graphicAccent(palette);
+    QColor ring = Qt::white;
+    ring.setAlphaF(0.9F);
+    // Each touch is drawn in bands a few pixels high. A small antialiased disc is made of many short spans of
+    // differing coverage, and Qt's raster painter shares a fill of that many spans out over its thread pool,
+    // waking its threads for every frame the finger moves; a band holds too few for that. The bands only clip:
+    // the picture is the same.
+    // The ring and its antialiasing reach a little beyond the diameter.
+    const double reach = touchDiameter / 2 + 3;
     for (const TouchPoint& touch : live.touches) {
         const QPointF centre(touch.x * sx, (live.height - touch.y) * sy);
-        p.setBrush(touch.majorAxis > feel.palmThreshold ? QColor(255, 149, 0) : accent);
-        QColor ring = Qt::white;
-        ring.setAlphaF(0.9F);
-        p.setPen(QPen(ring, 1.5));
-        p.drawEllipse(centre, touchDiameter / 2, touchDiameter / 2);
+        const QRect bounds =
+            QRectF(canvas.topLeft() + centre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)).toAlignedRect();
+        for (int top = bounds.top(); top <= bounds.bottom(); top += touchBandHeight) {
+            p.save();
+            p.setClipRect(QRect(bounds.left(), top, bounds.width(), touchBandHeight), Qt::IntersectClip);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(canvas.topLeft());
+            p.setBrush(touch.majorAxis > feel.palmThreshold ? QColor(255, 149, 0) : accent);
+            p.setPen(QPen(ring, 1.5));
+            p.drawEllipse(centre, touchDiameter / 2, touchDiameter / 2);
+            p.restore();
+        }
     }
-    p.restore();
 }
 
 TrackpadPreview::PadLook TrackpadPreview::padLook(qreal ratio) const {
@@ -219,7 +232,7 @@ TrackpadPreview::PadLook TrackpadPreview::padLook(qreal ratio) const {
                    .showZones = showZones_};
 }
 
-void TrackpadPreview::paintEvent(QPaintEvent*) {
+void TrackpadPreview::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     // The density of what is painted on: the screen's, or a picture's when the preview is rendered into one.
     const qreal ratio = p.paintEngine()->paintDevice()->devicePixelRatioF();
@@ -240,7 +253,7 @@ void TrackpadPreview::paintEvent(QPaintEvent*) {
         pads_.emplace_back(look, std::move(pad));
         kept = std::prev(pads_.end());
     }
-    p.drawPixmap(QPointF(0, 0), kept->second);
+    copyPicture(p, event->region(), QPointF(0, 0), kept->second);
     drawTouches(p, canvas, live_, feel_, palette());
 }
 

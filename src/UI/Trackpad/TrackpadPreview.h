@@ -44,6 +44,8 @@ public:
     static QRectF fitted(const QRectF& bounds, double widthMM, double heightMM);
 
     static constexpr double touchDiameter = 14;
+    // The height of the bands a touch is drawn in, in the widget's pixels.
+    static constexpr int touchBandHeight = 2;
 
     QSize sizeHint() const override { return {240, 148}; }
 

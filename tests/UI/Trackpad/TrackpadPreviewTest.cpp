@@ -114,6 +114,42 @@ TEST_F(TrackpadPreviewTest, TouchHeightsMapUpsideDown) {
     EXPECT_FALSE(near(at(image, 50, 2), Style::graphicAccent(QApplication::palette())));
 }
 
+// The touches are drawn in bands; the bands must meet exactly, whatever the density and wherever the touch lands
+// between pixels: the same picture as one disc with its ring drawn whole.
+TEST_F(TrackpadPreviewTest, TouchesDrawnInBandsMatchOneWholeDisc) {
+    feel.palmThreshold = 22;
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        for (const QPointF& at : {QPointF(25, 25), QPointF(25.3, 24.71), QPointF(61.9, 3.05)}) {
+            live.touches = {TouchPoint{1, at.x(), at.y(), 4}, TouchPoint{2, at.x() + 3.3, at.y() + 2.2, 30}};
+            const auto canvas = [&](bool banded) {
+                QImage image((QSizeF(200, 100) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(ratio);
+                image.fill(QColor(40, 90, 160));
+                QPainter p(&image);
+                const QRectF area(0.4, 0.3, 199, 99.4);
+                if (banded) {
+                    TrackpadPreview::drawTouches(p, area, live, feel, QApplication::palette());
+                    return image;
+                }
+                p.setRenderHint(QPainter::Antialiasing);
+                p.translate(area.topLeft());
+                QColor ring = Qt::white;
+                ring.setAlphaF(0.9F);
+                for (const TouchPoint& touch : live.touches) {
+                    const QPointF centre(touch.x * area.width() / live.width,
+                                         (live.height - touch.y) * area.height() / live.height);
+                    p.setBrush(touch.majorAxis > feel.palmThreshold ? QColor(255, 149, 0)
+                                                                    : Style::graphicAccent(QApplication::palette()));
+                    p.setPen(QPen(ring, 1.5));
+                    p.drawEllipse(centre, TrackpadPreview::touchDiameter / 2, TrackpadPreview::touchDiameter / 2);
+                }
+                return image;
+            };
+            EXPECT_EQ(canvas(true), canvas(false)) << "ratio " << ratio << " at " << at.x() << ", " << at.y();
+        }
+    }
+}
+
 TEST_F(TrackpadPreviewTest, PadWithoutSizeDrawsNothing) {
     live.width = 0;
     live.touches = {TouchPoint{1, 10, 10, 0}};
