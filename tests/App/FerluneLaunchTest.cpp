@@ -2,6 +2,8 @@
 // manager, a tray (trayer, or a StatusNotifier watcher on the session bus) and the sound server.
 #include "GestureCore/Settings.h"
 #include "GestureCore/SettingsIO.h"
+#include "Support/EventLoopWait.h"
+#include "Support/Processes.h"
 #include "Support/RequireService.h"
 #include "Support/TempFolder.h"
 #include "Support/TestStatusNotifierWatcher.h"
@@ -40,23 +42,6 @@ bool hasX11() {
 
 bool hasSessionBus() {
     return std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
-}
-
-bool hasTool(const QString& name) {
-    return QProcess::execute("sh", {"-c", "command -v " + name + " >/dev/null"}) == 0;
-}
-
-// Keeps the test's own event loop turning while it waits, so that its D-Bus objects answer.
-bool waitFor(const std::function<bool()>& done, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) {
-            return true;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(30);
-    }
-    return done();
 }
 
 QString output(const QString& program, const QStringList& arguments) {
@@ -140,7 +125,7 @@ protected:
 
 TEST_F(FerluneLaunchTest, ASecondLaunchOpensTheSettingsOfTheFirstAndEndsAtOnce) {
     FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
-    FERLUNE_REQUIRE_SERVICE(hasTool("xdotool") && hasTool("trayer"), "xdotool and trayer");
+    FERLUNE_REQUIRE_SERVICE(hasProgram("xdotool") && hasProgram("trayer"), "xdotool and trayer");
     startTrayer(); // so that the first copy does not open its settings by itself
     QProcess& first = startRunning();
     EXPECT_TRUE(windows("Ferlune Settings").isEmpty());
@@ -161,7 +146,7 @@ TEST_F(FerluneLaunchTest, ASecondLaunchOpensTheSettingsOfTheFirstAndEndsAtOnce) 
 
 TEST_F(FerluneLaunchTest, UserDefaultsFilesThatWouldHangOrFloodTheStartAreNotRead) {
     FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
-    FERLUNE_REQUIRE_SERVICE(hasTool("xdotool") && hasTool("trayer"), "xdotool and trayer");
+    FERLUNE_REQUIRE_SERVICE(hasProgram("xdotool") && hasProgram("trayer"), "xdotool and trayer");
     startTrayer();
     const std::filesystem::path own = root / "config" / "Ferlune" / "Ferlune.conf";
     const std::filesystem::path nesk = root / "config" / "Nesk" / "Nesk.conf";
@@ -224,7 +209,7 @@ TEST_F(FerluneLaunchTest, ALockLeftByAKilledCopyIsTakenOver) {
 
 TEST_F(FerluneLaunchTest, ClicksOnTheXEmbedIconToggleThePanel) {
     FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
-    FERLUNE_REQUIRE_SERVICE(hasTool("xdotool") && hasTool("trayer"), "xdotool and trayer");
+    FERLUNE_REQUIRE_SERVICE(hasProgram("xdotool") && hasProgram("trayer"), "xdotool and trayer");
     startTrayer();
     startRunning();
     // The icon is a small window of the program's own, docked into trayer's panel.
@@ -271,7 +256,7 @@ protected:
 
 TEST_F(StatusNotifierTest, AnItemRegistersWithAWatcherAlsoALateOneAndActivatingItTogglesThePanel) {
     FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
-    FERLUNE_REQUIRE_SERVICE(hasSessionBus() && hasTool("dbus-send"), "A session bus");
+    FERLUNE_REQUIRE_SERVICE(hasSessionBus() && hasProgram("dbus-send"), "A session bus");
     startRunning();
     QThread::msleep(1500);
     // The watcher comes after the program: the icon still appears.
@@ -346,7 +331,7 @@ TEST_F(StatusNotifierTest, TheHostReceivesADrawnSquarePixmapInEverySize) {
 
 TEST_F(StatusNotifierTest, MutingTheOutputReachesTheTooltip) {
     FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
-    FERLUNE_REQUIRE_SERVICE(hasSessionBus() && hasTool("dbus-send"), "A session bus");
+    FERLUNE_REQUIRE_SERVICE(hasSessionBus() && hasProgram("dbus-send"), "A session bus");
     FERLUNE_REQUIRE_SERVICE(std::getenv("PULSE_SERVER") != nullptr && QProcess::execute("pactl", {"info"}) == 0,
                             "A sound server");
     const QString module = output("pactl", {"load-module", "module-null-sink", "sink_name=launchtest"}).trimmed();
@@ -367,7 +352,7 @@ TEST_F(StatusNotifierTest, MutingTheOutputReachesTheTooltip) {
 
 TEST_F(FerluneLaunchTest, AHungSoundServerLeavesTheMainQueueTurning) {
     FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
-    FERLUNE_REQUIRE_SERVICE(hasTool("pulseaudio") && hasTool("trayer"), "pulseaudio and trayer");
+    FERLUNE_REQUIRE_SERVICE(hasProgram("pulseaudio") && hasProgram("trayer"), "pulseaudio and trayer");
     // A private server, stopped once the program runs: every read of it then hangs to its deadline.
     const std::string socket = (root / "run" / "pulse-hung").string();
     QProcess server;
@@ -404,7 +389,7 @@ TEST_F(FerluneLaunchTest, AHungSoundServerLeavesTheMainQueueTurning) {
 
 TEST_F(FerluneLaunchTest, WithoutATrayHostTheSettingsWindowOpensAfterFiveSeconds) {
     FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
-    FERLUNE_REQUIRE_SERVICE(hasTool("xdotool"), "xdotool");
+    FERLUNE_REQUIRE_SERVICE(hasProgram("xdotool"), "xdotool");
     startRunning();
     QThread::msleep(3000);
     EXPECT_TRUE(windows("Ferlune Settings").isEmpty());
@@ -415,7 +400,7 @@ TEST_F(FerluneLaunchTest, WithoutATrayHostTheSettingsWindowOpensAfterFiveSeconds
 // TERM neither finishes it nor writes the file.
 TEST_F(FerluneLaunchTest, WithoutATrackpadTheTutorialWaitsAndTermLeavesTheFileAlone) {
     FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
-    FERLUNE_REQUIRE_SERVICE(hasTool("xdotool"), "xdotool");
+    FERLUNE_REQUIRE_SERVICE(hasProgram("xdotool"), "xdotool");
     Settings fresh;
     SettingsIO::save(fresh, settingsFile());
     const std::string before = TempFolder::read(settingsFile());

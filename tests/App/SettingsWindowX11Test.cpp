@@ -3,20 +3,19 @@
 // size the user gives it must come back at the next launch.
 #include "GestureCore/Settings.h"
 #include "GestureCore/SettingsIO.h"
+#include "Support/EventLoopWait.h"
+#include "Support/PrivateXServer.h"
+#include "Support/Processes.h"
 #include "Support/RequireService.h"
 #include "Support/TempFolder.h"
 
-#include <QCoreApplication>
 #include <QProcess>
 #include <QRect>
 #include <QSettings>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -28,22 +27,6 @@
 
 namespace ferlune {
 namespace {
-
-bool waitFor(const std::function<bool()>& done, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) {
-            return true;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(50);
-    }
-    return done();
-}
-
-bool hasProgram(const QString& name) {
-    return QProcess::execute("sh", {"-c", "command -v " + name + " >/dev/null"}) == 0;
-}
 
 // What the window manager shows of a window: the client's place and size, the frame around it, and the sizes the
 // client allows.
@@ -57,22 +40,11 @@ struct Shown {
 // An X server of its own with openbox, its screen `size`; the environment for programs on it.
 class PrivateScreen {
 public:
-    explicit PrivateScreen(QSize size) {
-        server_.setProgram("Xvfb");
-        server_.setArguments({"-displayfd", "1", "-screen", "0",
-                              QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()), "-nolisten", "tcp"});
-        server_.start();
-        QString number;
-        waitFor(
-            [&] {
-                number += QString::fromLatin1(server_.readAllStandardOutput());
-                return number.contains('\n');
-            },
-            10);
-        if (number.trimmed().isEmpty()) {
+    explicit PrivateScreen(QSize size) : server_(size.width(), size.height()) {
+        if (server_.display().empty()) {
             return;
         }
-        name_ = ":" + number.trimmed();
+        name_ = QString::fromStdString(server_.display());
         display_ = XOpenDisplay(name_.toLatin1().constData());
         if (display_ == nullptr) {
             return;
@@ -94,10 +66,8 @@ public:
         if (display_ != nullptr) {
             XCloseDisplay(display_);
         }
-        for (QProcess* process : {&manager_, &server_}) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
+        manager_.kill();
+        manager_.waitForFinished(5000);
     }
     PrivateScreen(const PrivateScreen&) = delete;
     PrivateScreen& operator=(const PrivateScreen&) = delete;
@@ -198,7 +168,7 @@ private:
         return values;
     }
 
-    QProcess server_;
+    PrivateXServer server_;
     QProcess manager_;
     QString name_;
     Display* display_ = nullptr;
