@@ -3,6 +3,7 @@
 #include "GestureCore/Settings.h"
 #include "GestureCore/SettingsIO.h"
 #include "Support/EventLoopWait.h"
+#include "Support/FerluneLaunches.h"
 #include "Support/Processes.h"
 #include "Support/RequireService.h"
 #include "Support/TempFolder.h"
@@ -27,7 +28,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -56,44 +56,8 @@ QStringList windows(const QString& title) {
     return output("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"}).split('\n', Qt::SkipEmptyParts);
 }
 
-class FerluneLaunchTest : public ::testing::Test {
+class FerluneLaunchTest : public ::testing::Test, protected FerluneLaunches {
 protected:
-    FerluneLaunchTest() {
-        std::filesystem::create_directories(root / "config" / "Ferlune");
-        std::filesystem::create_directories(root / "run");
-        std::filesystem::create_directories(root / "home");
-        ::chmod((root / "run").c_str(), 0700);
-        Settings settings;
-        settings.general.tutorialDone = true;
-        SettingsIO::save(settings, settingsFile());
-    }
-    ~FerluneLaunchTest() override {
-        for (auto& process : processes) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
-        }
-    }
-
-    std::filesystem::path settingsFile() const { return root / "config" / "Ferlune" / "settings.json"; }
-
-    QProcessEnvironment environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString((root / "config").string()));
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString((root / "run").string()));
-        env.insert("HOME", QString::fromStdString((root / "home").string()));
-        env.remove("QT_QPA_PLATFORM");
-        return env;
-    }
-
-    QProcess& start(const QStringList& arguments = {}, QProcessEnvironment env = {}) {
-        auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(env.isEmpty() ? environment() : env);
-        process->start(FERLUNE_BINARY, arguments);
-        processes.push_back(std::move(process));
-        return *processes.back();
-    }
     // A copy that has started and listens for later launches.
     QProcess& startRunning() {
         QProcess& process = start();
@@ -118,9 +82,6 @@ protected:
         EXPECT_TRUE(waitFor([] { return !output("xdotool", {"search", "--classname", "trayer"}).isEmpty(); }, 10));
         return *processes.back();
     }
-
-    TempFolder root;
-    std::vector<std::unique_ptr<QProcess>> processes;
 };
 
 TEST_F(FerluneLaunchTest, ASecondLaunchOpensTheSettingsOfTheFirstAndEndsAtOnce) {

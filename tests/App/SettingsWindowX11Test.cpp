@@ -1,13 +1,11 @@
 // The settings window of the ferlune program on screens of their own (an Xvfb with openbox each): a small one
 // and a large one at twice the scale. The frame must lie on the screen, the window must be resizable, and the
 // size the user gives it must come back at the next launch.
-#include "GestureCore/Settings.h"
-#include "GestureCore/SettingsIO.h"
 #include "Support/EventLoopWait.h"
+#include "Support/FerluneLaunches.h"
 #include "Support/PrivateXServer.h"
 #include "Support/Processes.h"
 #include "Support/RequireService.h"
-#include "Support/TempFolder.h"
 
 #include <QProcess>
 #include <QRect>
@@ -18,7 +16,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <sys/stat.h>
 #include <vector>
 
 #include <X11/Xatom.h>
@@ -175,39 +172,13 @@ private:
     bool managed_ = false;
 };
 
-class SettingsWindowX11Test : public ::testing::Test {
+class SettingsWindowX11Test : public ::testing::Test, protected FerluneLaunches {
 protected:
-    SettingsWindowX11Test() {
-        std::filesystem::create_directories(root / "config" / "Ferlune");
-        std::filesystem::create_directories(root / "run");
-        std::filesystem::create_directories(root / "home");
-        ::chmod((root / "run").c_str(), 0700);
-        Settings settings;
-        settings.general.tutorialDone = true;
-        SettingsIO::save(settings, root / "config" / "Ferlune" / "settings.json");
-    }
-    ~SettingsWindowX11Test() override {
-        for (auto& process : processes) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
-        }
-    }
-
     QProcess& start(const PrivateScreen& screen, double scale) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = environment();
         env.insert("DISPLAY", screen.name());
         env.insert("QT_SCALE_FACTOR", QString::number(scale));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString((root / "config").string()));
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString((root / "run").string()));
-        env.insert("HOME", QString::fromStdString((root / "home").string()));
-        env.remove("QT_QPA_PLATFORM");
-        auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(env);
-        process->start(FERLUNE_BINARY, {});
-        processes.push_back(std::move(process));
-        return *processes.back();
+        return FerluneLaunches::start({}, env);
     }
 
     // The program started, and its settings window opened by a second launch, as a user opens it.
@@ -232,9 +203,6 @@ protected:
         process.terminate();
         EXPECT_TRUE(process.waitForFinished(10000));
     }
-
-    TempFolder root;
-    std::vector<std::unique_ptr<QProcess>> processes;
 };
 
 TEST_F(SettingsWindowX11Test, OnASmallAndOnADoubledScreenTheFrameFitsItResizesAndItsSizeIsKept) {
