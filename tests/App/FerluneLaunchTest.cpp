@@ -2,6 +2,9 @@
 // manager, a tray (trayer, or a StatusNotifier watcher on the session bus) and the sound server.
 #include "GestureCore/Settings.h"
 #include "GestureCore/SettingsIO.h"
+#include "Support/EventLoopWait.h"
+#include "Support/FerluneLaunches.h"
+#include "Support/Processes.h"
 #include "Support/RequireService.h"
 #include "Support/TempFolder.h"
 #include "Support/TestStatusNotifierWatcher.h"
@@ -25,7 +28,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -42,23 +44,6 @@ bool hasSessionBus() {
     return std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
 }
 
-bool hasTool(const QString& name) {
-    return QProcess::execute("sh", {"-c", "command -v " + name + " >/dev/null"}) == 0;
-}
-
-// Keeps the test's own event loop turning while it waits, so that its D-Bus objects answer.
-bool waitFor(const std::function<bool()>& done, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) {
-            return true;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(30);
-    }
-    return done();
-}
-
 QString output(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
@@ -71,44 +56,8 @@ QStringList windows(const QString& title) {
     return output("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"}).split('\n', Qt::SkipEmptyParts);
 }
 
-class FerluneLaunchTest : public ::testing::Test {
+class FerluneLaunchTest : public ::testing::Test, protected FerluneLaunches {
 protected:
-    FerluneLaunchTest() {
-        std::filesystem::create_directories(root / "config" / "Ferlune");
-        std::filesystem::create_directories(root / "run");
-        std::filesystem::create_directories(root / "home");
-        ::chmod((root / "run").c_str(), 0700);
-        Settings settings;
-        settings.general.tutorialDone = true;
-        SettingsIO::save(settings, settingsFile());
-    }
-    ~FerluneLaunchTest() override {
-        for (auto& process : processes) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
-        }
-    }
-
-    std::filesystem::path settingsFile() const { return root / "config" / "Ferlune" / "settings.json"; }
-
-    QProcessEnvironment environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString((root / "config").string()));
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString((root / "run").string()));
-        env.insert("HOME", QString::fromStdString((root / "home").string()));
-        env.remove("QT_QPA_PLATFORM");
-        return env;
-    }
-
-    QProcess& start(const QStringList& arguments = {}, QProcessEnvironment env = {}) {
-        auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(env.isEmpty() ? environment() : env);
-        process->start(FERLUNE_BINARY, arguments);
-        processes.push_back(std::move(process));
-        return *processes.back();
-    }
     // A copy that has started and listens for later launches.
     QProcess& startRunning() {
         QProcess& process = start();
@@ -133,14 +82,11 @@ protected:
         EXPECT_TRUE(waitFor([] { return !output("xdotool", {"search", "--classname", "trayer"}).isEmpty(); }, 10));
         return *processes.back();
     }
-
-    TempFolder root;
-    std::vector<std::unique_ptr<QProcess>> processes;
 };
 
 TEST_F(FerluneLaunchTest, ASecondLaunchOpensTheSettingsOfTheFirstAndEndsAtOnce) {
     FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
-    FERLUNE_REQUIRE_SERVICE(hasTool("xdotool") && hasTool("trayer"), "xdotool and trayer");
+    FERLUNE_REQUIRE_SERVICE(hasProgram("xdotool") && hasProgram("trayer"), "xdotool and trayer");
     startTrayer(); // so that the first copy does not open its settings by itself
     QProcess& first = startRunning();
     EXPECT_TRUE(windows("Ferlune Settings").isEmpty());
@@ -161,7 +107,7 @@ TEST_F(FerluneLaunchTest, ASecondLaunchOpensTheSettingsOfTheFirstAndEndsAtOnce) 
 
 TEST_F(FerluneLaunchTest, UserDefaultsFilesThatWouldHangOrFloodTheStartAreNotRead) {
     FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
-    FERLUNE_REQUIRE_SERVICE(hasTool("xdotool") && hasTool("trayer"), "xdotool and trayer");
+    FERLUNE_REQUIRE_SERVICE(hasProgram("xdotool") && hasProgram("trayer"), "xdotool and trayer");
     startTrayer();
     const std::filesystem::path own = root / "config" / "Ferlune" / "Ferlune.conf";
     const std::filesystem::path nesk = root / "config" / "Nesk" / "Nesk.conf";
@@ -224,7 +170,7 @@ TEST_F(FerluneLaunchTest, ALockLeftByAKilledCopyIsTakenOver) {
 
 TEST_F(FerluneLaunchTest, ClicksOnTheXEmbedIconToggleThePanel) {
     FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
-    FERLUNE_REQUIRE_SERVICE(hasTool("xdotool") && hasTool("trayer"), "xdotool and trayer");
+    FERLUNE_REQUIRE_SERVICE(hasProgram("xdotool") && hasProgram("trayer"), "xdotool and trayer");
     startTrayer();
     startRunning();
     // The icon is a small window of the program's own, docked into trayer's panel.
@@ -271,7 +217,7 @@ protected:
 
 TEST_F(StatusNotifierTest, AnItemRegistersWithAWatcherAlsoALateOneAndActivatingItTogglesThePanel) {
     FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
-    FERLUNE_REQUIRE_SERVICE(hasSessionBus() && hasTool("dbus-send"), "A session bus");
+    FERLUNE_REQUIRE_SERVICE(hasSessionBus() && hasProgram("dbus-send"), "A session bus");
     startRunning();
     QThread::msleep(1500);
     // The watcher comes after the program: the icon still appears.
@@ -346,7 +292,7 @@ TEST_F(StatusNotifierTest, TheHostReceivesADrawnSquarePixmapInEverySize) {
 
 TEST_F(StatusNotifierTest, MutingTheOutputReachesTheTooltip) {
     FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
-    FERLUNE_REQUIRE_SERVICE(hasSessionBus() && hasTool("dbus-send"), "A session bus");
+    FERLUNE_REQUIRE_SERVICE(hasSessionBus() && hasProgram("dbus-send"), "A session bus");
     FERLUNE_REQUIRE_SERVICE(std::getenv("PULSE_SERVER") != nullptr && QProcess::execute("pactl", {"info"}) == 0,
                             "A sound server");
     const QString module = output("pactl", {"load-module", "module-null-sink", "sink_name=launchtest"}).trimmed();
@@ -367,7 +313,7 @@ TEST_F(StatusNotifierTest, MutingTheOutputReachesTheTooltip) {
 
 TEST_F(FerluneLaunchTest, AHungSoundServerLeavesTheMainQueueTurning) {
     FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
-    FERLUNE_REQUIRE_SERVICE(hasTool("pulseaudio") && hasTool("trayer"), "pulseaudio and trayer");
+    FERLUNE_REQUIRE_SERVICE(hasProgram("pulseaudio") && hasProgram("trayer"), "pulseaudio and trayer");
     // A private server, stopped once the program runs: every read of it then hangs to its deadline.
     const std::string socket = (root / "run" / "pulse-hung").string();
     QProcess server;
@@ -404,7 +350,7 @@ TEST_F(FerluneLaunchTest, AHungSoundServerLeavesTheMainQueueTurning) {
 
 TEST_F(FerluneLaunchTest, WithoutATrayHostTheSettingsWindowOpensAfterFiveSeconds) {
     FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
-    FERLUNE_REQUIRE_SERVICE(hasTool("xdotool"), "xdotool");
+    FERLUNE_REQUIRE_SERVICE(hasProgram("xdotool"), "xdotool");
     startRunning();
     QThread::msleep(3000);
     EXPECT_TRUE(windows("Ferlune Settings").isEmpty());
@@ -415,7 +361,7 @@ TEST_F(FerluneLaunchTest, WithoutATrayHostTheSettingsWindowOpensAfterFiveSeconds
 // TERM neither finishes it nor writes the file.
 TEST_F(FerluneLaunchTest, WithoutATrackpadTheTutorialWaitsAndTermLeavesTheFileAlone) {
     FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
-    FERLUNE_REQUIRE_SERVICE(hasTool("xdotool"), "xdotool");
+    FERLUNE_REQUIRE_SERVICE(hasProgram("xdotool"), "xdotool");
     Settings fresh;
     SettingsIO::save(fresh, settingsFile());
     const std::string before = TempFolder::read(settingsFile());

@@ -1,25 +1,21 @@
 // The settings window of the ferlune program on screens of their own (an Xvfb with openbox each): a small one
 // and a large one at twice the scale. The frame must lie on the screen, the window must be resizable, and the
 // size the user gives it must come back at the next launch.
-#include "GestureCore/Settings.h"
-#include "GestureCore/SettingsIO.h"
+#include "Support/EventLoopWait.h"
+#include "Support/FerluneLaunches.h"
+#include "Support/PrivateXServer.h"
+#include "Support/Processes.h"
 #include "Support/RequireService.h"
-#include "Support/TempFolder.h"
 
-#include <QCoreApplication>
 #include <QProcess>
 #include <QRect>
 #include <QSettings>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <sys/stat.h>
 #include <vector>
 
 #include <X11/Xatom.h>
@@ -28,22 +24,6 @@
 
 namespace ferlune {
 namespace {
-
-bool waitFor(const std::function<bool()>& done, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) {
-            return true;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(50);
-    }
-    return done();
-}
-
-bool hasProgram(const QString& name) {
-    return QProcess::execute("sh", {"-c", "command -v " + name + " >/dev/null"}) == 0;
-}
 
 // What the window manager shows of a window: the client's place and size, the frame around it, and the sizes the
 // client allows.
@@ -57,22 +37,11 @@ struct Shown {
 // An X server of its own with openbox, its screen `size`; the environment for programs on it.
 class PrivateScreen {
 public:
-    explicit PrivateScreen(QSize size) {
-        server_.setProgram("Xvfb");
-        server_.setArguments({"-displayfd", "1", "-screen", "0",
-                              QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()), "-nolisten", "tcp"});
-        server_.start();
-        QString number;
-        waitFor(
-            [&] {
-                number += QString::fromLatin1(server_.readAllStandardOutput());
-                return number.contains('\n');
-            },
-            10);
-        if (number.trimmed().isEmpty()) {
+    explicit PrivateScreen(QSize size) : server_(size.width(), size.height()) {
+        if (server_.display().empty()) {
             return;
         }
-        name_ = ":" + number.trimmed();
+        name_ = QString::fromStdString(server_.display());
         display_ = XOpenDisplay(name_.toLatin1().constData());
         if (display_ == nullptr) {
             return;
@@ -94,10 +63,8 @@ public:
         if (display_ != nullptr) {
             XCloseDisplay(display_);
         }
-        for (QProcess* process : {&manager_, &server_}) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
+        manager_.kill();
+        manager_.waitForFinished(5000);
     }
     PrivateScreen(const PrivateScreen&) = delete;
     PrivateScreen& operator=(const PrivateScreen&) = delete;
@@ -198,46 +165,20 @@ private:
         return values;
     }
 
-    QProcess server_;
+    PrivateXServer server_;
     QProcess manager_;
     QString name_;
     Display* display_ = nullptr;
     bool managed_ = false;
 };
 
-class SettingsWindowX11Test : public ::testing::Test {
+class SettingsWindowX11Test : public ::testing::Test, protected FerluneLaunches {
 protected:
-    SettingsWindowX11Test() {
-        std::filesystem::create_directories(root / "config" / "Ferlune");
-        std::filesystem::create_directories(root / "run");
-        std::filesystem::create_directories(root / "home");
-        ::chmod((root / "run").c_str(), 0700);
-        Settings settings;
-        settings.general.tutorialDone = true;
-        SettingsIO::save(settings, root / "config" / "Ferlune" / "settings.json");
-    }
-    ~SettingsWindowX11Test() override {
-        for (auto& process : processes) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
-        }
-    }
-
     QProcess& start(const PrivateScreen& screen, double scale) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = environment();
         env.insert("DISPLAY", screen.name());
         env.insert("QT_SCALE_FACTOR", QString::number(scale));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString((root / "config").string()));
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString((root / "run").string()));
-        env.insert("HOME", QString::fromStdString((root / "home").string()));
-        env.remove("QT_QPA_PLATFORM");
-        auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(env);
-        process->start(FERLUNE_BINARY, {});
-        processes.push_back(std::move(process));
-        return *processes.back();
+        return FerluneLaunches::start({}, env);
     }
 
     // The program started, and its settings window opened by a second launch, as a user opens it.
@@ -262,9 +203,6 @@ protected:
         process.terminate();
         EXPECT_TRUE(process.waitForFinished(10000));
     }
-
-    TempFolder root;
-    std::vector<std::unique_ptr<QProcess>> processes;
 };
 
 TEST_F(SettingsWindowX11Test, OnASmallAndOnADoubledScreenTheFrameFitsItResizesAndItsSizeIsKept) {

@@ -8,20 +8,22 @@
 
 namespace ferlune {
 
-// An X server of the test's own (Xvfb), on a display it picks itself, for a test that kills it. display() is empty
-// when it did not start.
+// An X server of the test's own (Xvfb) with one screen of `width` x `height`, on a display it picks itself, for a
+// test that needs a screen of its own size or kills the server. display() is empty when it did not start.
 class PrivateXServer {
 public:
-    PrivateXServer() {
+    explicit PrivateXServer(int width = 800, int height = 600) {
         int fds[2];
         if (::pipe(fds) != 0) {
             return;
         }
+        // Made before the fork: the child of a threaded process may not allocate.
+        const std::string fd = std::to_string(fds[1]);
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                      static_cast<char*>(nullptr));
             ::_exit(127);
         }

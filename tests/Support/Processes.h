@@ -1,7 +1,7 @@
 #pragma once
 
 // Waiting for other processes (a window manager, a started program) with a deadline rather than a fixed sleep,
-// and finding the children this test process left unwaited.
+// finding the programs a test needs, and the children this test process left unwaited.
 
 #include <dirent.h>
 #include <unistd.h>
@@ -26,6 +26,11 @@ inline bool eventually(const std::function<bool()>& done, double seconds = 5.0) 
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+// Whether `program` can be run from the search path.
+inline bool hasProgram(const std::string& program) {
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 // The children of this process that have exited and were never waited for.

@@ -24,6 +24,7 @@
 #include "Platform/Desktop/Linux/LinuxApplications.h"
 #include "Platform/Desktop/Linux/X11FrontApplication.h"
 #include "Platform/X11/XConnection.h"
+#include "ProfiledSettings.h"
 #include "Support/TempFolder.h"
 #include "UI/Panel/PanelPopup.h"
 #include "UI/Panel/PanelView.h"
@@ -181,32 +182,43 @@ void focusChanges(benchmark::State& state, const Heard& heard, const Setup& setu
     state.counters["windows"] = static_cast<double>(windows.size());
 }
 
+// The program's path from the X server on, as the desktop wires it: what is known of each window, the application
+// in front, and the running applications' copy the audio queue reads.
+struct FrontPath {
+    ManualScheduler main;
+    DesktopEntries entries{main, main};
+    std::unique_ptr<KnownWindows> known;
+    std::unique_ptr<X11FrontApplication> front;
+    std::unique_ptr<LinuxApplications> applications;
+    ProcessApps processApps{[](std::int64_t) { return std::optional<std::int64_t>(); }};
+    Subscription subscription;
+
+    // Reads the desktop entries, then listens to the windows.
+    void start() {
+        entries.start();
+        main.runPending();
+        known = KnownWindows::create(entries);
+        front = X11FrontApplication::create(*known);
+        applications = std::make_unique<LinuxApplications>(*known, entries);
+    }
+    // Copies the running applications now and again whenever the list of windows changes.
+    void followWindows() {
+        processApps.refresh(applications->running());
+        front->onWindowsChanged = [this] { processApps.refresh(applications->running()); };
+    }
+};
+
 // The program's path: the application of the active window, and the running applications' copy when the list of
 // windows changes.
 void BM_FocusChange(benchmark::State& state) {
-    struct Program {
-        ManualScheduler main;
-        DesktopEntries entries{main, main};
-        std::unique_ptr<KnownWindows> known;
-        std::unique_ptr<X11FrontApplication> front;
-        std::unique_ptr<LinuxApplications> applications;
-        ProcessApps processApps{[](std::int64_t) { return std::optional<std::int64_t>(); }};
-        Subscription subscription;
-    };
     Heard heard{.value = 0, .byProcess = true};
-    std::unique_ptr<Program> program;
+    std::unique_ptr<FrontPath> program;
     const auto setup = [&] {
-        program = std::make_unique<Program>();
-        program->entries.start();
-        program->main.runPending();
-        program->known = KnownWindows::create(program->entries);
-        program->front = X11FrontApplication::create(*program->known);
-        program->applications = std::make_unique<LinuxApplications>(*program->known, program->entries);
-        Program* p = program.get();
-        p->processApps.refresh(p->applications->running());
-        p->front->onWindowsChanged = [p] { p->processApps.refresh(p->applications->running()); };
-        p->subscription =
-            p->front->subscribe([&heard](const std::optional<RunningApp>& app) { heard.value = app ? app->pid : 0; });
+        program = std::make_unique<FrontPath>();
+        program->start();
+        program->followWindows();
+        program->subscription = program->front->subscribe(
+            [&heard](const std::optional<RunningApp>& app) { heard.value = app ? app->pid : 0; });
     };
     int readsBefore = 0;
     focusChanges(state, heard, setup, [&] { readsBefore = program->known->reads(); });
@@ -247,13 +259,7 @@ void BM_FocusFloor(benchmark::State& state) {
 void BM_FocusChangeToEveryone(benchmark::State& state) {
     const int profiles = static_cast<int>(state.range(1));
     struct Program {
-        ManualScheduler main;
-        DesktopEntries entries{main, main};
-        std::unique_ptr<KnownWindows> known;
-        std::unique_ptr<X11FrontApplication> front;
-        std::unique_ptr<LinuxApplications> applications;
-        ProcessApps processApps{[](std::int64_t) { return std::optional<std::int64_t>(); }};
-        Subscription subscription;
+        FrontPath path;
         CoordinatorHarness harness;
         TempFolder folder;
         std::unique_ptr<SettingsStore> store;
@@ -261,17 +267,7 @@ void BM_FocusChangeToEveryone(benchmark::State& state) {
         std::unique_ptr<PanelPopup> panel;
         std::optional<std::int64_t> profiledPid;
     };
-    Settings settings;
-    settings.apps.clear();
-    for (int i = 0; i < profiles; ++i) {
-        AppProfile profile;
-        profile.bundleID = "org.example.App" + std::to_string(i);
-        profile.name = "App " + std::to_string(i);
-        profile.enabled = true;
-        profile.overrides.set(Slot::edgeBottom, ActionConfig(ActionKind::tabs));
-        profile.overrides.set(Slot::cornerTopLeft, ActionConfig(ActionKind::lockScreen));
-        settings.apps.push_back(std::move(profile));
-    }
+    const Settings settings = bench::withProfiles(profiles);
     const std::string profiled = settings.apps.back().bundleID;
 
     Heard heard{.value = 0, .byProcess = true};
@@ -279,11 +275,7 @@ void BM_FocusChangeToEveryone(benchmark::State& state) {
     const auto setup = [&] {
         program = std::make_unique<Program>();
         Program* p = program.get();
-        p->entries.start();
-        p->main.runPending();
-        p->known = KnownWindows::create(p->entries);
-        p->front = X11FrontApplication::create(*p->known);
-        p->applications = std::make_unique<LinuxApplications>(*p->known, p->entries);
+        p->path.start();
         p->harness.start(nullptr, settings);
         p->store =
             std::make_unique<SettingsStore>(p->folder / "settings.json", p->harness.mainQueue, p->harness.touchQueue);
@@ -298,9 +290,8 @@ void BM_FocusChangeToEveryone(benchmark::State& state) {
         p->panel = std::make_unique<PanelPopup>(view);
         p->panel->openAt(std::nullopt);
         p->panel->close();
-        p->processApps.refresh(p->applications->running());
-        p->front->onWindowsChanged = [p] { p->processApps.refresh(p->applications->running()); };
-        p->subscription = p->front->subscribe([&heard, &profiled, p](const std::optional<RunningApp>& app) {
+        p->path.followWindows();
+        p->path.subscription = p->path.front->subscribe([&heard, &profiled, p](const std::optional<RunningApp>& app) {
             std::optional<RunningApp> named = app;
             if (named && !named->bundleIdentifier) {
                 if (!p->profiledPid) {
