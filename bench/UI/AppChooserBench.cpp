@@ -1,21 +1,33 @@
 // "Add App…" with 10,000 installed applications, offscreen: the time from asking for the chooser to its first
 // frame painted, and from a keystroke in its search field to the filtered frame painted. Goals: opens within
-// 100 ms; a keystroke filters within one frame (16.7 ms). Also counts the icons drawn: only visible cells draw one.
+// 100 ms, the first opening of the run included; a keystroke filters within one frame (16.7 ms). Also counts the
+// icons drawn (only visible cells draw one) and the memory pages an opening touches for the first time.
+//
+// As in the program, the entries are known before anything opens (they are read on a queue of their own at
+// start), and the chooser opens from a window already on screen (the settings window), so fonts, the style and
+// the widget kinds are in use before the first opening.
 
 #include "Platform/Desktop/Sim/SimApplications.h"
+#include "UI/Controls/Style.h"
 #include "UI/Trackpad/AppGrid.h"
 #include "UI/Trackpad/FavouritesEditor.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -43,14 +55,23 @@ SimApplications& installed() {
     return apps;
 }
 
+long pagesTouched() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_AddAppOpensWithTenThousandEntries(benchmark::State& state) {
     double worst = 0;
+    std::optional<double> first;
+    long firstPages = 0;
     int icons = 0;
     for (auto _ : state) {
+        const long pages = pagesTouched();
         const auto start = std::chrono::steady_clock::now();
         AppChooser chooser(installed());
         chooser.show();
@@ -59,8 +80,14 @@ void BM_AddAppOpensWithTenThousandEntries(benchmark::State& state) {
         const double ms = millisecondsSince(start);
         state.SetIterationTime(ms / 1000);
         worst = std::max(worst, ms);
+        if (!first) {
+            first = ms;
+            firstPages = pagesTouched() - pages;
+        }
         icons = chooser.grid()->iconsMade();
     }
+    state.counters["first_ms"] = first.value_or(0);
+    state.counters["first_new_pages"] = static_cast<double>(firstPages);
     state.counters["worst_ms"] = worst;
     state.counters["icons_drawn"] = icons;
     state.counters["goal_met"] = worst <= openGoalMs ? 1 : 0;
@@ -109,11 +136,31 @@ void BM_AKeystrokeFiltersTenThousandEntries(benchmark::State& state) {
 }
 BENCHMARK(BM_AKeystrokeFiltersTenThousandEntries)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
+// The settings window's kinds of widgets and fonts, on screen before the chooser opens from it.
+void showOpeningWindow(QWidget& window) {
+    auto* column = new QVBoxLayout(&window);
+    auto* heading = new QLabel(QStringLiteral("Apps"), &window);
+    heading->setFont(Style::font(Style::headlinePixels, QFont::DemiBold));
+    column->addWidget(heading);
+    auto* field = new QLineEdit(&window);
+    field->setPlaceholderText(QStringLiteral("Search"));
+    column->addWidget(field);
+    auto* list = new QListView(&window);
+    list->setFont(Style::font(Style::captionPixels));
+    column->addWidget(list);
+    column->addWidget(new QPushButton(QStringLiteral("Add App…"), &window));
+    window.show();
+    benchmark::DoNotOptimize(window.grab());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    installed();
+    QWidget settings;
+    showOpeningWindow(settings);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
