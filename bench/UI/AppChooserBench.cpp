@@ -5,14 +5,19 @@
 //
 // As in the program, the entries are known before anything opens (they are read on a queue of their own at
 // start), and the chooser opens from a window already on screen (the settings window), so fonts, the style and
-// the widget kinds are in use before the first opening.
+// the widget kinds are in use before the first opening. The program's heap policy applies: large blocks go back to
+// the system when freed, so every opening takes its large lists anew.
 
 #include "Platform/Desktop/Sim/SimApplications.h"
+#ifdef FERLUNE_HEAP_POLICY
+#include "App/Linux/HeapPolicy.h"
+#endif
 #include "UI/Controls/Style.h"
 #include "UI/Trackpad/AppGrid.h"
 #include "UI/Trackpad/FavouritesEditor.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -61,6 +66,17 @@ long pagesTouched() {
     return usage.ru_minflt;
 }
 
+// Paints `window` as the screen would: into a frame kept from one paint to the next, as a window's backing store is.
+// (A picture made anew per paint, as grab() makes, is a large block the heap policy takes from the system each time.)
+void paintFrame(QWidget& window) {
+    static QImage frame;
+    if (frame.size() != window.size()) {
+        frame = QImage(window.size(), QImage::Format_ARGB32_Premultiplied);
+    }
+    window.render(&frame);
+    benchmark::DoNotOptimize(frame.constBits());
+}
+
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -69,6 +85,7 @@ void BM_AddAppOpensWithTenThousandEntries(benchmark::State& state) {
     double worst = 0;
     std::optional<double> first;
     long firstPages = 0;
+    long allPages = 0;
     int icons = 0;
     for (auto _ : state) {
         const long pages = pagesTouched();
@@ -76,18 +93,21 @@ void BM_AddAppOpensWithTenThousandEntries(benchmark::State& state) {
         AppChooser chooser(installed());
         chooser.show();
         // The first frame: the cells laid out and the visible ones painted with their icons.
-        benchmark::DoNotOptimize(chooser.grab());
+        paintFrame(chooser);
         const double ms = millisecondsSince(start);
         state.SetIterationTime(ms / 1000);
         worst = std::max(worst, ms);
+        const long touched = pagesTouched() - pages;
+        allPages += touched;
         if (!first) {
             first = ms;
-            firstPages = pagesTouched() - pages;
+            firstPages = touched;
         }
         icons = chooser.grid()->iconsMade();
     }
     state.counters["first_ms"] = first.value_or(0);
     state.counters["first_new_pages"] = static_cast<double>(firstPages);
+    state.counters["new_pages"] = static_cast<double>(allPages) / static_cast<double>(state.iterations());
     state.counters["worst_ms"] = worst;
     state.counters["icons_drawn"] = icons;
     state.counters["goal_met"] = worst <= openGoalMs ? 1 : 0;
@@ -111,7 +131,7 @@ BENCHMARK(BM_DisplayOrderOfTenThousandEntries)->Iterations(5)->Unit(benchmark::k
 void BM_AKeystrokeFiltersTenThousandEntries(benchmark::State& state) {
     AppChooser chooser(installed());
     chooser.show();
-    benchmark::DoNotOptimize(chooser.grab());
+    paintFrame(chooser);
     QLineEdit* search = chooser.grid()->searchField();
     // Typing "vi" then deleting it again: a narrowing keystroke and a widening one, each to its painted frame.
     const char* keys[] = {"v", "i", nullptr, nullptr};
@@ -125,7 +145,7 @@ void BM_AKeystrokeFiltersTenThousandEntries(benchmark::State& state) {
         } else {
             QTest::keyClick(search, Qt::Key_Backspace);
         }
-        benchmark::DoNotOptimize(chooser.grab());
+        paintFrame(chooser);
         const double ms = millisecondsSince(start);
         state.SetIterationTime(ms / 1000);
         worst = std::max(worst, ms);
@@ -150,12 +170,15 @@ void showOpeningWindow(QWidget& window) {
     column->addWidget(list);
     column->addWidget(new QPushButton(QStringLiteral("Add App…"), &window));
     window.show();
-    benchmark::DoNotOptimize(window.grab());
+    paintFrame(window);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef FERLUNE_HEAP_POLICY
+    ferlune::returnLargeBlocksToTheSystem();
+#endif
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     installed();
