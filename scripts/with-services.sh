@@ -73,6 +73,26 @@ for _ in $(seq 1 300); do
     sleep 0.1
 done
 [ -n "$wm_up" ] || fail "openbox did not come up on $DISPLAY; its log:" "$T/openbox.log"
+# openbox publishes itself before it has finished starting, and a window mapped meanwhile can be lost to it for
+# good (never framed nor listed). A probe window, mapped again until the manager lists it, shows it is past its
+# start; the list is empty again before the command runs.
+for _ in $(seq 1 10); do
+    xmessage -title ferlune-wm-probe probe >/dev/null 2>&1 &
+    probe=$!
+    listed=
+    for _ in $(seq 1 20); do
+        xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q "# 0x" && listed=1 && break
+        sleep 0.05
+    done
+    kill "$probe" 2>/dev/null || true
+    wait "$probe" 2>/dev/null || true
+    [ -n "$listed" ] && break
+done
+[ -n "$listed" ] || fail "openbox on $DISPLAY never took a window; its log:" "$T/openbox.log"
+for _ in $(seq 1 100); do
+    xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q "# 0x" || break
+    sleep 0.05
+done
 started+=(x11)
 
 # Sound server: PulseAudio with no default.pa (no hardware probing), or, with FERLUNE_SOUND_SERVER=pipewire,

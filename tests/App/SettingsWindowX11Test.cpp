@@ -22,6 +22,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "Support/WindowManagerReady.h"
+
 namespace ferlune {
 namespace {
 
@@ -52,12 +54,14 @@ public:
         manager_.start("openbox", {"--sm-disable"});
         const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
         const Atom workArea = XInternAtom(display_, "_NET_WORKAREA", False);
-        managed_ = waitFor(
+        const bool published = waitFor(
             [&] {
                 return hasProperty(DefaultRootWindow(display_), check) &&
                        hasProperty(DefaultRootWindow(display_), workArea);
             },
             10);
+        // Past its start, or the settings window mapped next may never be managed.
+        managed_ = published && windowManagerTakesClients(display_);
     }
     ~PrivateScreen() {
         if (display_ != nullptr) {

@@ -23,8 +23,8 @@
 
 #include <algorithm>
 #include <array>
+#include <dirent.h>
 #include <string_view>
-#include <sys/stat.h>
 #include <unordered_set>
 
 namespace ferlune {
@@ -77,8 +77,41 @@ QString fileUrlOf(const QString& path) {
         }
         before = u;
     }
-    return plain ? QStringLiteral("file://") + path : QUrl::fromLocalFile(path).toString();
+    if (!plain) {
+        return QUrl::fromLocalFile(path).toString();
+    }
+    // Made at its exact size: a string grown by appending takes a block of the next power of two, and the grid
+    // keeps one URL per entry.
+    const QLatin1StringView scheme("file://");
+    QString url;
+    url.reserve(scheme.size() + path.size());
+    url.append(scheme).append(path);
+    return url;
 }
+
+// A folder of entries as listed once: its resolved path and the names in it that are links, or may be (a file
+// system that does not say an entry's type in its listing).
+struct Folder {
+    QString real;
+    QSet<QString> links;
+
+    static Folder read(const QString& path) {
+        Folder folder{resolved(path), {}};
+        DIR* listing = ::opendir(QFile::encodeName(path).constData());
+        if (listing == nullptr) {
+            return folder;
+        }
+        while (const dirent* entry = ::readdir(listing)) {
+            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+                folder.links.insert(QFile::decodeName(entry->d_name));
+            }
+        }
+        ::closedir(listing);
+        return folder;
+    }
+
+    bool mayBeLink(QStringView name) const { return !links.isEmpty() && links.contains(name.toString()); }
+};
 
 QString pathOf(const QString& url) {
     const QUrl parsed(url, QUrl::StrictMode);
@@ -112,47 +145,58 @@ bool AppGrid::sameApplication(const QString& a, const QString& b) {
 
 std::vector<AppGrid::App> AppGrid::displayOrder(Applications& applications,
                                                 const std::optional<std::string>& fileManager) {
-    std::vector<Applications::Installed> installed = applications.installed();
-    if (fileManager) {
-        auto it = std::find_if(installed.begin(), installed.end(),
-                               [&fileManager](const Applications::Installed& app) { return app.id == *fileManager; });
-        if (it != installed.end()) {
-            std::rotate(installed.begin(), it, it + 1);
-        }
-    }
-    // Sets and keys made once: with thousands of entries a comparison per pair, or a path resolved per
-    // comparison, would take seconds.
+    // With thousands of entries, what an opening costs is mostly the memory it touches for the first time: every
+    // string made here is one the grid keeps, or one made while the memory of another is free to take it again.
+    // Sets and keys are made once, as a comparison per pair or a path resolved per comparison would take seconds.
     std::vector<App> apps;
-    apps.reserve(installed.size());
-    QSet<QString> seenIDs;
-    QSet<QString> seenPaths;
-    seenIDs.reserve(static_cast<qsizetype>(installed.size()));
-    seenPaths.reserve(static_cast<qsizetype>(installed.size()));
-    // Entries lie in a few folders: each folder is resolved once, and an entry on its own only when it is a link.
-    QHash<QString, QString> folders;
-    const auto resolvedEntry = [&folders](const QString& path) {
-        struct stat info {};
-        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-        if (slash <= 0 || (::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode))) {
-            return resolved(path);
+    {
+        std::vector<Applications::Installed> installed = applications.installed();
+        if (fileManager) {
+            auto it =
+                std::find_if(installed.begin(), installed.end(),
+                             [&fileManager](const Applications::Installed& app) { return app.id == *fileManager; });
+            if (it != installed.end()) {
+                std::rotate(installed.begin(), it, it + 1);
+            }
         }
-        const QString folder = path.left(slash);
-        auto known = folders.find(folder);
-        if (known == folders.end()) {
-            known = folders.insert(folder, resolved(folder));
+        apps.reserve(installed.size());
+        QSet<QString> seenIDs;
+        QSet<QString> seenPaths;
+        seenIDs.reserve(static_cast<qsizetype>(installed.size()));
+        seenPaths.reserve(static_cast<qsizetype>(installed.size()));
+        // Entries lie in a few folders: each folder is resolved once and listed once for the links it holds (a
+        // stat per entry would cost more than everything else done per entry), and an entry on its own is resolved
+        // only when it is a link. In a folder that is its own resolved path, the entry's path is kept as it is,
+        // shared, not copied.
+        QHash<QString, Folder> folders;
+        const auto resolvedEntry = [&folders](const QString& path) {
+            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+            if (slash <= 0) {
+                return resolved(path);
+            }
+            const QString folder = path.left(slash);
+            auto known = folders.find(folder);
+            if (known == folders.end()) {
+                known = folders.insert(folder, Folder::read(folder));
+            }
+            if (known->mayBeLink(QStringView(path).mid(slash + 1))) {
+                return resolved(path);
+            }
+            return known->real == folder ? path : known->real + path.mid(slash);
+        };
+        for (Applications::Installed& entry : installed) {
+            const QString path = QString::fromStdString(entry.path);
+            App app{fileUrlOf(path), QString::fromStdString(entry.id), QString::fromStdString(entry.name),
+                    QString::fromStdString(entry.icon), resolvedEntry(path)};
+            // Each entry's own strings are free again for the next ones.
+            entry = {};
+            if (seenIDs.contains(app.id) || seenPaths.contains(app.path)) {
+                continue;
+            }
+            seenIDs.insert(app.id);
+            seenPaths.insert(app.path);
+            apps.push_back(std::move(app));
         }
-        return *known + path.mid(slash);
-    };
-    for (const Applications::Installed& entry : installed) {
-        const QString path = QString::fromStdString(entry.path);
-        App app{fileUrlOf(path), QString::fromStdString(entry.id), QString::fromStdString(entry.name),
-                QString::fromStdString(entry.icon), resolvedEntry(path)};
-        if (seenIDs.contains(app.id) || seenPaths.contains(app.path)) {
-            continue;
-        }
-        seenIDs.insert(app.id);
-        seenPaths.insert(app.path);
-        apps.push_back(std::move(app));
     }
     QSet<QString> runningIDs;
     QSet<QString> runningPaths;
@@ -184,12 +228,29 @@ std::vector<AppGrid::App> AppGrid::displayOrder(Applications& applications,
         }
         return a.name.compare(b.name) < 0;
     });
-    std::vector<App> ordered;
-    ordered.reserve(apps.size());
+    // Put in order where they are, one cycle of the permutation at a time, rather than moved into a second list.
+    std::vector<std::size_t> from;
+    from.reserve(keys.size());
     for (const Key& key : keys) {
-        ordered.push_back(std::move(apps[key.index]));
+        from.push_back(key.index);
     }
-    return ordered;
+    keys = {};
+    for (std::size_t start = 0; start < from.size(); ++start) {
+        if (from[start] == start) {
+            continue;
+        }
+        App held = std::move(apps[start]);
+        std::size_t at = start;
+        while (from[at] != start) {
+            apps[at] = std::move(apps[from[at]]);
+            const std::size_t next = from[at];
+            from[at] = at;
+            at = next;
+        }
+        apps[at] = std::move(held);
+        from[at] = at;
+    }
+    return apps;
 }
 
 std::vector<AppGrid::App> AppGrid::filtered(const std::vector<App>& all, const QString& search) {

@@ -26,6 +26,9 @@
 
 #include <gtest/gtest.h>
 
+// Xlib after gtest and Qt.
+#include "Support/WindowManagerReady.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -168,18 +171,22 @@ TEST(DisplayLossTest, TheXServerGoingAwayPutsBackTheApplicationTheMicrophoneAndT
     PrivateXServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     ::setenv("DISPLAY", x.display().c_str(), 1);
-    // A window manager, which lists the running applications' windows.
+    // A window manager, which lists the running applications' windows: past its start before the application's
+    // window is mapped, or it may never list it.
     ChildProcess windowManager({"openbox", "--sm-disable"});
-    for (int i = 0;
-         i < 100 && std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") != 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    {
+        Display* display = XOpenDisplay(x.display().c_str());
+        ASSERT_NE(display, nullptr);
+        const bool ready = windowManagerTakesClients(display);
+        XCloseDisplay(display);
+        ASSERT_TRUE(ready) << "openbox did not take windows";
     }
 
     // The user's application: a window of its own class, whose process plays a stream.
     TempFolder::write(scratch / "data" / "applications" / (bundleID + ".desktop"),
                       "[Desktop Entry]\nType=Application\nName=Player\nExec=" FERLUNE_TEST_WINDOW "\n");
-    // The stream says its application by id: lowering it then does not wait on the window being recognised.
-    const std::string streamID = bundleID;
+    // The stream has a name of its own: only the window's process tells whose it is.
+    const std::string streamID = "ferlune-loss-" + std::to_string(::getpid());
     ChildProcess player({"sh", "-c",
                          "paplay --raw --property=application.id=" + streamID +
                              " /dev/zero & exec " FERLUNE_TEST_WINDOW " 'Player^" + bundleID + "'"});

@@ -252,6 +252,54 @@ TEST_F(FavouritesEditorTest, LinkedApplicationIsListedOnceAndChosenThroughEither
     EXPECT_TRUE(editor.chosen().empty()) << "pressing the chosen cell removes it, whichever path named it";
 }
 
+// Under other ids, so that only the resolved path can tell they are one: a link to the entry, the entry seen through
+// a linked folder, and a link to that link are the Mail entry; a copy of its file is an application of its own.
+TEST_F(FavouritesEditorTest, AnEntryReachedThroughLinksUnderOtherIdsIsListedOnce) {
+    namespace fs = std::filesystem;
+    const fs::path real = folder_ / "apps" / "org.example.Mail.desktop";
+    fs::create_directories(folder_ / "more");
+    fs::create_symlink(real, folder_ / "more" / "linked-mail.desktop");
+    fs::create_symlink(folder_ / "more" / "linked-mail.desktop", folder_ / "more" / "twice-linked-mail.desktop");
+    fs::create_directory_symlink(folder_ / "apps", folder_ / "alias");
+    fs::copy_file(real, folder_ / "more" / "copied-mail.desktop");
+    for (const char* path : {"more/linked-mail.desktop", "more/twice-linked-mail.desktop",
+                             "alias/org.example.Mail.desktop", "more/copied-mail.desktop"}) {
+        const std::string id = fs::path(path).stem().string() + "-" + fs::path(path).parent_path().string();
+        apps.installedApps.push_back(Applications::Installed{id, (folder_ / path).string(), "Mail", ""});
+    }
+    const auto all = AppGrid::displayOrder(apps);
+    EXPECT_EQ(names(all).count("Mail"), 2);
+    QStringList paths;
+    for (const auto& app : all) {
+        if (app.name == "Mail") {
+            paths << app.path;
+        }
+    }
+    EXPECT_EQ(paths,
+              (QStringList{QString::fromStdString(fs::canonical(real).string()),
+                           QString::fromStdString(fs::canonical(folder_ / "more" / "copied-mail.desktop").string())}));
+}
+
+// Many entries in an order far from the display order: each listed once, by name.
+TEST_F(FavouritesEditorTest, ManyEntriesComeOutEachOnceInNameOrder) {
+    SimApplications many;
+    for (int i = 0; i < 500; ++i) {
+        // 0, 7, 14, … around 500: a permutation with long cycles.
+        const int n = (i * 7) % 500;
+        const std::string id = "org.example.Order" + std::to_string(i);
+        many.installedApps.push_back(Applications::Installed{id, (folder_ / "order" / (id + ".desktop")).string(),
+                                                             QString::asprintf("Entry %03d", n).toStdString(), ""});
+    }
+    many.runningApps = {RunningApp{7, std::string("org.example.Order3"), std::string("Entry 021"), std::nullopt}};
+    QStringList expected{"Entry 021"};
+    for (int n = 0; n < 500; ++n) {
+        if (n != 21) {
+            expected << QString::asprintf("Entry %03d", n);
+        }
+    }
+    EXPECT_EQ(names(AppGrid::displayOrder(many)), expected);
+}
+
 TEST_F(FavouritesEditorTest, AppChooserReturnsOneApplication) {
     ModalDialog::setRunnerForTesting([this](QDialog& dialog) {
         auto& chooser = dynamic_cast<AppChooser&>(dialog);

@@ -60,10 +60,15 @@ void KnownWindows::catchUp() {
     }
 }
 
-const std::vector<Window>& KnownWindows::clients() {
+std::vector<Window> KnownWindows::clients() {
+    readClients();
+    return clients_;
+}
+
+void KnownWindows::readClients() {
     catchUp();
     if (!clientsStale_) {
-        return clients_;
+        return;
     }
     clientsStale_ = false;
     clients_.clear();
@@ -73,13 +78,12 @@ const std::vector<Window>& KnownWindows::clients() {
     // A window that left the list is forgotten: its id may come back as another window.
     const std::unordered_set<Window> listed(clients_.begin(), clients_.end());
     std::erase_if(windows_, [&](const auto& item) { return !listed.contains(item.first); });
-    return clients_;
 }
 
 const KnownWindows::Known* KnownWindows::find(Window window) {
     const auto listed = [this, window] {
-        const auto& list = clients();
-        return std::find(list.begin(), list.end(), window) != list.end();
+        readClients();
+        return std::find(clients_.begin(), clients_.end(), window) != clients_.end();
     };
     if (!listed()) {
         // The window manager may list a window it just took a moment before its list's change reaches us.

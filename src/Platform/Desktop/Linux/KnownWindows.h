@@ -38,8 +38,9 @@ public:
     KnownWindows(const KnownWindows&) = delete;
     KnownWindows& operator=(const KnownWindows&) = delete;
 
-    // The window manager's windows, oldest first (_NET_CLIENT_LIST); read again only after it changed.
-    const std::vector<Window>& clients();
+    // The window manager's windows, oldest first (_NET_CLIENT_LIST); read again only after it changed. A copy: a
+    // question asked while going through it (find) may read the list again.
+    std::vector<Window> clients();
     // What is known of `window`, read now when nothing is yet; none for a window the window manager does not
     // list. The reference lasts until the next question.
     const Known* find(Window window);
@@ -57,6 +58,8 @@ private:
     void handle(XEvent& event);
     // Brings what is known up to the server's events and the entries' last reading.
     void catchUp();
+    // Brings the client list up to date.
+    void readClients();
     Entry read(Window window);
 
     std::unique_ptr<XConnection> x_;

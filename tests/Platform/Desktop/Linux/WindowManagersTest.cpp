@@ -17,6 +17,7 @@
 #include "Support/RequireService.h"
 #include "Support/ScopedVariable.h"
 #include "Support/TempFolder.h"
+#include "Support/WindowManagerReady.h"
 
 #include <X11/Xatom.h>
 #include <X11/extensions/Xrandr.h>
@@ -97,30 +98,7 @@ public:
             })) {
             return false;
         }
-        return takesClients();
-    }
-
-    // A manager may publish itself before it has finished starting, and a window mapped meanwhile can be lost to it
-    // (openbox sometimes never lists one). A probe window mapped until the manager lists it, then taken away, shows
-    // it is past its start.
-    bool takesClients() const {
-        Display* d = x_->display();
-        const Atom clients = XInternAtom(d, "_NET_CLIENT_LIST", False);
-        const auto listed = [&](Window probe) {
-            const auto ids = x_->listProperty(x_->root(), clients, XA_WINDOW);
-            return std::find(ids.begin(), ids.end(), static_cast<unsigned long>(probe)) != ids.end();
-        };
-        const Window probe = XCreateSimpleWindow(d, x_->root(), 0, 0, 50, 50, 0, 0, 0);
-        bool taken = false;
-        for (int attempt = 0; attempt < 10 && !taken; ++attempt) {
-            XUnmapWindow(d, probe);
-            XMapWindow(d, probe);
-            XSync(d, False);
-            taken = eventually([&] { return listed(probe); }, 1.0);
-        }
-        XDestroyWindow(d, probe);
-        XSync(d, False);
-        return taken && eventually([&] { return !listed(probe); });
+        return windowManagerTakesClients(x_->display());
     }
 
     Rect workArea() const {

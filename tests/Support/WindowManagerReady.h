@@ -1,0 +1,61 @@
+#pragma once
+
+// Include after gtest and Qt: Xlib's None, Bool and Status macros break their headers.
+
+#include "Processes.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace ferlune {
+
+// The windows a property of the root window lists (_NET_CLIENT_LIST); empty when it has none.
+inline std::vector<Window> rootWindowList(Display* display, Atom property) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<Window> windows;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 4096, False, XA_WINDOW, &type, &format,
+                           &count, &after, &data) == Success &&
+        data != nullptr && type == XA_WINDOW && format == 32) {
+        const auto* ids = reinterpret_cast<const unsigned long*>(data);
+        windows.assign(ids, ids + count);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return windows;
+}
+
+// A window manager publishes itself (_NET_SUPPORTING_WM_CHECK) before it has finished starting, and a window mapped
+// meanwhile can be lost to it for good: openbox then neither frames nor lists it. True once the manager has listed a
+// probe window (mapped again until it does) and let it go again, after which the windows mapped are its clients.
+inline bool windowManagerTakesClients(Display* display, int attempts = 10) {
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    const Atom clients = XInternAtom(display, "_NET_CLIENT_LIST", False);
+    if (!eventually([&] { return !rootWindowList(display, check).empty(); }, 10.0)) {
+        return false;
+    }
+    const Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0, 0, 0);
+    const auto listed = [&] {
+        const auto ids = rootWindowList(display, clients);
+        return std::find(ids.begin(), ids.end(), probe) != ids.end();
+    };
+    bool taken = false;
+    for (int attempt = 0; attempt < attempts && !taken; ++attempt) {
+        XUnmapWindow(display, probe);
+        XMapWindow(display, probe);
+        XSync(display, False);
+        taken = eventually(listed, 1.0);
+    }
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+    return taken && eventually([&] { return !listed(); });
+}
+
+} // namespace ferlune
