@@ -76,7 +76,7 @@ done
 # openbox publishes itself before it has finished starting, and a window mapped meanwhile can be lost to it for
 # good (never framed nor listed). A probe window, mapped again until the manager lists it, shows it is past its
 # start; the list is empty again before the command runs.
-for _ in $(seq 1 10); do
+for _ in $(seq 1 30); do
     xmessage -title ferlune-wm-probe probe >/dev/null 2>&1 &
     probe=$!
     listed=
