@@ -470,6 +470,52 @@ struct SoundLayer {
     std::optional<Subscription> inputChanges;
 };
 
+// The sound server's events as another client hears them (`pactl subscribe`, a process of its own, so that its
+// wake-ups are not this process's), counted as they come.
+class ServerEvents {
+public:
+    ServerEvents()
+        : log_(std::filesystem::temp_directory_path() / ("ferlune-bench-events-" + std::to_string(::getpid()))),
+          subscriber_({"sh", "-c", "exec stdbuf -oL pactl subscribe >" + log_.string()}) {
+        // Time to connect and subscribe before anything happens that it should hear.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    ~ServerEvents() {
+        subscriber_.stop();
+        std::error_code ignored;
+        std::filesystem::remove(log_, ignored);
+    }
+    ServerEvents(const ServerEvents&) = delete;
+    ServerEvents& operator=(const ServerEvents&) = delete;
+
+    std::size_t count() const {
+        std::ifstream in(log_);
+        std::size_t lines = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++lines;
+        }
+        return lines;
+    }
+    // Waits until no event came for `quiet`, at most `longest`; answers when the last one came.
+    Clock::time_point waitForQuiet(Clock::duration quiet, Clock::duration longest) const {
+        const auto end = Clock::now() + longest;
+        auto seen = count();
+        auto last = Clock::now();
+        while (Clock::now() < end && Clock::now() - last < quiet) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (const auto now = count(); now != seen) {
+                seen = now;
+                last = Clock::now();
+            }
+        }
+        return last;
+    }
+
+private:
+    std::filesystem::path log_;
+    ChildProcess subscriber_;
+};
+
 // Counts the sound layer's wake-ups over `seconds` of quiet, per second, with each thread's share as a counter.
 void countWakeUps(benchmark::State& state, double seconds) {
     std::map<pid_t, std::pair<std::string, long>> before;
@@ -576,6 +622,7 @@ void BM_IdleWakeUpsWhileACrowdIsLowered(benchmark::State& state) {
         return;
     }
     SoundLayer layer;
+    const ServerEvents events;
     // A loaded PipeWire may list the crowd past the deadline once.
     bool lowered = false;
     for (int attempt = 0; attempt < 3 && !lowered; ++attempt) {
@@ -587,9 +634,19 @@ void BM_IdleWakeUpsWhileACrowdIsLowered(benchmark::State& state) {
         state.SkipWithError("the crowd could not be lowered");
         return;
     }
-    // The server's reports of the lowering itself settle first.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // The lowering is done once the server has applied it and stopped reporting it: a loaded PipeWire reports
+    // each lowered stream changed once as it takes the level and often once more as the stream confirms it,
+    // trickling in for seconds. Those reports answer the program's own change; quiet starts after them.
+    const auto loweredAt = Clock::now();
+    for (int i = 0; i < 600 && pactl::levelsOf(id) != std::vector<int>(crowd, 25); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const auto settled = events.waitForQuiet(std::chrono::seconds(1), std::chrono::seconds(30));
+    state.counters["lowering_reports_until_s"] = std::chrono::duration<double>(settled - loweredAt).count();
+    state.counters["lowering_reports"] = static_cast<double>(events.count());
+    const auto before = events.count();
     countWakeUps(state, quietSeconds);
+    state.counters["server_events_per_s"] = static_cast<double>(events.count() - before) / quietSeconds;
 }
 BENCHMARK(BM_IdleWakeUpsWhileACrowdIsLowered)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 

@@ -149,7 +149,7 @@ void onRestoreEntry(pa_context* /*context*/, const pa_ext_stream_restore_info* i
 class PulseConnection::Context {
 public:
     Context(const std::string& clientName, const std::optional<std::string>& server,
-            std::atomic<std::uint64_t>& exchanges, std::atomic<Reach>& reach)
+            std::atomic<std::uint64_t>& exchanges, std::atomic<Reach>& reach, Deadline deadline)
         : loop_(pa_mainloop_new()), exchanges_(exchanges), reach_(reach) {
         if (loop_ != nullptr) {
             context_ = pa_context_new(pa_mainloop_get_api(loop_), clientName.c_str());
@@ -160,14 +160,7 @@ public:
             reach_ = Reach::noServer;
             return;
         }
-        const bool settled = runUntil(
-            [this] {
-                const auto state = pa_context_get_state(context_);
-                return !PA_CONTEXT_IS_GOOD(state) || state == PA_CONTEXT_READY;
-            },
-            deadlineFromNow());
-        // A server that took the connection but never finished the handshake is there, only silent.
-        reach_ = ready() ? Reach::answered : (settled ? Reach::noServer : Reach::noAnswer);
+        finishConnecting(deadline);
     }
 
     ~Context() {
@@ -183,6 +176,20 @@ public:
     Context& operator=(const Context&) = delete;
 
     bool ready() const { return context_ != nullptr && pa_context_get_state(context_) == PA_CONTEXT_READY; }
+    // Whether the handshake is under way: neither finished nor failed.
+    bool connecting() const {
+        if (context_ == nullptr) {
+            return false;
+        }
+        const auto state = pa_context_get_state(context_);
+        return PA_CONTEXT_IS_GOOD(state) && state != PA_CONTEXT_READY;
+    }
+    // Drives the handshake until it ends or the deadline passes.
+    void finishConnecting(Deadline deadline) {
+        const bool settled = runUntil([this] { return !connecting(); }, deadline);
+        // A server that took the connection but has not finished the handshake is there, only silent (or slow).
+        reach_ = ready() ? Reach::answered : (settled ? Reach::noServer : Reach::noAnswer);
+    }
     pa_context* get() const { return context_; }
 
     // Waits for one request. On a time-out the request is cancelled, so its callback never sees the reply
@@ -209,8 +216,10 @@ public:
         return finished && done();
     }
 
-    bool succeeded(pa_operation* operation, SuccessReply& reply) {
-        return wait(operation, [&] { return reply.done; }) && reply.success;
+    bool succeeded(pa_operation* operation, SuccessReply& reply, double timeout = requestTimeout) {
+        return wait(
+                   operation, [&] { return reply.done; }, timeout) &&
+               reply.success;
     }
 
     template <typename Item>
@@ -252,15 +261,20 @@ PulseConnection::PulseConnection(std::string clientName, std::optional<std::stri
 PulseConnection::~PulseConnection() = default;
 
 PulseConnection::Context* PulseConnection::context() {
-    if (!context_ || !context_->ready()) {
-        context_.reset();
-        auto fresh = std::make_unique<Context>(clientName_, server_, exchanges_, reach_);
-        if (!fresh->ready()) {
-            return nullptr;
-        }
-        context_ = std::move(fresh);
+    const auto deadline = deadlineFromNow(longWait());
+    if (context_ && context_->connecting()) {
+        // A loaded server may take longer over the handshake than one request waits: the handshake goes on where
+        // the last request left it, instead of starting again and never finishing.
+        context_->finishConnecting(deadline);
     }
-    return context_.get();
+    if (context_ && context_->ready()) {
+        return context_.get();
+    }
+    if (!context_ || !context_->connecting()) {
+        context_.reset();
+        context_ = std::make_unique<Context>(clientName_, server_, exchanges_, reach_, deadline);
+    }
+    return context_->ready() ? context_.get() : nullptr;
 }
 
 void PulseConnection::close() {
@@ -314,14 +328,14 @@ std::optional<std::vector<Item>> PulseConnection::listAll(Start start) {
     return link->list(start(link->get(), onListItem<Info, Item, convert>, &reply), reply, listTimeout_);
 }
 
-template <typename Start> bool PulseConnection::confirmed(Start start) {
+template <typename Start> bool PulseConnection::confirmed(Start start, double timeout) {
     std::lock_guard guard(lock_);
     auto* link = context();
     if (link == nullptr) {
         return false;
     }
     SuccessReply reply;
-    return link->succeeded(start(link->get(), onSuccess, &reply), reply);
+    return link->succeeded(start(link->get(), onSuccess, &reply), reply, timeout);
 }
 
 std::optional<std::vector<PulseConnection::Sink>> PulseConnection::sinks() {
@@ -409,9 +423,10 @@ bool PulseConnection::setDefaultSink(const std::string& sink) {
 
 bool PulseConnection::setSinkInputVolume(std::uint32_t input, const std::vector<std::uint32_t>& volume) {
     const auto raw = toCvolume(volume);
-    return raw && confirmed([&](pa_context* c, pa_context_success_cb_t done, void* reply) {
-               return pa_context_set_sink_input_volume(c, input, &*raw, done, reply);
-           });
+    const auto request = [&](pa_context* c, pa_context_success_cb_t done, void* reply) {
+        return pa_context_set_sink_input_volume(c, input, &*raw, done, reply);
+    };
+    return raw && confirmed(request, longWait());
 }
 
 std::vector<bool>
@@ -445,8 +460,7 @@ PulseConnection::setSinkInputVolumes(const std::vector<std::pair<std::uint32_t, 
         std::count_if(operations.begin(), operations.end(), [](const Operation& o) { return o != nullptr; }) - 1);
     // The server answers in order: once the last is answered, so is every one before it.
     link->wait(
-        pa_operation_ref(operations[last].get()), [&] { return replies[last].done; },
-        std::max(requestTimeout, listTimeout_));
+        pa_operation_ref(operations[last].get()), [&] { return replies[last].done; }, longWait());
     for (std::size_t i = 0; i < changes.size(); ++i) {
         if (operations[i] && pa_operation_get_state(operations[i].get()) == PA_OPERATION_RUNNING) {
             pa_operation_cancel(operations[i].get());

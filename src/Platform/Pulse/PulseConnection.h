@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -23,9 +24,10 @@ class PulseWatch;
 class PulseConnection {
 public:
     static constexpr double requestTimeout = 0.5;
-    // A deadline for the lists of a connection that may wait: a server mixing a crowd of streams under load lists
-    // them in well over a second (1.4–1.8 s with 200 playing streams at 90 % CPU), while single requests still
-    // answer in milliseconds.
+    // A deadline for the lists, stream writes and handshake of a connection that may wait: a server mixing a crowd
+    // of streams under load lists them in well over a second (1.4–1.8 s with 200 playing streams at 90 % CPU);
+    // most single requests still answer in milliseconds, but a loaded PipeWire now and then takes more than
+    // requestTimeout to confirm a stream's volume or to finish a new client's handshake.
     static constexpr double slowListTimeout = 4.0;
     static constexpr std::uint32_t fullVolume = 0x10000U;
     static constexpr std::uint32_t noIndex = 0xffffffffU;
@@ -89,8 +91,8 @@ public:
     };
 
     // `clientName` is how the server lists this client; `server` an address such as "unix:/path", or none for
-    // the one PULSE_SERVER and the client configuration name; `listTimeout` the deadline of a list request (a
-    // queue of its own may wait longer than requestTimeout for one).
+    // the one PULSE_SERVER and the client configuration name; `listTimeout` the deadline of a list request, a
+    // stream volume change and the handshake (a queue of its own may wait longer than requestTimeout for them).
     explicit PulseConnection(std::string clientName = "Ferlune", std::optional<std::string> server = std::nullopt,
                              double listTimeout = requestTimeout);
     ~PulseConnection();
@@ -130,6 +132,7 @@ public:
     bool setSourceVolume(const std::string& source, const std::vector<std::uint32_t>& volume);
     bool setSourceMute(const std::string& source, bool muted);
     bool setDefaultSink(const std::string& sink);
+    // A stream's volume, within the list deadline when that is longer.
     bool setSinkInputVolume(std::uint32_t input, const std::vector<std::uint32_t>& volume);
     // Several streams' volumes in one exchange: every request goes out before the answers are awaited, within one
     // deadline (the list deadline, when longer). Whether the server confirmed each, in order.
@@ -153,14 +156,17 @@ public:
     class Context;
 
 private:
-    // The live context, connecting when there is none or it broke; null when the server cannot be reached.
+    // The live context, connecting when there is none or it broke; null when the server cannot be reached or has
+    // not finished the handshake yet (the next call goes on with it).
     Context* context();
     // Every item of one kind, `start` being libpulse's list request for it; nothing when the server cannot be had.
     template <typename Info, typename Item, Item (*convert)(const Info&), typename Start>
     std::optional<std::vector<Item>> listAll(Start start);
     // One change, `start` making libpulse's request for it with the success callback and its data given; true
     // when the server confirmed it.
-    template <typename Start> bool confirmed(Start start);
+    template <typename Start> bool confirmed(Start start, double timeout = requestTimeout);
+    // How long the lists, the stream writes and the handshake of this connection may take.
+    double longWait() const { return std::max(requestTimeout, listTimeout_); }
 
     std::mutex lock_;
     std::string clientName_;

@@ -9,6 +9,7 @@
 #include "Support/ChildProcess.h"
 #include "Support/Pactl.h"
 #include "Support/RequireService.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <functional>
 #include <future>
 #include <map>
@@ -343,16 +343,24 @@ TEST_F(PulseAppVolumeTest, PlayersAreListedOnceEachAndLaterByTheirApplication) {
 }
 
 // The app-volume queue's server, which stops before one stream write until released, so that a test can look at
-// what else runs meanwhile.
+// what else runs meanwhile; streams are written one after another, each confirmed before the next. It notes where
+// each run of the app-volume queue begins (each lists the streams first), so that the exchanges of the run it
+// stopped can be told from those of runs after it.
 class GatedServer final : public SoundServer {
 public:
-    explicit GatedServer(SoundServer& real) : real_(real) {}
+    GatedServer(SoundServer& real, PulseConnection& connection) : real_(real), connection_(connection) {}
 
     std::optional<std::vector<Source>> sources() override { return real_.sources(); }
     std::optional<std::vector<Sink>> sinks() override { return real_.sinks(); }
     std::optional<std::string> defaultSink() override { return real_.defaultSink(); }
     std::optional<std::vector<Recorder>> recorders() override { return real_.recorders(); }
-    std::optional<std::vector<Stream>> streams() override { return real_.streams(); }
+    std::optional<std::vector<Stream>> streams() override {
+        {
+            std::lock_guard guard(lock_);
+            runStarts_.push_back(connection_.exchanges());
+        }
+        return real_.streams();
+    }
     bool setDefaultSink(const std::string& name) override { return real_.setDefaultSink(name); }
     bool setSourceMute(SourceKey key, const std::string& name, bool muted) override {
         return real_.setSourceMute(key, name, muted);
@@ -369,6 +377,7 @@ public:
         std::unique_lock guard(lock_);
         if (--untilStop_ == 0) {
             stopped_ = true;
+            stoppedRun_ = runStarts_.empty() ? 0 : runStarts_.size() - 1;
             changed_.notify_all();
             // Bounded, so that a test whose other side never comes fails instead of hanging.
             changed_.wait_for(guard, std::chrono::seconds(20), [&] { return released_; });
@@ -395,14 +404,23 @@ public:
         released_ = true;
         changed_.notify_all();
     }
+    // The exchanges with the server of the run that stopped, from its listing on; the whole run once it is over.
+    std::uint64_t exchangesOfStoppedRun() {
+        std::lock_guard guard(lock_);
+        const auto end = stoppedRun_ + 1 < runStarts_.size() ? runStarts_[stoppedRun_ + 1] : connection_.exchanges();
+        return end - runStarts_.at(stoppedRun_);
+    }
 
 private:
     SoundServer& real_;
+    PulseConnection& connection_;
     std::mutex lock_;
     std::condition_variable changed_;
     int untilStop_ = -1;
     bool stopped_ = false;
     bool released_ = false;
+    std::vector<std::uint64_t> runStarts_;
+    std::size_t stoppedRun_ = 0;
 };
 
 TEST_F(PulseAppVolumeTest, ACrowdOfStreamsTakesOneListingAndOneWriteEachAndNeverHoldsUpTheMicrophone) {
@@ -417,8 +435,7 @@ TEST_F(PulseAppVolumeTest, ACrowdOfStreamsTakesOneListingAndOneWriteEachAndNever
         }
     }
     ASSERT_TRUE(started);
-    const auto folder = std::filesystem::temp_directory_path() / uniqueID("ferlune-crowd-");
-    std::filesystem::create_directories(folder);
+    const TempFolder folder;
     pactl::Module mic(
         pactl::microphoneModule("ferlune_crowd_mic", (folder / "mic.fifo").string(), pactl::cardProperties));
     ASSERT_TRUE(mic.loaded());
@@ -427,11 +444,13 @@ TEST_F(PulseAppVolumeTest, ACrowdOfStreamsTakesOneListingAndOneWriteEachAndNever
     // As the program has them: the app-volume queue and the audio queue, each with its own connection.
     PulseConnection appConnection("Ferlune test app volume", std::nullopt, PulseConnection::slowListTimeout);
     PulseSoundServer appServer(appConnection);
-    GatedServer gated(appServer);
+    GatedServer gated(appServer, appConnection);
     PulseConnection micConnection("Ferlune test audio");
     PulseSoundServer micServer(micConnection);
     SimRecordStore micRecords;
     AudioDevices devices(micServer, micRecords, nullptr, ::getpid());
+    // Connected before anything is lowered, as the program's audio connection is from its start.
+    ASSERT_TRUE(eventually([&] { return micConnection.reachable(); }));
     SerialQueue mainQueue("test-main");
     SerialQueue appVolumeQueue("test-app-volume");
     SerialQueue audioQueue("test-audio");
@@ -447,7 +466,6 @@ TEST_F(PulseAppVolumeTest, ACrowdOfStreamsTakesOneListingAndOneWriteEachAndNever
     };
     ASSERT_TRUE(setLevelNow(0.5).get());
 
-    const auto before = appConnection.exchanges();
     gated.stopAt(crowd / 2);
     auto lowered = setLevelNow(0.25);
     ASSERT_TRUE(gated.waitUntilStopped());
@@ -457,16 +475,16 @@ TEST_F(PulseAppVolumeTest, ACrowdOfStreamsTakesOneListingAndOneWriteEachAndNever
     EXPECT_FALSE(gated.released()) << "the microphone was muted while the streams were still being lowered";
     gated.release();
     EXPECT_TRUE(lowered.get());
-    EXPECT_EQ(appConnection.exchanges() - before, 1U + crowd) << "one listing, one write per stream";
-    // PipeWire applies a confirmed volume a moment later.
-    EXPECT_TRUE(eventually([&] { return pactl::levelsOf(crowdID) == std::vector<int>(crowd, 25); }));
+    // Runs the watch makes meanwhile (it looks again every watchInterval) are not counted.
+    EXPECT_EQ(gated.exchangesOfStoppedRun(), 1U + crowd) << "one listing, one write per stream";
+    // PipeWire applies a confirmed volume a moment later, under load seconds later.
+    EXPECT_TRUE(eventually([&] { return pactl::levelsOf(crowdID) == std::vector<int>(crowd, 25); }, 600));
 
     audioQueue.sync([&] { devices.toggleMic(); });
     mainQueue.sync([&] {
         volume->restoreNow();
         volume.reset();
     });
-    std::filesystem::remove_all(folder);
 }
 
 TEST(ServerAppVolumeWithoutServerTest, StepsFailWithTheSoundServerNamed) {

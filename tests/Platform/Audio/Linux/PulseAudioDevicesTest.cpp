@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -338,6 +339,43 @@ TEST(PulseConnectionTest, ARequestToAHungServerEndsAtItsDeadlineAndAServerThatRe
     EXPECT_FALSE(connection.reachable());
     daemon.start();
     EXPECT_TRUE(eventually([&] { return connection.sinks().has_value(); })) << "made again once the server is back";
+    daemon.stop();
+    std::filesystem::remove_all(folder);
+}
+
+TEST(PulseConnectionTest, AHandshakeTheServerHasNotFinishedGoesOnAtTheNextRequestInsteadOfStartingAgain) {
+    char name[] = "/tmp/ferlune-pa.XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    const std::filesystem::path folder = name;
+    PrivateServer daemon(folder);
+    const auto socket = daemon.socket();
+    PulseConnection connection("Ferlune test", daemon.address());
+    ASSERT_TRUE(eventually([&] { return pactl::run("-s " + daemon.address() + " info").has_value(); }))
+        << "pulseaudio did not start";
+
+    // The server's ends of its socket: the one it listens on, one per client it serves, and one per connection
+    // waiting to be taken (also after the client gave up on it).
+    const auto serverEnds = [&] {
+        std::ifstream table("/proc/net/unix");
+        int count = 0;
+        for (std::string line; std::getline(table, line);) {
+            count += line.ends_with(" " + socket.string()) ? 1 : 0;
+        }
+        return count;
+    };
+
+    // A loaded server takes longer over a new client's handshake than one request waits; a stopped one never
+    // finishes it. Every request ends at its deadline, and each goes on with the handshake the first began.
+    daemon.pause();
+    const int before = serverEnds();
+    for (int request = 0; request < 3; ++request) {
+        EXPECT_FALSE(connection.sources().has_value());
+        EXPECT_EQ(connection.reach(), PulseConnection::Reach::noAnswer);
+    }
+    EXPECT_EQ(serverEnds() - before, 1) << "one handshake, not one per request";
+    daemon.resume();
+    EXPECT_TRUE(eventually([&] { return connection.sources().has_value(); }));
+    EXPECT_EQ(connection.reach(), PulseConnection::Reach::answered);
     daemon.stop();
     std::filesystem::remove_all(folder);
 }
