@@ -31,6 +31,7 @@
 #include "App/DeferredOverlays.h"
 #include "App/Linux/HeapPolicy.h"
 #include "App/Linux/LinuxDesktop.h"
+#include "App/OutputMuteWatch.h"
 #include "App/Sim/SimDesktop.h"
 #include "Core/Coordinator.h"
 #include "GestureCore/Settings.h"
@@ -470,6 +471,8 @@ int run(int argc, char** argv, const Options& options) {
         .ownPid = onDesktop.ownPid,
     });
     desktop->showLevelsOn(&coordinator.runner().hud());
+    // The tray icon's mute watch reads the output after each change the server reports, as in the program.
+    desktop->delegateDesktop().muteWatch.start();
 
     // The defaults with the browser's profile on; the live monitor off, as while no window of ours is open.
     Settings settings;
