@@ -31,6 +31,7 @@
 #include "App/DeferredOverlays.h"
 #include "App/Linux/HeapPolicy.h"
 #include "App/Linux/LinuxDesktop.h"
+#include "App/OutputMuteWatch.h"
 #include "App/Sim/SimDesktop.h"
 #include "Core/Coordinator.h"
 #include "GestureCore/Settings.h"
@@ -210,6 +211,9 @@ struct Reading {
     std::map<int, ThreadSwitches> switches;
     std::uint64_t mainTasks = 0;
     std::uint64_t touchTasks = 0;
+    // Every task of the audio queue, and the requests of its sound-server connection.
+    std::uint64_t audioTasks = 0;
+    std::uint64_t soundExchanges = 0;
     std::size_t frames = 0;
     std::size_t read = 0;
     std::size_t effects = 0;
@@ -225,6 +229,8 @@ struct PhaseTotals {
     std::map<std::string, std::uint64_t> switchesByThread;
     std::uint64_t mainTasks = 0;
     std::uint64_t touchTasks = 0;
+    std::uint64_t audioTasks = 0;
+    std::uint64_t soundExchanges = 0;
 
     void add(const Reading& from, const Reading& to) {
         frames += to.frames - from.frames;
@@ -240,6 +246,8 @@ struct PhaseTotals {
         }
         mainTasks += to.mainTasks - from.mainTasks;
         touchTasks += to.touchTasks - from.touchTasks;
+        audioTasks += to.audioTasks - from.audioTasks;
+        soundExchanges += to.soundExchanges - from.soundExchanges;
     }
 };
 
@@ -477,6 +485,8 @@ int run(int argc, char** argv, const Options& options) {
         .ownPid = onDesktop.ownPid,
     });
     desktop->showLevelsOn(&coordinator.runner().hud());
+    // The tray icon's mute watch reads the output after each change the server reports, as in the program.
+    desktop->delegateDesktop().muteWatch.start();
 
     // The defaults with the browser's profile on; the live monitor off, as while no window of ours is open.
     Settings settings;
@@ -542,6 +552,8 @@ int run(int argc, char** argv, const Options& options) {
         reading.switches = contextSwitches(benchThreads);
         reading.mainTasks = main.tracedTasks();
         reading.touchTasks = touchQueue.tracedTasks();
+        reading.audioTasks = instruments.audio->tasks();
+        reading.soundExchanges = desktop->soundExchanges();
         reading.frames = log.frames().size();
         reading.read = source.framesRead();
         reading.effects = log.effects();
@@ -751,6 +763,16 @@ int run(int argc, char** argv, const Options& options) {
                 per(static_cast<double>(slides.allocations), slides.effects),
                 per(static_cast<double>(slides.switches), slides.effects),
                 per(static_cast<double>(slides.mainTasks), slides.effects));
+    // Beside the times, which the machine's load decides: how much the audio queue does per volume request, the
+    // tray's mute watch and the server's reports of each step included. The floor is one task and one request.
+    std::size_t slideSteps = 0;
+    for (const auto& step : steps) {
+        slideSteps += step.trace.traced() ? 1 : 0;
+    }
+    std::printf("  per volume request on the slides: audio-queue tasks %.2f, sound-server requests %.2f (floor: 1 "
+                "and 1)\n",
+                per(static_cast<double>(slides.audioTasks), slideSteps),
+                per(static_cast<double>(slides.soundExchanges), slideSteps));
     std::printf("Memory after the run (displays used, %s; the bench's own recording and logs "
                 "included): Rss %.1f MB, private %.1f MB, of which dirty %.1f MB\n",
                 options.busyMain ? "the settings window and the clip wheel open" : "no settings window",

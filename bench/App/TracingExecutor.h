@@ -37,6 +37,8 @@ public:
 
     // Tasks run so far that a frame led to.
     std::uint64_t tracedTasks() const { return tracedTasks_.load(); }
+    // Tasks run so far, whatever led to them (timers left out).
+    std::uint64_t tasks() const { return tasks_.load(); }
 
 private:
     Task wrap(Task task) {
@@ -52,6 +54,7 @@ private:
                 }
             }
             task();
+            tasks_.fetch_add(1);
             if (trace.traced()) {
                 tracedTasks_.fetch_add(1);
                 if (hook_) {
@@ -67,6 +70,7 @@ private:
     Slot queuedSlot_;
     TaskHook hook_;
     std::atomic<std::uint64_t> tracedTasks_ = 0;
+    std::atomic<std::uint64_t> tasks_ = 0;
 };
 
 } // namespace ferlune::bench

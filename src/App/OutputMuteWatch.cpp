@@ -57,6 +57,13 @@ void OutputMuteWatch::poll(bool ask) {
     if (reading_) {
         return;
     }
+    if (!ask) {
+        // An output that keeps its state from the server's reports hears from a server that answers.
+        if (const std::optional<OutputVolume::State> kept = output_.keptState()) {
+            apply(kept->muted, SoundServerState::ready);
+            return;
+        }
+    }
     reading_ = true;
     OutputVolume* output = &output_;
     Executor* main = &main_;
@@ -71,18 +78,22 @@ void OutputMuteWatch::poll(bool ask) {
             if (std::exchange(readAgain_, false)) {
                 poll();
             }
-            if (muted != muted_) {
-                muted_ = muted;
-                if (onChange) {
-                    onChange(muted);
-                }
-            }
-            if (server != serverState.value()) {
-                serverState.set(server);
-            }
-            recheckWhileSilent();
+            apply(muted, server);
         });
     });
+}
+
+void OutputMuteWatch::apply(bool muted, SoundServerState server) {
+    if (muted != muted_) {
+        muted_ = muted;
+        if (onChange) {
+            onChange(muted);
+        }
+    }
+    if (server != serverState.value()) {
+        serverState.set(server);
+    }
+    recheckWhileSilent();
 }
 
 } // namespace ferlune

@@ -17,8 +17,10 @@ class OutputVolume;
 // sound server's state for the panel and the Test page. The output is read on a worker queue, never on the main
 // thread: a sound server that hangs costs each read its full deadline. A read still under way when the next is due
 // is not doubled. Where the output reports its changes the watch reads after each report and otherwise sleeps;
-// else it reads once a second. A server that stopped answering reports nothing when it answers again, so while
-// it is silent the watch looks again every silentRecheck seconds.
+// else it reads once a second. What the output keeps from the server's reports is read on the main thread without
+// asking anyone, so that the worker (the audio queue, where level steps go) is not woken by the echo of each step. A
+// server that stopped answering reports nothing when it answers again, so while it is silent the watch looks again
+// every silentRecheck seconds.
 class OutputMuteWatch {
 public:
     static constexpr double pollInterval = 1.0;
@@ -47,6 +49,8 @@ private:
     // `ask`: the server is asked for its state even while the output reads.
     void poll(bool ask = false);
     void schedule();
+    // Takes what a read found.
+    void apply(bool muted, SoundServerState server);
     void recheckWhileSilent();
 
     OutputVolume& output_;

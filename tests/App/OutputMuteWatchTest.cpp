@@ -95,6 +95,47 @@ TEST(OutputMuteWatchTest, AnOutputThatReportsItsChangesIsReadOnlyAfterAReport) {
     EXPECT_EQ(worker.pendingCount(), 0u);
 }
 
+TEST(OutputMuteWatchTest, WhatTheOutputKeepsFromItsReportsIsReadWithoutTheWorker) {
+    SimOutputVolume output;
+    output.reportsChanges = true;
+    output.keepsState = true;
+    ManualScheduler worker;
+    ManualScheduler main;
+    OutputMuteWatch watch(output, worker, main);
+    std::vector<bool> changes;
+    watch.onChange = [&](bool muted) { changes.push_back(muted); };
+
+    output.current.muted = true;
+    watch.start();
+    EXPECT_TRUE(watch.muted());
+    // Each report is read on the main queue: the worker, where level steps wait for the sound server, is left alone.
+    for (const bool muted : {false, false, true}) {
+        output.current.muted = muted;
+        output.notifyChanged();
+        main.runPending();
+    }
+    EXPECT_EQ(changes, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(worker.pendingCount(), 0u);
+
+    // Nothing kept to trust (a change from elsewhere not yet read): the worker asks.
+    output.keepsState = false;
+    output.current.muted = false;
+    output.notifyChanged();
+    main.runPending();
+    EXPECT_EQ(worker.pendingCount(), 1u);
+    worker.runPending();
+    main.runPending();
+    EXPECT_FALSE(watch.muted());
+
+    // A view that shows the server's state asks the server itself.
+    output.keepsState = true;
+    watch.readNow();
+    EXPECT_EQ(worker.pendingCount(), 1u);
+    worker.runPending();
+    main.runPending();
+    EXPECT_EQ(changes, (std::vector<bool>{true, false, true, false}));
+}
+
 TEST(OutputMuteWatchTest, TheSoundServersStateFollowsTheReadsAndASilentServerIsLookedAtAgain) {
     SimOutputVolume output;
     output.reportsChanges = true;

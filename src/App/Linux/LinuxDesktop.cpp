@@ -336,6 +336,10 @@ bool LinuxDesktop::canPostInput() const {
     return x_->hasXTest();
 }
 
+std::uint64_t LinuxDesktop::soundExchanges() const {
+    return parts_->pulse.exchanges();
+}
+
 int LinuxDesktop::releaseXTestHolds() {
     return x_->releaseXTestHolds();
 }

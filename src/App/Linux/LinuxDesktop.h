@@ -112,6 +112,8 @@ public:
     // At quit, after the coordinator's shutdown: the worker queues finish what is queued while the services that
     // work refers to are alive, and the media keys show no more levels.
     void finishQueuedWork();
+    // Requests the audio queue's sound-server connection has made so far, each with its answer; for the benchmarks.
+    std::uint64_t soundExchanges() const;
 
 private:
     struct Parts;

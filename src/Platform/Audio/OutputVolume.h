@@ -31,6 +31,9 @@ public:
     // Puts every channel of the default output at `level` (0–1). False when nothing was changed.
     virtual bool setLevel(double level) = 0;
     virtual bool setMuted(bool muted) = 0;
+    // The state as this object keeps it from the server's reports, without asking the server: none when it keeps
+    // nothing it can trust now. Any thread; never waits on the server, so a watch may read it where it is.
+    virtual std::optional<State> keptState() { return std::nullopt; }
     // The sound server's state now (asked after a read or a change failed, why it did); ready while the output
     // answers.
     virtual SoundServerState serverState() { return state() ? SoundServerState::ready : SoundServerState::noOutput; }

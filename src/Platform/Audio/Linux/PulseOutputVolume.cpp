@@ -84,6 +84,7 @@ void PulseOutputVolume::onEvent(const PulseWatch::Event& event) {
         case Kind::disconnected:
             // Anything may have happened while nobody listened.
             kept_.reset();
+            awaiting_.clear();
             reportedDefault_.reset();
             changed = true;
             break;
@@ -109,16 +110,23 @@ void PulseOutputVolume::onEvent(const PulseWatch::Event& event) {
                 changed = true;
             } else if (event.facility == Facility::sink && event.sink && kept_->index == event.index) {
                 const Kept reported{event.index, event.sink->name, event.sink->volume, event.sink->muted};
-                if (awaiting_) {
-                    if (sameVolume(reported.volume, awaiting_->volume) && reported.muted == awaiting_->muted) {
-                        awaiting_.reset();
-                        doubtful_ = false;
-                        kept_ = reported;
-                    } else {
-                        doubtful_ = true;
-                    }
-                } else {
+                if (awaiting_.empty()) {
                     kept_ = reported;
+                } else {
+                    const auto echo = std::find_if(awaiting_.begin(), awaiting_.end(), [&](const Kept& written) {
+                        return sameVolume(reported.volume, written.volume) && reported.muted == written.muted;
+                    });
+                    if (echo == awaiting_.end()) {
+                        doubtful_ = true;
+                    } else {
+                        // Our own write came back: whatever the server held before it is overwritten, and the
+                        // writes after it are still on their way.
+                        awaiting_.erase(awaiting_.begin(), echo + 1);
+                        doubtful_ = false;
+                        if (awaiting_.empty()) {
+                            kept_ = reported;
+                        }
+                    }
                 }
                 changed = true;
             }
@@ -154,14 +162,19 @@ std::optional<Subscription> PulseOutputVolume::watchChanges(std::function<void()
     });
 }
 
-std::optional<PulseOutputVolume::Kept> PulseOutputVolume::current() {
+std::optional<PulseOutputVolume::Kept> PulseOutputVolume::trustedKept() {
     // Asked before the lock: the watch's thread takes that lock while it delivers an event, holding its own.
     const bool listening = connection_.watch().listening();
-    {
-        std::lock_guard guard(lock_);
-        if (kept_ && !doubtful_ && isReportedDefault(kept_->name) && listening) {
-            return kept_;
-        }
+    std::lock_guard guard(lock_);
+    if (kept_ && !doubtful_ && isReportedDefault(kept_->name) && listening) {
+        return kept_;
+    }
+    return std::nullopt;
+}
+
+std::optional<PulseOutputVolume::Kept> PulseOutputVolume::current() {
+    if (auto kept = trustedKept()) {
+        return kept;
     }
     const auto sink = connection_.sink(defaultSink);
     if (!sink) {
@@ -188,9 +201,12 @@ void PulseOutputVolume::keep(const Kept& sink, bool ownWrite) {
     kept_ = sink;
     doubtful_ = false;
     if (ownWrite) {
-        awaiting_ = sink;
+        awaiting_.push_back(sink);
+        if (awaiting_.size() > awaitedWrites) {
+            awaiting_.pop_front();
+        }
     } else {
-        awaiting_.reset();
+        awaiting_.clear();
     }
 }
 
@@ -223,6 +239,14 @@ std::optional<OutputVolume::State> PulseOutputVolume::write(const State& now, co
     sink->muted = next.muted;
     keep(*sink, true);
     return next;
+}
+
+std::optional<OutputVolume::State> PulseOutputVolume::keptState() {
+    const auto sink = trustedKept();
+    if (!sink) {
+        return std::nullopt;
+    }
+    return stateOf(sink->volume, sink->muted);
 }
 
 SoundServerState PulseOutputVolume::serverState() {

@@ -4,6 +4,7 @@
 #include "Platform/Pulse/PulseConnection.h"
 #include "Platform/Pulse/PulseWatch.h"
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,9 @@ public:
     // Two channel volumes that differ by no more than this (raw) are the same level: a server may store a volume
     // it was given slightly rounded.
     static constexpr std::uint32_t sameVolumeTolerance = PulseConnection::fullVolume / 200;
+    // Own writes still waiting for their report, at most; older ones are forgotten (their reports then look
+    // like someone else's change, and the next step reads the sink).
+    static constexpr std::size_t awaitedWrites = 32;
 
     // `connection` must outlive this object.
     explicit PulseOutputVolume(PulseConnection& connection);
@@ -35,6 +39,7 @@ public:
     void prepare();
 
     std::optional<State> state() override;
+    std::optional<State> keptState() override;
     bool setLevel(double level) override;
     bool setMuted(bool muted) override;
     SoundServerState serverState() override;
@@ -52,6 +57,9 @@ private:
     };
     // The default sink as kept, or read now when nothing trustworthy is kept.
     std::optional<Kept> current();
+    // The default sink as kept, when it can be trusted: the server reports its changes and none came from
+    // elsewhere since our last write.
+    std::optional<Kept> trustedKept();
     void keep(const Kept& sink, bool ownWrite);
     // Under lock_.
     bool isReportedDefault(const std::string& name) const;
@@ -61,9 +69,11 @@ private:
     std::mutex lock_;
     // Guarded by lock_: the default sink as last read, written or reported, and whether it can be used.
     std::optional<Kept> kept_;
-    // What this object wrote last, until the server's events report it: a report that differs before it came
-    // may be older than the write, so the next step reads the sink instead of trusting it.
-    std::optional<Kept> awaiting_;
+    // What this object wrote and the server's events have not reported yet, oldest first. Steps in a row write
+    // faster than the reports come back: a report of any of these writes is an echo of our own, and what was
+    // written after it still holds. A report that matches none was changed by someone else meanwhile, so the
+    // next step reads the sink instead of trusting what is kept.
+    std::deque<Kept> awaiting_;
     bool doubtful_ = false;
     // The default output's name as the server last reported it. A sound server may still resolve the default to
     // the former output for a moment after saying it changed (PipeWire does): a sink read under another name is

@@ -20,8 +20,13 @@ public:
     int writes = 0;
     // Whether the output reports its changes; notifyChanged() reports one.
     bool reportsChanges = false;
+    // Whether it keeps its state from those reports, readable without asking (keptState).
+    bool keepsState = false;
 
     std::optional<State> state() override;
+    std::optional<State> keptState() override {
+        return keepsState && available ? std::optional<State>(current) : std::nullopt;
+    }
     bool setLevel(double level) override;
     bool setMuted(bool muted) override;
     SoundServerState serverState() override { return available ? SoundServerState::ready : unavailableAs; }

@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +41,79 @@ OutputVolume::State serverState(const std::string& name) {
     const long mean = volumes.empty() ? 0 : sum / static_cast<long>(volumes.size());
     return {static_cast<double>(mean) / PulseConnection::fullVolume, sinkMuted(name)};
 }
+
+// Holds the server's reports of one sink on the watch's thread, so that a test decides when the handlers added
+// after it hear of a change. Open, it lets every report through.
+class ReportGate {
+public:
+    ReportGate(PulseWatch& watch, std::uint32_t sink) : watch_(watch), sink_(sink) {
+        key_ = watch_.add([this](const PulseWatch::Event& event) { onReport(event); },
+                          PulseWatch::facility(PulseWatch::Facility::sink));
+    }
+    ~ReportGate() {
+        open();
+        watch_.remove(key_);
+    }
+    ReportGate(const ReportGate&) = delete;
+    ReportGate& operator=(const ReportGate&) = delete;
+
+    // From now on each report waits here until it is let through.
+    void close() {
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    void open() {
+        {
+            const std::lock_guard lock(mutex_);
+            closed_ = false;
+        }
+        changed_.notify_all();
+    }
+    // The volume of the report waiting now, waiting up to five seconds for one.
+    std::optional<std::vector<std::uint32_t>> held() {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(5), [this] { return held_.has_value(); });
+        return held_;
+    }
+    // Lets the report waiting now through, and returns once the watch's thread took it on.
+    void letOneThrough() {
+        std::unique_lock lock(mutex_);
+        const std::uint64_t passed = passed_;
+        ++permits_;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return passed_ > passed || !closed_; });
+    }
+
+private:
+    void onReport(const PulseWatch::Event& event) {
+        if (event.index != sink_ || !event.sink) {
+            return;
+        }
+        std::unique_lock lock(mutex_);
+        if (!closed_) {
+            return;
+        }
+        held_ = event.sink->volume;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return !closed_ || permits_ > 0; });
+        if (permits_ > 0) {
+            --permits_;
+        }
+        held_.reset();
+        ++passed_;
+        changed_.notify_all();
+    }
+
+    PulseWatch& watch_;
+    std::uint32_t sink_;
+    int key_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool closed_ = false;
+    int permits_ = 0;
+    std::uint64_t passed_ = 0;
+    std::optional<std::vector<std::uint32_t>> held_;
+};
 
 // A null sink of our own as the default output; a null sink starts at 100 %.
 class PulseOutputVolumeTest : public testing::Test {
@@ -169,6 +246,80 @@ TEST_F(PulseOutputVolumeTest, AStepIsOneRequestFromTheStateTheServerReported) {
     EXPECT_EQ(pulse.exchanges() - before, 4u);
     EXPECT_EQ(channelVolumes(), (std::vector<long>{13312, 13312}));
     settle();
+}
+
+TEST_F(PulseOutputVolumeTest, StepsTrustTheirOwnWritesWhileTheServersReportsOfThemComeLate) {
+    // Counts the reports of the sink once the output below has heard them (its handler is added after the
+    // output's); it outlives the connection whose watch calls it.
+    std::atomic<int> heard = 0;
+    // An output of its own, whose reports of the sink a gate holds back: the server reports the first of three
+    // quick steps only after the third was written.
+    PulseConnection lagging;
+    const auto sink = lagging.sink(sinkName);
+    ASSERT_TRUE(sink.has_value());
+    ReportGate gate(lagging.watch(), sink->index);
+    PulseOutputVolume stepping{lagging};
+    lagging.watch().add(
+        [&heard, index = sink->index](const PulseWatch::Event& event) {
+            if (event.index == index && event.sink) {
+                ++heard;
+            }
+        },
+        PulseWatch::facility(PulseWatch::Facility::sink));
+    // The watch's thread must not be held when the output goes.
+    const struct Reopen {
+        ReportGate& gate;
+        ~Reopen() { gate.open(); }
+    } reopen{gate};
+    ASSERT_TRUE(eventually([&] { return lagging.watch().listening(); }));
+    ASSERT_TRUE(eventually([&] {
+        const std::uint64_t before = lagging.exchanges();
+        return stepping.state() == serverState(sinkName) && lagging.exchanges() == before;
+    }));
+    // Holds the sink's reports from now on; lets through those that do not show `volume`, and returns whether
+    // one that does waits.
+    const auto holdUntilReported = [&](const std::vector<std::uint32_t>& volume) {
+        std::optional<std::vector<std::uint32_t>> held;
+        for (held = gate.held(); held && *held != volume; held = gate.held()) {
+            gate.letOneThrough();
+        }
+        return held.has_value();
+    };
+
+    gate.close();
+    EXPECT_EQ(stepping.step(false, false), (OutputVolume::State{0.4375, false}));
+    ASSERT_TRUE(holdUntilReported({28672, 28672}));
+    const std::uint64_t before = lagging.exchanges();
+    EXPECT_EQ(stepping.step(false, false), (OutputVolume::State{0.375, false}));
+    EXPECT_EQ(stepping.step(false, false), (OutputVolume::State{0.3125, false}));
+    const int heardBefore = heard;
+    gate.letOneThrough();
+    ASSERT_TRUE(eventually([&] { return heard > heardBefore; }));
+
+    // The late report is our own first write: the two after it still hold, and the next step is one request
+    // from the last of them, with no read.
+    EXPECT_EQ(stepping.step(false, false), (OutputVolume::State{0.25, false}));
+    EXPECT_EQ(lagging.exchanges() - before, 3u);
+    gate.open();
+    EXPECT_EQ(channelVolumes(), (std::vector<long>{16384, 16384}));
+    EXPECT_TRUE(eventually([&] {
+        return stepping.keptState() == (OutputVolume::State{0.25, false});
+    })) << "trusted once the last write was reported";
+
+    // A report that matches no unreported write of ours is someone else's change: the next step reads first.
+    gate.close();
+    ASSERT_TRUE(pactl::run(std::string("set-sink-volume ") + sinkName + " 75%"));
+    ASSERT_TRUE(holdUntilReported({49152, 49152}));
+    EXPECT_EQ(stepping.step(true, false), (OutputVolume::State{0.3125, false})) << "the change is not heard yet";
+    const int heardMid = heard;
+    gate.letOneThrough();
+    ASSERT_TRUE(eventually([&] { return heard > heardMid; }));
+    EXPECT_EQ(stepping.keptState(), std::nullopt);
+    const std::uint64_t beforeRead = lagging.exchanges();
+    EXPECT_EQ(stepping.step(true, false), (OutputVolume::State{0.375, false}));
+    EXPECT_EQ(lagging.exchanges() - beforeRead, 2u) << "the sink read, then written";
+    gate.open();
+    EXPECT_EQ(channelVolumes(), (std::vector<long>{24576, 24576}));
 }
 
 TEST(PulseOutputVolumeWithoutServerTest, ReportsNothingWhenTheServerIsUnreachable) {
