@@ -125,7 +125,9 @@ TEST_F(MutterKeyboardOutputTest, KeysReachTheWindowInFrontWithTheirModifiers) {
                "\nthe session: " + (keyboard.isReady() ? "started" : keyboard.problem().value_or("opening"));
     };
 
-    // GNOME Shell starts in its overview, which keeps the keyboard focus from the client until Escape closes it.
+    // GNOME Shell starts in its overview, which keeps the keyboard focus from the client until Escape closes it;
+    // something else of the shell's may take the focus later, and Escape closes that too. One Escape at a time, each
+    // given the time a busy shell needs: Escapes stacked up in a slow shell land after the client had the focus.
     // Keys posted while the session opens wait for it, and one that could not be opened is asked for again by the
     // next key.
     constexpr std::uint16_t escape = 53;
@@ -134,18 +136,17 @@ TEST_F(MutterKeyboardOutputTest, KeysReachTheWindowInFrontWithTheirModifiers) {
         const qsizetype in = log.lastIndexOf(QStringLiteral("focus x:"));
         return in >= 0 && in > log.lastIndexOf(QStringLiteral("focus lost"));
     };
-    while (!focused() && left() > 0) {
-        keyboard.postKey(escape, 0, true);
-        keyboard.postKey(escape, 0, false);
-        pumpUntil(focused, 0.5);
-    }
-    ASSERT_TRUE(focused()) << "the client never had the keyboard focus; " << said();
-
-    // Shift+A, again only should the session have had to be opened anew meanwhile.
     constexpr std::uint16_t keyA = 0;
     const QString pressed = QStringLiteral("key: %1,").arg(KEY_A);
     bool arrived = false;
     while (!arrived && left() > 0) {
+        if (!focused()) {
+            keyboard.postKey(escape, 0, true);
+            keyboard.postKey(escape, 0, false);
+            pumpUntil(focused, std::min(left(), 5.0));
+            continue;
+        }
+        // Shift+A, again only should the session have had to be opened anew or the focus gone meanwhile.
         ASSERT_TRUE(keyboard.postKey(keyA, ModifierFlags::shift, true)) << said();
         ASSERT_TRUE(keyboard.postKey(keyA, ModifierFlags::shift, false)) << said();
         arrived = pumpUntil([&] { return received().contains(pressed); }, std::min(left(), 5.0));
