@@ -31,6 +31,8 @@ export TEST_TMPDIR="$T/t/"
 # display (XWayland does) removes the lock together with /tmp/.X11-unix/X<n>, our server's socket, and openbox
 # can no longer open the display. Xvfb takes a lock atomically, clears the stale lock and socket of a dead server
 # and refuses a display whose lock belongs to a live one; the display is ours once the lock holds our server's pid.
+# -noreset: a server resets when its last client goes, and refuses connections meanwhile; the xprop that checks it
+# is up was that last client, and openbox, started just after it, could not open the display (1 start in 12).
 fail() {
     echo "with-services: $1" >&2
     [ -n "${2:-}" ] && [ -s "$2" ] && tail -n 20 "$2" >&2
@@ -40,7 +42,7 @@ live_lock() { [ -r "$1" ] && kill -0 "$(tr -dc 0-9 <"$1")" 2>/dev/null; }
 x_up=""
 for n in $(seq 1 199); do
     live_lock "/tmp/.X$n-lock" && continue
-    Xvfb ":$n" -screen 0 1440x900x24 -nolisten tcp >"$T/xvfb.log" 2>&1 &
+    Xvfb ":$n" -screen 0 1440x900x24 -nolisten tcp -noreset >"$T/xvfb.log" 2>&1 &
     xvfb=$!
     for _ in $(seq 1 300); do
         kill -0 "$xvfb" 2>/dev/null || break
@@ -72,7 +74,10 @@ for _ in $(seq 1 300); do
     fi
     sleep 0.1
 done
-[ -n "$wm_up" ] || fail "openbox did not come up on $DISPLAY; its log:" "$T/openbox.log"
+if [ -z "$wm_up" ]; then
+    tail -n 20 "$T/xvfb.log" >&2
+    fail "openbox did not come up on $DISPLAY; its log:" "$T/openbox.log"
+fi
 # openbox publishes itself before it has finished starting, and a window mapped meanwhile can be lost to it for
 # good (never framed nor listed). A probe window, mapped again until the manager lists it, shows it is past its
 # start; the list is empty again before the command runs.

@@ -62,8 +62,10 @@ TEST(SerialQueueTest, AnIdleQueueLetsItsThreadEndAndStartsAnotherForTheNextTask)
         std::this_thread::yield();
     }
     EXPECT_FALSE(queue.isCurrent()) << "the ended thread's id is no longer the queue's";
+    // The thread may already have ended between the first two tasks, so count from here.
+    const auto started = queue.threadsStarted();
     queue.drain();
-    EXPECT_EQ(queue.threadsStarted(), 1) << "draining an idle queue starts no thread";
+    EXPECT_EQ(queue.threadsStarted(), started) << "draining an idle queue starts no thread";
 
     std::promise<bool> onQueue;
     queue.after(0, [&] { onQueue.set_value(queue.isCurrent()); });
