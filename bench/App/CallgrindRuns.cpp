@@ -107,6 +107,8 @@ std::optional<CallgrindPhase> runUnderCallgrind(const std::vector<std::string>& 
     while (counts >> key >> value) {
         if (key == "seconds") {
             counted.seconds = value;
+        } else if (key == "recorded") {
+            counted.recorded = static_cast<std::size_t>(value);
         } else {
             (key == "frames" ? counted.frames : counted.effects) = static_cast<std::size_t>(value);
         }
@@ -125,8 +127,10 @@ std::optional<CallgrindPhase> runUnderCallgrind(const std::vector<std::string>& 
     return counted;
 }
 
-void writeCallgrindResult(const std::string& file, std::size_t frames, std::size_t effects, double seconds) {
-    std::ofstream(file) << "frames " << frames << "\neffects " << effects << "\nseconds " << seconds << "\n";
+void writeCallgrindResult(const std::string& file, std::size_t frames, std::size_t recorded, std::size_t effects,
+                          double seconds) {
+    std::ofstream(file) << "frames " << frames << "\nrecorded " << recorded << "\neffects " << effects << "\nseconds "
+                        << seconds << "\n";
 }
 
 void startCounting() {

@@ -18,8 +18,10 @@ struct CallgrindPhase {
     // By role: "touch queue" (reads the trackpads and runs the engines), "main thread", "other threads", and
     // "replay (left out)".
     std::map<std::string, unsigned long long> byRole;
-    // What the child counted in the phase, and how long it was counted.
+    // What the child counted in the phase, and how long it was counted: the frames the program read (the reader's
+    // repeats of resting fingers included) and the recorded ones among them.
     std::size_t frames = 0;
+    std::size_t recorded = 0;
     std::size_t effects = 0;
     double seconds = 0;
 
@@ -32,7 +34,8 @@ std::optional<CallgrindPhase> runUnderCallgrind(const std::vector<std::string>& 
                                                 std::string& problem, int& status);
 
 // In the child: writes what it counted in its phase for the parent.
-void writeCallgrindResult(const std::string& file, std::size_t frames, std::size_t effects, double seconds);
+void writeCallgrindResult(const std::string& file, std::size_t frames, std::size_t recorded, std::size_t effects,
+                          double seconds);
 
 // In the child: instrumentation on for every thread from now on, or off.
 void startCounting();

@@ -207,6 +207,7 @@ Memory memory() {
 
 // Counters read at the start of each stroke; the difference to the next reading belongs to that stroke.
 struct Reading {
+    Nanos at = 0;
     std::size_t allocations = 0;
     std::map<int, ThreadSwitches> switches;
     std::uint64_t mainTasks = 0;
@@ -220,6 +221,7 @@ struct Reading {
 };
 
 struct PhaseTotals {
+    double seconds = 0;
     std::size_t frames = 0;
     // Frames the program read: the recorded ones and the reader's repeats of resting fingers.
     std::size_t read = 0;
@@ -233,6 +235,7 @@ struct PhaseTotals {
     std::uint64_t soundExchanges = 0;
 
     void add(const Reading& from, const Reading& to) {
+        seconds += static_cast<double>(to.at - from.at) / 1e9;
         frames += to.frames - from.frames;
         read += to.read - from.read;
         effects += to.effects - from.effects;
@@ -404,7 +407,7 @@ int run(int argc, char** argv, const Options& options) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     const std::size_t trackpads = recordings.size();
-    RecordedTouchSource source(std::move(recordings));
+    RecordedTouchSource source(std::move(recordings), options.underCallgrind() ? callgrindSlowdown : 1);
     const std::size_t framesPerLoop = source.framesPerLoop();
     const std::size_t strokesPerLoop = source.strokesPerLoop();
     StepLog log(framesPerLoop * static_cast<std::size_t>(options.loops));
@@ -548,6 +551,7 @@ int run(int argc, char** argv, const Options& options) {
     std::mutex readingsLock;
     const auto readNow = [&] {
         Reading reading;
+        reading.at = monotonicNow();
         reading.allocations = allocationCount();
         reading.switches = contextSwitches(benchThreads);
         reading.mainTasks = main.tracedTasks();
@@ -598,9 +602,17 @@ int run(int argc, char** argv, const Options& options) {
     // Before the counted play the program settles for three seconds (what the slides left running, such as the
     // on-screen display fading out, is over), and then the "idle" phase counts its own background with no finger
     // down over the rest of the pause.
+    // With the settings window and the clip wheel open, the rest of the pause measures their floor: the wheel
+    // animating and the window open with no finger down.
+    std::vector<std::pair<Reading, Reading>> floorReadings;
     hooks.pause = [&](bool begins) {
         if (begins) {
             std::this_thread::sleep_for(std::chrono::seconds(3));
+            if (busy && !options.underCallgrind()) {
+                const Reading from = readNow();
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                floorReadings.emplace_back(from, readNow());
+            }
         }
         if (options.childPhase == "idle") {
             countFor(begins);
@@ -622,10 +634,7 @@ int run(int argc, char** argv, const Options& options) {
     // up with the frames, so that slides are not turned into bursts. The plays are some three seconds apart, five
     // under callgrind (see hooks.pause), so that the frames without an effect at the start of a play are not
     // charged with the on-screen display of the play before hiding.
-    QTimer::singleShot(0, [&] {
-        source.play(options.loops, hooks, options.underCallgrind() ? callgrindSlowdown : 1,
-                    options.underCallgrind() ? 2 : 0.1);
-    });
+    QTimer::singleShot(0, [&] { source.play(options.loops, hooks, options.underCallgrind() ? 2 : 0.1); });
     QApplication::exec();
     const Memory used = memory();
 
@@ -641,8 +650,19 @@ int run(int argc, char** argv, const Options& options) {
     const auto keys = log.keyPresses();
     PhaseTotals quiet;
     PhaseTotals slides;
+    PhaseTotals busyFloor;
+    for (const auto& [from, to] : floorReadings) {
+        busyFloor.add(from, to);
+    }
+    // With the settings window and the clip wheel open, the first play's frames without an effect come while
+    // the wheel's screenshots are still being made into previews: the frames' own wake-ups are counted from the
+    // second play on, once the program runs as it does while a user looks at it.
+    const std::size_t firstQuiet = busy && options.loops > 1 && !options.underCallgrind() ? strokesPerLoop : 0;
     for (std::size_t i = firstCounted; i + 1 < readings.size(); ++i) {
         if (i % strokesPerLoop == 0) {
+            if (i < firstQuiet) {
+                continue;
+            }
             quiet.add(readings[i], readings[i + 1]);
         } else {
             slides.add(readings[i], readings[i + 1]);
@@ -736,9 +756,9 @@ int run(int argc, char** argv, const Options& options) {
     const auto per = [](double value, std::size_t count) {
         return count == 0 ? NAN : value / static_cast<double>(count);
     };
-    std::printf("Per frame without an effect (%zu frames, the pointer moving in the middle; %zu read with the "
+    std::printf("Per frame without an effect (%zu frames, the pointer moving in the middle%s; %zu read with the "
                 "reader's repeats of resting fingers):\n",
-                quiet.frames, quiet.read);
+                quiet.frames, firstQuiet > 0 ? ", from the second play on" : "", quiet.read);
     std::printf("  allocations %.2f, main-queue tasks %.3f, touch-queue tasks %.2f, wake-ups %.2f "
                 "(every thread of the program, the touch queue's reader included; the replay thread stands in for "
                 "the kernel and is left out)\n",
@@ -754,6 +774,29 @@ int run(int argc, char** argv, const Options& options) {
         }
     }
     std::printf("\n");
+    if (busy && busyFloor.seconds > 0) {
+        // The wheel's animation and the window's own wake-ups go on whether fingers move or not: measured with no
+        // finger down in the pauses between plays, they are the floor a frame's own wake-ups are counted above.
+        const auto rate = [&](std::uint64_t count) { return static_cast<double>(count) / busyFloor.seconds; };
+        std::printf("  floor, the clip wheel animating and the settings window open with no finger down (%.1f s): "
+                    "%.1f wake-ups a second, %.3f per frame's time;",
+                    busyFloor.seconds, rate(busyFloor.switches),
+                    rate(busyFloor.switches) * quiet.seconds /
+                        static_cast<double>(std::max<std::size_t>(1, quiet.frames)));
+        for (const auto& [name, count] : busyFloor.switchesByThread) {
+            if (count > 0) {
+                std::printf(" %s %.1f/s", name.c_str(), rate(count));
+            }
+        }
+        std::printf("\n  wake-ups per frame without an effect beyond that floor: %.3f;",
+                    per(static_cast<double>(quiet.switches) - rate(busyFloor.switches) * quiet.seconds, quiet.frames));
+        for (const auto& [name, count] : quiet.switchesByThread) {
+            const auto floorCount = busyFloor.switchesByThread.contains(name) ? busyFloor.switchesByThread.at(name) : 0;
+            std::printf(" %s %.3f", name.c_str(),
+                        per(static_cast<double>(count) - rate(floorCount) * quiet.seconds, quiet.frames));
+        }
+        std::printf("\n");
+    }
     std::printf("On the slides (%zu frames, %zu effects; in all %zu volume requests, %zu keys):\n", slides.frames,
                 slides.effects, steps.size(), keys.size());
     std::printf("  per frame: allocations %.1f, wake-ups %.2f; per effect: allocations %.0f, wake-ups %.1f, "
@@ -783,11 +826,15 @@ int run(int argc, char** argv, const Options& options) {
         const bool quietPhase = options.childPhase == "quiet";
         const bool idlePhase = options.childPhase == "idle";
         writeCallgrindResult(options.childResult,
-                             // Instructions are counted per frame the program read, repeats included: played
-                             // at a quarter of the speed, a resting finger is repeated more often than live.
+                             // The frames the program read, the reader's repeats included (as often between two
+                             // recorded frames as live: the repeat interval is slowed with the recording), and the
+                             // recorded ones.
                              idlePhase    ? 0
                              : quietPhase ? quiet.read
                                           : slides.read,
+                             idlePhase    ? 0
+                             : quietPhase ? quiet.frames
+                                          : slides.frames,
                              idlePhase    ? 0
                              : quietPhase ? quiet.effects
                                           : slides.effects,
@@ -807,6 +854,13 @@ int run(int argc, char** argv, const Options& options) {
         goal("frame -> server confirmed, p99", percentile(toConfirmed, 0.99), 3, "ms");
     }
     goal("wake-ups per frame without an effect", per(static_cast<double>(quiet.switches), quiet.frames), 1, "");
+    if (busy && busyFloor.seconds > 0) {
+        goal("the same beyond the animating floor",
+             per(static_cast<double>(quiet.switches) -
+                     static_cast<double>(busyFloor.switches) / busyFloor.seconds * quiet.seconds,
+                 quiet.frames),
+             1, "");
+    }
     if (!options.underCallgrind()) {
         goal("resident memory", static_cast<double>(used.rssKB) / 1024, 35, "MB");
         goal("private memory", static_cast<double>(used.privateKB) / 1024, 10, "MB");
@@ -877,6 +931,9 @@ int countInstructions(const Options& options) {
     };
     const double quietAll = per(static_cast<double>(quiet->program()), quiet->frames);
     const double quietNet = per(static_cast<double>(quiet->program()) - background(*quiet, ""), quiet->frames);
+    // What a user's machine runs for each frame the trackpad sends, the repeats of resting fingers it would make
+    // meanwhile included.
+    const double perRecorded = per(static_cast<double>(quiet->program()), quiet->recorded);
     const double touchShare = 100.0 * static_cast<double>(quiet->byRole["touch queue"]) /
                               static_cast<double>(std::max(1ULL, quiet->program()));
     std::printf("Instructions (callgrind; every thread of the program, the touch queue's reader included; the replay "
@@ -884,16 +941,20 @@ int countInstructions(const Options& options) {
                 "floor is the program's background with no finger down (%.0f instructions a second, counted over "
                 "%.1f s):\n",
                 static_cast<double>(idle->program()) / idle->seconds, idle->seconds);
-    std::printf("  per frame read without an effect (%zu frames read, repeats of resting fingers included, in %.1f "
-                "s): %.0f, %.0f beyond the background; the touch queue's thread (reader and engines) %.0f %%\n",
-                quiet->frames, quiet->seconds, quietAll, quietNet, touchShare);
+    std::printf("  per recorded frame without an effect, the reader's repeats of resting fingers between them "
+                "included (%zu recorded, %zu read, in %.1f s, the repeat interval slowed with the recording): %.0f\n",
+                quiet->recorded, quiet->frames, quiet->seconds, perRecorded);
+    std::printf("  per frame read without an effect: %.0f, %.0f beyond the background; the touch queue's thread "
+                "(reader and engines) %.0f %%\n",
+                quietAll, quietNet, touchShare);
     report(*quiet, quiet->frames, "frame");
     const double slidesNet = static_cast<double>(slides->program()) - background(*slides, "") -
                              quietNet * static_cast<double>(slides->frames);
     std::printf("  per effect on the slides beyond their frames and the background (%zu frames, %zu effects): %.0f\n",
                 slides->frames, slides->effects, per(slidesNet, slides->effects));
     report(*slides, slides->effects, "effect");
-    goal("instructions per frame without an effect", quietAll, 1000, "");
+    goal("instructions per recorded frame without an effect", perRecorded, 1000, "");
+    goal("instructions per frame read without an effect", quietAll, 1000, "");
     goal("the same beyond the background", quietNet, 1000, "");
     std::fflush(stdout);
     return 0;

@@ -32,7 +32,8 @@ Nanos nanos(double seconds) {
 
 } // namespace
 
-RecordedTouchSource::RecordedTouchSource(std::vector<EvdevRecording> recordings) {
+RecordedTouchSource::RecordedTouchSource(std::vector<EvdevRecording> recordings, double slowdown)
+    : slowdown_(slowdown) {
     for (EvdevRecording& recording : recordings) {
         auto track = std::make_unique<Track>();
         track->recording = std::move(recording);
@@ -75,9 +76,10 @@ std::vector<std::string> RecordedTouchSource::open(const std::vector<TouchDevice
     if (queue_ == nullptr) {
         return {};
     }
-    // Resting fingers are repeated every few milliseconds, as for a live trackpad.
+    // Resting fingers are repeated every few milliseconds of the recording's time, as for a live trackpad.
     reader_ = std::make_unique<EvdevReader>(
-        *queue_, [this](const std::string& ref, const RawTouchFrame& frame) { take(ref, frame); }, std::move(lost));
+        *queue_, [this](const std::string& ref, const RawTouchFrame& frame) { take(ref, frame); }, std::move(lost),
+        true, EvdevReader::repeatInterval * slowdown_);
     std::vector<std::string> opened;
     for (const TouchDevice& device : devices) {
         for (auto& track : tracks_) {
@@ -135,14 +137,14 @@ void RecordedTouchSource::take(const std::string& ref, const RawTouchFrame& fram
     });
 }
 
-void RecordedTouchSource::play(int loops, Hooks hooks, double slowdown, double pause) {
+void RecordedTouchSource::play(int loops, Hooks hooks, double pause) {
     hooks_ = std::move(hooks);
     for (auto& track : tracks_) {
         track->traces.assign(track->frames.size() * static_cast<std::size_t>(std::max(loops, 0)), StepTrace{});
         track->written = 0;
         track->taken = 0;
     }
-    thread_ = std::thread([this, loops, slowdown, pause] { run(loops, slowdown, pause); });
+    thread_ = std::thread([this, loops, pause] { run(loops, pause); });
 }
 
 std::size_t RecordedTouchSource::framesPerLoop() const {
@@ -164,7 +166,7 @@ std::size_t RecordedTouchSource::strokesPerLoop() const {
                                                   [](const Frame& frame) { return frame.landing; }));
 }
 
-void RecordedTouchSource::run(int loops, double slowdown, double pause) {
+void RecordedTouchSource::run(int loops, double pause) {
     // The replay, and the readings its hooks take, are the benchmark's, not the program's.
     neverCounted();
     leaveThreadUncounted();
@@ -195,7 +197,7 @@ void RecordedTouchSource::run(int loops, double slowdown, double pause) {
             }
             Track& track = *tracks_[chosen];
             const Frame& frame = track.frames[next[chosen]++];
-            sleepUntil(start + nanos((frame.time - first) * slowdown));
+            sleepUntil(start + nanos((frame.time - first) * slowdown_));
             if (chosen == 0 && frame.landing && hooks_.strokeBoundary) {
                 hooks_.strokeBoundary(stroke++);
             }
@@ -224,7 +226,7 @@ void RecordedTouchSource::run(int loops, double slowdown, double pause) {
         if (between && hooks_.pause) {
             hooks_.pause(true);
         }
-        sleepUntil(monotonicNow() + nanos(std::max(closingGap * slowdown, between ? pause : 0)));
+        sleepUntil(monotonicNow() + nanos(std::max(closingGap * slowdown_, between ? pause : 0)));
         if (between && hooks_.pause) {
             hooks_.pause(false);
         }

@@ -44,7 +44,10 @@ public:
     // After the last event, the time the fingers stay away before the play ends.
     static constexpr double closingGap = 0.3;
 
-    explicit RecordedTouchSource(std::vector<EvdevRecording> recordings);
+    // The recordings' times are stretched by `slowdown` (a run under callgrind keeps up only with slowed frames),
+    // and so is the interval at which the reader repeats resting fingers: between two recorded frames it repeats
+    // them as often as it would on the live trackpad, whatever the slowdown.
+    explicit RecordedTouchSource(std::vector<EvdevRecording> recordings, double slowdown = 1);
     ~RecordedTouchSource() override { close(); }
 
     bool readsOnTouchQueue() const override { return true; }
@@ -59,9 +62,9 @@ public:
     // Frames the program has read so far: the recorded ones and the reader's repeats of resting fingers.
     std::size_t framesRead() const { return read_.load(std::memory_order_relaxed); }
 
-    // Plays the recordings `loops` times on the replay thread, their times stretched by `slowdown`, with the
-    // fingers away for `pause` seconds (at least the closing gap) between plays; the devices must be open.
-    void play(int loops, Hooks hooks, double slowdown = 1, double pause = 0);
+    // Plays the recordings `loops` times on the replay thread, with the fingers away for `pause` seconds (at least
+    // the closing gap, stretched) between plays; the devices must be open.
+    void play(int loops, Hooks hooks, double pause = 0);
     // The replay thread's id while it plays (to tell its wake-ups from the program's); 0 before.
     int threadID() const { return threadID_.load(); }
     // Frames of every trackpad in one play, and the first trackpad's strokes.
@@ -87,10 +90,11 @@ private:
         std::size_t taken = 0;
     };
 
-    void run(int loops, double slowdown, double pause);
+    void run(int loops, double pause);
     void take(const std::string& ref, const RawTouchFrame& frame);
 
     std::vector<std::unique_ptr<Track>> tracks_;
+    double slowdown_;
     PollingQueue* queue_ = nullptr;
     Hooks hooks_;
     FrameHandler handler_;

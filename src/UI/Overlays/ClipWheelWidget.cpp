@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 namespace ferlune {
 
@@ -51,6 +53,13 @@ bool compositorRunning() {
 }
 
 } // namespace
+
+struct ClipWheelWidget::Handoff {
+    std::mutex lock;
+    // The main thread comes by at the glide's next frame: a frame drawn meanwhile waits here for it.
+    bool collect = false;
+    std::optional<Drawing> drawn;
+};
 
 ClipWheelWidget::Placement ClipWheelWidget::placement(double distance) {
     // The look at whole distances 0, 1, 2 and 3 (3: gone); in between, the cards blend.
@@ -112,7 +121,7 @@ ClipWheelWidget::ClipWheelWidget(Services services, QWidget* parent)
                     (qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0),
                 services.previews, services.main, [this] { lookChanged(); }),
       drawing_(services.main != nullptr ? services.drawing : nullptr),
-      away_(drawing_ != nullptr ? std::make_shared<ClipWheelFrame>() : nullptr) {
+      away_(drawing_ != nullptr ? std::make_shared<ClipWheelFrame>() : nullptr), handoff_(std::make_shared<Handoff>()) {
     setFixedSize(panelWidth, panelHeight);
     translucent_ = compositorRunning();
     // A spring that settles with a slight overshoot.
@@ -150,14 +159,31 @@ void ClipWheelWidget::drawFrame() {
     framePending_ = false;
     lastFrame_ = clock_->now();
     advance(lastFrame_);
-    if (drawing_ != nullptr) {
-        drawAway();
-    } else {
-        update();
-    }
+    // Asked for first: a frame drawn from now on waits for it.
     if (glide_.running || pastedEase_.running) {
         requestFrame();
     }
+    if (drawing_ == nullptr) {
+        update();
+        return;
+    }
+    // The frame drawn since the glide's last frame is shown now, and the next one drawn after it (already on its
+    // way when the wheel changed while the frame was drawn).
+    bool drawingNow = false;
+    if (std::optional<Drawing> drawn = collectDrawn()) {
+        // frameDrawn() starts the next frame itself when the wheel changed while this one was drawn.
+        drawingNow = drawAgain_;
+        frameDrawn(std::move(drawn->snapshot), std::move(drawn->image), drawn->hidings);
+    }
+    if (!drawingNow) {
+        drawAway();
+    }
+}
+
+std::optional<ClipWheelWidget::Drawing> ClipWheelWidget::collectDrawn() {
+    const std::lock_guard guard(handoff_->lock);
+    handoff_->collect = false;
+    return std::exchange(handoff_->drawn, std::nullopt);
 }
 
 void ClipWheelWidget::drawAway() {
@@ -167,9 +193,21 @@ void ClipWheelWidget::drawAway() {
     }
     inFlight_ = true;
     drawAgain_ = false;
-    drawing_->async([this, lifetime = lifetime_.token(), main = frames_, frame = away_,
+    {
+        // With a frame of the glide to come, the main thread picks the picture up then.
+        const std::lock_guard guard(handoff_->lock);
+        handoff_->collect = framePending_;
+    }
+    drawing_->async([this, lifetime = lifetime_.token(), main = frames_, frame = away_, handoff = handoff_,
                      snapshot = snapshot(devicePixelRatioF()), hidings = hidings_]() mutable {
         QImage image = frame->draw(snapshot);
+        {
+            const std::lock_guard guard(handoff->lock);
+            if (handoff->collect) {
+                handoff->drawn = Drawing{std::move(snapshot), std::move(image), hidings};
+                return;
+            }
+        }
         main->post(lifetime, [this, snapshot = std::move(snapshot), image = std::move(image), hidings]() mutable {
             frameDrawn(std::move(snapshot), std::move(image), hidings);
         });

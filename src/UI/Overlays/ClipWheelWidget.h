@@ -24,7 +24,9 @@ class Clock;
 // The clip wheel's window: a header with the position, a drum of up to five cards (the focused clip large in the
 // middle, its neighbours above and below tilted away) and a footer that says what lifting the finger does. The
 // glide is timed here, on the main thread; its pictures are drawn by ClipWheelFrame on a drawing queue, and a
-// repaint copies the latest one.
+// repaint copies the latest one. While the glide goes on, a picture drawn is picked up by the main thread at the
+// glide's next frame, one refresh later, rather than sent back at once: the main thread then wakes once per frame
+// of the glide, not twice.
 class ClipWheelWidget final : public OverlayPanel, public ClipWheelView {
 public:
     static constexpr int panelWidth = ClipWheelFrame::panelWidth;
@@ -135,6 +137,14 @@ private:
     void drawFrame();
     // Hands the drawing queue a snapshot of the wheel now; one in flight at a time, the latest state after it.
     void drawAway();
+    // A frame drawn on the drawing queue, with how often the wheel had been hidden when it was asked for.
+    struct Drawing {
+        ClipWheelFrame::Snapshot snapshot;
+        QImage image;
+        std::uint64_t hidings = 0;
+    };
+    // The frame drawn and left for this frame of the glide, if any; from now on a frame drawn is sent back.
+    std::optional<Drawing> collectDrawn();
     // `hidings`: how often the wheel had been hidden when the frame was asked for.
     void frameDrawn(ClipWheelFrame::Snapshot snapshot, QImage image, std::uint64_t hidings);
     // Brings the glide and the paste's easing to `now`.
@@ -177,6 +187,9 @@ private:
     };
     // The latest frame drawn on the drawing queue since the wheel was last hidden.
     std::optional<Drawn> drawn_;
+    // Between the drawing queue and the main thread: a frame drawn while the main thread is sure to come by for it.
+    struct Handoff;
+    std::shared_ptr<Handoff> handoff_;
     std::uint64_t hidings_ = 0;
     // Lets frames coming back from the drawing queue know whether the widget is still there.
     Lifetime lifetime_;

@@ -5,9 +5,12 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ferlune {
 
@@ -21,8 +24,21 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
+        // A repaint inside the box (a row's control, the live trackpad drawing) fills its rectangles plainly: away
+        // from the outline and the rounded corners every pixel is covered whole, and Qt's painter would share the
+        // antialiased outline's many short spans out over its thread pool for each small repaint.
+        const QRect inner = rect().adjusted(cornerRadius + 1, 1, -cornerRadius - 1, -1);
+        const QRect middle = rect().adjusted(1, cornerRadius + 1, -1, -cornerRadius - 1);
+        const QRegion& dirty = event->region();
+        if (std::all_of(dirty.begin(), dirty.end(),
+                        [&](const QRect& part) { return inner.contains(part) || middle.contains(part); })) {
+            for (const QRect& part : dirty) {
+                painter.fillRect(part, Style::primary(palette(), fillOpacity));
+            }
+            return;
+        }
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
@@ -32,7 +48,7 @@ protected:
     }
 
 private:
-    static constexpr double cornerRadius = 8;
+    static constexpr int cornerRadius = 8;
     static constexpr double fillOpacity = 0.04;
 };
 

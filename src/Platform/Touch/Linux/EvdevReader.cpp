@@ -16,9 +16,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const auto repeatEvery =
-    std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(EvdevReader::repeatInterval));
-
 // EVIOCGMTSLOTS answers one code for every slot.
 constexpr int maxKernelSlots = 64;
 struct SlotValues {
@@ -28,8 +25,10 @@ struct SlotValues {
 
 } // namespace
 
-EvdevReader::EvdevReader(PollingQueue& queue, FrameHandler handler, LostHandler lost, bool repeatResting)
-    : queue_(queue), handler_(std::move(handler)), lost_(std::move(lost)), repeatResting_(repeatResting) {}
+EvdevReader::EvdevReader(PollingQueue& queue, FrameHandler handler, LostHandler lost, bool repeatResting,
+                         double repeatSeconds)
+    : queue_(queue), handler_(std::move(handler)), lost_(std::move(lost)), repeatResting_(repeatResting),
+      repeatEvery_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(repeatSeconds))) {}
 
 EvdevReader::~EvdevReader() {
     removeAll();
@@ -170,7 +169,7 @@ void EvdevReader::ready(Device& device, short events) {
         }
         // The repeat fell due: fingers rest still. The frame last sent goes again as it was, whatever part of the
         // next one has been read.
-        if (!device.frame.empty() && Clock::now() >= device.lastSent + repeatEvery) {
+        if (!device.frame.empty() && Clock::now() >= device.lastSent + repeatEvery_) {
             device.lastSent = Clock::now();
             handler_(device.ref, device.frame);
             if (device.copy) {
@@ -256,7 +255,7 @@ void EvdevReader::send(Device& device, PollingQueue::TimePoint now) {
 void EvdevReader::scheduleRepeat(Device& device) {
     PollingQueue::TimePoint due = PollingQueue::TimePoint::max();
     if (repeatResting_ && !device.frame.empty()) {
-        due = device.lastSent + repeatEvery;
+        due = device.lastSent + repeatEvery_;
     }
     // Frames a copy holds back behind a corner touch are replayed when the double tap can no longer come, also
     // when no finger is down any more.

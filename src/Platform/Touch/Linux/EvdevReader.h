@@ -7,6 +7,7 @@
 #include "Platform/Touch/TouchDeviceSource.h"
 #include "UinputTrackpadCopy.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,7 +30,10 @@ public:
     using LostHandler = TouchDeviceSource::LostHandler;
 
     // Handlers run on `queue`. A recording replayed through pipes is played as recorded: `repeatResting` false.
-    EvdevReader(PollingQueue& queue, FrameHandler handler, LostHandler lost, bool repeatResting = true);
+    // `repeatSeconds` stands in for `repeatInterval` where the frames come slower than live (a recording played
+    // slowed down), so that resting fingers repeat as often between two of them as on the device.
+    EvdevReader(PollingQueue& queue, FrameHandler handler, LostHandler lost, bool repeatResting = true,
+                double repeatSeconds = repeatInterval);
     // Removes every stream; like remove, waits for the queue.
     ~EvdevReader();
 
@@ -89,6 +93,7 @@ private:
     FrameHandler handler_;
     LostHandler lost_;
     bool repeatResting_;
+    std::chrono::steady_clock::duration repeatEvery_;
     std::vector<std::unique_ptr<Device>> devices_;
     mutable std::mutex problemMutex_;
     std::optional<std::string> copyProblem_;
