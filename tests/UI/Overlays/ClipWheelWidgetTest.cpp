@@ -483,6 +483,44 @@ TEST_F(ClipWheelWidgetTest, RepaintsCopyTheFramesDrawnOnTheDrawingQueue) {
     away.hide();
 }
 
+// While the cards glide, the main thread wakes for the glide's frames only: a frame drawn on the drawing queue waits
+// for the next one and is shown then, and only the frame where the glide comes to rest is sent back by itself.
+TEST_F(ClipWheelWidgetTest, FramesDrawnDuringAGlideWaitForItsNextFrame) {
+    ManualScheduler main;
+    ManualScheduler drawing;
+    ClipWheelWidget away({.main = &main, .clock = &main, .drawing = &drawing});
+    PaintCounter counter(away);
+    const std::vector<Clip> clips = texts(6);
+    away.setModel(ClipWheelModel{clips, 0, 0, false});
+    away.show();
+    while (drawing.runPending() + main.runPending() > 0) {
+    }
+    drainEvents();
+
+    away.setModel(ClipWheelModel{clips, 0, 3, false});
+    const double interval = away.frameInterval();
+    main.advance(interval);
+    int glideFrames = 0;
+    while (away.isFramePending()) {
+        ASSERT_TRUE(away.isFrameInFlight());
+        drawing.runPending();
+        EXPECT_EQ(main.pendingCount(), 1u) << "the drawn frame waits for the glide's next frame";
+        const int paints = counter.paints;
+        main.advance(interval);
+        drainEvents();
+        EXPECT_GT(counter.paints, paints) << "and is shown then";
+        ++glideFrames;
+    }
+    EXPECT_GT(glideFrames, 5);
+    // At rest no frame of the glide follows: the last one comes back by itself.
+    ASSERT_TRUE(away.isFrameInFlight());
+    drawing.runPending();
+    EXPECT_EQ(main.runPending(), 1u);
+    EXPECT_FALSE(away.isFrameInFlight());
+    EXPECT_EQ(main.pendingCount(), 0u);
+    away.hide();
+}
+
 TEST_F(ClipWheelWidgetTest, AWheelGoneWithAFrameInFlightIsLeftAlone) {
     // Gone before its frame was drawn, and after, before the frame came back.
     for (const bool drawnBeforeGone : {false, true}) {
