@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 extern char** environ;
 
@@ -17,33 +18,86 @@ namespace ferlune::bench {
 
 namespace {
 
-// The thread's role by what its file shows it ran, and its total.
-std::pair<std::string, unsigned long long> readThread(const std::filesystem::path& path) {
+struct ThreadCount {
+    std::string role;
+    unsigned long long total = 0;
+    // The benchmark's own code run on this thread, by function: its hook around each frame and its tracing around
+    // the queues' tasks (the functions of ferlune::bench, with what is inlined into them but not what they call).
+    unsigned long long benchOwn = 0;
+};
+
+// The thread's role by what its file shows it ran, its total, and the self cost of the benchmark's functions.
+// Callgrind's files name a function in full once and by its number afterwards, in `fn=` (the function the cost
+// lines below belong to) as in `cfn=` (a function called); the cost line after `calls=` is the call's inclusive
+// cost, not the caller's own.
+ThreadCount readThread(const std::filesystem::path& path) {
     std::ifstream dump(path);
     std::string line;
-    unsigned long long total = 0;
+    ThreadCount counted;
     bool touch = false;
     bool replay = false;
+    std::map<std::string, bool> benchByID;
+    const auto isBench = [&benchByID](std::string_view rest) {
+        std::string_view id;
+        std::string_view name = rest;
+        if (rest.starts_with('(')) {
+            const auto close = rest.find(')');
+            id = rest.substr(0, close + 1);
+            name = close + 2 <= rest.size() ? rest.substr(close + 2) : std::string_view{};
+            if (name.empty()) {
+                const auto known = benchByID.find(std::string(id));
+                return known != benchByID.end() && known->second;
+            }
+        }
+        const bool bench = name.find("ferlune::bench::") != std::string_view::npos;
+        if (!id.empty()) {
+            benchByID[std::string(id)] = bench;
+        }
+        return bench;
+    };
+    bool inBench = false;
+    bool callCost = false;
     while (std::getline(dump, line)) {
-        if (line.starts_with("totals: ")) {
-            total = std::strtoull(line.c_str() + std::strlen("totals: "), nullptr, 10);
-        } else if (line.find("PollingQueue::run") != std::string::npos) {
+        const std::string_view view(line);
+        if (view.empty()) {
+            continue;
+        }
+        const char first = view.front();
+        if ((first >= '0' && first <= '9') || first == '+' || first == '-' || first == '*') {
+            if (inBench && !callCost) {
+                const auto space = view.find(' ');
+                if (space != std::string_view::npos) {
+                    counted.benchOwn += std::strtoull(line.c_str() + space + 1, nullptr, 10);
+                }
+            }
+            callCost = false;
+        } else if (view.starts_with("fn=")) {
+            inBench = isBench(view.substr(3));
+        } else if (view.starts_with("cfn=")) {
+            isBench(view.substr(4));
+        } else if (view.starts_with("calls=")) {
+            callCost = true;
+        } else if (view.starts_with("totals: ")) {
+            counted.total = std::strtoull(line.c_str() + std::strlen("totals: "), nullptr, 10);
+        }
+        if (view.find("PollingQueue::run") != std::string_view::npos) {
             touch = true;
-        } else if (line.find("RecordedTouchSource::run") != std::string::npos) {
+        } else if (view.find("RecordedTouchSource::run") != std::string_view::npos) {
             replay = true;
         }
     }
     const std::string name = path.filename().string();
     if (replay) {
-        return {"replay (left out)", total};
+        counted.role = "replay (left out)";
+        counted.benchOwn = 0;
+    } else if (touch) {
+        counted.role = "touch queue";
+    } else if (name.ends_with("-01")) {
+        counted.role = "main thread";
+    } else {
+        counted.role = "other threads";
     }
-    if (touch) {
-        return {"touch queue", total};
-    }
-    if (name.ends_with("-01")) {
-        return {"main thread", total};
-    }
-    return {"other threads", total};
+    return counted;
 }
 
 } // namespace
@@ -51,7 +105,7 @@ std::pair<std::string, unsigned long long> readThread(const std::filesystem::pat
 unsigned long long CallgrindPhase::program() const {
     unsigned long long total = 0;
     for (const auto& [role, count] : byRole) {
-        total += role == "replay (left out)" ? 0 : count;
+        total += role.ends_with("(left out)") ? 0 : count;
     }
     return total;
 }
@@ -116,8 +170,9 @@ std::optional<CallgrindPhase> runUnderCallgrind(const std::vector<std::string>& 
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
         if (name.starts_with("cg.") && name.find('-') != std::string::npos) {
-            const auto [role, total] = readThread(entry.path());
-            counted.byRole[role] += total;
+            const ThreadCount thread = readThread(entry.path());
+            counted.byRole[thread.role] += thread.total - thread.benchOwn;
+            counted.byRole[benchHooksRole] += thread.benchOwn;
         }
     }
     if (counted.seconds <= 0 || (phase != "idle" && (counted.program() == 0 || counted.frames == 0))) {

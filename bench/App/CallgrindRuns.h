@@ -14,9 +14,12 @@ namespace ferlune::bench {
 // the phase's strokes only (for every thread at once; the "idle" phase is a pause between plays), and each thread's
 // counts are read from its own file once the child has ended. The replay thread switches its own counting off: it
 // stands in for the kernel.
+inline constexpr const char* benchHooksRole = "bench's hooks (left out)";
+
 struct CallgrindPhase {
     // By role: "touch queue" (reads the trackpads and runs the engines), "main thread", "other threads", and
-    // "replay (left out)".
+    // "replay (left out)"; the benchmark's own code run on the program's threads (its hook around each frame, its
+    // tracing around the queues' tasks), counted by function and taken from their roles, under benchHooksRole.
     std::map<std::string, unsigned long long> byRole;
     // What the child counted in the phase, and how long it was counted: the frames the program read (the reader's
     // repeats of resting fingers included) and the recorded ones among them.

@@ -926,7 +926,7 @@ int countInstructions(const Options& options) {
         for (const auto& [role, instructions] : phase.byRole) {
             std::printf("    %-20s %9.0f per %s, of which background %7.0f\n", role.c_str(),
                         per(static_cast<double>(instructions), count), unit,
-                        role == "replay (left out)" ? 0.0 : per(background(phase, role), count));
+                        role.ends_with("(left out)") ? 0.0 : per(background(phase, role), count));
         }
     };
     const double quietAll = per(static_cast<double>(quiet->program()), quiet->frames);
@@ -937,7 +937,8 @@ int countInstructions(const Options& options) {
     const double touchShare = 100.0 * static_cast<double>(quiet->byRole["touch queue"]) /
                               static_cast<double>(std::max(1ULL, quiet->program()));
     std::printf("Instructions (callgrind; every thread of the program, the touch queue's reader included; the replay "
-                "thread, which stands in for the kernel, and the bench's logging on the touch queue left out). The "
+                "thread, which stands in for the kernel, the bench's logging on the touch queue and its hooks on the "
+                "program's threads, counted by function, left out). The "
                 "floor is the program's background with no finger down (%.0f instructions a second, counted over "
                 "%.1f s):\n",
                 static_cast<double>(idle->program()) / idle->seconds, idle->seconds);

@@ -129,8 +129,10 @@ int PollingQueue::timeoutUntil(TimePoint due, TimePoint now) const {
     if (due <= now) {
         return 0;
     }
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
-    return static_cast<int>(std::min<std::chrono::milliseconds::rep>(wait, INT_MAX));
+    // Whole milliseconds, rounded up.
+    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(due - now).count();
+    const auto wait = nanos / 1'000'000 + (nanos % 1'000'000 != 0 ? 1 : 0);
+    return static_cast<int>(std::min<decltype(wait)>(wait, INT_MAX));
 }
 
 void PollingQueue::pollOnce(int timeout) {
@@ -153,15 +155,16 @@ void PollingQueue::pollOnce(int timeout) {
         std::uint64_t count = 0;
         static_cast<void>(::read(wake_.get(), &count, sizeof count));
     }
-    // The poll set stays as it is while handlers run; a watch they change takes effect at the next poll.
+    // The poll set stays as it is while handlers run; a watch they change takes effect at the next poll. The
+    // watches polled are where the poll set was made from, one place before their descriptors: handlers only mark
+    // the ones they remove and add new ones after them.
     TimePoint now{};
     const std::size_t polled = pollfds_.size();
     for (std::size_t i = 1; i < polled; ++i) {
         const int fd = pollfds_[i].fd;
         const short events = pollfds_[i].revents;
-        const auto found =
-            std::find_if(watches_.begin(), watches_.end(), [fd](const Watch& entry) { return entry.fd == fd; });
-        if (found == watches_.end()) {
+        const auto found = watches_.begin() + static_cast<std::ptrdiff_t>(i - 1);
+        if (found->fd != fd) {
             continue;
         }
         if (events != 0) {
@@ -172,7 +175,9 @@ void PollingQueue::pollOnce(int timeout) {
             continue;
         }
         if (now == TimePoint{}) {
+            // Fresh, not an earlier handler's reading; the deadline's handler reads the same through now().
             now = Clock::now();
+            handlersTime_ = now;
         }
         if (found->deadline <= now) {
             found->deadline = TimePoint::max();
@@ -240,8 +245,10 @@ void PollingQueue::run() {
             due = std::min(due, entry.deadline);
         }
         if (due != TimePoint::max() && now == TimePoint{}) {
-            now = Clock::now();
+            // The handlers of the last poll most often read the time just now (a frame's reader does).
+            now = handlersTime_ != TimePoint{} ? handlersTime_ : Clock::now();
         }
+        handlersTime_ = {};
         // With tasks waiting the poll only looks; input ready before they were queued is handled first.
         if (!haveTasks || !watches_.empty()) {
             pollOnce(haveTasks ? 0 : timeoutUntil(due, now));
@@ -254,6 +261,10 @@ void PollingQueue::run() {
             Task task = std::move(running_.front());
             running_.pop_front();
             guarded(label_, task);
+        }
+        if (haveTasks) {
+            // The tasks took time the handlers' reading does not know of.
+            handlersTime_ = {};
         }
     }
 }

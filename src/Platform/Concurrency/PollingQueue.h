@@ -53,6 +53,16 @@ public:
     // On the queue only: calls the watch's handler with 0 once `at` has passed (and no sooner than its next poll),
     // unless set again first; TimePoint::max() for none. It costs nothing until then: no task, no allocation.
     void setDeadline(int fd, TimePoint at);
+    // On the queue only: the time, read at most once for the handlers of one poll. A handler that times its own
+    // deadline takes the time here, and when no task runs before the next poll its timeout is counted from the same
+    // reading: it starts later than that reading, so the deadline is never met early, and the poll's whole
+    // milliseconds cover the handlers' few microseconds. One clock read serves a frame's reader and its poll.
+    TimePoint now() {
+        if (handlersTime_ == TimePoint{}) {
+            handlersTime_ = std::chrono::steady_clock::now();
+        }
+        return handlersTime_;
+    }
 
     const std::string& label() const { return label_; }
     // False when the thread's wake-up descriptor could not be made: tasks still run, but nothing is watched.
@@ -103,6 +113,8 @@ private:
     std::vector<Watch> watches_;
     std::vector<pollfd> pollfds_;
     bool watchesChanged_ = false;
+    // The time the handlers of the last poll read through now(); unset when they read none or a task ran since.
+    TimePoint handlersTime_{};
 
     std::thread thread_;
 };

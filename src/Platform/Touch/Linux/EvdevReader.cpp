@@ -163,14 +163,16 @@ bool EvdevReader::resyncFromKernel(Device& device) {
 
 void EvdevReader::ready(Device& device, short events) {
     if (events == 0) {
+        // The queue read the time to see the deadline pass.
+        const Clock::time_point now = queue_.now();
         if (device.copy) {
-            device.copy->expire(std::chrono::duration<double>(Clock::now().time_since_epoch()).count());
+            device.copy->expire(std::chrono::duration<double>(now.time_since_epoch()).count());
             noteCopyProblem(device);
         }
         // The repeat fell due: fingers rest still. The frame last sent goes again as it was, whatever part of the
         // next one has been read.
-        if (!device.frame.empty() && Clock::now() >= device.lastSent + repeatEvery_) {
-            device.lastSent = Clock::now();
+        if (!device.frame.empty() && now >= device.lastSent + repeatEvery_) {
+            device.lastSent = now;
             handler_(device.ref, device.frame);
             if (device.copy) {
                 device.copy->settle();
@@ -204,39 +206,41 @@ void EvdevReader::drain(Device& device) {
             return;
         }
         const auto count = static_cast<std::size_t>(got) / sizeof(input_event);
-        // When the frames were sent matters only for the repeats.
-        const Clock::time_point now = repeatResting_ ? Clock::now() : Clock::time_point{};
-        for (std::size_t i = 0; i < count; ++i) {
-            const input_event& event = events[i];
-            if (device.copy) {
+        // When the frames were sent matters only for the repeats; the queue's poll for the next one counts its
+        // timeout from the same reading.
+        const Clock::time_point now = repeatResting_ ? queue_.now() : Clock::time_point{};
+        UinputTrackpadCopy* const copy = device.copy.get();
+        if (copy == nullptr) {
+            // Most devices have no copy: each event only goes through the assembler.
+            for (std::size_t i = 0; i < count; ++i) {
+                const input_event& event = events[i];
+                if (device.assembler.feed(event.type, event.code, event.value)) {
+                    send(device, now);
+                } else if (event.type == EV_SYN) {
+                    discardingEnds(device, event.code, now);
+                }
+            }
+        } else {
+            for (std::size_t i = 0; i < count; ++i) {
+                const input_event& event = events[i];
                 device.copyFrame.push_back({event.type, event.code, event.value});
-            }
-            bool resynced = false;
-            if (device.assembler.feed(event.type, event.code, event.value)) {
-                send(device, now);
-            } else if (event.type == EV_SYN) {
-                if (event.code == SYN_DROPPED) {
-                    device.resyncPending = true;
-                } else if (event.code == SYN_REPORT && device.resyncPending) {
-                    // The report that ends the discarding: the stream is whole again, and the kernel's slots
-                    // replace what was lost. A recording keeps its own.
-                    device.resyncPending = false;
-                    if (resyncFromKernel(device)) {
-                        send(device, now);
-                        resynced = true;
+                bool resynced = false;
+                if (device.assembler.feed(event.type, event.code, event.value)) {
+                    send(device, now);
+                } else if (event.type == EV_SYN) {
+                    resynced = discardingEnds(device, event.code, now);
+                }
+                if (event.type == EV_SYN && event.code == SYN_REPORT) {
+                    // After the handler: the gestures have judged the frame, and the copy sees it as they decided.
+                    if (copy->frame(device.copyFrame) && clickDuringHold) {
+                        clickDuringHold();
                     }
+                    device.copyFrame.clear();
+                    if (resynced) {
+                        copy->resyncFromKernel();
+                    }
+                    noteCopyProblem(device);
                 }
-            }
-            if (device.copy && event.type == EV_SYN && event.code == SYN_REPORT) {
-                // After the handler: the gestures have judged the frame, and the copy sees it as they decided.
-                if (device.copy->frame(device.copyFrame) && clickDuringHold) {
-                    clickDuringHold();
-                }
-                device.copyFrame.clear();
-                if (resynced) {
-                    device.copy->resyncFromKernel();
-                }
-                noteCopyProblem(device);
             }
         }
         if (static_cast<std::size_t>(got) < sizeof events) {
@@ -244,6 +248,21 @@ void EvdevReader::drain(Device& device) {
         }
     }
     scheduleRepeat(device);
+}
+
+bool EvdevReader::discardingEnds(Device& device, std::uint16_t code, PollingQueue::TimePoint now) {
+    if (code == SYN_DROPPED) {
+        device.resyncPending = true;
+    } else if (code == SYN_REPORT && device.resyncPending) {
+        // The report that ends the discarding: the stream is whole again, and the kernel's slots replace what was
+        // lost. A recording keeps its own.
+        device.resyncPending = false;
+        if (resyncFromKernel(device)) {
+            send(device, now);
+            return true;
+        }
+    }
+    return false;
 }
 
 void EvdevReader::send(Device& device, PollingQueue::TimePoint now) {

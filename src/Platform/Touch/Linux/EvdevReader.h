@@ -8,6 +8,7 @@
 #include "UinputTrackpadCopy.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -80,6 +81,9 @@ private:
     // The rest runs on the queue.
     void ready(Device& device, short events);
     void drain(Device& device);
+    // A SYN event that completed no frame: notes a SYN_DROPPED, and at the report that ends the discarding sends
+    // the kernel's slots; true when it did.
+    bool discardingEnds(Device& device, std::uint16_t code, PollingQueue::TimePoint now);
     void send(Device& device, PollingQueue::TimePoint now);
     void scheduleRepeat(Device& device);
     // Replaces the assembler's slots with the kernel's; false when `device` is no event node.
