@@ -3,6 +3,7 @@
 // text is read from the picture.
 #include "Core/ProblemList.h"
 #include "UI/Controls/Style.h"
+#include "UI/Panel/PanelFixture.h"
 #include "UI/Panel/PanelView.h"
 #include "UI/PanelTestSupport.h"
 #include "UI/SettingsView/SettingsView.h"
@@ -77,11 +78,7 @@ QStringList faintColouredTexts(QWidget& root, const QString& where) {
     return faint;
 }
 
-class PanelContrastTest : public AppViewTest {
-protected:
-    PanelContrastTest() { problems.watch(coordinator(), permission, store); }
-    ProblemList problems;
-};
+class PanelContrastTest : public PanelFixture {};
 
 TEST_F(PanelContrastTest, ProblemAndCallTextsReadOnTheirCardsInLightAndDark) {
     problems.report(ProblemSource::settingsFile,
@@ -90,13 +87,7 @@ TEST_F(PanelContrastTest, ProblemAndCallTextsReadOnTheirCardsInLightAndDark) {
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         PanelView panel(
-            PanelView::Services{.store = store,
-                                .coordinator = coordinator(),
-                                .permission = permission,
-                                .main = main,
-                                .appVolume = &harness.appVolume,
-                                .problems = &problems},
-            [] {}, [] {}, false);
+            panelServices(), [] {}, [] {}, false);
         panel.setPalette(dark ? darkPalette() : QApplication::palette());
         panel.show();
         drainEvents();
