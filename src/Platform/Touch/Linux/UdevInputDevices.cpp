@@ -1,6 +1,6 @@
 #include "UdevInputDevices.h"
 
-#include <libudev.h>
+#include "UdevHandles.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -8,26 +8,16 @@
 
 namespace ferlune {
 
-namespace {
-
-struct UdevDeleter {
-    void operator()(udev* u) const { udev_unref(u); }
-    void operator()(udev_enumerate* e) const { udev_enumerate_unref(e); }
-    void operator()(udev_device* d) const { udev_device_unref(d); }
-};
-
-} // namespace
-
 bool udevAvailable() {
-    return std::unique_ptr<udev, UdevDeleter>(udev_new()) != nullptr;
+    return UdevPtr<udev>(udev_new()) != nullptr;
 }
 
 bool forEachInputDevice(const char* property, const std::function<void(udev_device*)>& visit) {
-    const std::unique_ptr<udev, UdevDeleter> context(udev_new());
+    const UdevPtr<udev> context(udev_new());
     if (!context) {
         return false;
     }
-    const std::unique_ptr<udev_enumerate, UdevDeleter> enumeration(udev_enumerate_new(context.get()));
+    const UdevPtr<udev_enumerate> enumeration(udev_enumerate_new(context.get()));
     if (!enumeration || udev_enumerate_add_match_subsystem(enumeration.get(), "input") < 0 ||
         udev_enumerate_add_match_property(enumeration.get(), property, "1") < 0 ||
         udev_enumerate_scan_devices(enumeration.get()) < 0) {
@@ -35,8 +25,7 @@ bool forEachInputDevice(const char* property, const std::function<void(udev_devi
     }
     udev_list_entry* entry = nullptr;
     udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumeration.get())) {
-        const std::unique_ptr<udev_device, UdevDeleter> device(
-            udev_device_new_from_syspath(context.get(), udev_list_entry_get_name(entry)));
+        const UdevPtr<udev_device> device(udev_device_new_from_syspath(context.get(), udev_list_entry_get_name(entry)));
         if (device) {
             visit(device.get());
         }
