@@ -1,5 +1,6 @@
 // The kernel's side of a trackpad: the first bytes describe the device's axes (any values a driver could
 // report), the rest is a stream of events of 8 bytes each (type, code, value), as the live reader feeds them.
+#include "EventBytes.h"
 #include "Platform/Touch/Linux/EvdevFrameAssembler.h"
 
 #include <linux/input.h>
@@ -41,16 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)description.heightMM();
 
     ferlune::EvdevFrameAssembler assembler(description);
-    while (size >= 8) {
-        std::uint16_t type = 0;
-        std::uint16_t code = 0;
-        std::int32_t value = 0;
-        std::memcpy(&type, data, 2);
-        std::memcpy(&code, data + 2, 2);
-        std::memcpy(&value, data + 4, 4);
-        data += 8;
-        size -= 8;
-        if (assembler.feed(type, code, value)) {
+    while (const auto event = takeEvent(data, size)) {
+        if (assembler.feed(event->type, event->code, event->value)) {
             (void)assembler.frame();
             (void)assembler.hasContacts();
         }

@@ -1,6 +1,7 @@
 // A grabbed trackpad's stream and the gestures' verdicts, interleaved: events of 8 bytes each (type, code, value),
 // as the live reader feeds them, where type 0xffff stands for a verdict or a call of the owner's instead, chosen by
 // the code. Whatever comes, the copy is sent whole frames, and a copy that does not stand in for the device nothing.
+#include "EventBytes.h"
 #include "Platform/Touch/TouchCopyFilter.h"
 
 #include <linux/input.h>
@@ -8,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -26,15 +26,8 @@ void check(const ferlune::TouchCopyFilter::Events& out, std::size_t from) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ferlune::TouchCopyFilter filter(slotCount);
     ferlune::TouchCopyFilter::Events out;
-    while (size >= 8) {
-        std::uint16_t type = 0;
-        std::uint16_t code = 0;
-        std::int32_t value = 0;
-        std::memcpy(&type, data, 2);
-        std::memcpy(&code, data + 2, 2);
-        std::memcpy(&value, data + 4, 4);
-        data += 8;
-        size -= 8;
+    while (const auto event = takeEvent(data, size)) {
+        const auto [type, code, value] = *event;
         const std::size_t from = out.size();
         const bool grabbed = filter.isGrabbed();
         if (type != 0xffff) {

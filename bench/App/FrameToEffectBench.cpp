@@ -309,17 +309,7 @@ public:
         touch.emplace(real.touch, &StepTrace::touchAt,
                       [this](const StepTrace& trace, Nanos start, Nanos end) { log_.touchTask(trace, start, end); });
         audio.emplace(real.audio, &StepTrace::audioAt);
-        return {.main = *main,
-                .touch = *touch,
-                .audio = *audio,
-                .nowPlaying = real.nowPlaying,
-                .mpris = real.mpris,
-                .shortcuts = real.shortcuts,
-                .appVolume = real.appVolume,
-                .media = real.media,
-                .clipboard = real.clipboard,
-                .entries = real.entries,
-                .windows = real.windows};
+        return real.withStepQueues(*main, *touch, *audio);
     }
     KeyboardOutput& keyboard(KeyboardOutput& real) override { return keyboard_.emplace(real, log_); }
     OutputVolume& outputVolume(OutputVolume& real) override { return volume_.emplace(real, log_); }

@@ -41,24 +41,85 @@ using namespace ferlune;
 
 constexpr int crowd = 200;
 
-// The crowd, lowered again and again on the app-volume queue for as long as the object lives; with `play` its
-// streams are fed, so that the server mixes them all.
-class LoweredCrowd {
+// The test command's sound server, with an output of the benchmark's own made the default; none, and the benchmark
+// skipped, without a server.
+std::unique_ptr<pactl::NullSink> benchOutput(benchmark::State& state) {
+    if (!pactl::serverRunning()) {
+        state.SkipWithError("no sound server (PULSE_SERVER)");
+        return nullptr;
+    }
+    return std::make_unique<pactl::NullSink>("ferlune_bench_output");
+}
+
+// A crowd of streams of one application, each fed when `play` (so that the server mixes them all), for the life of
+// the object.
+class Crowd {
 public:
-    explicit LoweredCrowd(bool play = false)
-        : players_(play ? std::vector<std::string>{FERLUNE_STREAM_CROWD, std::to_string(crowd), id_, "play"}
-                        : std::vector<std::string>{FERLUNE_STREAM_CROWD, std::to_string(crowd), id_}),
-          volume_(std::make_unique<ServerAppVolume>(server_, records_, appVolumeQueue_, main_,
-                                                    ServerAppVolume::Desktop{}, ::getpid())) {
-        for (int i = 0; i < 600 && pactl::levelsOf(id_).size() != crowd; ++i) {
+    Crowd(std::string id, bool play)
+        : id_(std::move(id)),
+          players_(play ? std::vector<std::string>{FERLUNE_STREAM_CROWD, std::to_string(crowd), id_, "play"}
+                        : std::vector<std::string>{FERLUNE_STREAM_CROWD, std::to_string(crowd), id_}) {}
+    // Waits until the server lists every stream, thirty seconds at the most; whether it does.
+    bool waitUntilListed() const {
+        for (int i = 0; i < 600 && !listed(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        return listed();
+    }
+    bool listed() const { return pactl::levelsOf(id_).size() == crowd; }
+    const std::string& id() const { return id_; }
+
+private:
+    std::string id_;
+    ChildProcess players_;
+};
+
+// An input that stands for a microphone (a pipe source with a sound card's properties), for the life of the object.
+struct BenchMicrophone {
+    std::filesystem::path fifo =
+        std::filesystem::temp_directory_path() / ("ferlune-bench-mic-" + std::to_string(::getpid()));
+    pactl::Module module{pactl::microphoneModule("ferlune_bench_mic", fifo.string(), pactl::cardProperties)};
+};
+
+// Per-application volume as the program wires it: a connection and a queue of its own, asked from the main queue.
+// What it lowered is put back when the object goes.
+struct AppVolumeLayer {
+    AppVolumeLayer()
+        : volume(std::make_unique<ServerAppVolume>(server, records, queue, main, ServerAppVolume::Desktop{},
+                                                   ::getpid())) {}
+    ~AppVolumeLayer() {
+        main.sync([this] {
+            volume->restoreNow();
+            volume.reset();
+        });
+    }
+    AppVolumeLayer(const AppVolumeLayer&) = delete;
+    AppVolumeLayer& operator=(const AppVolumeLayer&) = delete;
+
+    // Sets the application's streams to `level` as a slide would, and waits for the answer: whether it was done.
+    bool set(double level, const std::string& id) {
+        std::promise<bool> done;
+        main.sync([&] { volume->set(level, id, [&](bool ok) { done.set_value(ok); }); });
+        return done.get_future().get();
+    }
+
+    PulseConnection connection{"Ferlune bench app volume", std::nullopt, PulseConnection::slowListTimeout};
+    PulseSoundServer server{connection};
+    SimRecordStore records;
+    SerialQueue queue{"bench-app-volume"};
+    SerialQueue main{"bench-main"};
+    std::unique_ptr<ServerAppVolume> volume;
+};
+
+// The crowd, lowered again and again on the app-volume queue for as long as the object lives.
+class LoweredCrowd {
+public:
+    explicit LoweredCrowd(bool play = false) : crowd_(nextID(), play) {
+        crowd_.waitUntilListed();
         churn_ = std::thread([this] {
             for (int i = 0; !stop_; ++i) {
-                std::promise<bool> done;
                 const auto start = std::chrono::steady_clock::now();
-                main_.sync([&] { volume_->set(i % 2 == 0 ? 0.25 : 0.5, id_, [&](bool ok) { done.set_value(ok); }); });
-                const bool lowered = done.get_future().get();
+                const bool lowered = app_.set(i % 2 == 0 ? 0.25 : 0.5, crowd_.id());
                 const double took =
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
                 std::lock_guard guard(lock_);
@@ -71,12 +132,8 @@ public:
     ~LoweredCrowd() {
         stop_ = true;
         churn_.join();
-        main_.sync([this] {
-            volume_->restoreNow();
-            volume_.reset();
-        });
     }
-    bool ready() const { return pactl::levelsOf(id_).size() == crowd; }
+    bool ready() const { return crowd_.listed(); }
     // The lowerings so far (each one listing of the crowd and its writes), the ones refused, and the longest, in
     // milliseconds: how loaded the server is.
     void report(benchmark::State& state) {
@@ -88,15 +145,13 @@ public:
 
 private:
     // A fresh id for every crowd, so that the streams of the one before, still going away, are not counted.
-    inline static int made_ = 0;
-    std::string id_ = "org.example.BenchCrowd" + std::to_string(::getpid()) + "x" + std::to_string(++made_);
-    ChildProcess players_;
-    PulseConnection connection_{"Ferlune bench app volume", std::nullopt, PulseConnection::slowListTimeout};
-    PulseSoundServer server_{connection_};
-    SimRecordStore records_;
-    SerialQueue appVolumeQueue_{"bench-app-volume"};
-    SerialQueue main_{"bench-main"};
-    std::unique_ptr<ServerAppVolume> volume_;
+    static std::string nextID() {
+        static int made = 0;
+        return "org.example.BenchCrowd" + std::to_string(::getpid()) + "x" + std::to_string(++made);
+    }
+
+    Crowd crowd_;
+    AppVolumeLayer app_;
     std::atomic<bool> stop_{false};
     std::mutex lock_;
     int lowerings_ = 0;
@@ -106,11 +161,10 @@ private:
 };
 
 void BM_VolumeStepWhileACrowdIsLowered(benchmark::State& state) {
-    if (!pactl::serverRunning()) {
-        state.SkipWithError("no sound server (PULSE_SERVER)");
+    const auto sink = benchOutput(state);
+    if (!sink) {
         return;
     }
-    pactl::NullSink sink("ferlune_bench_output");
     LoweredCrowd lowered;
     if (!lowered.ready()) {
         state.SkipWithError("the crowd of streams did not start");
@@ -128,15 +182,13 @@ void BM_VolumeStepWhileACrowdIsLowered(benchmark::State& state) {
 BENCHMARK(BM_VolumeStepWhileACrowdIsLowered)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MicrophoneToggleWhileACrowdIsLowered(benchmark::State& state) {
-    if (!pactl::serverRunning()) {
-        state.SkipWithError("no sound server (PULSE_SERVER)");
+    const auto sink = benchOutput(state);
+    if (!sink) {
         return;
     }
-    pactl::NullSink sink("ferlune_bench_output");
-    const auto fifo = std::filesystem::temp_directory_path() / ("ferlune-bench-mic-" + std::to_string(::getpid()));
-    pactl::Module mic(pactl::microphoneModule("ferlune_bench_mic", fifo.string(), pactl::cardProperties));
+    const BenchMicrophone mic;
     LoweredCrowd lowered;
-    if (!mic.loaded()) {
+    if (!mic.module.loaded()) {
         state.SkipWithError("the microphone could not be made");
         return;
     }
@@ -163,34 +215,18 @@ BENCHMARK(BM_MicrophoneToggleWhileACrowdIsLowered)->Unit(benchmark::kMillisecond
 // What per-application volume asks of the server while a crowd of 200 playing streams stays lowered and nothing
 // changes: it follows the server's reports of new streams, so it should ask nothing. Counted per second of quiet.
 void BM_QuietWhileACrowdIsLowered(benchmark::State& state) {
-    if (!pactl::serverRunning()) {
-        state.SkipWithError("no sound server (PULSE_SERVER)");
+    const auto sink = benchOutput(state);
+    if (!sink) {
         return;
     }
-    pactl::NullSink sink("ferlune_bench_output");
-    const std::string id = "org.example.QuietCrowd" + std::to_string(::getpid());
-    ChildProcess players({FERLUNE_STREAM_CROWD, std::to_string(crowd), id});
-    for (int i = 0; i < 600 && pactl::levelsOf(id).size() != crowd; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (pactl::levelsOf(id).size() != crowd) {
+    const Crowd players("org.example.QuietCrowd" + std::to_string(::getpid()), false);
+    if (!players.waitUntilListed()) {
         state.SkipWithError("the crowd of streams did not start");
         return;
     }
-    PulseConnection connection("Ferlune bench app volume", std::nullopt, PulseConnection::slowListTimeout);
-    PulseSoundServer server(connection);
-    SimRecordStore records;
-    SerialQueue appVolumeQueue("bench-app-volume");
-    SerialQueue main("bench-main");
-    std::unique_ptr<ServerAppVolume> volume;
-    std::promise<bool> lowered;
-    main.sync([&] {
-        volume = std::make_unique<ServerAppVolume>(server, records, appVolumeQueue, main, ServerAppVolume::Desktop{},
-                                                   ::getpid());
-        volume->followStreams();
-        volume->set(0.25, id, [&](bool done) { lowered.set_value(done); });
-    });
-    if (!lowered.get_future().get()) {
+    AppVolumeLayer app;
+    app.main.sync([&] { app.volume->followStreams(); });
+    if (!app.set(0.25, players.id())) {
         state.SkipWithError("the crowd could not be lowered");
         return;
     }
@@ -199,16 +235,12 @@ void BM_QuietWhileACrowdIsLowered(benchmark::State& state) {
     constexpr double quiet = 5;
     std::uint64_t asked = 0;
     for (auto _ : state) {
-        const auto before = connection.exchanges();
+        const auto before = app.connection.exchanges();
         std::this_thread::sleep_for(std::chrono::duration<double>(quiet));
-        asked += connection.exchanges() - before;
+        asked += app.connection.exchanges() - before;
     }
     state.counters["requests_per_second"] =
         static_cast<double>(asked) / (quiet * static_cast<double>(state.iterations()));
-    main.sync([&] {
-        volume->restoreNow();
-        volume.reset();
-    });
 }
 BENCHMARK(BM_QuietWhileACrowdIsLowered)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
@@ -301,15 +333,13 @@ private:
 // playing streams are lowered again and again on the app-volume queue. How late each command runs after it was
 // asked, to the start of the run that takes it and to its end; the goal is half a second at most.
 void BM_CommandLatenessWhileACrowdPlays(benchmark::State& state) {
-    if (!pactl::serverRunning()) {
-        state.SkipWithError("no sound server (PULSE_SERVER)");
+    const auto sink = benchOutput(state);
+    if (!sink) {
         return;
     }
-    pactl::NullSink sink("ferlune_bench_output");
-    const auto fifo = std::filesystem::temp_directory_path() / ("ferlune-bench-mic-" + std::to_string(::getpid()));
-    pactl::Module mic(pactl::microphoneModule("ferlune_bench_mic", fifo.string(), pactl::cardProperties));
+    const BenchMicrophone mic;
     LoweredCrowd lowered(true);
-    if (!mic.loaded() || !lowered.ready()) {
+    if (!mic.module.loaded() || !lowered.ready()) {
         state.SkipWithError("the microphone or the crowd of streams did not start");
         return;
     }
@@ -434,38 +464,26 @@ std::map<pid_t, std::pair<std::string, long>> switchesByThread() {
 // The program's sound layer as its composition root wires it: the audio queue's connection with the output
 // volume and the microphones' reports, the app-volume queue's own connection following new streams.
 struct SoundLayer {
-    SoundLayer()
-        : volume(connection), server(connection), devices(server, records, nullptr, ::getpid()),
-          appVolume(std::make_unique<ServerAppVolume>(appServer, appRecords, appVolumeQueue, main,
-                                                      ServerAppVolume::Desktop{}, ::getpid())) {
+    SoundLayer() : volume(connection), server(connection), devices(server, records, nullptr, ::getpid()) {
         audio.sync([this] { volume.prepare(); });
         outputChanges = volume.watchChanges([this] { audio.async([this] { volume.state(); }); });
         inputChanges = devices.watchInputs([this] { audio.async([this] { devices.micInUse(); }); });
-        main.sync([this] { appVolume->followStreams(); });
+        app.main.sync([this] { app.volume->followStreams(); });
     }
     ~SoundLayer() {
         outputChanges.reset();
         inputChanges.reset();
-        main.sync([this] {
-            appVolume->restoreNow();
-            appVolume.reset();
-        });
         audio.sync([] {});
     }
-    bool listening() { return connection.watch().listening() && appConnection.watch().listening(); }
+    bool listening() { return connection.watch().listening() && app.connection.watch().listening(); }
 
-    SerialQueue main{"bench-main"};
     SerialQueue audio{"bench-audio"};
-    SerialQueue appVolumeQueue{"bench-app-volume"};
     PulseConnection connection{"Ferlune bench audio"};
     PulseOutputVolume volume;
     PulseSoundServer server;
     SimRecordStore records;
     AudioDevices devices;
-    PulseConnection appConnection{"Ferlune bench app volume", std::nullopt, PulseConnection::slowListTimeout};
-    PulseSoundServer appServer{appConnection};
-    SimRecordStore appRecords;
-    std::unique_ptr<ServerAppVolume> appVolume;
+    AppVolumeLayer app;
     std::optional<Subscription> outputChanges;
     std::optional<Subscription> inputChanges;
 };
@@ -594,11 +612,10 @@ BENCHMARK(BM_IdleWakeUpsWithoutAServer)->Unit(benchmark::kSecond)->UseRealTime()
 
 // With a server and an output, nothing lowered.
 void BM_IdleWakeUpsWithAServer(benchmark::State& state) {
-    if (!pactl::serverRunning()) {
-        state.SkipWithError("no sound server (PULSE_SERVER)");
+    const auto sink = benchOutput(state);
+    if (!sink) {
         return;
     }
-    pactl::NullSink sink("ferlune_bench_output");
     SoundLayer layer;
     std::this_thread::sleep_for(std::chrono::seconds(2));
     countWakeUps(state, quietSeconds);
@@ -607,17 +624,12 @@ BENCHMARK(BM_IdleWakeUpsWithAServer)->Unit(benchmark::kSecond)->UseRealTime()->I
 
 // With 200 playing streams of one application lowered, and nothing else happening.
 void BM_IdleWakeUpsWhileACrowdIsLowered(benchmark::State& state) {
-    if (!pactl::serverRunning()) {
-        state.SkipWithError("no sound server (PULSE_SERVER)");
+    const auto sink = benchOutput(state);
+    if (!sink) {
         return;
     }
-    pactl::NullSink sink("ferlune_bench_output");
-    const std::string id = "org.example.IdleCrowd" + std::to_string(::getpid());
-    ChildProcess players({FERLUNE_STREAM_CROWD, std::to_string(crowd), id, "play"});
-    for (int i = 0; i < 600 && pactl::levelsOf(id).size() != crowd; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (pactl::levelsOf(id).size() != crowd) {
+    const Crowd players("org.example.IdleCrowd" + std::to_string(::getpid()), true);
+    if (!players.waitUntilListed()) {
         state.SkipWithError("the crowd of streams did not start");
         return;
     }
@@ -626,9 +638,7 @@ void BM_IdleWakeUpsWhileACrowdIsLowered(benchmark::State& state) {
     // A loaded PipeWire may list the crowd past the deadline once.
     bool lowered = false;
     for (int attempt = 0; attempt < 3 && !lowered; ++attempt) {
-        std::promise<bool> done;
-        layer.main.sync([&] { layer.appVolume->set(0.25, id, [&](bool ok) { done.set_value(ok); }); });
-        lowered = done.get_future().get();
+        lowered = layer.app.set(0.25, players.id());
     }
     if (!lowered) {
         state.SkipWithError("the crowd could not be lowered");
@@ -638,7 +648,7 @@ void BM_IdleWakeUpsWhileACrowdIsLowered(benchmark::State& state) {
     // each lowered stream changed once as it takes the level and often once more as the stream confirms it,
     // trickling in for seconds. Those reports answer the program's own change; quiet starts after them.
     const auto loweredAt = Clock::now();
-    for (int i = 0; i < 600 && pactl::levelsOf(id) != std::vector<int>(crowd, 25); ++i) {
+    for (int i = 0; i < 600 && pactl::levelsOf(players.id()) != std::vector<int>(crowd, 25); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     const auto settled = events.waitForQuiet(std::chrono::seconds(1), std::chrono::seconds(30));

@@ -23,8 +23,7 @@ if ! command -v gnome-shell >/dev/null; then
 fi
 
 T=$(mktemp -d /tmp/ferlune-gnome-shell.XXXXXX)
-trap stop_started EXIT
-trap 'exit 0' TERM INT
+end_with_script
 remove_at_end "$T"
 
 mkdir -p "$T/run" "$T/home"

@@ -17,8 +17,7 @@ if [ -z "${FERLUNE_KWIN_INSIDE:-}" ] && [ "$(id -u)" = 0 ] && command -v getcap 
     export FERLUNE_KWIN_INSIDE=1
     exec unshare -m -- sh -c 'mount --bind "$1/kwin_wayland" /usr/bin/kwin_wayland && exec "$2" "$1"' sh "$dir" "$0"
 fi
-trap stop_started EXIT
-trap 'exit 0' TERM INT
+end_with_script
 remove_at_end "$dir"
 export XDG_RUNTIME_DIR=$dir
 unset DISPLAY WAYLAND_DISPLAY

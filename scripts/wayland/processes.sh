@@ -7,11 +7,13 @@
 #   stop_started          SIGTERM to every group started, last first; SIGKILL to what is left after 10 seconds;
 #                         removes the paths given to remove_at_end
 #   remove_at_end PATH    PATH goes when the script ends
+#   end_with_script       sets the traps that run stop_started however the script ends (EXIT; TERM and INT exit)
+#   private_folder DIR    makes DIR, readable by its owner alone, and removes it when the script ends
 #
-# A script sets `trap stop_started EXIT` (and `trap 'exit 0' TERM INT`) before its first `start`. A test that times
-# out is killed with SIGKILL together with everything it runs, this script included, and no trap runs; an XWayland
-# its compositor started has left that tree by then. So a watcher outside the tree ends the groups and removes the
-# paths once the script is gone, whichever way it went.
+# A script calls end_with_script before its first `start`. A test that times out is killed with SIGKILL together with
+# everything it runs, this script included, and no trap runs; an XWayland its compositor started has left that tree by
+# then. So a watcher outside the tree ends the groups and removes the paths once the script is gone, whichever way it
+# went.
 
 watch_parent() {
     if [ "${FERLUNE_WATCHED_PID:-}" != "$$" ]; then
@@ -67,6 +69,17 @@ start() {
 
 remove_at_end() {
     at_end p "$1"
+}
+
+end_with_script() {
+    trap stop_started EXIT
+    trap 'exit 0' TERM INT
+}
+
+private_folder() {
+    remove_at_end "$1"
+    mkdir -p "$1"
+    chmod 700 "$1"
 }
 
 stop_started() {

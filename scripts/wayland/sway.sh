@@ -7,11 +7,8 @@ set -euo pipefail
 . "$(dirname "$0")/processes.sh"
 watch_parent "$@"
 dir=$1
-trap stop_started EXIT
-trap 'exit 0' TERM INT
-remove_at_end "$dir"
-mkdir -p "$dir"
-chmod 700 "$dir"
+end_with_script
+private_folder "$dir"
 config="$dir/config"
 # No bar, no wallpaper, XWayland started at once so that DISPLAY can be given out.
 cat >"$config" <<'CONFIG'

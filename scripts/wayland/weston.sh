@@ -6,11 +6,8 @@ set -euo pipefail
 . "$(dirname "$0")/processes.sh"
 watch_parent "$@"
 dir=$1
-trap stop_started EXIT
-trap 'exit 0' TERM INT
-remove_at_end "$dir"
-mkdir -p "$dir"
-chmod 700 "$dir"
+end_with_script
+private_folder "$dir"
 export XDG_RUNTIME_DIR=$dir
 unset DISPLAY WAYLAND_DISPLAY
 start weston --backend=headless-backend.so --xwayland --socket=wayland-ferlune --idle-time=0 --width=1280 --height=800 \

@@ -10,14 +10,32 @@
 namespace ferlune {
 namespace {
 
-TEST(OutputMuteWatchTest, ReadsOnTheWorkerAndReportsChangesOnTheMainQueue) {
+// The watch on a simulated output, with its worker and main queues turned by hand.
+class OutputMuteWatchTest : public ::testing::Test {
+protected:
+    OutputMuteWatchTest() {
+        watch.onChange = [this](bool muted) { changes.push_back(muted); };
+    }
+
+    // The worker reads what was asked of it, and the main queue takes the answer.
+    void answer() {
+        worker.runPending();
+        main.runPending();
+    }
+    // One read through: the main queue asks the worker first.
+    void read() {
+        main.runPending();
+        answer();
+    }
+
     SimOutputVolume output;
     ManualScheduler worker;
     ManualScheduler main;
-    OutputMuteWatch watch(output, worker, main);
+    OutputMuteWatch watch{output, worker, main};
     std::vector<bool> changes;
-    watch.onChange = [&](bool muted) { changes.push_back(muted); };
+};
 
+TEST_F(OutputMuteWatchTest, ReadsOnTheWorkerAndReportsChangesOnTheMainQueue) {
     output.current.muted = true;
     watch.start();
     main.runPending();
@@ -29,54 +47,38 @@ TEST(OutputMuteWatchTest, ReadsOnTheWorkerAndReportsChangesOnTheMainQueue) {
     EXPECT_EQ(changes, std::vector<bool>{true});
 
     main.advance(OutputMuteWatch::pollInterval);
-    worker.runPending();
-    main.runPending();
+    answer();
     EXPECT_EQ(changes, std::vector<bool>{true}) << "no change, no report";
 
     output.available = false; // the sound server went away: not muted
     main.advance(OutputMuteWatch::pollInterval);
-    worker.runPending();
-    main.runPending();
+    answer();
     EXPECT_EQ(changes, (std::vector<bool>{true, false}));
 }
 
-TEST(OutputMuteWatchTest, AHungReadIsNotDoubledAndTheMainQueueKeepsTurning) {
-    SimOutputVolume output;
-    ManualScheduler worker;
-    ManualScheduler main;
-    OutputMuteWatch watch(output, worker, main);
+TEST_F(OutputMuteWatchTest, AHungReadIsNotDoubledAndTheMainQueueKeepsTurning) {
     watch.start();
     // The worker is stuck in the first read: ten seconds of polls queue nothing more on it.
     main.advance(10);
     EXPECT_EQ(worker.pendingCount(), 1u);
     output.current.muted = true;
-    worker.runPending();
-    main.runPending();
+    answer();
     EXPECT_TRUE(watch.muted());
     main.advance(OutputMuteWatch::pollInterval);
     EXPECT_EQ(worker.pendingCount(), 1u) << "polling resumes once the read answered";
 }
 
-TEST(OutputMuteWatchTest, AnOutputThatReportsItsChangesIsReadOnlyAfterAReport) {
-    SimOutputVolume output;
+TEST_F(OutputMuteWatchTest, AnOutputThatReportsItsChangesIsReadOnlyAfterAReport) {
     output.reportsChanges = true;
-    ManualScheduler worker;
-    ManualScheduler main;
-    OutputMuteWatch watch(output, worker, main);
-    std::vector<bool> changes;
-    watch.onChange = [&](bool muted) { changes.push_back(muted); };
     watch.start();
-    worker.runPending();
-    main.runPending();
+    answer();
 
     main.advance(60);
     EXPECT_EQ(worker.pendingCount(), 0u) << "no poll while the output reports its changes";
 
     output.current.muted = true;
     output.notifyChanged();
-    main.runPending();
-    worker.runPending();
-    main.runPending();
+    read();
     EXPECT_EQ(changes, std::vector<bool>{true});
 
     // Reports during a read lead to one more read after it, not one each.
@@ -87,24 +89,15 @@ TEST(OutputMuteWatchTest, AnOutputThatReportsItsChangesIsReadOnlyAfterAReport) {
     output.notifyChanged();
     main.runPending();
     EXPECT_EQ(worker.pendingCount(), 1u);
-    worker.runPending();
-    main.runPending();
-    worker.runPending();
-    main.runPending();
+    answer();
+    answer();
     EXPECT_EQ(changes, (std::vector<bool>{true, false}));
     EXPECT_EQ(worker.pendingCount(), 0u);
 }
 
-TEST(OutputMuteWatchTest, WhatTheOutputKeepsFromItsReportsIsReadWithoutTheWorker) {
-    SimOutputVolume output;
+TEST_F(OutputMuteWatchTest, WhatTheOutputKeepsFromItsReportsIsReadWithoutTheWorker) {
     output.reportsChanges = true;
     output.keepsState = true;
-    ManualScheduler worker;
-    ManualScheduler main;
-    OutputMuteWatch watch(output, worker, main);
-    std::vector<bool> changes;
-    watch.onChange = [&](bool muted) { changes.push_back(muted); };
-
     output.current.muted = true;
     watch.start();
     EXPECT_TRUE(watch.muted());
@@ -123,32 +116,21 @@ TEST(OutputMuteWatchTest, WhatTheOutputKeepsFromItsReportsIsReadWithoutTheWorker
     output.notifyChanged();
     main.runPending();
     EXPECT_EQ(worker.pendingCount(), 1u);
-    worker.runPending();
-    main.runPending();
+    answer();
     EXPECT_FALSE(watch.muted());
 
     // A view that shows the server's state asks the server itself.
     output.keepsState = true;
     watch.readNow();
     EXPECT_EQ(worker.pendingCount(), 1u);
-    worker.runPending();
-    main.runPending();
+    answer();
     EXPECT_EQ(changes, (std::vector<bool>{true, false, true, false}));
 }
 
-TEST(OutputMuteWatchTest, TheSoundServersStateFollowsTheReadsAndASilentServerIsLookedAtAgain) {
-    SimOutputVolume output;
+TEST_F(OutputMuteWatchTest, TheSoundServersStateFollowsTheReadsAndASilentServerIsLookedAtAgain) {
     output.reportsChanges = true;
-    ManualScheduler worker;
-    ManualScheduler main;
-    OutputMuteWatch watch(output, worker, main);
     std::vector<SoundServerState> seen;
     Subscription states = watch.serverState.subscribe([&](SoundServerState state) { seen.push_back(state); });
-    const auto read = [&] {
-        main.runPending();
-        worker.runPending();
-        main.runPending();
-    };
     watch.start();
     read();
     EXPECT_TRUE(seen.empty()) << "ready from the start, and no change is published";

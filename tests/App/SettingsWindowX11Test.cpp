@@ -23,6 +23,7 @@
 #include <X11/Xutil.h>
 
 #include "Support/WindowManagerReady.h"
+#include "Support/XProperty.h"
 
 namespace ferlune {
 namespace {
@@ -56,8 +57,8 @@ public:
         const Atom workArea = XInternAtom(display_, "_NET_WORKAREA", False);
         const bool published = waitFor(
             [&] {
-                return hasProperty(DefaultRootWindow(display_), check) &&
-                       hasProperty(DefaultRootWindow(display_), workArea);
+                return hasProperty(display_, DefaultRootWindow(display_), check) &&
+                       hasProperty(display_, DefaultRootWindow(display_), workArea);
             },
             10);
         // Past its start, or the settings window mapped next may never be managed.
@@ -98,7 +99,8 @@ public:
             XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child) == 0) {
             return std::nullopt;
         }
-        const auto extents = cardinals(window, XInternAtom(display_, "_NET_FRAME_EXTENTS", False));
+        const auto extents =
+            propertyItems(display_, window, XInternAtom(display_, "_NET_FRAME_EXTENTS", False), XA_CARDINAL);
         if (extents.size() != 4) {
             return std::nullopt;
         }
@@ -136,39 +138,6 @@ public:
     }
 
 private:
-    bool hasProperty(Window window, Atom property) const {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        const bool found = XGetWindowProperty(display_, window, property, 0, 16, False, AnyPropertyType, &type, &format,
-                                              &count, &after, &data) == Success &&
-                           type != 0;
-        if (data != nullptr) {
-            XFree(data);
-        }
-        return found;
-    }
-    std::vector<unsigned long> cardinals(Window window, Atom property) const {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        std::vector<unsigned long> values;
-        if (XGetWindowProperty(display_, window, property, 0, 16, False, XA_CARDINAL, &type, &format, &count, &after,
-                               &data) == Success &&
-            data != nullptr && format == 32) {
-            const auto* longs = reinterpret_cast<const unsigned long*>(data);
-            values.assign(longs, longs + count);
-        }
-        if (data != nullptr) {
-            XFree(data);
-        }
-        return values;
-    }
-
     PrivateXServer server_;
     QProcess manager_;
     QString name_;

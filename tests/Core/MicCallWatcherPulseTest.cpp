@@ -22,15 +22,7 @@
 namespace ferlune {
 namespace {
 
-bool eventually(const std::function<bool()>& condition) {
-    for (int i = 0; i < 100; ++i) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return condition();
-}
+using pactl::eventually;
 
 bool micMuted() {
     return pactl::run("get-source-mute ferlune_watch_mic").value_or("").find("yes") != std::string::npos;

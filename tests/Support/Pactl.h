@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -44,6 +45,19 @@ inline std::optional<std::string> run(const std::string& arguments) {
         return std::nullopt;
     }
     return output;
+}
+
+// Waits for the server to show what a client asked for (a client registers a moment after it starts, a change a
+// moment after it is asked): asks `condition` every 50 ms, about five seconds at the most. Not more often, as each
+// ask may run pactl.
+inline bool eventually(const std::function<bool()>& condition) {
+    for (int i = 0; i < 100; ++i) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condition();
 }
 
 inline bool serverRunning() {

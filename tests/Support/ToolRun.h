@@ -3,6 +3,8 @@
 // Runs the built ferlune-tool (FERLUNE_TOOL, set by the test's build target) as a user or a script would, and
 // gives tests folders of their own for its input and output files.
 
+#include "TestScratchDir.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -22,16 +24,6 @@ struct ToolRun {
     std::vector<std::string> lines; // stdout, line by line
     std::string errors;             // stderr
 };
-
-// A folder of the running test's own, "<prefix><suite>-<test>" in the test's temporary folder, so that tests run
-// in parallel by ctest never share files. Made when missing; what an earlier run left there stays.
-inline std::filesystem::path testScratchDir(const std::string& prefix = "ferlune-") {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::filesystem::path dir =
-        std::filesystem::path(::testing::TempDir()) / (prefix + info->test_suite_name() + "-" + info->name());
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 // The whole file; empty when it cannot be read.
 inline std::string readFileBytes(const std::filesystem::path& path) {

@@ -3,6 +3,7 @@
 // Include after gtest and Qt: Xlib's None, Bool and Status macros break their headers.
 
 #include "Processes.h"
+#include "XProperty.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -14,22 +15,7 @@ namespace ferlune {
 
 // The windows a property of the root window lists (_NET_CLIENT_LIST); empty when it has none.
 inline std::vector<Window> rootWindowList(Display* display, Atom property) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    std::vector<Window> windows;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 4096, False, XA_WINDOW, &type, &format,
-                           &count, &after, &data) == Success &&
-        data != nullptr && type == XA_WINDOW && format == 32) {
-        const auto* ids = reinterpret_cast<const unsigned long*>(data);
-        windows.assign(ids, ids + count);
-    }
-    if (data != nullptr) {
-        XFree(data);
-    }
-    return windows;
+    return propertyItems(display, DefaultRootWindow(display), property, XA_WINDOW, 4096);
 }
 
 // A window manager publishes itself (_NET_SUPPORTING_WM_CHECK) before it has finished starting, and a window mapped

@@ -3,13 +3,13 @@
 // text is read from the picture.
 #include "Core/ProblemList.h"
 #include "UI/Controls/Style.h"
+#include "UI/Panel/PanelFixture.h"
 #include "UI/Panel/PanelView.h"
 #include "UI/PanelTestSupport.h"
 #include "UI/SettingsView/SettingsView.h"
 #include "UI/SettingsView/SettingsWorld.h"
 
 #include <QAbstractButton>
-#include <QHash>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -20,25 +20,9 @@ namespace {
 // The most common colour of `area` other than `text` itself: the background the text is drawn on, a button's face
 // included (its gradient gives no one colour most of the box, and the text's own pixels would win).
 QColor backgroundUnder(const QImage& source, QRect area, const QColor& text) {
-    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
-    QHash<QRgb, int> counts;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            if (qAlpha(pixel) == 255 && (pixel & 0xffffff) != (text.rgb() & 0xffffff)) {
-                ++counts[pixel];
-            }
-        }
-    }
-    QRgb best = 0;
-    int most = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            best = it.key();
-        }
-    }
-    return QColor::fromRgb(best);
+    // A box with no pixel to count (an empty area) reads as black.
+    const QColor most = area.isEmpty() ? QColor() : inkColour(source, area, text);
+    return most.isValid() ? most : QColor(Qt::black);
 }
 
 // Every shown text of `root` whose colour a view chose (rather than the palette's), with its contrast against the
@@ -77,11 +61,7 @@ QStringList faintColouredTexts(QWidget& root, const QString& where) {
     return faint;
 }
 
-class PanelContrastTest : public AppViewTest {
-protected:
-    PanelContrastTest() { problems.watch(coordinator(), permission, store); }
-    ProblemList problems;
-};
+class PanelContrastTest : public PanelFixture {};
 
 TEST_F(PanelContrastTest, ProblemAndCallTextsReadOnTheirCardsInLightAndDark) {
     problems.report(ProblemSource::settingsFile,
@@ -90,13 +70,7 @@ TEST_F(PanelContrastTest, ProblemAndCallTextsReadOnTheirCardsInLightAndDark) {
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         PanelView panel(
-            PanelView::Services{.store = store,
-                                .coordinator = coordinator(),
-                                .permission = permission,
-                                .main = main,
-                                .appVolume = &harness.appVolume,
-                                .problems = &problems},
-            [] {}, [] {}, false);
+            panelServices(), [] {}, [] {}, false);
         panel.setPalette(dark ? darkPalette() : QApplication::palette());
         panel.show();
         drainEvents();

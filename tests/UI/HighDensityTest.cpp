@@ -8,6 +8,7 @@
 #include "UI/FirstRun/SetupHelpView.h"
 #include "UI/FirstRun/TutorialView.h"
 #include "UI/Overlays/HudWidget.h"
+#include "UI/Panel/PanelFixture.h"
 #include "UI/Panel/PanelView.h"
 #include "UI/PanelTestSupport.h"
 #include "UI/SettingsView/SettingsView.h"
@@ -41,12 +42,8 @@ QStringList blurredPictures(const QWidget& root) {
     return blurred;
 }
 
-class HighDensityTest : public AppViewTest {
+class HighDensityTest : public PanelFixture {
 protected:
-    HighDensityTest() { problems.watch(coordinator(), permission, store); }
-
-    ProblemList problems;
-
     void look(QWidget& view, const QString& name) {
         SCOPED_TRACE(name.toStdString());
         ASSERT_EQ(view.devicePixelRatioF(), 2.0) << "the test program runs at a ratio of 2";
@@ -65,13 +62,7 @@ protected:
 TEST_F(HighDensityTest, SymbolsOfThePanelAndTheFirstRunWindowsAreDrawnAtTheScreensRatio) {
     permission.trusted.set(false);
     PanelView panel(
-        PanelView::Services{.store = store,
-                            .coordinator = coordinator(),
-                            .permission = permission,
-                            .main = main,
-                            .appVolume = &harness.appVolume,
-                            .problems = &problems},
-        [] {}, [] {}, false);
+        panelServices(), [] {}, [] {}, false);
     panel.resize(panel.sizeHint());
     look(panel, "panel");
 

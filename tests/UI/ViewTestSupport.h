@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace ferlune {
 
 class ViewTest : public ::testing::Test {
@@ -150,9 +152,10 @@ private:
     QPalette previous_;
 };
 
-// The most frequent colour among the opaque pixels of `image` within `area` (the whole image when empty): the ink
-// of a symbol drawn in one colour, or the fill of a badge under its white mark. Invalid when nothing is opaque.
-inline QColor inkColour(const QImage& source, QRect area = {}) {
+// The most frequent colour among the opaque pixels of `image` within `area` (the whole image when empty), other than
+// `passOver` when given: the ink of a symbol drawn in one colour, the fill of a badge under its white mark, or the
+// background a text is drawn on (the text's own colour passed over). Invalid when no pixel counts.
+inline QColor inkColour(const QImage& source, QRect area = {}, std::optional<QColor> passOver = std::nullopt) {
     const QImage image = source.convertToFormat(QImage::Format_ARGB32);
     if (area.isEmpty()) {
         area = image.rect();
@@ -161,7 +164,7 @@ inline QColor inkColour(const QImage& source, QRect area = {}) {
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
             const QRgb pixel = image.pixel(x, y);
-            if (qAlpha(pixel) == 255) {
+            if (qAlpha(pixel) == 255 && (!passOver || (pixel & 0xffffff) != (passOver->rgb() & 0xffffff))) {
                 ++counts[pixel];
             }
         }

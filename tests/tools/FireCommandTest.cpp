@@ -11,6 +11,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "Support/XProperty.h"
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -30,20 +32,8 @@ std::optional<unsigned long> showingDesktop() {
     if (display == nullptr) {
         return std::nullopt;
     }
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    std::optional<unsigned long> value;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_SHOWING_DESKTOP", False), 0,
-                           1, False, XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success &&
-        data != nullptr && count == 1) {
-        value = *reinterpret_cast<unsigned long*>(data);
-    }
-    if (data != nullptr) {
-        XFree(data);
-    }
+    const auto value = propertyItem(display, DefaultRootWindow(display),
+                                    XInternAtom(display, "_NET_SHOWING_DESKTOP", False), XA_CARDINAL);
     XCloseDisplay(display);
     return value;
 }
@@ -98,29 +88,12 @@ TEST(FireCommand, FullScreenWindowCannotBeMovedAndAMovedOneShowsNothing) {
     } ignoreXErrors;
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
     const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-    auto cardinal = [&](Window window, Atom property, Atom type) -> std::optional<unsigned long> {
-        Atom actual = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long remaining = 0;
-        unsigned char* data = nullptr;
-        std::optional<unsigned long> value;
-        if (XGetWindowProperty(display, window, property, 0, 1, False, type, &actual, &format, &count, &remaining,
-                               &data) == Success &&
-            data != nullptr && count == 1) {
-            value = *reinterpret_cast<unsigned long*>(data);
-        }
-        if (data != nullptr) {
-            XFree(data);
-        }
-        return value;
-    };
     TestApplications apps;
     const pid_t pid = apps.start({"Epsilon"});
     Window window = 0;
     ASSERT_TRUE(eventually([&] {
-        const auto front = cardinal(DefaultRootWindow(display), active, XA_WINDOW);
-        if (front && *front != 0 && cardinal(static_cast<Window>(*front), pidAtom, XA_CARDINAL) == pid) {
+        const auto front = propertyItem(display, DefaultRootWindow(display), active, XA_WINDOW);
+        if (front && *front != 0 && propertyItem(display, static_cast<Window>(*front), pidAtom, XA_CARDINAL) == pid) {
             window = static_cast<Window>(*front);
         }
         return window != 0;
@@ -142,7 +115,7 @@ TEST(FireCommand, FullScreenWindowCannotBeMovedAndAMovedOneShowsNothing) {
     XSendEvent(display, DefaultRootWindow(display), False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
     XFlush(display);
     const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
-    ASSERT_TRUE(eventually([&] { return cardinal(window, state, XA_ATOM).has_value(); }));
+    ASSERT_TRUE(eventually([&] { return propertyItem(display, window, state, XA_ATOM).has_value(); }));
     run = runTool({"fire", left.string()}, dir);
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.lines,

@@ -30,6 +30,21 @@ struct Queues {
     Executor& entries;
     // Window moves, which wait for the window manager's answer.
     Executor& windows;
+
+    // The same queues with the three a step goes through taken by others (wrappers that trace or count their tasks).
+    Queues withStepQueues(Executor& mainQueue, Executor& touchQueue, Executor& audioQueue) const {
+        return {.main = mainQueue,
+                .touch = touchQueue,
+                .audio = audioQueue,
+                .nowPlaying = nowPlaying,
+                .mpris = mpris,
+                .shortcuts = shortcuts,
+                .appVolume = appVolume,
+                .media = media,
+                .clipboard = clipboard,
+                .entries = entries,
+                .windows = windows};
+    }
 };
 
 } // namespace ferlune

@@ -179,6 +179,11 @@ bool TouchCopyFilter::anyHidden() const {
                                    [](const auto& hidden) { return hidden.has_value(); });
 }
 
+bool TouchCopyFilter::anyContact(const State& state) {
+    return std::any_of(state.slots.begin(), state.slots.end(),
+                       [](const Contact& contact) { return contact.trackingID >= 0; });
+}
+
 bool TouchCopyFilter::visible(std::size_t slot) const {
     return !holding_ && !hiddenUntilLift_[slot] && source_.slots[slot].trackingID >= 0;
 }
@@ -379,8 +384,7 @@ void TouchCopyFilter::keepDownFingersAway() {
     }
 }
 
-void TouchCopyFilter::foldWaiting() {
-    leaveSync();
+void TouchCopyFilter::applyWaiting() {
     for (const Pending& pending : heldBack_) {
         if (pending.resync) {
             applyResync(*pending.resync);
@@ -388,6 +392,11 @@ void TouchCopyFilter::foldWaiting() {
             apply(pending.frame);
         }
     }
+}
+
+void TouchCopyFilter::foldWaiting() {
+    leaveSync();
+    applyWaiting();
     heldBack_.clear();
     holdingBack_ = false;
     holdBackEnding_ = false;
@@ -425,15 +434,8 @@ void TouchCopyFilter::releaseEverything(Events& out) {
     // Waiting frames that end lifted are a tap, replayed; a touch still down is brought to where it is.
     State end = source_;
     std::swap(end, source_);
-    for (const Pending& pending : heldBack_) {
-        if (pending.resync) {
-            applyResync(*pending.resync);
-        } else {
-            apply(pending.frame);
-        }
-    }
-    const bool lifted = std::none_of(source_.slots.begin(), source_.slots.end(),
-                                     [](const Contact& contact) { return contact.trackingID >= 0; });
+    applyWaiting();
+    const bool lifted = !anyContact(source_);
     std::swap(end, source_);
     if (lifted) {
         replayHeldBack(out);
@@ -449,8 +451,7 @@ bool TouchCopyFilter::canGrab() const {
     if (grabbed_ || dropping_ || !frame_.empty()) {
         return false;
     }
-    const bool fingers = std::any_of(source_.slots.begin(), source_.slots.end(),
-                                     [](const Contact& contact) { return contact.trackingID >= 0; });
+    const bool fingers = anyContact(source_);
     const bool keys =
         std::any_of(source_.keys.begin(), source_.keys.end(), [](const auto& key) { return key.second != 0; });
     return !fingers && !keys;
@@ -483,13 +484,7 @@ void TouchCopyFilter::ungrab(Events& out) {
     if (out.size() > start) {
         out.push_back(Event{EV_SYN, SYN_REPORT, 0});
     }
-    for (const Pending& pending : heldBack_) {
-        if (pending.resync) {
-            applyResync(*pending.resync);
-        } else {
-            apply(pending.frame);
-        }
-    }
+    applyWaiting();
     heldBack_.clear();
     holdingBack_ = false;
     grabbed_ = false;

@@ -129,6 +129,9 @@ private:
     // The copy stops following the stream event for event: from here on it is brought to what it should show.
     void leaveSync();
     bool anyHidden() const;
+    static bool anyContact(const State& state);
+    // Applies the waiting frames to the state, keeping them.
+    void applyWaiting();
     // Folds the waiting frames into the state, without sending them.
     void foldWaiting();
     // The same, and keeps the fingers down then from the copy until they lift.

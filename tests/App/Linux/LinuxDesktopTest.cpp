@@ -68,17 +68,7 @@ public:
     Queues queues(Queues real) override {
         main.emplace(real.main);
         audio.emplace(real.audio);
-        return {.main = *main,
-                .touch = real.touch,
-                .audio = *audio,
-                .nowPlaying = real.nowPlaying,
-                .mpris = real.mpris,
-                .shortcuts = real.shortcuts,
-                .appVolume = real.appVolume,
-                .media = real.media,
-                .clipboard = real.clipboard,
-                .entries = real.entries,
-                .windows = real.windows};
+        return real.withStepQueues(*main, real.touch, *audio);
     }
     KeyboardOutput& keyboard(KeyboardOutput& real) override { return keys.emplace(real); }
     OutputVolume& outputVolume(OutputVolume& real) override {

@@ -48,6 +48,11 @@ public:
     }
     // One poll period.
     void tick() { main.advance(ClipboardHistory::pollInterval); }
+    // A copy of `text` as the history sees it: one poll period after it.
+    void copy(const std::string& text) {
+        clipboard.copyText(text);
+        tick();
+    }
     // What `recent` holds: texts as they are, images as "<image N bytes>".
     static std::vector<std::string> describe(const std::vector<Clip>& clips) {
         std::vector<std::string> out;
@@ -96,27 +101,22 @@ TEST_F(ClipboardHistoryTest, CapturesCopiesByTheRules) {
          [](auto& t) {
              t.history().setEnabled(true);
              for (const char* text : {"a", "b", "a"}) {
-                 t.clipboard.copyText(text);
-                 t.tick();
+                 t.copy(text);
              }
          },
          {"a", "b"}},
         {"canonically equivalent texts are one clip",
          [](auto& t) {
              t.history().setEnabled(true);
-             t.clipboard.copyText("caf\u00E9");
-             t.tick();
-             t.clipboard.copyText("cafe\u0301");
-             t.tick();
+             t.copy("caf\u00E9");
+             t.copy("cafe\u0301");
          },
          {"cafe\u0301"}},
         {"bytes that are not UTF-8 are kept as they are, and put back as they are",
          [](auto& t) {
              t.history().setEnabled(true);
-             t.clipboard.copyText("caf\xE9 \xFF\xFE");
-             t.tick();
-             t.clipboard.copyText("other");
-             t.tick();
+             t.copy("caf\xE9 \xFF\xFE");
+             t.copy("other");
              t.history().put(t.history().recent.value()[1]);
              EXPECT_EQ(t.clipboard.contents.at(SimClipboard::textType), "caf\xE9 \xFF\xFE");
          },
@@ -124,15 +124,13 @@ TEST_F(ClipboardHistoryTest, CapturesCopiesByTheRules) {
         {"text keeps its spaces",
          [](auto& t) {
              t.history().setEnabled(true);
-             t.clipboard.copyText("  word \n");
-             t.tick();
+             t.copy("  word \n");
          },
          {"  word \n"}},
         {"blank text alone is ignored",
          [](auto& t) {
              t.history().setEnabled(true);
-             t.clipboard.copyText(" \n\t\u00A0");
-             t.tick();
+             t.copy(" \n\t\u00A0");
          },
          {}},
         {"blank text beside an image gives the image",
@@ -162,8 +160,7 @@ TEST_F(ClipboardHistoryTest, CapturesCopiesByTheRules) {
          [](auto& t) {
              t.history().setEnabled(true);
              for (int i = 0; i < 21; ++i) {
-                 t.clipboard.copyText(std::to_string(i));
-                 t.tick();
+                 t.copy(std::to_string(i));
              }
          },
          {"20", "19", "18", "17", "16", "15", "14", "13", "12", "11",
@@ -171,25 +168,20 @@ TEST_F(ClipboardHistoryTest, CapturesCopiesByTheRules) {
         {"our own write is not a copy, the next copy of another application is",
          [](auto& t) {
              t.history().setEnabled(true);
-             t.clipboard.copyText("a");
-             t.tick();
-             t.clipboard.copyText("b");
-             t.tick();
+             t.copy("a");
+             t.copy("b");
              t.history().put(t.history().recent.value()[1]);
              t.tick();
              EXPECT_EQ(t.clipboard.contents.at(SimClipboard::textType), "a");
-             t.clipboard.copyText("c");
-             t.tick();
+             t.copy("c");
          },
          {"c", "a", "b"}},
         {"switching off forgets the recent clips",
          [](auto& t) {
              t.history().setEnabled(true);
-             t.clipboard.copyText("a");
-             t.tick();
+             t.copy("a");
              t.history().setEnabled(false);
-             t.clipboard.copyText("b");
-             t.tick();
+             t.copy("b");
          },
          {}},
     };
@@ -233,8 +225,7 @@ TEST_F(ClipboardHistoryTest, LongTextsAreComparedWholeOnlyWhenTheirKeysMatch) {
     // Copies of five favourites, read anew from the clipboard, and fifteen other texts.
     const std::uint64_t beforeCaptures = ClipItem::contentComparisons();
     for (int i = 0; i < 20; ++i) {
-        clipboard.copyText(longText(i < 5 ? i : 100 + i, size));
-        tick();
+        copy(longText(i < 5 ? i : 100 + i, size));
     }
     ASSERT_EQ(history().recent.value().size(), 20u);
     EXPECT_EQ(ClipItem::contentComparisons() - beforeCaptures, 5u) << "each copy of a favourite, where it was read";
@@ -260,21 +251,14 @@ TEST_F(ClipboardHistoryTest, LongTextsAreComparedWholeOnlyWhenTheirKeysMatch) {
              EXPECT_EQ(pinned, 5);
          },
          0},
-        {"a new copy: no text compared",
-         [](auto& t) {
-             t.clipboard.copyText(longText(999, size));
-             t.tick();
-         },
-         0},
+        {"a new copy: no text compared", [](auto& t) { t.copy(longText(999, size)); }, 0},
         {"putting a recent clip back: no text compared",
          [](auto& t) { t.history().put(t.history().recent.value()[1]); }, 0},
         {"a recopy in another canonical form is compared once and stays one clip",
          [](auto& t) {
              const std::string composed = longText(998, size) + "caf\u00E9";
-             t.clipboard.copyText(composed);
-             t.tick();
-             t.clipboard.copyText(longText(998, size) + "cafe\u0301");
-             t.tick();
+             t.copy(composed);
+             t.copy(longText(998, size) + "cafe\u0301");
              EXPECT_EQ(t.history().recent.value().size(), 20u);
              const auto& recent = t.history().recent.value();
              EXPECT_TRUE(recent[0].item.bytes().ends_with("cafe\u0301"));
@@ -310,8 +294,7 @@ TEST_F(ClipboardHistoryTest, LooksOnlyAfterTheClipboardTellsOfAChange) {
     main.advance(60);
     EXPECT_EQ(main.timersFired(), 1u) << "switched off, it does not listen";
     history().setEnabled(true);
-    clipboard.copyText("c");
-    tick();
+    copy("c");
     EXPECT_EQ(recent(), std::vector<std::string>{"c"});
 }
 
@@ -327,8 +310,7 @@ TEST_F(ClipboardHistoryTest, PollsEveryPeriodWhenTheClipboardCannotTell) {
 
 TEST_F(ClipboardHistoryTest, AnUnchangedClipboardIsNotRead) {
     history().setEnabled(true);
-    clipboard.copyText("a");
-    tick();
+    copy("a");
     const int reads = clipboard.reads;
     main.advance(10 * ClipboardHistory::pollInterval);
     EXPECT_EQ(clipboard.reads, reads);
@@ -336,16 +318,14 @@ TEST_F(ClipboardHistoryTest, AnUnchangedClipboardIsNotRead) {
 
 TEST_F(ClipboardHistoryTest, ACaptureNotesItsSourceAndDateAndARecopyIsANewClip) {
     history().setEnabled(true);
-    clipboard.copyText("a");
-    tick();
+    copy("a");
     const Clip first = history().recent.value().at(0);
     EXPECT_EQ(first.source, "/apps/editor.desktop");
     EXPECT_EQ(first.date, wallTime);
 
     front.app.reset();
     wallTime += 60;
-    clipboard.copyText("a");
-    tick();
+    copy("a");
     ASSERT_EQ(history().recent.value().size(), 1u);
     const Clip again = history().recent.value().at(0);
     EXPECT_NE(again.id, first.id);
@@ -356,8 +336,7 @@ TEST_F(ClipboardHistoryTest, ACaptureNotesItsSourceAndDateAndARecopyIsANewClip) 
 TEST_F(ClipboardHistoryTest, FavouritesLeadTheWheelAndHideTheirRecentTwins) {
     history().setEnabled(true);
     for (const char* text : {"a", "b", "c"}) {
-        clipboard.copyText(text);
-        tick();
+        copy(text);
     }
     // recent: c b a
     const Clip b = history().recent.value()[1];
@@ -406,8 +385,7 @@ TEST_F(ClipboardHistoryTest, FavouritesSurviveARestartInAPrivateFile) {
 
 TEST_F(ClipboardHistoryTest, SwitchingOffKeepsFavouritesAndClearingFavouritesKeepsRecent) {
     history().setEnabled(true);
-    clipboard.copyText("a");
-    tick();
+    copy("a");
     history().togglePin(history().recent.value()[0]);
     history().setEnabled(false);
     main.runPending();
@@ -415,8 +393,7 @@ TEST_F(ClipboardHistoryTest, SwitchingOffKeepsFavouritesAndClearingFavouritesKee
     EXPECT_TRUE(std::filesystem::exists(pinnedFile()));
 
     history().setEnabled(true);
-    clipboard.copyText("b");
-    tick();
+    copy("b");
     history().clearPinned();
     main.runPending();
     EXPECT_TRUE(history().pinned.value().empty());
@@ -615,11 +592,9 @@ TEST_F(ClipboardHistoryTest, GoingGivesUpAReadOfTheFavouritesFileAndKeepsTheLast
 
 TEST_F(ClipboardHistoryTest, TextAtTheSizeLimitIsNotTaken) {
     history().setEnabled(true);
-    clipboard.copyText(std::string(ClipboardHistory::maxTextBytes, 'x'));
-    tick();
+    copy(std::string(ClipboardHistory::maxTextBytes, 'x'));
     EXPECT_TRUE(recent().empty());
-    clipboard.copyText(std::string(ClipboardHistory::maxTextBytes - 1, 'x'));
-    tick();
+    copy(std::string(ClipboardHistory::maxTextBytes - 1, 'x'));
     EXPECT_EQ(history().recent.value().size(), 1u);
 }
 

@@ -16,6 +16,7 @@
 #include <X11/Xlib.h>
 // Xlib headers last: their None, Bool and Status macros break Qt's.
 #include "Support/PhysicalMouse.h"
+#include "Support/XProperty.h"
 
 #include <chrono>
 #include <cstdint>
@@ -139,23 +140,10 @@ TEST(OverlayX11, ClicksPassThroughTheDisplaysToTheWindowBelow) {
 
 // The window's opacity as the compositor reads it: 1 when the property is absent.
 double compositorOpacity(Display* display, Window window) {
-    const Atom property = XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    double opacity = 1;
-    if (XGetWindowProperty(display, window, property, 0, 1, False, AnyPropertyType, &type, &format, &count, &after,
-                           &data) == Success &&
-        data != nullptr) {
-        if (format == 32 && count == 1) {
-            // Xlib hands 32-bit items over as longs, sign-extended.
-            opacity = static_cast<double>(static_cast<std::uint32_t>(*reinterpret_cast<long*>(data))) / 0xffffffffU;
-        }
-        XFree(data);
-    }
-    return opacity;
+    const auto opacity =
+        propertyItem(display, window, XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False), AnyPropertyType);
+    // Xlib hands 32-bit items over as longs, sign-extended.
+    return opacity ? static_cast<double>(static_cast<std::uint32_t>(*opacity)) / 0xffffffffU : 1;
 }
 
 // Qt sends its requests to the X server on a connection of its own, on its own schedule: a round trip on that

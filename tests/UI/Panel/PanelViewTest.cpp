@@ -12,6 +12,7 @@
 #include "UI/FocusWalk.h"
 #include "UI/Panel/AppVolumeCard.h"
 #include "UI/Panel/Card.h"
+#include "UI/Panel/PanelFixture.h"
 #include "UI/Panel/PanelPopup.h"
 #include "UI/Panel/PanelView.h"
 #include "UI/Trackpad/KeyCapture.h"
@@ -36,10 +37,8 @@ namespace {
 
 using TouchStatus = TouchInput::Status;
 
-class PanelViewTest : public AppViewTest {
+class PanelViewTest : public PanelFixture {
 protected:
-    PanelViewTest() { problems.watch(coordinator(), permission, store); }
-
     // The panel's services over the fixture's store, coordinator and queue.
     PanelView::Services services(AppVolume* appVolume = nullptr) {
         return {.store = store,
@@ -51,13 +50,7 @@ protected:
 
     std::unique_ptr<PanelView> makePanel(bool marketing = false) {
         auto panel = std::make_unique<PanelView>(
-            PanelView::Services{.store = store,
-                                .coordinator = coordinator(),
-                                .permission = permission,
-                                .main = main,
-                                .appVolume = &harness.appVolume,
-                                .problems = &problems},
-            [this] { ++settingsOpened; }, [this] { ++quits; }, marketing);
+            panelServices(), [this] { ++settingsOpened; }, [this] { ++quits; }, marketing);
         panel->askPresetName = [this]() -> std::optional<QString> {
             ++prompts;
             return typedName;
@@ -80,7 +73,6 @@ protected:
         drainEvents();
     }
 
-    ProblemList problems;
     int settingsOpened = 0;
     int quits = 0;
     int prompts = 0;

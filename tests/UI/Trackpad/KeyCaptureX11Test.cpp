@@ -9,6 +9,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "Support/XProperty.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,22 +20,9 @@ namespace ferlune {
 namespace {
 
 long currentDesktop(Display* display) {
-    const Atom property = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    long desktop = -1;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &count, &after, &data) == Success &&
-        data != nullptr) {
-        if (count == 1) {
-            desktop = *reinterpret_cast<long*>(data);
-        }
-        XFree(data);
-    }
-    return desktop;
+    const auto desktop = propertyItem(display, DefaultRootWindow(display),
+                                      XInternAtom(display, "_NET_CURRENT_DESKTOP", False), XA_CARDINAL);
+    return desktop ? static_cast<long>(*desktop) : -1;
 }
 
 // Turns the event loop until `done` holds or the X server has had 5 s to answer.

@@ -3,17 +3,16 @@
 #include "EvdevDeviceDescription.h"
 #include "EvdevReader.h"
 #include "GestureCore/FileDescriptor.h"
+#include "UdevInputDevices.h"
 
 #include <libevdev/libevdev.h>
 #include <libudev.h>
 #include <linux/input.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 #include <utility>
 
@@ -21,18 +20,10 @@ namespace ferlune {
 
 namespace {
 
-struct UdevDeleter {
-    void operator()(udev* u) const { udev_unref(u); }
-    void operator()(udev_enumerate* e) const { udev_enumerate_unref(e); }
-    void operator()(udev_device* d) const { udev_device_unref(d); }
-};
 struct EvdevDeleter {
     void operator()(libevdev* d) const { libevdev_free(d); }
 };
 
-using UdevPtr = std::unique_ptr<udev, UdevDeleter>;
-using UdevEnumeratePtr = std::unique_ptr<udev_enumerate, UdevDeleter>;
-using UdevDevicePtr = std::unique_ptr<udev_device, UdevDeleter>;
 using EvdevPtr = std::unique_ptr<libevdev, EvdevDeleter>;
 
 std::string text(const char* value) {
@@ -89,14 +80,6 @@ void readCapabilities(libevdev* device, EvdevDeviceDescription& description) {
     }
 }
 
-FileDescriptor openNode(const std::string& node) {
-    int fd;
-    do {
-        fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return FileDescriptor(fd);
-}
-
 } // namespace
 
 EvdevTouchSource::EvdevTouchSource(PollingQueue& queue, Copies copies) : queue_(queue), copies_(copies) {}
@@ -106,38 +89,23 @@ EvdevTouchSource::~EvdevTouchSource() {
 }
 
 bool EvdevTouchSource::isAvailable() {
-    return UdevPtr(udev_new()) != nullptr;
+    return udevAvailable();
 }
 
 std::optional<std::vector<TouchDeviceCandidate>> EvdevTouchSource::enumerate() {
-    UdevPtr context(udev_new());
-    if (!context) {
-        return std::nullopt;
-    }
-    UdevEnumeratePtr enumeration(udev_enumerate_new(context.get()));
-    if (!enumeration || udev_enumerate_add_match_subsystem(enumeration.get(), "input") < 0 ||
-        udev_enumerate_add_match_property(enumeration.get(), "ID_INPUT_TOUCHPAD", "1") < 0 ||
-        udev_enumerate_scan_devices(enumeration.get()) < 0) {
-        return std::nullopt;
-    }
     std::vector<TouchDeviceCandidate> candidates;
-    udev_list_entry* entry = nullptr;
-    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumeration.get())) {
-        UdevDevicePtr device(udev_device_new_from_syspath(context.get(), udev_list_entry_get_name(entry)));
-        if (!device) {
-            continue;
-        }
-        const std::string sysname = text(udev_device_get_sysname(device.get()));
-        const char* node = udev_device_get_devnode(device.get());
+    const bool listed = forEachInputDevice("ID_INPUT_TOUCHPAD", [&](udev_device* device) {
+        const std::string sysname = text(udev_device_get_sysname(device));
+        const char* node = udev_device_get_devnode(device);
         if (node == nullptr || sysname.rfind("event", 0) != 0) {
-            continue;
+            return;
         }
         EvdevDeviceDescription description;
         description.udevTouchpad = true;
-        description.udevWidthMM = numberProperty(device.get(), "ID_INPUT_WIDTH_MM");
-        description.udevHeightMM = numberProperty(device.get(), "ID_INPUT_HEIGHT_MM");
+        description.udevWidthMM = numberProperty(device, "ID_INPUT_WIDTH_MM");
+        description.udevHeightMM = numberProperty(device, "ID_INPUT_HEIGHT_MM");
         // The event node's parent input device carries name, phys and ids; it belongs to `device`.
-        if (udev_device* parent = udev_device_get_parent_with_subsystem_devtype(device.get(), "input", nullptr)) {
+        if (udev_device* parent = udev_device_get_parent_with_subsystem_devtype(device, "input", nullptr)) {
             description.name = text(udev_device_get_sysattr_value(parent, "name"));
             description.phys = text(udev_device_get_sysattr_value(parent, "phys"));
             description.bus = hexAttribute(parent, "id/bustype");
@@ -147,7 +115,7 @@ std::optional<std::vector<TouchDeviceCandidate>> EvdevTouchSource::enumerate() {
         // Axes need the node open; one this user may not read is judged by udev's size alone, so it still counts
         // as connected.
         description.capabilitiesKnown = false;
-        if (FileDescriptor fd = openNode(node)) {
+        if (FileDescriptor fd = openEventNode(node)) {
             libevdev* raw = nullptr;
             if (libevdev_new_from_fd(fd.get(), &raw) == 0) {
                 EvdevPtr evdev(raw);
@@ -155,6 +123,9 @@ std::optional<std::vector<TouchDeviceCandidate>> EvdevTouchSource::enumerate() {
             }
         }
         candidates.push_back(description.candidate(node));
+    });
+    if (!listed) {
+        return std::nullopt;
     }
     std::sort(candidates.begin(), candidates.end(),
               [](const auto& a, const auto& b) { return a.device.ref < b.device.ref; });
@@ -178,7 +149,7 @@ std::vector<std::string> EvdevTouchSource::open(const std::vector<TouchDevice>& 
     std::optional<std::string> problem;
     std::vector<std::string> opened;
     for (const TouchDevice& device : devices) {
-        FileDescriptor fd = openNode(device.ref);
+        FileDescriptor fd = openEventNode(device.ref);
         if (!fd) {
             continue;
         }

@@ -1,6 +1,7 @@
 #include "UdevInputMonitor.h"
 
 #include "DescriptorWatch.h"
+#include "UdevHandles.h"
 
 #include <libudev.h>
 
@@ -9,19 +10,9 @@
 
 namespace ferlune {
 
-namespace {
-
-struct UdevDeleter {
-    void operator()(udev* u) const { udev_unref(u); }
-    void operator()(udev_monitor* m) const { udev_monitor_unref(m); }
-    void operator()(udev_device* d) const { udev_device_unref(d); }
-};
-
-} // namespace
-
 struct UdevInputMonitor::Watch {
-    std::unique_ptr<udev, UdevDeleter> context;
-    std::unique_ptr<udev_monitor, UdevDeleter> monitor;
+    UdevPtr<udev> context;
+    UdevPtr<udev_monitor> monitor;
     Handler changed;
     // Last, so that it stops before what it reads goes.
     std::unique_ptr<DescriptorWatch> thread;
@@ -32,7 +23,7 @@ struct UdevInputMonitor::Watch {
         bool any = false;
         for (;;) {
             errno = 0;
-            std::unique_ptr<udev_device, UdevDeleter> device{udev_monitor_receive_device(monitor.get())};
+            UdevPtr<udev_device> device{udev_monitor_receive_device(monitor.get())};
             if (!device) {
                 any = any || (errno != 0 && errno != EAGAIN && errno != EWOULDBLOCK);
                 break;

@@ -7,6 +7,7 @@
 #include "Support/ChildProcess.h"
 #include "Support/Pactl.h"
 #include "Support/RequireService.h"
+#include "Support/TestScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -23,25 +24,7 @@
 namespace ferlune {
 namespace {
 
-// A folder of the running test's own.
-std::filesystem::path testScratchDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
-                                      (std::string("ferlune-") + info->test_suite_name() + "-" + info->name());
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-// Waits for the server to show what a started client asked for; clients register a moment after they start.
-bool eventually(const std::function<bool()>& condition) {
-    for (int i = 0; i < 100; ++i) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return condition();
-}
+using pactl::eventually;
 
 bool sourceMuted(const std::string& name) {
     return pactl::run("get-source-mute " + name).value_or("").find("yes") != std::string::npos;

@@ -5,6 +5,7 @@
 #include "Platform/Desktop/Sim/SimFrontApplication.h"
 #include "Platform/Desktop/WindowMover.h"
 #include "Support/RequireService.h"
+#include "Support/XProperty.h"
 #include "TestApplications.h"
 
 #include <X11/Xlib.h>
@@ -173,18 +174,10 @@ TEST(X11TwoMonitors, WindowGoesToTheMonitorShowingMoreOfIt) {
         bool mapped = false;
         if (XQueryTree(user, DefaultRootWindow(user), &root, &parent, &children, &count) != 0) {
             for (unsigned i = 0; i < count; ++i) {
-                int format = 0;
-                unsigned long items = 0;
-                unsigned long left = 0;
-                Atom type = 0;
-                unsigned char* data = nullptr;
                 XWindowAttributes attributes{};
-                if (XGetWindowProperty(user, children[i], pidAtom, 0, 1, False, AnyPropertyType, &type, &format, &items,
-                                       &left, &data) == Success &&
-                    data != nullptr) {
+                if (hasProperty(user, children[i], pidAtom)) {
                     mapped = mapped || (XGetWindowAttributes(user, children[i], &attributes) != 0 &&
                                         attributes.map_state == IsViewable);
-                    XFree(data);
                 }
             }
             XFree(children);

@@ -15,6 +15,8 @@
 #include <X11/extensions/XTest.h>
 #include <linux/input-event-codes.h>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace ferlune {
@@ -28,17 +30,32 @@ bool keyIsDown(Display* display, unsigned keycode) {
     return (static_cast<unsigned char>(keys[keycode / 8]) >> (keycode % 8)) & 1;
 }
 
-TEST(X11KeyboardOutput, KeyCarriesExactlyItsFlagsWhileTheUserHoldsControl) {
-    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr, "X server");
-    X11TestSession user;
-    auto x = XConnection::open();
-    ASSERT_TRUE(user && x);
-    ASSERT_TRUE(x->hasXTest());
-    EventMarker marker(SystemClock::shared());
-    X11KeyboardOutput keyboard(*x, marker);
+// The user's session on the test command's X server, and the program's keyboard output on a connection of its own.
+class X11KeyboardOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr, "X server");
+        x = XConnection::open();
+        ASSERT_TRUE(user && x);
+        ASSERT_TRUE(x->hasXTest());
+        keyboard.emplace(*x, marker);
+    }
 
-    Window window = user.createWindow(50, 50, 200, 200, KeyPressMask | KeyReleaseMask);
-    user.focus(window);
+    // A window of the user's that has the keyboard focus and hears the keys.
+    Window focusedWindow() {
+        const Window window = user.createWindow(50, 50, 200, 200, KeyPressMask | KeyReleaseMask);
+        user.focus(window);
+        return window;
+    }
+
+    X11TestSession user;
+    std::unique_ptr<XConnection> x;
+    EventMarker marker{SystemClock::shared()};
+    std::optional<X11KeyboardOutput> keyboard;
+};
+
+TEST_F(X11KeyboardOutputTest, KeyCarriesExactlyItsFlagsWhileTheUserHoldsControl) {
+    focusedWindow();
     XTestFakeKeyEvent(user.display(), leftCtrl, True, CurrentTime);
     XSync(user.display(), False);
 
@@ -51,8 +68,8 @@ TEST(X11KeyboardOutput, KeyCarriesExactlyItsFlagsWhileTheUserHoldsControl) {
                         {ModifierFlags::control | ModifierFlags::option, ControlMask | Mod1Mask}};
     for (const Row& row : rows) {
         user.events.clear();
-        ASSERT_TRUE(keyboard.postKey(0, row.flags, true));
-        ASSERT_TRUE(keyboard.postKey(0, row.flags, false));
+        ASSERT_TRUE(keyboard->postKey(0, row.flags, true));
+        ASSERT_TRUE(keyboard->postKey(0, row.flags, false));
         constexpr unsigned keyA = KEY_A + 8;
         ASSERT_TRUE(user.waitFor(x.get(), [&] { return user.countOf(KeyRelease) > 0; }));
         std::vector<XKeyEvent> keys;
@@ -84,16 +101,8 @@ std::vector<unsigned> keysDown(Display* display) {
     return down;
 }
 
-TEST(X11KeyboardOutput, CombinationsArriveAsTypedAndLeaveNoKeyDown) {
-    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr, "X server");
-    X11TestSession user;
-    auto x = XConnection::open();
-    ASSERT_TRUE(user && x);
-    ASSERT_TRUE(x->hasXTest());
-    EventMarker marker(SystemClock::shared());
-    X11KeyboardOutput keyboard(*x, marker);
-    Window window = user.createWindow(50, 50, 200, 200, KeyPressMask | KeyReleaseMask);
-    user.focus(window);
+TEST_F(X11KeyboardOutputTest, CombinationsArriveAsTypedAndLeaveNoKeyDown) {
+    const Window window = focusedWindow();
 
     constexpr int super = KEY_LEFTMETA + 8;
     constexpr int ctrl = KEY_LEFTCTRL + 8;
@@ -121,8 +130,8 @@ TEST(X11KeyboardOutput, CombinationsArriveAsTypedAndLeaveNoKeyDown) {
         // The window manager may still move the focus after the previous test's windows went away.
         user.focus(window);
         user.events.clear();
-        ASSERT_TRUE(keyboard.postKey(c.keyCode, c.flags, true)) << c.name;
-        ASSERT_TRUE(keyboard.postKey(c.keyCode, c.flags, false)) << c.name;
+        ASSERT_TRUE(keyboard->postKey(c.keyCode, c.flags, true)) << c.name;
+        ASSERT_TRUE(keyboard->postKey(c.keyCode, c.flags, false)) << c.name;
         XSync(x->display(), False);
         const auto count = static_cast<int>(c.expected.size());
         ASSERT_TRUE(user.waitFor(x.get(), [&] { return user.countOf(KeyPress) + user.countOf(KeyRelease) >= count; }))
@@ -140,24 +149,18 @@ TEST(X11KeyboardOutput, CombinationsArriveAsTypedAndLeaveNoKeyDown) {
         EXPECT_EQ(keysDown(user.display()), std::vector<unsigned>{}) << c.name;
     }
     // Print, which no combination can hold, posts too (the window manager may take it for its screenshot tool).
-    ASSERT_TRUE(keyboard.postKey(VirtualKeyCodes::printKey, 0, true));
-    ASSERT_TRUE(keyboard.postKey(VirtualKeyCodes::printKey, 0, false));
+    ASSERT_TRUE(keyboard->postKey(VirtualKeyCodes::printKey, 0, true));
+    ASSERT_TRUE(keyboard->postKey(VirtualKeyCodes::printKey, 0, false));
     XSync(x->display(), False);
     EXPECT_EQ(keysDown(user.display()), std::vector<unsigned>{});
 }
 
-TEST(X11KeyboardOutput, ABareModifierTheUserHoldsIsHeldAgainAfterwards) {
-    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr, "X server");
-    X11TestSession user;
-    auto x = XConnection::open();
-    ASSERT_TRUE(user && x);
-    EventMarker marker(SystemClock::shared());
-    X11KeyboardOutput keyboard(*x, marker);
+TEST_F(X11KeyboardOutputTest, ABareModifierTheUserHoldsIsHeldAgainAfterwards) {
     constexpr unsigned super = KEY_LEFTMETA + 8;
     XTestFakeKeyEvent(user.display(), super, True, CurrentTime);
     XSync(user.display(), False);
-    ASSERT_TRUE(keyboard.postKey(55, 0, true));
-    ASSERT_TRUE(keyboard.postKey(55, 0, false));
+    ASSERT_TRUE(keyboard->postKey(55, 0, true));
+    ASSERT_TRUE(keyboard->postKey(55, 0, false));
     XSync(x->display(), False);
     EXPECT_EQ(keysDown(user.display()), std::vector<unsigned>{super});
     XTestFakeKeyEvent(user.display(), super, False, CurrentTime);
@@ -165,13 +168,8 @@ TEST(X11KeyboardOutput, ABareModifierTheUserHoldsIsHeldAgainAfterwards) {
     EXPECT_EQ(keysDown(user.display()), std::vector<unsigned>{});
 }
 
-TEST(X11KeyboardOutput, UnknownKeyCodeIsRefused) {
-    FERLUNE_REQUIRE_SERVICE(std::getenv("DISPLAY") != nullptr, "X server");
-    auto x = XConnection::open();
-    ASSERT_TRUE(x);
-    EventMarker marker(SystemClock::shared());
-    X11KeyboardOutput keyboard(*x, marker);
-    EXPECT_FALSE(keyboard.postKey(52, 0, true));
+TEST_F(X11KeyboardOutputTest, UnknownKeyCodeIsRefused) {
+    EXPECT_FALSE(keyboard->postKey(52, 0, true));
 }
 
 TEST(X11KeyboardLayout, FindsKeysOfTheServersLayout) {
