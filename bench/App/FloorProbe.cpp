@@ -12,6 +12,7 @@
 #include <X11/keysym.h>
 
 #include <pthread.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -27,6 +28,9 @@ namespace {
 int currentThreadID() {
     return static_cast<int>(::syscall(SYS_gettid));
 }
+
+// A low realtime priority, below a sound server's own threads.
+constexpr int realtimePriority = 3;
 
 // Two levels taken in turn, so that every request is a change the watch sees.
 constexpr double levels[] = {0.30, 0.35};
@@ -51,6 +55,7 @@ FloorProbe::~FloorProbe() {
     stop();
     // The worker finishes first: its work uses the connections.
     worker_.reset();
+    realtimeWorker_.reset();
 }
 
 bool FloorProbe::start() {
@@ -83,6 +88,13 @@ bool FloorProbe::start() {
         }
         return false;
     }
+    realtimeWorker_ = std::make_unique<SerialQueue>("bench-floor-rt");
+    realtimeWorker_->sync([this] {
+        threadIDs_.insert(currentThreadID());
+        leaveThreadUncounted();
+        const sched_param low{.sched_priority = realtimePriority};
+        realtime_ = ::sched_setscheduler(0, SCHED_RR, &low) == 0;
+    });
     watch_ = std::make_unique<SinkWatch>(sinkName_, [this](double level, Nanos at) { confirmed(level, at); });
     if (!watch_->start()) {
         problem_ = watch_->problem();
@@ -149,6 +161,11 @@ std::vector<FloorProbe::MainHop> FloorProbe::mainHops() const {
     return mainHops_;
 }
 
+std::vector<FloorProbe::RealtimeHop> FloorProbe::realtimeHops() const {
+    std::lock_guard lock(mutex_);
+    return realtimeHops_;
+}
+
 void FloorProbe::run() {
     std::minstd_rand random(27);
     std::uniform_real_distribution<double> extra(0, jitter);
@@ -163,15 +180,18 @@ void FloorProbe::run() {
             }
             busy_ = true;
         }
-        switch (probe % 3) {
+        switch (probe % 4) {
         case 0:
             probeVolume();
             break;
         case 1:
             probeKey();
             break;
-        default:
+        case 2:
             probeMain();
+            break;
+        default:
+            probeRealtime();
             break;
         }
         {
@@ -239,6 +259,22 @@ void FloorProbe::probeMain() {
     done.get_future().wait();
     std::lock_guard lock(mutex_);
     mainHops_.push_back(sample);
+}
+
+void FloorProbe::probeRealtime() {
+    if (!realtime_) {
+        return;
+    }
+    RealtimeHop sample;
+    std::promise<void> done;
+    sample.at = monotonicNow();
+    realtimeWorker_->async([&] {
+        sample.ranAt = monotonicNow();
+        done.set_value();
+    });
+    done.get_future().wait();
+    std::lock_guard lock(mutex_);
+    realtimeHops_.push_back(sample);
 }
 
 void FloorProbe::confirmed(double level, Nanos at) {

@@ -25,7 +25,8 @@ class SinkWatch;
 // worker queue (the queue type the program's touch and audio queues are), and the worker sends the same libpulse
 // request the volume step sends (to a sink of its own, watched like the program's) or posts a key through XTest
 // on an X connection of its own and flushes it. A third probe hops to the main queue and does nothing there:
-// the cost of the event loop's hop alone.
+// the cost of the event loop's hop alone. A fourth hops to a worker of low realtime priority, where the system
+// allows one.
 //
 // Probes run one at a time, a few dozen a second, each waited for before the next; pause() stops them (and waits
 // for the one under way) while the benchmark counts what the program does on its own.
@@ -49,6 +50,8 @@ public:
         Nanos at = 0;
         Nanos ranAt = 0;
     };
+    // A bare hop to a worker of low realtime priority (SCHED_RR), as sound servers schedule their threads.
+    using RealtimeHop = MainHop;
 
     // Time between probes; each probe also waits a little more, drawn at random, so that probes do not keep in
     // step with the recording's frames.
@@ -76,6 +79,8 @@ public:
     std::vector<Volume> volumes() const;
     std::vector<Key> keys() const;
     std::vector<MainHop> mainHops() const;
+    // Empty when the system allows no realtime scheduling.
+    std::vector<RealtimeHop> realtimeHops() const;
 
 private:
     struct X;
@@ -84,6 +89,7 @@ private:
     void probeVolume();
     void probeKey();
     void probeMain();
+    void probeRealtime();
     // Runs `work` on the worker queue and waits for it.
     void onWorker(Nanos& hopAt, const std::function<void()>& work);
     void confirmed(double level, Nanos at);
@@ -92,6 +98,8 @@ private:
     std::string sinkName_;
     std::string problem_;
     std::unique_ptr<SerialQueue> worker_;
+    std::unique_ptr<SerialQueue> realtimeWorker_;
+    bool realtime_ = false;
     std::unique_ptr<SinkWatch> watch_;
     std::unique_ptr<X> x_;
     std::uint32_t sinkIndex_ = 0;
@@ -104,6 +112,7 @@ private:
     std::vector<Volume> volumes_;
     std::vector<Key> keys_;
     std::vector<MainHop> mainHops_;
+    std::vector<RealtimeHop> realtimeHops_;
     std::set<int> threadIDs_;
     std::thread thread_;
 };

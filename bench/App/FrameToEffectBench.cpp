@@ -712,6 +712,12 @@ int run(int argc, char** argv, const Options& options) {
     const auto floorHop = spans(
         floorVolumes, [](const FV& f) { return f.at; }, [](const FV& f) { return f.hopAt; });
     printRow("  floor: one thread hop -> request sent", floorHop);
+    const auto floorRealtimeHop = spans(
+        floors ? floors->realtimeHops() : std::vector<FM>{}, [](const FM& f) { return f.at; },
+        [](const FM& f) { return f.ranAt; });
+    // Beside it, the same hop to a thread of low realtime priority (where the system allows it), as desktop sound
+    // programs give their threads: what the program's touch thread would gain from it.
+    printRow("  floor: one hop to a realtime thread", floorRealtimeHop);
     printRow("volume: request -> answered",
              spans(
                  steps, [](const V& v) { return v.requestAt; }, [](const V& v) { return v.answeredAt; }));
@@ -831,8 +837,8 @@ int run(int argc, char** argv, const Options& options) {
                              static_cast<double>(countedNanos) / 1e9);
     } else {
         goal("frame -> volume request sent, p99", percentile(toRequest, 0.99), 1, "ms");
-        // Against the floors of the same run: the program's path has two hops (the frame read on the touch queue's
-        // thread, then the audio queue) where the floor has one.
+        // Against the floors of the same run: the program's path has one hop, as the floor's: the frame read on the
+        // touch queue's thread, which sends the request itself while the audio queue is idle.
         goal("frame -> request sent p50, x floor (one hop) p50", percentile(toRequest, 0.5) / percentile(floorHop, 0.5),
              2, "x");
         goal("frame -> request answered p50, x floor p50", percentile(toAnswered, 0.5) / percentile(floorAnswered, 0.5),

@@ -29,6 +29,20 @@ public:
     }
     bool setMuted(bool muted) override { return inner_.setMuted(muted); }
     SoundServerState serverState() override { return inner_.serverState(); }
+    std::optional<State> keptState() override { return inner_.keptState(); }
+    std::optional<SentSteps> sendSteps(std::span<const Step> presses) override {
+        const Nanos start = monotonicNow();
+        auto sent = inner_.sendSteps(presses);
+        if (!sent) {
+            return std::nullopt;
+        }
+        const std::size_t step = log_.volumeRequest(currentTrace, sent->target.level, start);
+        return SentSteps{sent->target, [this, step, answer = std::move(sent->answer)] {
+                             const auto state = answer();
+                             log_.volumeAnswered(step, monotonicNow(), state.has_value());
+                             return state;
+                         }};
+    }
 
 private:
     OutputVolume& inner_;

@@ -34,6 +34,21 @@ public:
         });
     }
     bool isCurrent() const override { return inner_.isCurrent(); }
+    // The lent work is stamped as reaching this queue where it starts; the task it leaves runs here as any other.
+    bool runHereIfIdle(const std::function<Task()>& work) override {
+        return inner_.runHereIfIdle([&]() -> Task {
+            const StepTrace saved = currentTrace;
+            if (currentTrace.traced() && currentTrace.*slot_ == 0) {
+                currentTrace.*slot_ = monotonicNow();
+            }
+            Task next = work();
+            if (next) {
+                next = wrap(std::move(next));
+            }
+            currentTrace = saved;
+            return next;
+        });
+    }
 
     // Tasks run so far that a frame led to.
     std::uint64_t tracedTasks() const { return tracedTasks_.load(); }

@@ -5,6 +5,7 @@
 #include "Platform/Audio/SoundServerState.h"
 #include "Platform/Desktop/RunningApp.h"
 
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -48,6 +49,15 @@ public:
     // The steps that arrived while the queue was busy, in the order they came, taken as one change where the
     // service allows it. Returns what to show afterwards; none shows nothing (nothing could be changed).
     virtual std::optional<LevelDisplay> step(std::span<const LevelStep> steps) = 0;
+
+    // What is left of a step that was sent: waiting for the service's answer, on the queue. Returns what `step`
+    // returns.
+    using Finish = std::function<std::optional<LevelDisplay>()>;
+    // The first half of `step`, run in the queue's place on the thread the steps came from (the queue is idle and
+    // lent for it), for a level whose change can be sent without waiting on the service: sends it and returns the
+    // rest. Never waits on the service. None, and nothing sent, when the change cannot go out at once: the steps
+    // then go to `step` on the queue. By default none.
+    virtual std::optional<Finish> send(std::span<const LevelStep> /*steps*/) { return std::nullopt; }
 };
 
 // The levels this desktop has, one control per level kind. The composition roots fill it; the action runner asks

@@ -11,6 +11,26 @@ LevelRoute::~LevelRoute() {
     lifetime_.end();
 }
 
+std::vector<LevelStep> LevelRoute::take(Pending& pending, const std::shared_ptr<Batch>& batch) {
+    std::vector<LevelStep> steps;
+    std::lock_guard guard(pending.lock);
+    batch->taken = true;
+    steps.swap(batch->steps);
+    if (const auto open = pending.open.find(batch->control); open != pending.open.end() && open->second == batch) {
+        pending.open.erase(open);
+    }
+    return steps;
+}
+
+void LevelRoute::show(Executor& main, const Lifetime::Token& lifetime, HUD& hud,
+                      const std::optional<LevelDisplay>& shown) {
+    // On the control's queue, where the route may go meanwhile: only the main thread's work, which checks the
+    // route's lifetime where the route ends, uses it.
+    if (shown) {
+        main.post(lifetime, [&hud, shown = *shown] { hud.show(shown.symbol, shown.text, shown.level); });
+    }
+}
+
 void LevelRoute::step(LevelControl& control, LevelStep step) {
     std::shared_ptr<Batch> batch;
     {
@@ -23,22 +43,27 @@ void LevelRoute::step(LevelControl& control, LevelStep step) {
         batch = std::make_shared<Batch>(Batch{&control, {std::move(step)}, false});
         open = batch;
     }
-    control.queue().post(lifetime_, [this, lifetime = lifetime_.token(), batch, pending = pending_, &main = main_] {
-        std::vector<LevelStep> steps;
-        {
-            std::lock_guard guard(pending->lock);
-            batch->taken = true;
-            steps.swap(batch->steps);
-            if (const auto open = pending->open.find(batch->control);
-                open != pending->open.end() && open->second == batch) {
-                pending->open.erase(open);
-            }
+    // While the control's queue is idle the batch is taken here at once, in the queue's place: a level that can
+    // send its change without waiting on its service sends it from this thread, sparing the hop to the queue, and
+    // the queue waits for the answer as its next task. Otherwise the queue takes the batch as it does when busy.
+    const Lifetime::Token lifetime = lifetime_.token();
+    const bool takenHere = control.queue().runHereIfIdle([&]() -> Executor::Task {
+        std::vector<LevelStep> steps = take(*pending_, batch);
+        if (auto finish = control.send(steps)) {
+            return lifetime.guard([lifetime, &main = main_, &hud = hud_, finish = std::move(*finish)] {
+                show(main, lifetime, hud, finish());
+            });
         }
-        const std::optional<LevelDisplay> shown = batch->control->step(steps);
-        if (!shown) {
-            return;
-        }
-        main.post(lifetime, [this, shown = *shown] { hud_.show(shown.symbol, shown.text, shown.level); });
+        return lifetime.guard([lifetime, &main = main_, &hud = hud_, &control, steps = std::move(steps)] {
+            show(main, lifetime, hud, control.step(steps));
+        });
+    });
+    if (takenHere) {
+        return;
+    }
+    control.queue().post(lifetime, [lifetime, batch, pending = pending_, &main = main_, &hud = hud_] {
+        const std::vector<LevelStep> steps = take(*pending, batch);
+        show(main, lifetime, hud, batch->control->step(steps));
     });
 }
 

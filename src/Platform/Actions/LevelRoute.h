@@ -45,6 +45,12 @@ private:
         std::map<LevelControl*, std::shared_ptr<Batch>> open;
     };
 
+    // Marks `batch` taken and hands over its steps. Any thread.
+    static std::vector<LevelStep> take(Pending& pending, const std::shared_ptr<Batch>& batch);
+    // Shows what a control returned, on the main thread while the route lasts.
+    static void show(Executor& main, const Lifetime::Token& lifetime, HUD& hud,
+                     const std::optional<LevelDisplay>& shown);
+
     HUD& hud_;
     Executor& main_;
     std::shared_ptr<Pending> pending_ = std::make_shared<Pending>();

@@ -13,11 +13,15 @@ public:
 
     Executor& queue() override { return queue_; }
     std::optional<LevelDisplay> step(std::span<const LevelStep> steps) override;
+    std::optional<Finish> send(std::span<const LevelStep> steps) override;
 
     // What the output's state shows, after a step or the mute key.
     static LevelDisplay display(const OutputVolume::State& state);
 
 private:
+    // What a step shows: the state it reached, or why nothing changed.
+    std::optional<LevelDisplay> shown(const std::optional<OutputVolume::State>& state);
+
     OutputVolume& volume_;
     Executor& queue_;
 };

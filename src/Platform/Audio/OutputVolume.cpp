@@ -9,16 +9,24 @@ double OutputVolume::steppedLevel(double current, bool up, bool fine) {
     return std::clamp(current + (up ? change : -change), 0.0, 1.0);
 }
 
+OutputVolume::State OutputVolume::stepped(State now, std::span<const Step> presses) {
+    for (const Step& press : presses) {
+        now.level = steppedLevel(now.level, press.up, press.fine);
+        now.muted = now.muted && !press.up;
+    }
+    return now;
+}
+
+std::optional<OutputVolume::SentSteps> OutputVolume::sendSteps(std::span<const Step> /*presses*/) {
+    return std::nullopt;
+}
+
 std::optional<OutputVolume::State> OutputVolume::steps(std::span<const Step> presses) {
     const auto now = state();
     if (!now) {
         return std::nullopt;
     }
-    State next = *now;
-    for (const Step& press : presses) {
-        next.level = steppedLevel(next.level, press.up, press.fine);
-        next.muted = next.muted && !press.up;
-    }
+    const State next = stepped(*now, presses);
     if (next == *now) {
         return next;
     }

@@ -49,11 +49,25 @@ public:
     std::optional<State> step(bool up, bool fine) { return steps(std::span<const Step>(std::array{Step{up, fine}})); }
     // Several presses at once, taken in order (each kept within 0–1), written as one change.
     std::optional<State> steps(std::span<const Step> presses);
+    // A change sent without waiting for the server's answer: the state it asks for, and the rest of the work.
+    struct SentSteps {
+        State target;
+        // Waits for the answer: what steps() returns. On the queue where the server may be waited on.
+        std::function<std::optional<State>()> answer;
+    };
+    // steps(), for a caller that must never wait on the server: when the backend can send the change at once from
+    // the state it keeps, it does, and hands back the waiting for the answer. None, and nothing sent, when it
+    // cannot (nothing kept it can trust, the connection busy) or there is nothing to change: the caller then takes
+    // the presses to steps() on the queue. Any thread, with nothing else of this object running meanwhile.
+    virtual std::optional<SentSteps> sendSteps(std::span<const Step> presses);
+
     // The mute key. Returns the state after the change, none on failure.
     std::optional<State> toggleMute();
 
     // The level a step leads to from `current`.
     static double steppedLevel(double current, bool up, bool fine);
+    // The state the presses lead to from `now`, taken in order.
+    static State stepped(State now, std::span<const Step> presses);
 
     // Calls `changed`, on any thread, whenever the output may have changed without this object (another mixer,
     // the keyboard); none when the backend cannot tell, and the caller has to look from time to time.

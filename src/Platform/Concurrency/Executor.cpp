@@ -12,6 +12,10 @@ DelayedTask Executor::postAfter(double seconds, Lifetime::Token lifetime, Task t
     return after(seconds, lifetime.guard(std::move(task)));
 }
 
+bool Executor::runHereIfIdle(const std::function<Task()>& /*work*/) {
+    return false;
+}
+
 void Executor::postAndWait(Task task) {
     if (isCurrent()) {
         task();

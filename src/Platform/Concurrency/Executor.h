@@ -45,6 +45,12 @@ public:
     virtual DelayedTask after(double seconds, Task task) = 0;
     // Whether the calling code is running on this executor.
     virtual bool isCurrent() const = 0;
+    // Runs `work` at once on the calling thread in this executor's place, when nothing is queued here and nothing
+    // runs: nothing else of the executor runs meanwhile, isCurrent() is true inside it, and the task `work` returns
+    // (when it returns one) runs next on the executor, before anything queued meanwhile. It spares work that must
+    // start soon a hop to the executor's thread. False, and `work` not called, when the executor is busy or cannot
+    // lend its place (the default).
+    virtual bool runHereIfIdle(const std::function<Task()>& work);
 
     // `task`, queued as with async, runs only if the lifetime of its object still lasts when its turn comes.
     void post(Lifetime::Token lifetime, Task task);

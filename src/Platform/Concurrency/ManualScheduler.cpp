@@ -23,6 +23,22 @@ DelayedTask ManualScheduler::after(double seconds, Task task) {
     return handle;
 }
 
+bool ManualScheduler::runHereIfIdle(const std::function<Task()>& work) {
+    dropCancelled();
+    const bool due = std::any_of(entries_.begin(), entries_.end(), [this](const Entry& e) { return e.due <= now_; });
+    if (!lends_ || running_ || due) {
+        return false;
+    }
+    running_ = true;
+    Task next = work();
+    running_ = false;
+    if (next) {
+        auto flag = std::make_shared<std::atomic<bool>>(false);
+        entries_.push_back({now_, --frontOrder_, std::move(next), DelayedTask(flag), false});
+    }
+    return true;
+}
+
 void ManualScheduler::dropCancelled() {
     std::erase_if(entries_, [](const Entry& e) { return e.handle.isCancelled(); });
 }
@@ -46,6 +62,13 @@ bool ManualScheduler::runNextDue(double until) {
         if (entry.timer) {
             ++timersFired_;
         }
+        // Restored also when the task throws.
+        const struct Running {
+            bool& flag;
+            bool was;
+            ~Running() { flag = was; }
+        } running{running_, running_};
+        running_ = true;
         entry.task();
     }
     return true;

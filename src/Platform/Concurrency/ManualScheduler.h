@@ -20,6 +20,11 @@ public:
     void sync(Task task) override;
     DelayedTask after(double seconds, Task task) override;
     bool isCurrent() const override { return true; }
+    // Lends its place only when the test allows it (setLends) and nothing is due now and none of its tasks runs;
+    // the task the work returns goes ahead of everything queued meanwhile.
+    bool runHereIfIdle(const std::function<Task()>& work) override;
+    // Whether runHereIfIdle may lend the scheduler's place; off at first, as with an executor that cannot.
+    void setLends(bool lends) { lends_ = lends; }
     double now() const override { return now_; }
 
     // Run every task due now, including ones they queue in turn. Returns how many ran.
@@ -46,8 +51,15 @@ private:
     // frame leaves no trail behind it.
     void dropCancelled();
 
+    // Tasks queued with async and after take orders from here up; tasks left by lent work, which go ahead of them,
+    // from here down.
+    static constexpr std::uint64_t firstOrder = std::uint64_t{1} << 62;
+
     double now_;
-    std::uint64_t nextOrder_ = 0;
+    std::uint64_t nextOrder_ = firstOrder;
+    std::uint64_t frontOrder_ = firstOrder;
+    bool lends_ = false;
+    bool running_ = false;
     std::vector<Entry> entries_;
     std::size_t timersFired_ = 0;
 };

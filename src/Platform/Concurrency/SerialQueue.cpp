@@ -95,7 +95,35 @@ int SerialQueue::threadsStarted() const {
 }
 
 bool SerialQueue::isCurrent() const {
-    return std::this_thread::get_id() == threadID_.load();
+    const std::thread::id self = std::this_thread::get_id();
+    return self == threadID_.load() || self == lentTo_.load();
+}
+
+bool SerialQueue::runHereIfIdle(const std::function<Task()>& work) {
+    {
+        std::lock_guard lock(mutex_);
+        const bool due = !delayed_.empty() && delayed_.begin()->first <= std::chrono::steady_clock::now();
+        if (running_ || lent_ || stopping_ || !tasks_.empty() || due || isCurrent()) {
+            return false;
+        }
+        lent_ = true;
+        lentTo_.store(std::this_thread::get_id());
+    }
+    Task next;
+    runGuarded([&] { next = work(); });
+    {
+        std::lock_guard lock(mutex_);
+        lent_ = false;
+        lentTo_.store(std::thread::id());
+        if (next) {
+            tasks_.push_front(std::move(next));
+        }
+        if (!tasks_.empty() || !delayed_.empty()) {
+            startLocked();
+        }
+    }
+    wake_.notify_all();
+    return true;
 }
 
 void SerialQueue::runGuarded(const Task& task) const {
@@ -127,12 +155,19 @@ void SerialQueue::run() {
                 });
             }
         }
+        if (lent_) {
+            // The queue's place is lent to another thread: what is queued meanwhile waits for it to return.
+            wake_.wait(lock);
+            continue;
+        }
         if (!tasks_.empty()) {
             Task task = std::move(tasks_.front());
             tasks_.pop_front();
+            running_ = true;
             lock.unlock();
             runGuarded(task);
             lock.lock();
+            running_ = false;
             continue;
         }
         if (stopping_) {

@@ -34,6 +34,9 @@ public:
     void sync(Task task) override;
     DelayedTask after(double seconds, Task task) override;
     bool isCurrent() const override;
+    // Lends the queue's place while its thread has no task to run and none is due (the thread may be asleep or
+    // gone after its idle time); the queue's thread takes no task until the work returns.
+    bool runHereIfIdle(const std::function<Task()>& work) override;
     // Waits until every task queued so far has run; returns at once when nothing was ever queued.
     void drain();
 
@@ -63,12 +66,18 @@ private:
     // Keyed by due time; equal times keep the order they were scheduled in (multimap inserts at the upper bound).
     std::multimap<TimePoint, Delayed> delayed_;
     bool stopping_ = false;
+    // The thread is running a task.
+    bool running_ = false;
+    // runHereIfIdle's work is running on the thread that called it.
+    bool lent_ = false;
     // The thread ended after it was idle; it is joined before the next one starts.
     bool ended_ = false;
     int threadsStarted_ = 0;
     std::thread thread_;
     // The thread's id once it runs; read by isCurrent() from any thread.
     std::atomic<std::thread::id> threadID_;
+    // The thread running runHereIfIdle's work, while it does.
+    std::atomic<std::thread::id> lentTo_;
 };
 
 } // namespace ferlune

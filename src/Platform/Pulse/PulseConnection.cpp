@@ -216,6 +216,26 @@ public:
         return finished && done();
     }
 
+    // Writes what requests made since the loop last ran left to send, as far as the socket takes it, never
+    // waiting: a few turns of the loop that do not block. A request is written once the loop has seen the socket
+    // writable, which takes a turn or two; what the socket does not take now goes out when a caller next waits.
+    void flush() {
+        for (int turn = 0; turn < flushTurns; ++turn) {
+            if (pa_mainloop_iterate(loop_, 0, nullptr) <= 0) {
+                return;
+            }
+        }
+    }
+
+    // Waits for requests sent earlier, until `answered` or `deadline`; says in reach_ what it found, as wait does.
+    bool awaitSent(const std::function<bool()>& answered, Deadline deadline) {
+        const bool finished =
+            runUntil([&] { return answered() || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)); }, deadline);
+        const bool good = PA_CONTEXT_IS_GOOD(pa_context_get_state(context_));
+        reach_ = !good ? Reach::noServer : (answered() ? Reach::answered : Reach::noAnswer);
+        return finished && answered();
+    }
+
     bool succeeded(pa_operation* operation, SuccessReply& reply, double timeout = requestTimeout) {
         return wait(
                    operation, [&] { return reply.done; }, timeout) &&
@@ -234,6 +254,8 @@ public:
     }
 
 private:
+    static constexpr int flushTurns = 4;
+
     // Drives the loop until `done` or the deadline; false on a time-out or a broken connection.
     bool runUntil(const std::function<bool()>& done, Deadline deadline) {
         while (!done()) {
@@ -256,9 +278,37 @@ private:
     std::atomic<Reach>& reach_;
 };
 
+// A volume change and its optional mute, sent and not yet confirmed. The replies live here, so that whoever drives
+// the connection may deliver them; requests still unanswered when it goes are cancelled, so that their callbacks
+// never see it.
+struct PulseConnection::Sent {
+    Deadline deadline;
+    SuccessReply volumeReply;
+    SuccessReply muteReply;
+    Operation volume;
+    Operation mute;
+
+    Sent() = default;
+    Sent(const Sent&) = delete;
+    Sent& operator=(const Sent&) = delete;
+    ~Sent() {
+        for (const Operation* operation : {&volume, &mute}) {
+            if (*operation && pa_operation_get_state(operation->get()) == PA_OPERATION_RUNNING) {
+                pa_operation_cancel(operation->get());
+            }
+        }
+    }
+
+    bool answered() const { return volumeReply.done && (!mute || muteReply.done); }
+    bool confirmed() const { return volumeReply.success && (!mute || muteReply.success); }
+};
+
 PulseConnection::PulseConnection(std::string clientName, std::optional<std::string> server, double listTimeout)
     : clientName_(std::move(clientName)), server_(std::move(server)), listTimeout_(listTimeout) {}
-PulseConnection::~PulseConnection() = default;
+PulseConnection::~PulseConnection() {
+    // Before the context goes: its requests are cancelled while it is still there.
+    sent_.reset();
+}
 
 PulseConnection::Context* PulseConnection::context() {
     const auto deadline = deadlineFromNow(longWait());
@@ -271,6 +321,7 @@ PulseConnection::Context* PulseConnection::context() {
         return context_.get();
     }
     if (!context_ || !context_->connecting()) {
+        sent_.reset();
         context_.reset();
         context_ = std::make_unique<Context>(clientName_, server_, exchanges_, reach_, deadline);
     }
@@ -279,6 +330,7 @@ PulseConnection::Context* PulseConnection::context() {
 
 void PulseConnection::close() {
     std::lock_guard guard(lock_);
+    sent_.reset();
     context_.reset();
 }
 
@@ -386,6 +438,44 @@ bool PulseConnection::setSinkVolumeAndMute(std::uint32_t sink, const std::vector
         return false;
     }
     return muteDone && volumeReply.success;
+}
+
+bool PulseConnection::sendSinkVolumeAndMute(std::uint32_t sink, const std::vector<std::uint32_t>& volume,
+                                            std::optional<bool> muted) {
+    const auto raw = toCvolume(volume);
+    // Never waits: not for another thread's request, not for a handshake, not for an earlier change's answer.
+    std::unique_lock guard(lock_, std::try_to_lock);
+    if (!guard.owns_lock() || !raw || sent_ || !context_ || !context_->ready()) {
+        return false;
+    }
+    auto sent = std::make_unique<Sent>();
+    sent->deadline = deadlineFromNow();
+    sent->volume.reset(
+        pa_context_set_sink_volume_by_index(context_->get(), sink, &*raw, onSuccess, &sent->volumeReply));
+    if (!sent->volume) {
+        return false;
+    }
+    if (muted) {
+        sent->mute.reset(
+            pa_context_set_sink_mute_by_index(context_->get(), sink, *muted ? 1 : 0, onSuccess, &sent->muteReply));
+        if (!sent->mute) {
+            return false;
+        }
+    }
+    ++exchanges_;
+    context_->flush();
+    sent_ = std::move(sent);
+    return true;
+}
+
+bool PulseConnection::confirmSent() {
+    std::lock_guard guard(lock_);
+    // Goes at the end of this call: its requests are cancelled then when still unanswered.
+    const std::unique_ptr<Sent> sent = std::move(sent_);
+    if (!sent || !context_) {
+        return false;
+    }
+    return context_->awaitSent([&] { return sent->answered(); }, sent->deadline) && sent->confirmed();
 }
 
 PulseWatch& PulseConnection::watch() {

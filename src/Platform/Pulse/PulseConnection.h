@@ -129,6 +129,16 @@ public:
     // before the answers are awaited. True when the server confirmed every change.
     bool setSinkVolumeAndMute(std::uint32_t sink, const std::vector<std::uint32_t>& volume, std::optional<bool> muted);
     bool setSinkMute(std::uint32_t sink, bool muted);
+    // The same change, sent for a caller that must never wait on the server: the requests go out (written to the
+    // server's socket as far as it takes them without blocking) and their answer is left for confirmSent(), on the
+    // connection's queue. False, and nothing sent, when that cannot be done at once: the connection is in use on
+    // another thread, not connected yet, or still waits for the answer to an earlier change sent this way. Any
+    // thread.
+    bool sendSinkVolumeAndMute(std::uint32_t sink, const std::vector<std::uint32_t>& volume, std::optional<bool> muted);
+    // Waits for the answer to the change sendSinkVolumeAndMute sent, within the request deadline from when it was
+    // sent: true when the server confirmed all of it; false when it refused, did not answer in time, the connection
+    // was made again meanwhile, or nothing was sent.
+    bool confirmSent();
     bool setSourceVolume(const std::string& source, const std::vector<std::uint32_t>& volume);
     bool setSourceMute(const std::string& source, bool muted);
     bool setDefaultSink(const std::string& sink);
@@ -156,6 +166,8 @@ public:
     class Context;
 
 private:
+    struct Sent;
+
     // The live context, connecting when there is none or it broke; null when the server cannot be reached or has
     // not finished the handshake yet (the next call goes on with it).
     Context* context();
@@ -173,6 +185,9 @@ private:
     std::optional<std::string> server_;
     double listTimeout_;
     std::unique_ptr<Context> context_;
+    // The change sendSinkVolumeAndMute sent, until confirmSent() takes its answer. Kept here, under lock_, so that
+    // whoever drives the connection meanwhile may deliver its answer.
+    std::unique_ptr<Sent> sent_;
     std::atomic<std::uint64_t> exchanges_{0};
     std::atomic<Reach> reach_{Reach::answered};
     std::mutex watchLock_;

@@ -192,6 +192,52 @@ TEST_F(LevelRouteTest, EachLevelKeepsOneBatchWhateverIsQueuedBetweenItsSteps) {
     EXPECT_EQ(shows(), 2u) << "one display per level, not one per step";
 }
 
+TEST_F(LevelRouteTest, AStepWhileTheQueueIsIdleIsSentAtOnceAndItsAnswerAwaitedOnTheQueue) {
+    worker.setLends(true);
+    volume.keepsState = true;
+    volume.sendsAtOnce = true;
+
+    route.step(controls.volume, {true, false, {}});
+    EXPECT_EQ(volume.sends, 1) << "sent on the caller's thread";
+    EXPECT_EQ(worker.pendingCount(), 1u) << "the answer is awaited on the queue";
+    main.runPending();
+    EXPECT_EQ(shows(), 0u) << "shown once answered";
+    // While that waits, steps join a batch behind it, as behind any busy queue.
+    route.step(controls.volume, {true, false, {}});
+    route.step(controls.volume, {true, false, {}});
+    EXPECT_EQ(volume.sends, 1);
+    EXPECT_EQ(worker.pendingCount(), 2u);
+    settle();
+    EXPECT_NEAR(volume.current.level, 0.5 + 3.0 / 16, 1e-9);
+    EXPECT_EQ(shows(), 2u);
+    EXPECT_EQ(view.bar, std::optional<double>(68.75)) << "in percent";
+
+    // A mute queued before the step keeps its place: the step waits behind it and is not sent at once.
+    worker.async([this] { volume.toggleMute(); });
+    route.seal();
+    route.step(controls.volume, {true, false, {}});
+    EXPECT_EQ(volume.sends, 1);
+    settle();
+    EXPECT_EQ(volume.current, (OutputVolume::State{0.75, false})) << "muted, then unmuted by the step up";
+    EXPECT_EQ(shows(), 3u);
+
+    // A step sent at once that the server refuses shows nothing, as on the queue; one the output cannot send
+    // (nothing kept it trusts) goes to the queue.
+    volume.failSetLevel = true;
+    route.step(controls.volume, {true, false, {}});
+    EXPECT_EQ(volume.sends, 2);
+    settle();
+    EXPECT_EQ(volume.current.level, 0.75);
+    EXPECT_EQ(shows(), 3u);
+    volume.failSetLevel = false;
+    volume.keepsState = false;
+    route.step(controls.volume, {false, false, {}});
+    EXPECT_EQ(volume.sends, 2);
+    settle();
+    EXPECT_EQ(volume.current.level, 0.6875);
+    EXPECT_EQ(shows(), 4u);
+}
+
 TEST_F(LevelRouteTest, AStepQueuedWhenTheRouteIsGoneDoesNothing) {
     auto gone = std::make_unique<LevelRoute>(hud, main);
     gone->step(controls.keyboardLight, {true, false, {}});

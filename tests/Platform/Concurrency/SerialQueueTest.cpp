@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <future>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -140,6 +141,73 @@ TEST(SerialQueueTest, AThrowingTaskNeitherEndsTheQueueNorStrandsAWaiter) {
     bool ran = false;
     queue.sync([&ran] { ran = true; });
     EXPECT_TRUE(ran);
+}
+
+TEST(SerialQueueTest, AnIdleQueueLendsItsPlaceAndItsLeftTaskGoesAheadOfWorkQueuedMeanwhile) {
+    struct Case {
+        const char* name;
+        std::optional<double> idleSeconds;
+        bool startThread;
+    };
+    const Case cases[] = {
+        {"never started", std::nullopt, false},
+        {"asleep between tasks", std::nullopt, true},
+        {"its thread ended when idle", 0.0, true},
+    };
+    for (const Case& c : cases) {
+        SerialQueue queue("test", c.idleSeconds);
+        if (c.startThread) {
+            queue.sync([] {});
+        }
+        std::vector<int> seen; // touched by the lent work, then only on the queue until drain returns
+        bool current = false;
+        std::thread::id ranOn;
+        const bool lent = queue.runHereIfIdle([&]() -> Executor::Task {
+            ranOn = std::this_thread::get_id();
+            current = queue.isCurrent();
+            seen.push_back(0);
+            // Queued while the place is lent: it waits, and comes after the task left behind.
+            queue.async([&] { seen.push_back(2); });
+            return [&] { seen.push_back(1); };
+        });
+        queue.drain();
+        EXPECT_TRUE(lent) << c.name;
+        EXPECT_EQ(ranOn, std::this_thread::get_id()) << c.name << ": the work runs on the caller's thread";
+        EXPECT_TRUE(current) << c.name;
+        EXPECT_FALSE(queue.isCurrent()) << c.name << ": only while the work runs";
+        EXPECT_EQ(seen, (std::vector<int>{0, 1, 2})) << c.name;
+    }
+}
+
+TEST(SerialQueueTest, ABusyQueueLendsNothing) {
+    SerialQueue queue("test");
+    std::promise<void> gate;
+    std::promise<void> started;
+    queue.async([&] {
+        started.set_value();
+        gate.get_future().wait();
+    });
+    started.get_future().wait();
+    int called = 0;
+    const auto work = [&]() -> Executor::Task {
+        ++called;
+        return {};
+    };
+    EXPECT_FALSE(queue.runHereIfIdle(work)) << "a task is running";
+    queue.async([] {});
+    gate.set_value();
+    // The queued task may or may not have run by now; one queued behind a task that waits surely has not.
+    std::promise<void> secondGate;
+    queue.async([&] { secondGate.get_future().wait(); });
+    queue.async([] {});
+    EXPECT_FALSE(queue.runHereIfIdle(work)) << "a task is running or queued";
+    bool fromTheQueue = true;
+    secondGate.set_value();
+    queue.sync([&] { fromTheQueue = queue.runHereIfIdle(work); });
+    EXPECT_FALSE(fromTheQueue) << "the queue's own task is running";
+    EXPECT_EQ(called, 0);
+    EXPECT_TRUE(queue.runHereIfIdle(work)) << "idle again";
+    EXPECT_EQ(called, 1);
 }
 
 TEST(SerialQueueTest, DestroyingRunsWorkAlreadyQueued) {

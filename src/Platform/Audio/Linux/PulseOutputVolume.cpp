@@ -241,6 +241,38 @@ std::optional<OutputVolume::State> PulseOutputVolume::write(const State& now, co
     return next;
 }
 
+std::optional<OutputVolume::SentSteps> PulseOutputVolume::sendSteps(std::span<const Step> presses) {
+    auto sink = trustedKept();
+    if (!sink || sink->volume.empty()) {
+        return std::nullopt;
+    }
+    const State now = stateOf(sink->volume, sink->muted);
+    const State next = stepped(now, presses);
+    if (next == now) {
+        return std::nullopt;
+    }
+    std::vector<std::uint32_t> volume = next.level != now.level ? withMean(sink->volume, next.level) : sink->volume;
+    const std::optional<bool> mute = next.muted != now.muted ? std::optional<bool>(next.muted) : std::nullopt;
+    if (!connection_.sendSinkVolumeAndMute(sink->index, volume, mute)) {
+        return std::nullopt;
+    }
+    // Kept as written before the answer comes, so that the server's report of it, which may come first, is known
+    // for an echo of our own.
+    sink->volume = std::move(volume);
+    sink->muted = next.muted;
+    keep(*sink, true);
+    return SentSteps{next, [this, now, next, mute]() -> std::optional<State> {
+                         if (connection_.confirmSent()) {
+                             return next;
+                         }
+                         {
+                             std::lock_guard guard(lock_);
+                             kept_.reset();
+                         }
+                         return mute && next.level != now.level ? state() : std::nullopt;
+                     }};
+}
+
 std::optional<OutputVolume::State> PulseOutputVolume::keptState() {
     const auto sink = trustedKept();
     if (!sink) {

@@ -44,6 +44,9 @@ public:
     bool setMuted(bool muted) override;
     SoundServerState serverState() override;
     std::optional<Subscription> watchChanges(std::function<void()> changed) override;
+    // Sends from the state kept from the server's reports, when it can be trusted and the connection is free; the
+    // answer is then awaited on the audio queue.
+    std::optional<SentSteps> sendSteps(std::span<const Step> presses) override;
 
 protected:
     std::optional<State> write(const State& now, const State& next) override;

@@ -27,6 +27,28 @@ bool SimOutputVolume::setMuted(bool muted) {
     return true;
 }
 
+std::optional<OutputVolume::SentSteps> SimOutputVolume::sendSteps(std::span<const Step> presses) {
+    const auto now = keptState();
+    if (!sendsAtOnce || !now) {
+        return std::nullopt;
+    }
+    const State next = stepped(*now, presses);
+    if (next == *now) {
+        return std::nullopt;
+    }
+    ++sends;
+    return SentSteps{next, [this, now = *now, next]() -> std::optional<State> {
+                         const bool fails =
+                             (next.level != now.level && failSetLevel) || (next.muted != now.muted && failSetMuted);
+                         if (!available || fails) {
+                             return std::nullopt;
+                         }
+                         ++writes;
+                         current = next;
+                         return next;
+                     }};
+}
+
 std::optional<Subscription> SimOutputVolume::watchChanges(std::function<void()> changed) {
     if (!reportsChanges) {
         return std::nullopt;

@@ -22,6 +22,10 @@ public:
     bool reportsChanges = false;
     // Whether it keeps its state from those reports, readable without asking (keptState).
     bool keepsState = false;
+    // Whether a change from the kept state can be sent without waiting for its answer (sendSteps); the change is
+    // made, or fails by the fail switches, when the answer is awaited.
+    bool sendsAtOnce = false;
+    int sends = 0;
 
     std::optional<State> state() override;
     std::optional<State> keptState() override {
@@ -29,6 +33,7 @@ public:
     }
     bool setLevel(double level) override;
     bool setMuted(bool muted) override;
+    std::optional<SentSteps> sendSteps(std::span<const Step> presses) override;
     SoundServerState serverState() override { return available ? SoundServerState::ready : unavailableAs; }
     std::optional<Subscription> watchChanges(std::function<void()> changed) override;
     void notifyChanged();

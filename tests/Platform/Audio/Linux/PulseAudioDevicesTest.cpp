@@ -363,6 +363,40 @@ TEST(PulseConnectionTest, AHandshakeTheServerHasNotFinishedGoesOnAtTheNextReques
     std::filesystem::remove_all(folder);
 }
 
+TEST(PulseConnectionTest, AChangeSentToAHungServerIsAwaitedOnlyWhereItsAnswerIsAskedFor) {
+    char name[] = "/tmp/ferlune-pa.XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    const std::filesystem::path folder = name;
+    PrivateServer daemon(folder);
+    PulseConnection connection("Ferlune test", daemon.address());
+    ASSERT_TRUE(eventually([&] { return connection.reachable(); })) << "pulseaudio did not start";
+    ASSERT_TRUE(pactl::run("-s " + daemon.address() + " load-module module-null-sink sink_name=ferlune_sent_out"));
+    const auto sink = connection.sink("ferlune_sent_out");
+    ASSERT_TRUE(sink.has_value());
+    const std::vector<std::uint32_t> half(sink->volume.size(), PulseConnection::fullVolume / 2);
+
+    // Sent while the server hangs: the sending returns having waited for nothing, and only the one who asks for
+    // the answer waits, up to the deadline.
+    daemon.pause();
+    EXPECT_TRUE(connection.sendSinkVolumeAndMute(sink->index, half, true));
+    EXPECT_EQ(connection.reach(), PulseConnection::Reach::answered) << "nothing was waited for yet";
+    EXPECT_FALSE(connection.sendSinkVolumeAndMute(sink->index, half, false)) << "the first is still unanswered";
+    EXPECT_FALSE(connection.confirmSent());
+    EXPECT_EQ(connection.reach(), PulseConnection::Reach::noAnswer);
+    EXPECT_FALSE(connection.confirmSent()) << "nothing more to await";
+    daemon.resume();
+    // The server takes the change once it runs again; the connection goes on as before.
+    EXPECT_TRUE(eventually([&] {
+        const auto now = connection.sink("ferlune_sent_out");
+        return now && now->muted && now->volume == half;
+    }));
+    EXPECT_TRUE(connection.sendSinkVolumeAndMute(sink->index, sink->volume, false));
+    EXPECT_TRUE(connection.confirmSent());
+    EXPECT_EQ(connection.sink("ferlune_sent_out")->volume, sink->volume);
+    daemon.stop();
+    std::filesystem::remove_all(folder);
+}
+
 TEST(PulseServerStateTest, AServerWithoutOutputsOneThatHangsAndOneThatIsGoneAreToldApart) {
     char name[] = "/tmp/ferlune-pa.XXXXXX";
     ASSERT_NE(::mkdtemp(name), nullptr);

@@ -322,6 +322,32 @@ TEST_F(PulseOutputVolumeTest, StepsTrustTheirOwnWritesWhileTheServersReportsOfTh
     EXPECT_EQ(channelVolumes(), (std::vector<long>{24576, 24576}));
 }
 
+TEST_F(PulseOutputVolumeTest, AStepSentAtOnceReachesTheServerBeforeItsAnswerIsAwaited) {
+    ASSERT_TRUE(pactl::run(std::string("set-sink-mute ") + sinkName + " 1"));
+    settle();
+    const std::uint64_t before = pulse.exchanges();
+    const std::vector<OutputVolume::Step> up{{true, false}};
+    auto sent = output.sendSteps(up);
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_EQ(sent->target, (OutputVolume::State{0.5625, false}));
+    EXPECT_EQ(pulse.exchanges() - before, 1u) << "one exchange, from the state the server reported";
+    // Nobody drives the connection now: what the server shows was written by the sending alone.
+    EXPECT_TRUE(eventually([] { return channelVolumes() == std::vector<long>{36864, 36864} && !sinkMuted(); }));
+    EXPECT_FALSE(output.sendSteps(up).has_value()) << "not while an answer is still to be awaited";
+    EXPECT_EQ(sent->answer(), (OutputVolume::State{0.5625, false}));
+    ASSERT_TRUE(eventually([&] { return output.keptState() == (OutputVolume::State{0.5625, false}); }));
+    EXPECT_EQ(output.step(false, false), (OutputVolume::State{0.5, false})) << "builds on what was sent";
+    EXPECT_EQ(pulse.exchanges() - before, 2u);
+
+    // Nothing is sent without a state it can trust: an output that has kept nothing yet leaves the step to
+    // steps() on the queue.
+    PulseConnection fresh;
+    PulseOutputVolume cold{fresh};
+    EXPECT_FALSE(cold.sendSteps(up).has_value());
+    EXPECT_EQ(fresh.exchanges(), 0u);
+    settle();
+}
+
 TEST(PulseOutputVolumeWithoutServerTest, ReportsNothingWhenTheServerIsUnreachable) {
     const char* saved = std::getenv("PULSE_SERVER");
     const std::string previous = saved != nullptr ? saved : "";
