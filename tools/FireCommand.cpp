@@ -274,10 +274,20 @@ int fireCommand(const std::vector<std::string>& args) {
         QElapsedTimer waited;
         waited.start();
         const auto working = [&] { return !(main->idle() && audio->idle() && windows->idle() && shell->idle()); };
+        // The media keys are worked on the program's own audio and media queues, which the runner does not watch:
+        // once those are through, what they handed to the main queue (the mute key's display) is taken there.
+        Executor& keysAudio = desktop->queues().audio;
+        Executor& keysMedia = desktop->queues().media;
+        const auto settled = [&] {
+            keysAudio.sync([] {});
+            keysMedia.sync([] {});
+            QCoreApplication::processEvents();
+            return hudView.shown || !working();
+        };
         do {
             QCoreApplication::processEvents();
             QThread::msleep(lookMilliseconds);
-        } while (!hudView.shown && working() && waited.elapsed() < longestWaitMilliseconds);
+        } while (!hudView.shown && (working() || !settled()) && waited.elapsed() < longestWaitMilliseconds);
         QCoreApplication::processEvents();
         desktop->finishQueuedWork();
     }
