@@ -24,6 +24,13 @@ namespace {
 
 constexpr std::size_t partSize = 256 * 1024;
 
+// A reader that gives up on a transfer destroys its window, and the part written to it in answer to its last
+// delete then fails with BadWindow. Xlib's default handler would end this program there; an owner lets the
+// transfer go, as real owners do.
+int ignoreError(Display* /*display*/, XErrorEvent* /*error*/) {
+    return 0;
+}
+
 struct Transfer {
     Window requestor;
     Atom property;
@@ -66,6 +73,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "clipboard_owner: no X server\n");
         return 1;
     }
+    XSetErrorHandler(ignoreError);
     const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
     const Atom targets = XInternAtom(display, "TARGETS", False);
     const Atom incr = XInternAtom(display, "INCR", False);
