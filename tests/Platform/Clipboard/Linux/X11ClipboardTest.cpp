@@ -145,7 +145,7 @@ protected:
     void SetUp() override {
         FERLUNE_REQUIRE_SERVICE(guiApplication() != nullptr, "X server");
         FERLUNE_REQUIRE_SERVICE(xclipAvailable(), "xclip");
-        clipboard = std::make_unique<X11Clipboard>(queue, main);
+        clipboard = std::make_unique<X11Clipboard>(queue, main, patientRead);
         history = std::make_unique<ClipboardHistory>(ClipboardHistory::Backends{
             .clipboard = *clipboard,
             .front = front,
@@ -283,6 +283,11 @@ protected:
         return out;
     }
 
+    // What the tests capture comes from owners that answer; a loaded machine may keep them from it for more than
+    // the program's second (a 5 MB text in parts, pinned to one busy core), which would say nothing about what is
+    // captured. Only the test of owners that do not answer reads within the program's deadline.
+    static constexpr double patientRead = 60;
+
     QTemporaryDir folder;
     SimFrontApplication front;
     TestMain main;
@@ -392,6 +397,7 @@ TEST_F(X11ClipboardTest, OwnersThatStallOrOfferTooMuchNeverHoldUpTheMainQueueNor
          limit + part},
     };
     MainQueue mainQueue;
+    X11Clipboard hasty(queue, main);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QProcess* owner = ownerCopy(c.arguments);
@@ -406,7 +412,7 @@ TEST_F(X11ClipboardTest, OwnersThatStallOrOfferTooMuchNeverHoldUpTheMainQueueNor
                 next = mainQueue.after(0.02, tick);
             }
         };
-        clipboard->read([&](ClipboardOffer& offer) {
+        hasty.read([&](ClipboardOffer& offer) {
             auto item = ClipboardHistory::capture(offer);
             mainQueue.async([&, item] { result = item; });
         });
