@@ -117,7 +117,8 @@ protected:
 
     std::unique_ptr<pactl::NullSink> sink;
     std::vector<std::unique_ptr<pactl::Module>> modules;
-    PulseConnection connection{"Ferlune test"};
+    // As the program makes the application volume's connection.
+    PulseConnection connection{"Ferlune test", std::nullopt, PulseConnection::slowListTimeout};
     PulseSoundServer server{connection};
     SimRecordStore defaults;
     ManualScheduler appVolume;
