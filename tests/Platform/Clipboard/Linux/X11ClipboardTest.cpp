@@ -333,6 +333,19 @@ TEST_F(X11ClipboardTest, ACopyMarkedByAPasswordManagerIsNotCaptured) {
     EXPECT_EQ(texts(), std::vector<std::string>{"plain"});
 }
 
+// A password manager copies while a read of the copy before is under way: the earlier copy's types, without the
+// hint, must not let the secret through, nor is the earlier copy, gone by then, captured in its place.
+TEST_F(X11ClipboardTest, ACopyThatReplacesAnotherDuringItsReadIsJudgedByItsOwnTypes) {
+    ownerCopy({"text/plain=earlier", "--handover", "text/plain=secret", "x-kde-passwordManagerHint=secret"});
+    tick();
+    EXPECT_EQ(texts(), std::vector<std::string>{});
+    // The takeover is a change of its own, looked at in turn.
+    main.runPending();
+    EXPECT_EQ(main.pendingCount(), 1u);
+    tick();
+    EXPECT_EQ(texts(), std::vector<std::string>{}) << "changes heard: " << clipboard->changeCount();
+}
+
 TEST_F(X11ClipboardTest, AClipPutBackIsReadByAnotherProcessByteForByteAndNotCapturedAgain) {
     const QByteArray png = pngBytes(7, 5);
     xclipCopy(png, QStringLiteral("image/png"));
