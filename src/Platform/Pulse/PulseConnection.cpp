@@ -294,7 +294,9 @@ std::optional<PulseConnection::ServerInfo> PulseConnection::serverInfo() {
         return std::nullopt;
     }
     ServerReply reply;
-    if (!link->wait(pa_context_get_server_info(link->get(), onServerInfo, &reply), [&] { return reply.done; })) {
+    // Per-application volume asks which server it is before it lowers anything: a connection that may wait, waits.
+    if (!link->wait(
+            pa_context_get_server_info(link->get(), onServerInfo, &reply), [&] { return reply.done; }, longWait())) {
         return std::nullopt;
     }
     return reply.info;

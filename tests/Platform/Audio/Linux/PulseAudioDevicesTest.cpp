@@ -506,6 +506,7 @@ TEST(PulseConnectionTest, AConnectionWithASlowListDeadlineWaitsForAServerThatLis
     const std::pair<const char*, std::function<bool(PulseConnection&)>> lists[] = {
         {"streams", [](PulseConnection& c) { return c.sinkInputs().has_value(); }},
         {"stream memory", [](PulseConnection& c) { return c.restoreEntries().has_value(); }},
+        {"server name", [](PulseConnection& c) { return c.serverInfo().has_value(); }},
     };
     for (const auto& [what, list] : lists) {
         SCOPED_TRACE(what);
