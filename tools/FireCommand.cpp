@@ -101,35 +101,49 @@ public:
     }
     void sync(Task task) override { inner_.sync(std::move(task)); }
     DelayedTask after(double seconds, Task task) override {
-        auto finished = std::make_shared<std::atomic<bool>>(false);
-        auto handle = inner_.after(seconds, [finished, task = std::move(task)] {
-            task();
-            finished->store(true);
+        // The caller's handle is ours: the timer claims it as it starts, and says so under the lock that idle()
+        // looks under, so that one just begun is never taken for one cancelled.
+        const DelayedTask handle(std::make_shared<std::atomic<bool>>(false));
+        auto timer = std::make_shared<Timer>();
+        timer->handle = handle;
+        inner_.after(seconds, [this, timer, task = std::move(task)] {
+            bool runs = false;
+            {
+                std::lock_guard lock(mutex_);
+                runs = timer->handle.claimToRun();
+                timer->started = runs;
+            }
+            if (runs) {
+                task();
+            }
+            timer->finished.store(true);
         });
         std::lock_guard lock(mutex_);
-        timers_.push_back({handle, std::move(finished)});
+        timers_.push_back(std::move(timer));
         return handle;
     }
     bool isCurrent() const override { return inner_.isCurrent(); }
 
     bool idle() {
         std::lock_guard lock(mutex_);
-        // A timer is over once it ran, or once it was cancelled before it could (its handle then reads cancelled
-        // while it never finishes: one that has just begun is taken for one cancelled, a moment early).
-        std::erase_if(timers_, [](const Timer& timer) { return timer.finished->load() || timer.handle.isCancelled(); });
+        // A timer is over once it ran, or once it was cancelled before it could start.
+        std::erase_if(timers_, [](const std::shared_ptr<Timer>& timer) {
+            return timer->finished.load() || (timer->handle.isCancelled() && !timer->started);
+        });
         return queued_ == 0 && timers_.empty();
     }
 
 private:
     struct Timer {
         DelayedTask handle;
-        std::shared_ptr<std::atomic<bool>> finished;
+        bool started = false;
+        std::atomic<bool> finished = false;
     };
 
     Executor& inner_;
     std::atomic<int> queued_ = 0;
     std::mutex mutex_;
-    std::vector<Timer> timers_;
+    std::vector<std::shared_ptr<Timer>> timers_;
 };
 
 // The desktop's views and the screen lock, knowing whether a lock is still under way.
@@ -274,10 +288,20 @@ int fireCommand(const std::vector<std::string>& args) {
         QElapsedTimer waited;
         waited.start();
         const auto working = [&] { return !(main->idle() && audio->idle() && windows->idle() && shell->idle()); };
+        // The media keys are worked on the program's own audio and media queues, which the runner does not watch:
+        // once those are through, what they handed to the main queue (the mute key's display) is taken there.
+        Executor& keysAudio = desktop->queues().audio;
+        Executor& keysMedia = desktop->queues().media;
+        const auto settled = [&] {
+            keysAudio.sync([] {});
+            keysMedia.sync([] {});
+            QCoreApplication::processEvents();
+            return hudView.shown || !working();
+        };
         do {
             QCoreApplication::processEvents();
             QThread::msleep(lookMilliseconds);
-        } while (!hudView.shown && working() && waited.elapsed() < longestWaitMilliseconds);
+        } while (!hudView.shown && (working() || !settled()) && waited.elapsed() < longestWaitMilliseconds);
         QCoreApplication::processEvents();
         desktop->finishQueuedWork();
     }

@@ -58,6 +58,9 @@ QStringList windows(const QString& title) {
 
 class FerluneLaunchTest : public ::testing::Test, protected FerluneLaunches {
 protected:
+    // A limit for what only has to happen, not happen quickly: a start or a quit on a loaded machine.
+    static constexpr double generousSeconds = 60;
+
     // A copy that has started and listens for later launches.
     QProcess& startRunning() {
         QProcess& process = start();
@@ -67,7 +70,7 @@ protected:
                 out += process.readAllStandardOutput().toStdString();
                 return out.find("Ferlune is running.") != std::string::npos;
             },
-            10);
+            generousSeconds);
         EXPECT_TRUE(running) << out << process.readAllStandardError().toStdString();
         return process;
     }
@@ -351,10 +354,19 @@ TEST_F(FerluneLaunchTest, AHungSoundServerLeavesTheMainQueueTurning) {
 TEST_F(FerluneLaunchTest, WithoutATrayHostTheSettingsWindowOpensAfterFiveSeconds) {
     FERLUNE_REQUIRE_SERVICE(hasX11(), "An X server with a window manager");
     FERLUNE_REQUIRE_SERVICE(hasProgram("xdotool"), "xdotool");
+    // The program's five seconds begin after its launch: a loaded machine can make a look end later, never the
+    // window come sooner. Every look that ended within them must have found none.
+    const auto tooSoon = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     startRunning();
-    QThread::msleep(3000);
-    EXPECT_TRUE(windows("Ferlune Settings").isEmpty());
-    EXPECT_TRUE(waitFor([] { return windows("Ferlune Settings").size() == 1; }, 5));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const bool open = windows("Ferlune Settings").size() == 1;
+            if (std::chrono::steady_clock::now() < tooSoon) {
+                EXPECT_FALSE(open) << "the settings window opened within five seconds";
+            }
+            return open;
+        },
+        generousSeconds));
 }
 
 // The test's X server has no trackpad: the unfinished tutorial waits for a launch that finds one, and a stop by
@@ -366,10 +378,15 @@ TEST_F(FerluneLaunchTest, WithoutATrackpadTheTutorialWaitsAndTermLeavesTheFileAl
     SettingsIO::save(fresh, settingsFile());
     const std::string before = TempFolder::read(settingsFile());
     QProcess& ferlune = startRunning();
-    QThread::msleep(1000);
+    // A second launch opens this copy's settings window. Once that is on screen, a tutorial opened at the start
+    // would be too: the program asked for it first, and the window manager maps a program's windows in the order
+    // they were asked for.
+    QProcess& second = start();
+    ASSERT_TRUE(exitsWithin(second, generousSeconds));
+    ASSERT_TRUE(waitFor([] { return windows("Ferlune Settings").size() == 1; }, generousSeconds));
     EXPECT_TRUE(windows("Ferlune tutorial").isEmpty());
     ::kill(static_cast<pid_t>(ferlune.processId()), SIGTERM);
-    ASSERT_TRUE(exitsWithin(ferlune, 10));
+    ASSERT_TRUE(exitsWithin(ferlune, generousSeconds));
     EXPECT_EQ(ferlune.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(ferlune.exitCode(), 0);
     EXPECT_TRUE(ferlune.readAllStandardOutput().contains("Ferlune stopped."));

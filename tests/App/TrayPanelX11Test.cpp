@@ -44,8 +44,10 @@ namespace {
 
 // Runs the event loop until `condition` holds or a few seconds pass: the tray host and the X server answer in
 // their own time.
+// The limit only says when to give up on what must happen: trays, panels and window managers take their time on a
+// loaded machine.
 bool waitFor(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!condition() && std::chrono::steady_clock::now() < deadline) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
@@ -300,18 +302,29 @@ void saveRender(const QImage& image, const QString& name) {
 
 // The icon as the tray shows it, measured against the tray's own colour beside it: its strokes stand out by 3:1 or
 // more, and pausing changes what is seen.
+// The tray paints in its own time: the screen is looked at until it shows what is expected, or until the limit
+// says it never will.
 void expectTheIconStandsOutInTheTray(RealTray& tray, const QString& name) {
-    const QRect icon = tray.delegate->statusItem()->geometry();
-    pause(300);
-    const QImage well = screenAt(icon);
-    const QColor panel = trayColour(well);
+    QRect icon;
+    QImage well;
+    QColor panel;
+    SeenInk seen;
+    waitFor([&] {
+        icon = tray.delegate->statusItem()->geometry();
+        well = screenAt(icon);
+        panel = trayColour(well);
+        seen = seenInk(well, panel);
+        return seen.count >= icon.width() * 3;
+    });
     saveRender(well, QStringLiteral("tray-%1-well.png").arg(name));
-    const SeenInk seen = seenInk(well, panel);
     EXPECT_GE(seen.count, icon.width() * 3) << "on the tray's " << panel.name().toStdString();
 
     tray.setPaused(true);
-    pause(300);
-    const QImage paused = screenAt(icon);
+    QImage paused;
+    waitFor([&] {
+        paused = screenAt(icon);
+        return differing(seen, seenInk(paused, panel)) >= icon.width() / 2;
+    });
     saveRender(paused, QStringLiteral("tray-%1-paused.png").arg(name));
     EXPECT_GE(differing(seen, seenInk(paused, panel)), icon.width() / 2) << "pausing shows";
     tray.setPaused(false);
@@ -542,10 +555,15 @@ TEST(TrayIconX11, TheIconFollowsATrayOfTheOtherKindTakingOver) {
     trayer.start(QStringLiteral("trayer"), trayerArguments());
     ASSERT_TRUE(waitFor(trayHostRunning)) << "trayer took no tray selection";
     ASSERT_TRUE(waitFor([&] { return tray.shows<TrayStatusItem>(); })) << "the icon never docked in trayer";
-    pause(300);
-    const QRect icon = tray.delegate->statusItem()->geometry();
-    const QImage shown = screenAt(icon);
-    EXPECT_GE(seenInk(shown, trayColour(shown)).count, icon.width() * 3) << "docked and drawn";
+    QRect icon;
+    int seen = 0;
+    waitFor([&] {
+        icon = tray.delegate->statusItem()->geometry();
+        const QImage shown = screenAt(icon);
+        seen = seenInk(shown, trayColour(shown)).count;
+        return seen >= icon.width() * 3;
+    });
+    EXPECT_GE(seen, icon.width() * 3) << "docked and drawn";
     trayer.terminate();
     trayer.waitForFinished(3000);
 }

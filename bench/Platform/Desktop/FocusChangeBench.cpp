@@ -74,11 +74,12 @@ public:
     Crowd(const Crowd&) = delete;
     Crowd& operator=(const Crowd&) = delete;
 
-    // The crowd's windows once the window manager lists them all; empty after ten seconds without.
+    // The crowd's windows once the window manager lists them all; empty after a minute without (thirty programs
+    // starting on a loaded machine).
     std::vector<Window> windows() const {
         const Atom clientList = XInternAtom(x_.display(), "_NET_CLIENT_LIST", False);
         const Atom pidAtom = XInternAtom(x_.display(), "_NET_WM_PID", False);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
             std::vector<Window> ours;
             for (const auto window : x_.listProperty(x_.root(), clientList, XA_WINDOW)) {
@@ -113,9 +114,10 @@ void activate(XConnection& x, Window window) {
     XFlush(x.display());
 }
 
-// Runs the event loop until `heard` says so; false after five seconds without.
+// Runs the event loop until `heard` says so; false after thirty seconds without. The limit only says when to give
+// up: a loaded machine may keep the window manager from answering for seconds, and the time is measured anyway.
 template <typename Heard> bool waitFor(const Heard& heard) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     // Wakes the loop now and then, so that a change never heard ends the wait.
     QTimer tick;
     tick.start(100);

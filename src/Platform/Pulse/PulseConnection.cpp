@@ -346,7 +346,9 @@ std::optional<PulseConnection::ServerInfo> PulseConnection::serverInfo() {
         return std::nullopt;
     }
     ServerReply reply;
-    if (!link->wait(pa_context_get_server_info(link->get(), onServerInfo, &reply), [&] { return reply.done; })) {
+    // Per-application volume asks which server it is before it lowers anything: a connection that may wait, waits.
+    if (!link->wait(
+            pa_context_get_server_info(link->get(), onServerInfo, &reply), [&] { return reply.done; }, longWait())) {
         return std::nullopt;
     }
     return reply.info;
@@ -567,7 +569,7 @@ std::optional<std::vector<PulseConnection::RestoreEntry>> PulseConnection::resto
         return std::nullopt;
     }
     ListReply<RestoreEntry> reply;
-    return link->list(pa_ext_stream_restore_read(link->get(), onRestoreEntry, &reply), reply);
+    return link->list(pa_ext_stream_restore_read(link->get(), onRestoreEntry, &reply), reply, listTimeout_);
 }
 
 bool PulseConnection::writeRestoreEntry(const RestoreEntry& entry) {
@@ -586,16 +588,18 @@ bool PulseConnection::writeRestoreEntry(const RestoreEntry& entry) {
         pa_channel_map_init_mono(&info.channel_map);
         info.volume.channels = 0;
     }
-    return confirmed([&](pa_context* c, pa_context_success_cb_t done, void* reply) {
-        return pa_ext_stream_restore_write(c, PA_UPDATE_REPLACE, &info, 1, 0, done, reply);
-    });
+    return confirmed(
+        [&](pa_context* c, pa_context_success_cb_t done, void* reply) {
+            return pa_ext_stream_restore_write(c, PA_UPDATE_REPLACE, &info, 1, 0, done, reply);
+        },
+        longWait());
 }
 
 bool PulseConnection::deleteRestoreEntry(const std::string& key) {
     const char* keys[] = {key.c_str(), nullptr};
-    return confirmed([&](pa_context* c, pa_context_success_cb_t done, void* reply) {
-        return pa_ext_stream_restore_delete(c, keys, done, reply);
-    });
+    return confirmed([&](pa_context* c, pa_context_success_cb_t done,
+                         void* reply) { return pa_ext_stream_restore_delete(c, keys, done, reply); },
+                     longWait());
 }
 
 std::uint32_t PulseConnection::average(const std::vector<std::uint32_t>& volume) {

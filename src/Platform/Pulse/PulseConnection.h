@@ -148,8 +148,9 @@ public:
     // deadline (the list deadline, when longer). Whether the server confirmed each, in order.
     std::vector<bool>
     setSinkInputVolumes(const std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>>& changes);
-    // The server's stream-restore entries (keyed by a stream's "module-stream-restore.id"); none when the server
-    // keeps no such memory or it cannot be read.
+    // The server's stream-restore entries (keyed by a stream's "module-stream-restore.id"), within the list
+    // deadline; none when the server keeps no such memory or it cannot be read. Writes and deletes of entries wait
+    // as long as stream writes do.
     std::optional<std::vector<RestoreEntry>> restoreEntries();
     // Replaces one entry with exactly `entry` (its device, its mute, its volume per channel).
     bool writeRestoreEntry(const RestoreEntry& entry);

@@ -42,8 +42,8 @@ public:
 
 } // namespace
 
-X11Clipboard::X11Clipboard(Executor& queue, Executor& main)
-    : queue_(queue), main_(main), clipboard_(QGuiApplication::clipboard()) {
+X11Clipboard::X11Clipboard(Executor& queue, Executor& main, double readSeconds)
+    : queue_(queue), main_(main), readSeconds_(readSeconds), clipboard_(QGuiApplication::clipboard()) {
     const ResourceRange ours = qtWindowIds();
     Executor* mainQueue = &main_;
     reader_ = X11SelectionReader::open([this, lifetime = lifetime_.token(), mainQueue, ours](Window owner) {
@@ -91,8 +91,8 @@ void X11Clipboard::read(std::function<void(ClipboardOffer&)> work) {
         work(nothing);
         return;
     }
-    queue_.async([reader = reader_, work = std::move(work)] {
-        auto offer = reader->offer(readDeadline);
+    queue_.async([reader = reader_, seconds = readSeconds_, work = std::move(work)] {
+        auto offer = reader->offer(seconds);
         work(*offer);
         // What came in meanwhile is in the connection's queue, where the socket no longer shows it.
         reader->takeEvents();

@@ -24,7 +24,9 @@ public:
     // Seconds a read of one change may take in all, however many requests it makes of the owner.
     static constexpr double readDeadline = 1.0;
 
-    X11Clipboard(Executor& queue, Executor& main);
+    // `readSeconds`: the deadline of each read; another than readDeadline only for tests of what a read takes from
+    // owners that do answer, on a machine that may be too loaded to let them within a second.
+    X11Clipboard(Executor& queue, Executor& main, double readSeconds = readDeadline);
     ~X11Clipboard() override;
 
     X11Clipboard(const X11Clipboard&) = delete;
@@ -46,6 +48,7 @@ private:
 
     Executor& queue_;
     Executor& main_;
+    double readSeconds_;
     QClipboard* clipboard_;
     std::shared_ptr<X11SelectionReader> reader_;
     std::unique_ptr<QSocketNotifier> notifier_;

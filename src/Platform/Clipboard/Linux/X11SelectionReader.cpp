@@ -67,7 +67,8 @@ constexpr long long maxConvertedPixels = 8192LL * 8192LL;
 
 class X11SelectionReader::Offer final : public ClipboardOffer {
 public:
-    Offer(X11SelectionReader& reader, Deadline deadline) : reader_(reader), deadline_(deadline) {}
+    Offer(X11SelectionReader& reader, Deadline deadline)
+        : reader_(reader), deadline_(deadline), ownerChanges_(reader.ownerChanges_) {}
 
     std::optional<std::vector<std::string>> types() override {
         if (!types_) {
@@ -185,7 +186,9 @@ private:
                        event.xselection.selection == reader_.clipboard_;
             },
             deadline_);
-        if (!notified) {
+        // The server tells of a new owner before anything that happened after the change: an answer heard after
+        // such a notice may be the new owner's, while the types were the old one's.
+        if (!notified || reader_.ownerChanges_ != ownerChanges_) {
             return fail();
         }
         if (notified->xselection.property == None) {
@@ -268,6 +271,7 @@ private:
 
     X11SelectionReader& reader_;
     Deadline deadline_;
+    std::uint64_t ownerChanges_;
     bool failed_ = false;
     std::optional<std::vector<std::string>> types_;
 };
@@ -378,6 +382,7 @@ void X11SelectionReader::handle(const XEvent& event) {
     if (notice.selection != clipboard_) {
         return;
     }
+    ++ownerChanges_;
     ownerChanged_(notice.subtype == XFixesSetSelectionOwnerNotify ? notice.owner : None);
 }
 

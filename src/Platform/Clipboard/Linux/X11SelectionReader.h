@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,7 +36,9 @@ public:
     int fd() const;
     // Handles every event the server has sent so far.
     void takeEvents();
-    // The selection's contents as they are now, read within `seconds` from the first request.
+    // The selection's contents as they are now, read within `seconds` from the first request. Every answer comes
+    // from the owner the offer began with: once another takes the selection meanwhile, the offer fails (the new
+    // owner's change is read by a look of its own), so that one owner's types never vouch for another's contents.
     std::unique_ptr<ClipboardOffer> offer(double seconds);
 
 private:
@@ -62,6 +65,8 @@ private:
     Atom property_;
     Atom incr_;
     std::map<Atom, std::string> names_;
+    // Owner changes heard so far; an offer compares them with those heard when it began.
+    std::uint64_t ownerChanges_ = 0;
 };
 
 } // namespace ferlune

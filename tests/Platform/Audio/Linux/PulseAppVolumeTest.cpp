@@ -61,9 +61,11 @@ bool onPipeWire() {
     return pactl::run("info").value_or("").find("on PipeWire") != std::string::npos;
 }
 
-// A stream-restore key of this run's own, so that what the server remembers from other tests never meets it.
+// A stream-restore key of this use's own, so that what the server remembers from other tests, or from an earlier
+// repetition of this one in the same process (`--gtest_repeat`), never meets it.
 std::string uniqueID(const std::string& base) {
-    return base + std::to_string(::getpid());
+    static int uses = 0;
+    return base + std::to_string(::getpid()) + "-" + std::to_string(++uses);
 }
 
 class PulseAppVolumeTest : public testing::Test {
@@ -115,7 +117,8 @@ protected:
 
     std::unique_ptr<pactl::NullSink> sink;
     std::vector<std::unique_ptr<pactl::Module>> modules;
-    PulseConnection connection{"Ferlune test"};
+    // As the program makes the application volume's connection.
+    PulseConnection connection{"Ferlune test", std::nullopt, PulseConnection::slowListTimeout};
     PulseSoundServer server{connection};
     SimRecordStore defaults;
     ManualScheduler appVolume;

@@ -283,14 +283,35 @@ TEST_F(PulseCallsTest, MonitorRecordersAndMixerMetersAreNoCalls) {
 // A sound server of the test's own, so that it can be stopped and started again.
 class PrivateServer {
 public:
-    explicit PrivateServer(const std::filesystem::path& folder) : folder_(folder) { start(); }
+    // `modules`: loaded besides the socket's, such as the stream memory.
+    explicit PrivateServer(const std::filesystem::path& folder, std::vector<std::string> modules = {})
+        : folder_(folder), modules_(std::move(modules)) {
+        start();
+    }
 
     void start() {
-        process_ = std::make_unique<ChildProcess>(std::vector<std::string>{
-            // Without the session bus: the test command's own server holds the sound server's bus name.
-            "env", "-u", "DBUS_SESSION_BUS_ADDRESS", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-            "--disallow-exit", "--use-pid-file=no", "--log-target=file:" + (folder_ / "pa.log").string(), "-L",
-            "module-native-protocol-unix auth-anonymous=1 socket=" + socket().string()});
+        std::vector<std::string> command{
+            // Without the session bus: the test command's own server holds the sound server's bus name. What it
+            // remembers is kept in the folder, apart from that server's.
+            "env",
+            "-u",
+            "DBUS_SESSION_BUS_ADDRESS",
+            "-u",
+            "XDG_CONFIG_HOME",
+            "HOME=" + folder_.string(),
+            "pulseaudio",
+            "-n",
+            "--daemonize=no",
+            "--exit-idle-time=-1",
+            "--disallow-exit",
+            "--use-pid-file=no",
+            "--log-target=file:" + (folder_ / "pa.log").string(),
+            "-L",
+            "module-native-protocol-unix auth-anonymous=1 socket=" + socket().string()};
+        for (const std::string& module : modules_) {
+            command.insert(command.end(), {"-L", module});
+        }
+        process_ = std::make_unique<ChildProcess>(std::move(command));
     }
     void stop() { process_->stop(); }
     void pause() const { process_->signal(SIGSTOP); }
@@ -300,6 +321,7 @@ public:
 
 private:
     std::filesystem::path folder_;
+    std::vector<std::string> modules_;
     std::unique_ptr<ChildProcess> process_;
 };
 
@@ -480,24 +502,34 @@ TEST(PulseConnectionTest, AConnectionWithASlowListDeadlineWaitsForAServerThatLis
     char name[] = "/tmp/ferlune-pa.XXXXXX";
     ASSERT_NE(::mkdtemp(name), nullptr);
     const std::filesystem::path folder = name;
-    PrivateServer daemon(folder);
+    PrivateServer daemon(folder, {"module-stream-restore"});
     PulseConnection patient("Ferlune test", daemon.address(), PulseConnection::slowListTimeout);
     PulseConnection hasty("Ferlune test", daemon.address());
     ASSERT_TRUE(eventually([&] { return patient.reachable() && hasty.reachable(); })) << "pulseaudio did not start";
 
     // The server answers only after a second, as a loaded one lists a crowd of streams.
-    const auto slowly = [&](PulseConnection& connection) {
+    const auto slowly = [&](PulseConnection& connection, const std::function<bool(PulseConnection&)>& list) {
         daemon.pause();
         std::thread resume([&] {
             std::this_thread::sleep_for(std::chrono::seconds(1));
             daemon.resume();
         });
-        const bool listed = connection.sinkInputs().has_value();
+        const bool listed = list(connection);
         resume.join();
         return listed;
     };
-    EXPECT_TRUE(slowly(patient));
-    EXPECT_FALSE(slowly(hasty));
+    // The streams, and the server's memory of their levels, which per-application volume reads before it lowers
+    // a stream: missed, the lowered level would be put back into the memory in place of the user's.
+    const std::pair<const char*, std::function<bool(PulseConnection&)>> lists[] = {
+        {"streams", [](PulseConnection& c) { return c.sinkInputs().has_value(); }},
+        {"stream memory", [](PulseConnection& c) { return c.restoreEntries().has_value(); }},
+        {"server name", [](PulseConnection& c) { return c.serverInfo().has_value(); }},
+    };
+    for (const auto& [what, list] : lists) {
+        SCOPED_TRACE(what);
+        EXPECT_TRUE(slowly(patient, list));
+        EXPECT_FALSE(slowly(hasty, list));
+    }
     daemon.stop();
     std::filesystem::remove_all(folder);
 }

@@ -7,6 +7,9 @@
 //          --types N     offer N more made-up types beside the given ones
 //          --size BYTES  offer a text of BYTES letters as UTF8_STRING, sent in parts
 //          --lowball     announce a transfer in parts as 1 byte (the announcement is only a lower bound)
+//          --handover    the contents after it are another copy's, which takes the clipboard (on a window of its
+//                        own) as the first list of types is asked for; that list is still answered, with the first
+//                        copy's types, once the second holds the clipboard
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -23,6 +26,13 @@
 namespace {
 
 constexpr std::size_t partSize = 256 * 1024;
+
+// A reader that gives up on a transfer destroys its window, and the part written to it in answer to its last
+// delete then fails with BadWindow. Xlib's default handler would end this program there; an owner lets the
+// transfer go, as real owners do.
+int ignoreError(Display* /*display*/, XErrorEvent* /*error*/) {
+    return 0;
+}
 
 struct Transfer {
     Window requestor;
@@ -42,6 +52,8 @@ int main(int argc, char** argv) {
     int extraTypes = 0;
     std::size_t generated = 0;
     std::vector<std::pair<std::string, std::string>> contents;
+    std::vector<std::pair<std::string, std::string>> handover;
+    bool handingOver = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--hang") {
@@ -50,12 +62,14 @@ int main(int argc, char** argv) {
             stall = true;
         } else if (argument == "--lowball") {
             lowball = true;
+        } else if (argument == "--handover") {
+            handingOver = true;
         } else if (argument == "--types" && i + 1 < argc) {
             extraTypes = std::atoi(argv[++i]);
         } else if (argument == "--size" && i + 1 < argc) {
             generated = std::strtoull(argv[++i], nullptr, 10);
         } else if (const auto equals = argument.find('='); equals != std::string::npos && equals > 0) {
-            contents.emplace_back(argument.substr(0, equals), argument.substr(equals + 1));
+            (handingOver ? handover : contents).emplace_back(argument.substr(0, equals), argument.substr(equals + 1));
         } else {
             std::fprintf(stderr, "clipboard_owner: unexpected argument %s\n", argv[i]);
             return 2;
@@ -66,6 +80,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "clipboard_owner: no X server\n");
         return 1;
     }
+    XSetErrorHandler(ignoreError);
     const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
     const Atom targets = XInternAtom(display, "TARGETS", False);
     const Atom incr = XInternAtom(display, "INCR", False);
@@ -83,7 +98,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < extraTypes; ++i) {
         offered.push_back(XInternAtom(display, ("application/x-made-up-" + std::to_string(i)).c_str(), False));
     }
-    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     // A real timestamp: the time of a property change on our own window.
     XSelectInput(display, window, PropertyChangeMask);
     XChangeProperty(display, window, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
@@ -116,7 +131,7 @@ int main(int argc, char** argv) {
     while (running) {
         while (running && XPending(display) > 0) {
             XNextEvent(display, &event);
-            if (event.type == SelectionClear) {
+            if (event.type == SelectionClear && event.xselectionclear.window == window) {
                 running = false;
             } else if (event.type == SelectionRequest) {
                 ++requests;
@@ -138,6 +153,20 @@ int main(int argc, char** argv) {
                     XChangeProperty(display, request.requestor, answer.property, XA_ATOM, 32, PropModeReplace,
                                     reinterpret_cast<const unsigned char*>(offered.data()),
                                     static_cast<int>(offered.size()));
+                    if (handingOver) {
+                        // The second copy holds the clipboard before the reader hears this answer.
+                        handingOver = false;
+                        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+                        XSetSelectionOwner(display, clipboard, window, CurrentTime);
+                        XSync(display, False);
+                        values.clear();
+                        offered.assign(1, targets);
+                        for (const auto& [type, value] : handover) {
+                            const Atom atom = XInternAtom(display, type.c_str(), False);
+                            values[atom] = value;
+                            offered.push_back(atom);
+                        }
+                    }
                 } else if (auto found = values.find(request.target); found != values.end()) {
                     value = found->second;
                     size = value.size();

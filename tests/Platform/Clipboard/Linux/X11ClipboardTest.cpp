@@ -145,7 +145,7 @@ protected:
     void SetUp() override {
         FERLUNE_REQUIRE_SERVICE(guiApplication() != nullptr, "X server");
         FERLUNE_REQUIRE_SERVICE(xclipAvailable(), "xclip");
-        clipboard = std::make_unique<X11Clipboard>(queue, main);
+        clipboard = std::make_unique<X11Clipboard>(queue, main, patientRead);
         history = std::make_unique<ClipboardHistory>(ClipboardHistory::Backends{
             .clipboard = *clipboard,
             .front = front,
@@ -283,6 +283,11 @@ protected:
         return out;
     }
 
+    // What the tests capture comes from owners that answer; a loaded machine may keep them from it for more than
+    // the program's second (a 5 MB text in parts, pinned to one busy core), which would say nothing about what is
+    // captured. Only the test of owners that do not answer reads within the program's deadline.
+    static constexpr double patientRead = 60;
+
     QTemporaryDir folder;
     SimFrontApplication front;
     TestMain main;
@@ -326,6 +331,19 @@ TEST_F(X11ClipboardTest, ACopyMarkedByAPasswordManagerIsNotCaptured) {
     ownerCopy({"text/plain=plain"});
     tick();
     EXPECT_EQ(texts(), std::vector<std::string>{"plain"});
+}
+
+// A password manager copies while a read of the copy before is under way: the earlier copy's types, without the
+// hint, must not let the secret through, nor is the earlier copy, gone by then, captured in its place.
+TEST_F(X11ClipboardTest, ACopyThatReplacesAnotherDuringItsReadIsJudgedByItsOwnTypes) {
+    ownerCopy({"text/plain=earlier", "--handover", "text/plain=secret", "x-kde-passwordManagerHint=secret"});
+    tick();
+    EXPECT_EQ(texts(), std::vector<std::string>{});
+    // The takeover is a change of its own, looked at in turn.
+    main.runPending();
+    EXPECT_EQ(main.pendingCount(), 1u);
+    tick();
+    EXPECT_EQ(texts(), std::vector<std::string>{}) << "changes heard: " << clipboard->changeCount();
 }
 
 TEST_F(X11ClipboardTest, AClipPutBackIsReadByAnotherProcessByteForByteAndNotCapturedAgain) {
@@ -392,6 +410,7 @@ TEST_F(X11ClipboardTest, OwnersThatStallOrOfferTooMuchNeverHoldUpTheMainQueueNor
          limit + part},
     };
     MainQueue mainQueue;
+    X11Clipboard hasty(queue, main);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QProcess* owner = ownerCopy(c.arguments);
@@ -406,7 +425,7 @@ TEST_F(X11ClipboardTest, OwnersThatStallOrOfferTooMuchNeverHoldUpTheMainQueueNor
                 next = mainQueue.after(0.02, tick);
             }
         };
-        clipboard->read([&](ClipboardOffer& offer) {
+        hasty.read([&](ClipboardOffer& offer) {
             auto item = ClipboardHistory::capture(offer);
             mainQueue.async([&, item] { result = item; });
         });
