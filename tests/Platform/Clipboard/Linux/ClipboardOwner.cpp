@@ -161,9 +161,9 @@ int main(int argc, char** argv) {
                         XSync(display, False);
                         values.clear();
                         offered.assign(1, targets);
-                        for (const auto& [type, value] : handover) {
+                        for (const auto& [type, text] : handover) {
                             const Atom atom = XInternAtom(display, type.c_str(), False);
-                            values[atom] = value;
+                            values[atom] = text;
                             offered.push_back(atom);
                         }
                     }
