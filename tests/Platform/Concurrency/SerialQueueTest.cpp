@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <optional>
@@ -143,6 +145,19 @@ TEST(SerialQueueTest, AThrowingTaskNeitherEndsTheQueueNorStrandsAWaiter) {
     EXPECT_TRUE(ran);
 }
 
+// The queue's thread marks itself idle just after the task `sync` waited for has returned: a lend asked for in
+// that moment is refused, as it should be. Asks again until the queue is idle, within a generous limit.
+bool lendWhenIdle(SerialQueue& queue, const std::function<Executor::Task()>& work) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!queue.runHereIfIdle(work)) {
+        if (std::chrono::steady_clock::now() > limit) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 TEST(SerialQueueTest, AnIdleQueueLendsItsPlaceAndItsLeftTaskGoesAheadOfWorkQueuedMeanwhile) {
     struct Case {
         const char* name;
@@ -162,7 +177,7 @@ TEST(SerialQueueTest, AnIdleQueueLendsItsPlaceAndItsLeftTaskGoesAheadOfWorkQueue
         std::vector<int> seen; // touched by the lent work, then only on the queue until drain returns
         bool current = false;
         std::thread::id ranOn;
-        const bool lent = queue.runHereIfIdle([&]() -> Executor::Task {
+        const bool lent = lendWhenIdle(queue, [&]() -> Executor::Task {
             ranOn = std::this_thread::get_id();
             current = queue.isCurrent();
             seen.push_back(0);
@@ -206,7 +221,7 @@ TEST(SerialQueueTest, ABusyQueueLendsNothing) {
     queue.sync([&] { fromTheQueue = queue.runHereIfIdle(work); });
     EXPECT_FALSE(fromTheQueue) << "the queue's own task is running";
     EXPECT_EQ(called, 0);
-    EXPECT_TRUE(queue.runHereIfIdle(work)) << "idle again";
+    EXPECT_TRUE(lendWhenIdle(queue, work)) << "idle again";
     EXPECT_EQ(called, 1);
 }
 
