@@ -328,9 +328,19 @@ TEST_F(X11ClipboardTest, ACopyMarkedByAPasswordManagerIsNotCaptured) {
         EXPECT_EQ(texts(), std::vector<std::string>{}) << "changes heard: " << clipboard->changeCount();
     }
     // The same owner without the hint is taken: the hint is what made the difference.
-    ownerCopy({"text/plain=plain"});
+    QProcess* owner = ownerCopy({"text/plain=plain"});
+    QElapsedTimer looked;
+    looked.start();
     tick();
-    EXPECT_EQ(texts(), std::vector<std::string>{"plain"});
+    const std::vector<std::string> captured = texts();
+    if (captured != std::vector<std::string>{"plain"}) {
+        // Whether the owner was asked at all, and how long the look took, tell a lost request from a lost answer.
+        const long long took = looked.elapsed();
+        const auto [requests, sent] = ownerReport(*owner);
+        ADD_FAILURE() << "captured " << captured.size() << " texts; changes heard: " << clipboard->changeCount()
+                      << "; the look took " << took << " ms; the owner was asked " << requests << " times and sent "
+                      << sent << " bytes";
+    }
 }
 
 // A password manager copies while a read of the copy before is under way: the earlier copy's types, without the
