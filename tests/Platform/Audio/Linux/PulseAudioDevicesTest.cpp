@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <regex>
+#include <system_error>
 #include <thread>
 
 namespace ferlune {
@@ -281,6 +282,31 @@ TEST_F(PulseCallsTest, MonitorRecordersAndMixerMetersAreNoCalls) {
 }
 
 // A sound server of the test's own, so that it can be stopped and started again.
+// A folder of its own for a private server, removed with all in it. A short path: a socket's path has room for
+// little more than a hundred bytes. Empty when it could not be made.
+class ServerFolder {
+public:
+    ServerFolder() {
+        char name[] = "/tmp/ferlune-pa.XXXXXX";
+        if (::mkdtemp(name) != nullptr) {
+            path_ = name;
+        }
+    }
+    ~ServerFolder() {
+        if (!path_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path_, ignored);
+        }
+    }
+    ServerFolder(const ServerFolder&) = delete;
+    ServerFolder& operator=(const ServerFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
 class PrivateServer {
 public:
     // `modules`: loaded besides the socket's, such as the stream memory.
@@ -326,10 +352,9 @@ private:
 };
 
 TEST(PulseConnectionTest, ARequestToAHungServerEndsAtItsDeadlineAndAServerThatReturnsIsReconnected) {
-    // A short path: a socket's path has room for little more than a hundred bytes.
-    char name[] = "/tmp/ferlune-pa.XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    const std::filesystem::path folder = name;
+    const ServerFolder scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    const std::filesystem::path& folder = scratch.path();
     PrivateServer daemon(folder);
     PulseConnection connection("Ferlune test", daemon.address());
     ASSERT_TRUE(eventually([&] { return connection.reachable(); })) << "pulseaudio did not start";
@@ -345,13 +370,12 @@ TEST(PulseConnectionTest, ARequestToAHungServerEndsAtItsDeadlineAndAServerThatRe
     daemon.start();
     EXPECT_TRUE(eventually([&] { return connection.sinks().has_value(); })) << "made again once the server is back";
     daemon.stop();
-    std::filesystem::remove_all(folder);
 }
 
 TEST(PulseConnectionTest, AHandshakeTheServerHasNotFinishedGoesOnAtTheNextRequestInsteadOfStartingAgain) {
-    char name[] = "/tmp/ferlune-pa.XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    const std::filesystem::path folder = name;
+    const ServerFolder scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    const std::filesystem::path& folder = scratch.path();
     PrivateServer daemon(folder);
     const auto socket = daemon.socket();
     PulseConnection connection("Ferlune test", daemon.address());
@@ -382,13 +406,12 @@ TEST(PulseConnectionTest, AHandshakeTheServerHasNotFinishedGoesOnAtTheNextReques
     EXPECT_TRUE(eventually([&] { return connection.sources().has_value(); }));
     EXPECT_EQ(connection.reach(), PulseConnection::Reach::answered);
     daemon.stop();
-    std::filesystem::remove_all(folder);
 }
 
 TEST(PulseConnectionTest, AChangeSentToAHungServerIsAwaitedOnlyWhereItsAnswerIsAskedFor) {
-    char name[] = "/tmp/ferlune-pa.XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    const std::filesystem::path folder = name;
+    const ServerFolder scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    const std::filesystem::path& folder = scratch.path();
     PrivateServer daemon(folder);
     PulseConnection connection("Ferlune test", daemon.address());
     ASSERT_TRUE(eventually([&] { return connection.reachable(); })) << "pulseaudio did not start";
@@ -416,13 +439,12 @@ TEST(PulseConnectionTest, AChangeSentToAHungServerIsAwaitedOnlyWhereItsAnswerIsA
     EXPECT_TRUE(connection.confirmSent());
     EXPECT_EQ(connection.sink("ferlune_sent_out")->volume, sink->volume);
     daemon.stop();
-    std::filesystem::remove_all(folder);
 }
 
 TEST(PulseServerStateTest, AServerWithoutOutputsOneThatHangsAndOneThatIsGoneAreToldApart) {
-    char name[] = "/tmp/ferlune-pa.XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    const std::filesystem::path folder = name;
+    const ServerFolder scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    const std::filesystem::path& folder = scratch.path();
     PrivateServer daemon(folder);
     PulseConnection connection("Ferlune test", daemon.address());
     ASSERT_TRUE(eventually([&] { return connection.reachable(); })) << "pulseaudio did not start";
@@ -463,15 +485,14 @@ TEST(PulseServerStateTest, AServerWithoutOutputsOneThatHangsAndOneThatIsGoneAreT
     EXPECT_EQ(volume.serverState(), SoundServerState::noServer);
     EXPECT_EQ(server.state(), SoundServerState::noServer);
     EXPECT_EQ(devices.serverState(), SoundServerState::noServer);
-    std::filesystem::remove_all(folder);
 }
 
 TEST(PulseWatchTest, AWatchThatWaitsLongBetweenTriesHearsAServerAtOnceWhenItsSocketAppears) {
     // The socket in its folder, and in a folder the server's start makes (as "pulse" in the runtime folder).
     for (const bool folderMadeLater : {false, true}) {
-        char name[] = "/tmp/ferlune-pa.XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        const std::filesystem::path root = name;
+        const ServerFolder scratch;
+        ASSERT_FALSE(scratch.path().empty());
+        const std::filesystem::path& root = scratch.path();
         const std::filesystem::path folder = folderMadeLater ? root / "pulse" : root;
         // A minute between tries: only the socket's appearance can bring the watch in within the test.
         PulseWatch watch("Ferlune test", "unix:" + (folder / "native").string(), Backoff(60, 60));
@@ -494,14 +515,13 @@ TEST(PulseWatchTest, AWatchThatWaitsLongBetweenTriesHearsAServerAtOnceWhenItsSoc
         daemon.start();
         EXPECT_TRUE(eventually([&] { return watch.listening(); })) << "folder made later: " << folderMadeLater;
         daemon.stop();
-        std::filesystem::remove_all(root);
     }
 }
 
 TEST(PulseConnectionTest, AConnectionWithASlowListDeadlineWaitsForAServerThatListsSlowly) {
-    char name[] = "/tmp/ferlune-pa.XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    const std::filesystem::path folder = name;
+    const ServerFolder scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    const std::filesystem::path& folder = scratch.path();
     PrivateServer daemon(folder, {"module-stream-restore"});
     PulseConnection patient("Ferlune test", daemon.address(), PulseConnection::slowListTimeout);
     PulseConnection hasty("Ferlune test", daemon.address());
@@ -531,7 +551,6 @@ TEST(PulseConnectionTest, AConnectionWithASlowListDeadlineWaitsForAServerThatLis
         EXPECT_FALSE(slowly(hasty, list));
     }
     daemon.stop();
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace
