@@ -104,9 +104,11 @@ std::optional<std::string> BusyMain::start() {
         .desktop = parts_.desktop.delegateDesktop(),
         .quit = [] {},
     });
-    s.delegate->openSettings();
-    if (QWidget* window = s.delegate->settingsWindow()) {
-        s.windowPaints.watch(*window);
+    if (parts_.settingsWindow) {
+        s.delegate->openSettings();
+        if (QWidget* window = s.delegate->settingsWindow()) {
+            s.windowPaints.watch(*window);
+        }
     }
 
     for (int i = 0; i < screenshots; ++i) {

@@ -24,9 +24,9 @@ class SettingsStore;
 namespace ferlune::bench {
 
 // Gives the main thread what it has to paint while a user has the program's windows open: the settings window
-// (its live trackpad drawing follows the frames), and the clip wheel on screen with screenshots among its clips,
-// its focus moving to the next card every few frames. The settings are kept in a folder of their own, removed at
-// the end.
+// (its live trackpad drawing follows the frames), unless left out, and the clip wheel on screen with screenshots
+// among its clips, its focus moving to the next card every few frames. The settings are kept in a folder of their
+// own, removed at the end.
 class BusyMain {
 public:
     struct Parts {
@@ -34,6 +34,8 @@ public:
         Coordinator& coordinator;
         ClipWheelWidget& wheel;
         Executor& main;
+        // Without it, the clip wheel animates alone, as while a user steps through clips with no window open.
+        bool settingsWindow = true;
     };
 
     // How often the clip wheel's focus moves on.

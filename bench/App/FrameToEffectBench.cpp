@@ -12,10 +12,11 @@
 // request or key.
 //
 // --busy-main runs the same with the main thread given more to paint: the settings window open (its live
-// trackpad drawing repainting) and the clip wheel on screen showing screenshots, its focus moving on.
+// trackpad drawing repainting) and the clip wheel on screen showing screenshots, its focus moving on. --wheel
+// shows the clip wheel alone, as while a user steps through clips with no window of ours open.
 //
 //   scripts/with-services.sh build/bench/frame_effect_bench [--loops N] [--recording FILE]... [--trackpads N]
-//       [--busy-main]
+//       [--busy-main | --wheel]
 //   scripts/with-services.sh build/bench/frame_effect_bench --callgrind
 //
 // It fails only when it cannot run or an effect does not happen; the goals are printed, never enforced.
@@ -92,6 +93,8 @@ struct Options {
     bool callgrind = false;
     // The settings window open and the clip wheel showing pictures while the slides play.
     bool busyMain = false;
+    // The clip wheel alone, showing pictures while the slides play.
+    bool wheelAlone = false;
     // Set in such a run: the phase whose strokes callgrind counts, and where the counts of frames and effects go.
     std::string childPhase;
     std::string childResult;
@@ -119,6 +122,9 @@ std::optional<Options> parse(int argc, char** argv) {
         } else if (arg == "--busy-main") {
             options.busyMain = true;
             options.passOn.emplace_back(arg);
+        } else if (arg == "--wheel") {
+            options.wheelAlone = true;
+            options.passOn.emplace_back(arg);
         } else if (arg == "--callgrind") {
             options.callgrind = true;
         } else if (arg == "--callgrind-child" && hasValue) {
@@ -127,12 +133,16 @@ std::optional<Options> parse(int argc, char** argv) {
             options.childResult = argv[++i];
         } else {
             std::fprintf(stderr, "usage: frame_effect_bench [--loops N | --brief] [--recording FILE]... "
-                                 "[--trackpads N] [--busy-main] [--callgrind]\n");
+                                 "[--trackpads N] [--busy-main | --wheel] [--callgrind]\n");
             return std::nullopt;
         }
     }
     if (options.recordings.empty()) {
         options.recordings.emplace_back(FERLUNE_BENCH_DATA "/edge-slides.yml");
+    }
+    if (options.busyMain && options.wheelAlone) {
+        std::fprintf(stderr, "frame_effect_bench: --busy-main already shows the clip wheel; give one of the two\n");
+        return std::nullopt;
     }
     if (options.underCallgrind()) {
         // Counted in the second play only: the first one's strokes overlap the program's work after start.
@@ -528,9 +538,12 @@ int run(int argc, char** argv, const Options& options) {
         floors->pause();
     };
     std::unique_ptr<BusyMain> busy;
-    if (options.busyMain) {
-        busy = std::make_unique<BusyMain>(BusyMain::Parts{
-            .desktop = *desktop, .coordinator = coordinator, .wheel = instruments.wheel(), .main = queues.main});
+    if (options.busyMain || options.wheelAlone) {
+        busy = std::make_unique<BusyMain>(BusyMain::Parts{.desktop = *desktop,
+                                                          .coordinator = coordinator,
+                                                          .wheel = instruments.wheel(),
+                                                          .main = queues.main,
+                                                          .settingsWindow = options.busyMain});
         if (const auto problem = busy->start()) {
             std::fprintf(stderr, "frame_effect_bench: cannot run: %s\n", problem->c_str());
             return 2;
@@ -592,8 +605,8 @@ int run(int argc, char** argv, const Options& options) {
     // Before the counted play the program settles for three seconds (what the slides left running, such as the
     // on-screen display fading out, is over), and then the "idle" phase counts its own background with no finger
     // down over the rest of the pause.
-    // With the settings window and the clip wheel open, the rest of the pause measures their floor: the wheel
-    // animating and the window open with no finger down.
+    // With the clip wheel open (and the settings window with --busy-main), the rest of the pause measures their
+    // floor: the wheel animating (and the window open) with no finger down.
     std::vector<std::pair<Reading, Reading>> floorReadings;
     hooks.pause = [&](bool begins) {
         if (begins) {
@@ -644,9 +657,9 @@ int run(int argc, char** argv, const Options& options) {
     for (const auto& [from, to] : floorReadings) {
         busyFloor.add(from, to);
     }
-    // With the settings window and the clip wheel open, the first play's frames without an effect come while
-    // the wheel's screenshots are still being made into previews: the frames' own wake-ups are counted from the
-    // second play on, once the program runs as it does while a user looks at it.
+    // With the clip wheel open, the first play's frames without an effect come while the wheel's screenshots are
+    // still being made into previews: the frames' own wake-ups are counted from the second play on, once the
+    // program runs as it does while a user looks at it.
     const std::size_t firstQuiet = busy && options.loops > 1 && !options.underCallgrind() ? strokesPerLoop : 0;
     for (std::size_t i = firstCounted; i + 1 < readings.size(); ++i) {
         if (i % strokesPerLoop == 0) {
@@ -689,7 +702,9 @@ int run(int argc, char** argv, const Options& options) {
                  steps, [](const V& v) { return v.trace.frameAt; }, [](const V& v) { return v.trace.mainAt; }));
     if (busy) {
         printRow("main thread: a clip wheel repaint", busy->wheelPaints());
-        printRow("main thread: a settings window repaint", busy->windowPaints());
+        if (options.busyMain) {
+            printRow("main thread: a settings window repaint", busy->windowPaints());
+        }
     }
     using FV = FloorProbe::Volume;
     using FK = FloorProbe::Key;
@@ -774,11 +789,11 @@ int run(int argc, char** argv, const Options& options) {
         // The wheel's animation and the window's own wake-ups go on whether fingers move or not: measured with no
         // finger down in the pauses between plays, they are the floor a frame's own wake-ups are counted above.
         const auto rate = [&](std::uint64_t count) { return static_cast<double>(count) / busyFloor.seconds; };
-        std::printf("  floor, the clip wheel animating and the settings window open with no finger down (%.1f s): "
-                    "%.1f wake-ups a second, %.3f per frame's time;",
-                    busyFloor.seconds, rate(busyFloor.switches),
-                    rate(busyFloor.switches) * quiet.seconds /
-                        static_cast<double>(std::max<std::size_t>(1, quiet.frames)));
+        std::printf(
+            "  floor, the clip wheel animating%s with no finger down (%.1f s): "
+            "%.1f wake-ups a second, %.3f per frame's time;",
+            options.busyMain ? " and the settings window open" : "", busyFloor.seconds, rate(busyFloor.switches),
+            rate(busyFloor.switches) * quiet.seconds / static_cast<double>(std::max<std::size_t>(1, quiet.frames)));
         for (const auto& [name, count] : busyFloor.switchesByThread) {
             if (count > 0) {
                 std::printf(" %s %.1f/s", name.c_str(), rate(count));
@@ -814,7 +829,9 @@ int run(int argc, char** argv, const Options& options) {
                 per(static_cast<double>(slides.soundExchanges), slideSteps));
     std::printf("Memory after the run (displays used, %s; the bench's own recording and logs "
                 "included): Rss %.1f MB, private %.1f MB, of which dirty %.1f MB\n",
-                options.busyMain ? "the settings window and the clip wheel open" : "no settings window",
+                options.busyMain     ? "the settings window and the clip wheel open"
+                : options.wheelAlone ? "the clip wheel open, no settings window"
+                                     : "no settings window",
                 static_cast<double>(used.rssKB) / 1024, static_cast<double>(used.privateKB) / 1024,
                 static_cast<double>(used.privateDirtyKB) / 1024);
 
