@@ -17,6 +17,10 @@ namespace ferlune {
 
 namespace {
 
+std::optional<RunningApp> copyOf(const std::shared_ptr<const RunningApp>& app) {
+    return app ? std::optional<RunningApp>(*app) : std::nullopt;
+}
+
 std::uint64_t maskOf(ModifierKey key) {
     switch (key) {
     case ModifierKey::command:
@@ -232,7 +236,8 @@ void GestureSession::finish(const EngineEvents& events, Ending ending) {
         return;
     }
     const std::shared_ptr<const Settings> settings = gestureSettings_;
-    const std::optional<RunningApp> app = gestureApp_ ? std::optional<RunningApp>(*gestureApp_) : std::nullopt;
+    // Shared, not copied: most events need only its id, and the work they queue copies it where it runs.
+    const std::shared_ptr<const RunningApp> app = gestureApp_;
     std::optional<std::string_view> bundleID;
     if (app && app->bundleIdentifier) {
         bundleID = *app->bundleIdentifier;
@@ -270,7 +275,6 @@ void GestureSession::finish(const EngineEvents& events, Ending ending) {
                     break;
                 }
             }
-            tick();
             if (tutorial) {
                 onMain([edge, fine](GestureSession& s) {
                     s.backends_.tutorialEvents.set(TutorialEvent{TutorialEvent::Step{edge, fine}});
@@ -279,12 +283,19 @@ void GestureSession::finish(const EngineEvents& events, Ending ending) {
                 // Straight to the level's own queue: the main thread only shows the result. Behind runner work
                 // still waiting on the main queue (a mute, an earlier step) it takes the main queue too, so that it
                 // never overtakes it.
-                backends_.runner.stepLevel(config.kind, {direction > 0, fine, app});
+                // Only the application's own volume needs to know the application: the other levels' steps,
+                // sent from this thread, spare the copy.
+                backends_.runner.stepLevel(
+                    config.kind,
+                    {direction > 0, fine, config.kind == ActionKind::appVolume ? copyOf(app) : std::nullopt});
             } else {
                 onRunner([config = std::move(config), direction, fine, app](GestureSession& s) {
-                    s.backends_.runner.step(config, direction, fine, app);
+                    s.backends_.runner.step(config, direction, fine, copyOf(app));
                 });
             }
+            // After the step is on its way: the tick is felt with it either way, and a volume step sent from
+            // this thread leaves sooner.
+            tick();
             break;
         }
         case EngineEvent::Kind::edgeEnded:
@@ -316,7 +327,7 @@ void GestureSession::finish(const EngineEvents& events, Ending ending) {
                 if (tutorial) {
                     s.backends_.tutorialEvents.set(TutorialEvent{TutorialEvent::DoubleTap{corner}});
                 } else {
-                    s.backends_.runner.fire(config, app);
+                    s.backends_.runner.fire(config, copyOf(app));
                 }
             });
             break;
@@ -344,7 +355,7 @@ void GestureSession::finish(const EngineEvents& events, Ending ending) {
             onRunner([tutorial, config = std::move(config), app](GestureSession& s) {
                 s.backends_.arbiter.cursor().unpin(false);
                 if (!tutorial) {
-                    s.backends_.runner.fire(config, app);
+                    s.backends_.runner.fire(config, copyOf(app));
                 }
             });
             break;
