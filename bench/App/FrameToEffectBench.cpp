@@ -621,7 +621,7 @@ int run(int argc, char** argv, const Options& options) {
             countFor(begins);
         }
     };
-    hooks.frameNumber = [&log](Nanos at) { return log.frame(at); };
+    hooks.frameNumber = [&log] { return log.frame(); };
     hooks.frameTaken = [&log](const StepTrace& trace, Nanos start, Nanos end) { log.touchTask(trace, start, end); };
     hooks.finished = [&] {
         // While the main queue still runs: the probe may be waiting for it.

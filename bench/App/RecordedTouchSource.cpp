@@ -202,10 +202,12 @@ void RecordedTouchSource::run(int loops, double pause) {
                 hooks_.strokeBoundary(stroke++);
             }
             const std::size_t number = track.written.load(std::memory_order_relaxed);
-            const Nanos at = monotonicNow();
             // A frame the reader will not complete (after a SYN_DROPPED) has no trace.
-            if (frame.complete && number < track.traces.size()) {
-                track.traces[number] = StepTrace{hooks_.frameNumber ? hooks_.frameNumber(at) : 0, at};
+            const bool traced = frame.complete && number < track.traces.size();
+            const std::int64_t frameNumber = traced && hooks_.frameNumber ? hooks_.frameNumber() : 0;
+            const Nanos at = monotonicNow();
+            if (traced) {
+                track.traces[number] = StepTrace{frameNumber, at};
                 track.written.store(number + 1, std::memory_order_release);
             }
             const auto* bytes = reinterpret_cast<const char*>(frame.events.data());

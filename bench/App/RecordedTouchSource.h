@@ -31,8 +31,10 @@ public:
         // its empty surface), after the wait for it, and once more after the last stroke's closing gap with
         // `stroke` equal to the number of strokes played.
         std::function<void(std::size_t stroke)> strokeBoundary;
-        // On the replay thread: gives each frame its number and records when it was written.
-        std::function<std::int64_t(Nanos at)> frameNumber;
+        // On the replay thread, before the frame's time is taken: gives each frame its number. The time is taken
+        // after it, just before the frame is written, so that the benchmark's bookkeeping is not counted as the
+        // program's; the frame's trace carries it.
+        std::function<std::int64_t()> frameNumber;
         // On the touch queue, after the program took a frame: its trace, and when the program had it and was done.
         std::function<void(const StepTrace&, Nanos start, Nanos end)> frameTaken;
         // On the replay thread, as the pause between two plays begins (true) and ends (false).

@@ -11,9 +11,9 @@ constexpr double levelTolerance = 0.0005;
 
 } // namespace
 
-std::int64_t StepLog::frame(Nanos at) {
+std::int64_t StepLog::frame() {
     const std::lock_guard lock(mutex_);
-    frames_.push_back({at, 0, 0});
+    frames_.push_back({0, 0, 0});
     return static_cast<std::int64_t>(frames_.size()) - 1;
 }
 
@@ -21,6 +21,7 @@ void StepLog::touchTask(const StepTrace& trace, Nanos start, Nanos end) {
     const std::lock_guard lock(mutex_);
     if (trace.frame >= 0 && static_cast<std::size_t>(trace.frame) < frames_.size()) {
         Frame& frame = frames_[static_cast<std::size_t>(trace.frame)];
+        frame.at = trace.frameAt;
         if (frame.touchStart == 0) {
             frame.touchStart = start;
         }

@@ -40,7 +40,8 @@ public:
 
     explicit StepLog(std::size_t expectedFrames) { frames_.reserve(expectedFrames); }
 
-    std::int64_t frame(Nanos at);
+    // A frame about to be written; its time comes with its trace when the touch queue takes it.
+    std::int64_t frame();
     void touchTask(const StepTrace& trace, Nanos start, Nanos end);
     // Logged as the request goes out, before its answer: the server's change event may reach the watch first.
     std::size_t volumeRequest(const StepTrace& trace, double level, Nanos start);
