@@ -11,6 +11,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/syscall.h>
@@ -31,6 +33,9 @@ int currentThreadID() {
 
 // A low realtime priority, below a sound server's own threads.
 constexpr int realtimePriority = 3;
+
+// What the pipe's thread waits at most in poll(), as the trackpad reader does while a finger rests.
+constexpr int pollTimeoutMS = 10;
 
 // Two levels taken in turn, so that every request is a change the watch sees.
 constexpr double levels[] = {0.30, 0.35};
@@ -53,6 +58,16 @@ FloorProbe::FloorProbe(Executor& main, std::string sinkName) : main_(main), sink
 
 FloorProbe::~FloorProbe() {
     stop();
+    // Closing the writing end ends the pipe's thread.
+    if (pipeWrite_ >= 0) {
+        ::close(pipeWrite_);
+    }
+    if (poller_.joinable()) {
+        poller_.join();
+    }
+    if (pipeRead_ >= 0) {
+        ::close(pipeRead_);
+    }
     // The worker finishes first: its work uses the connections.
     worker_.reset();
     realtimeWorker_.reset();
@@ -101,6 +116,22 @@ bool FloorProbe::start() {
         return false;
     }
     threadIDs_.insert(watch_->threadID());
+    int ends[2] = {-1, -1};
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+        problem_ = "the floor's pipe could not be made";
+        return false;
+    }
+    pipeRead_ = ends[0];
+    pipeWrite_ = ends[1];
+    std::promise<int> polling;
+    auto pollingID = polling.get_future();
+    poller_ = std::thread([this, &polling] {
+        ::pthread_setname_np(::pthread_self(), "bench-poll");
+        leaveThreadUncounted();
+        polling.set_value(currentThreadID());
+        pollPipe();
+    });
+    threadIDs_.insert(pollingID.get());
     // The probing thread is the benchmark's too: it is known before anything is counted.
     std::promise<int> probing;
     auto probingID = probing.get_future();
@@ -180,7 +211,7 @@ void FloorProbe::run() {
             }
             busy_ = true;
         }
-        switch (probe % 4) {
+        switch (probe % 5) {
         case 0:
             probeVolume();
             break;
@@ -190,8 +221,11 @@ void FloorProbe::run() {
         case 2:
             probeMain();
             break;
-        default:
+        case 3:
             probeRealtime();
+            break;
+        default:
+            probePipe();
             break;
         }
         {
@@ -275,6 +309,50 @@ void FloorProbe::probeRealtime() {
     done.get_future().wait();
     std::lock_guard lock(mutex_);
     realtimeHops_.push_back(sample);
+}
+
+void FloorProbe::probePipe() {
+    PipeHop sample;
+    {
+        std::lock_guard lock(mutex_);
+        pipeReadAt_ = 0;
+    }
+    const char byte = 1;
+    sample.at = monotonicNow();
+    if (::write(pipeWrite_, &byte, 1) != 1) {
+        return;
+    }
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return pipeReadAt_ != 0; });
+    sample.ranAt = pipeReadAt_;
+    pipeHops_.push_back(sample);
+}
+
+void FloorProbe::pollPipe() {
+    pollfd polled{.fd = pipeRead_, .events = POLLIN, .revents = 0};
+    for (;;) {
+        if (::poll(&polled, 1, pollTimeoutMS) <= 0) {
+            continue;
+        }
+        char bytes[16];
+        const ssize_t got = ::read(pipeRead_, bytes, sizeof bytes);
+        const Nanos at = monotonicNow();
+        if (got == 0) {
+            return;
+        }
+        if (got > 0) {
+            {
+                std::lock_guard lock(mutex_);
+                pipeReadAt_ = at;
+            }
+            changed_.notify_all();
+        }
+    }
+}
+
+std::vector<FloorProbe::PipeHop> FloorProbe::pipeHops() const {
+    std::lock_guard lock(mutex_);
+    return pipeHops_;
 }
 
 void FloorProbe::confirmed(double level, Nanos at) {

@@ -26,7 +26,8 @@ class SinkWatch;
 // request the volume step sends (to a sink of its own, watched like the program's) or posts a key through XTest
 // on an X connection of its own and flushes it. A third probe hops to the main queue and does nothing there:
 // the cost of the event loop's hop alone. A fourth hops to a worker of low realtime priority, where the system
-// allows one.
+// allows one. A fifth writes a byte into a pipe that a thread of its own waits on in poll(), with the reader's
+// repeat timeout, and stamps when that thread has read it: the way a frame reaches the touch queue's reader.
 //
 // Probes run one at a time, a few dozen a second, each waited for before the next; pause() stops them (and waits
 // for the one under way) while the benchmark counts what the program does on its own.
@@ -52,6 +53,8 @@ public:
     };
     // A bare hop to a worker of low realtime priority (SCHED_RR), as sound servers schedule their threads.
     using RealtimeHop = MainHop;
+    // A bare hop through a pipe to a thread waiting in poll().
+    using PipeHop = MainHop;
 
     // Time between probes; each probe also waits a little more, drawn at random, so that probes do not keep in
     // step with the recording's frames.
@@ -81,6 +84,7 @@ public:
     std::vector<MainHop> mainHops() const;
     // Empty when the system allows no realtime scheduling.
     std::vector<RealtimeHop> realtimeHops() const;
+    std::vector<PipeHop> pipeHops() const;
 
 private:
     struct X;
@@ -90,6 +94,9 @@ private:
     void probeKey();
     void probeMain();
     void probeRealtime();
+    void probePipe();
+    // The thread that waits on the pipe.
+    void pollPipe();
     // Runs `work` on the worker queue and waits for it.
     void onWorker(Nanos& hopAt, const std::function<void()>& work);
     void confirmed(double level, Nanos at);
@@ -113,6 +120,12 @@ private:
     std::vector<Key> keys_;
     std::vector<MainHop> mainHops_;
     std::vector<RealtimeHop> realtimeHops_;
+    std::vector<PipeHop> pipeHops_;
+    // The pipe's ends, and the time its thread read the last byte (0: not yet).
+    int pipeRead_ = -1;
+    int pipeWrite_ = -1;
+    Nanos pipeReadAt_ = 0;
+    std::thread poller_;
     std::set<int> threadIDs_;
     std::thread thread_;
 };

@@ -733,6 +733,11 @@ int run(int argc, char** argv, const Options& options) {
     // Beside it, the same hop to a thread of low realtime priority (where the system allows it), as desktop sound
     // programs give their threads: what the program's touch thread would gain from it.
     printRow("  floor: one hop to a realtime thread", floorRealtimeHop);
+    // And the way a frame reaches the touch queue: a byte through a pipe to a thread waiting in poll().
+    const auto floorPipeHop = spans(
+        floors ? floors->pipeHops() : std::vector<FM>{}, [](const FM& f) { return f.at; },
+        [](const FM& f) { return f.ranAt; });
+    printRow("  floor: one hop through a pipe to poll()", floorPipeHop);
     printRow("volume: request -> answered",
              spans(
                  steps, [](const V& v) { return v.requestAt; }, [](const V& v) { return v.answeredAt; }));
@@ -858,6 +863,9 @@ int run(int argc, char** argv, const Options& options) {
         // touch queue's thread, which sends the request itself while the audio queue is idle.
         goal("frame -> request sent p50, x floor (one hop) p50", percentile(toRequest, 0.5) / percentile(floorHop, 0.5),
              2, "x");
+        // The same against a hop the way frames arrive, through a pipe to a thread in poll(): shown, not a goal.
+        std::printf("  (the same against the hop through a pipe to poll(): %.3f x)\n",
+                    percentile(toRequest, 0.5) / percentile(floorPipeHop, 0.5));
         goal("frame -> request answered p50, x floor p50", percentile(toAnswered, 0.5) / percentile(floorAnswered, 0.5),
              2, "x");
         goal("frame -> request answered p99, x floor p99",
