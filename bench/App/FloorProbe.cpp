@@ -34,9 +34,6 @@ int currentThreadID() {
 // A low realtime priority, below a sound server's own threads.
 constexpr int realtimePriority = 3;
 
-// What the pipe's thread waits at most in poll(), as the trackpad reader does while a finger rests.
-constexpr int pollTimeoutMS = 10;
-
 // Two levels taken in turn, so that every request is a change the watch sees.
 constexpr double levels[] = {0.30, 0.35};
 
@@ -331,7 +328,8 @@ void FloorProbe::probePipe() {
 void FloorProbe::pollPipe() {
     pollfd polled{.fd = pipeRead_, .events = POLLIN, .revents = 0};
     for (;;) {
-        if (::poll(&polled, 1, pollTimeoutMS) <= 0) {
+        // No timeout: the thread wakes for the probe's bytes only, never beside the program's own wake-ups.
+        if (::poll(&polled, 1, -1) <= 0) {
             continue;
         }
         char bytes[16];

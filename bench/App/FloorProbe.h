@@ -26,8 +26,8 @@ class SinkWatch;
 // request the volume step sends (to a sink of its own, watched like the program's) or posts a key through XTest
 // on an X connection of its own and flushes it. A third probe hops to the main queue and does nothing there:
 // the cost of the event loop's hop alone. A fourth hops to a worker of low realtime priority, where the system
-// allows one. A fifth writes a byte into a pipe that a thread of its own waits on in poll(), with the reader's
-// repeat timeout, and stamps when that thread has read it: the way a frame reaches the touch queue's reader.
+// allows one. A fifth writes a byte into a pipe that a thread of its own waits on in poll(), and stamps when that
+// thread has read it: the way a frame reaches the touch queue's reader.
 //
 // Probes run one at a time, a few dozen a second, each waited for before the next; pause() stops them (and waits
 // for the one under way) while the benchmark counts what the program does on its own.
