@@ -281,7 +281,6 @@ TEST_F(PulseCallsTest, MonitorRecordersAndMixerMetersAreNoCalls) {
     EXPECT_FALSE(devices.micInUse());
 }
 
-// A sound server of the test's own, so that it can be stopped and started again.
 // A folder of its own for a private server, removed with all in it. A short path: a socket's path has room for
 // little more than a hundred bytes. Empty when it could not be made.
 class ServerFolder {
@@ -307,13 +306,19 @@ private:
     std::filesystem::path path_;
 };
 
+// A sound server of the test's own, so that it can be stopped and started again.
 class PrivateServer {
 public:
-    // `modules`: loaded besides the socket's, such as the stream memory.
-    explicit PrivateServer(const std::filesystem::path& folder, std::vector<std::string> modules = {})
-        : folder_(folder), modules_(std::move(modules)) {
-        start();
+    // In a folder of its own, removed with the server; not started when the folder could not be made (folder() is
+    // then empty). `modules`: loaded besides the socket's, such as the stream memory.
+    explicit PrivateServer(std::vector<std::string> modules = {})
+        : scratch_(std::make_unique<ServerFolder>()), folder_(scratch_->path()), modules_(std::move(modules)) {
+        if (!folder_.empty()) {
+            start();
+        }
     }
+    // In `folder`, which the caller keeps.
+    explicit PrivateServer(const std::filesystem::path& folder) : folder_(folder) { start(); }
 
     void start() {
         std::vector<std::string> command{
@@ -344,18 +349,19 @@ public:
     void resume() const { process_->signal(SIGCONT); }
     std::filesystem::path socket() const { return folder_ / "native"; }
     std::string address() const { return "unix:" + socket().string(); }
+    const std::filesystem::path& folder() const { return folder_; }
 
 private:
+    // Declared first, so that the folder goes after the server.
+    std::unique_ptr<ServerFolder> scratch_;
     std::filesystem::path folder_;
     std::vector<std::string> modules_;
     std::unique_ptr<ChildProcess> process_;
 };
 
 TEST(PulseConnectionTest, ARequestToAHungServerEndsAtItsDeadlineAndAServerThatReturnsIsReconnected) {
-    const ServerFolder scratch;
-    ASSERT_FALSE(scratch.path().empty());
-    const std::filesystem::path& folder = scratch.path();
-    PrivateServer daemon(folder);
+    PrivateServer daemon;
+    ASSERT_FALSE(daemon.folder().empty());
     PulseConnection connection("Ferlune test", daemon.address());
     ASSERT_TRUE(eventually([&] { return connection.reachable(); })) << "pulseaudio did not start";
     EXPECT_TRUE(connection.sources().has_value());
@@ -373,10 +379,8 @@ TEST(PulseConnectionTest, ARequestToAHungServerEndsAtItsDeadlineAndAServerThatRe
 }
 
 TEST(PulseConnectionTest, AHandshakeTheServerHasNotFinishedGoesOnAtTheNextRequestInsteadOfStartingAgain) {
-    const ServerFolder scratch;
-    ASSERT_FALSE(scratch.path().empty());
-    const std::filesystem::path& folder = scratch.path();
-    PrivateServer daemon(folder);
+    PrivateServer daemon;
+    ASSERT_FALSE(daemon.folder().empty());
     const auto socket = daemon.socket();
     PulseConnection connection("Ferlune test", daemon.address());
     ASSERT_TRUE(eventually([&] { return pactl::run("-s " + daemon.address() + " info").has_value(); }))
@@ -409,10 +413,8 @@ TEST(PulseConnectionTest, AHandshakeTheServerHasNotFinishedGoesOnAtTheNextReques
 }
 
 TEST(PulseConnectionTest, AChangeSentToAHungServerIsAwaitedOnlyWhereItsAnswerIsAskedFor) {
-    const ServerFolder scratch;
-    ASSERT_FALSE(scratch.path().empty());
-    const std::filesystem::path& folder = scratch.path();
-    PrivateServer daemon(folder);
+    PrivateServer daemon;
+    ASSERT_FALSE(daemon.folder().empty());
     PulseConnection connection("Ferlune test", daemon.address());
     ASSERT_TRUE(eventually([&] { return connection.reachable(); })) << "pulseaudio did not start";
     ASSERT_TRUE(pactl::run("-s " + daemon.address() + " load-module module-null-sink sink_name=ferlune_sent_out"));
@@ -442,10 +444,8 @@ TEST(PulseConnectionTest, AChangeSentToAHungServerIsAwaitedOnlyWhereItsAnswerIsA
 }
 
 TEST(PulseServerStateTest, AServerWithoutOutputsOneThatHangsAndOneThatIsGoneAreToldApart) {
-    const ServerFolder scratch;
-    ASSERT_FALSE(scratch.path().empty());
-    const std::filesystem::path& folder = scratch.path();
-    PrivateServer daemon(folder);
+    PrivateServer daemon;
+    ASSERT_FALSE(daemon.folder().empty());
     PulseConnection connection("Ferlune test", daemon.address());
     ASSERT_TRUE(eventually([&] { return connection.reachable(); })) << "pulseaudio did not start";
     PulseSoundServer server(connection);
@@ -519,10 +519,8 @@ TEST(PulseWatchTest, AWatchThatWaitsLongBetweenTriesHearsAServerAtOnceWhenItsSoc
 }
 
 TEST(PulseConnectionTest, AConnectionWithASlowListDeadlineWaitsForAServerThatListsSlowly) {
-    const ServerFolder scratch;
-    ASSERT_FALSE(scratch.path().empty());
-    const std::filesystem::path& folder = scratch.path();
-    PrivateServer daemon(folder, {"module-stream-restore"});
+    PrivateServer daemon(std::vector<std::string>{"module-stream-restore"});
+    ASSERT_FALSE(daemon.folder().empty());
     PulseConnection patient("Ferlune test", daemon.address(), PulseConnection::slowListTimeout);
     PulseConnection hasty("Ferlune test", daemon.address());
     ASSERT_TRUE(eventually([&] { return patient.reachable() && hasty.reachable(); })) << "pulseaudio did not start";
