@@ -280,32 +280,26 @@ void FloorProbe::probeKey() {
 }
 
 void FloorProbe::probeMain() {
-    MainHop sample;
-    std::promise<void> done;
-    sample.at = monotonicNow();
-    main_.async([&] {
-        sample.ranAt = monotonicNow();
-        done.set_value();
-    });
-    done.get_future().wait();
-    std::lock_guard lock(mutex_);
-    mainHops_.push_back(sample);
+    hopTo(main_, mainHops_);
 }
 
 void FloorProbe::probeRealtime() {
-    if (!realtime_) {
-        return;
+    if (realtime_) {
+        hopTo(*realtimeWorker_, realtimeHops_);
     }
-    RealtimeHop sample;
+}
+
+void FloorProbe::hopTo(Executor& queue, std::vector<MainHop>& into) {
+    MainHop sample;
     std::promise<void> done;
     sample.at = monotonicNow();
-    realtimeWorker_->async([&] {
+    queue.async([&] {
         sample.ranAt = monotonicNow();
         done.set_value();
     });
     done.get_future().wait();
     std::lock_guard lock(mutex_);
-    realtimeHops_.push_back(sample);
+    into.push_back(sample);
 }
 
 void FloorProbe::probePipe() {

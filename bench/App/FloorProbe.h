@@ -97,6 +97,8 @@ private:
     void probePipe();
     // The thread that waits on the pipe.
     void pollPipe();
+    // Hops to `queue` and does nothing there: stamped as it is handed over and as it runs, kept in `into`.
+    void hopTo(Executor& queue, std::vector<MainHop>& into);
     // Runs `work` on the worker queue and waits for it.
     void onWorker(Nanos& hopAt, const std::function<void()>& work);
     void confirmed(double level, Nanos at);
