@@ -120,28 +120,24 @@ bool FloorProbe::start() {
     }
     pipeRead_ = ends[0];
     pipeWrite_ = ends[1];
-    std::promise<int> polling;
-    auto pollingID = polling.get_future();
-    poller_ = std::thread([this, &polling] {
-        ::pthread_setname_np(::pthread_self(), "bench-poll");
-        leaveThreadUncounted();
-        polling.set_value(currentThreadID());
-        pollPipe();
-    });
-    threadIDs_.insert(pollingID.get());
-    // The probing thread is the benchmark's too: it is known before anything is counted.
-    std::promise<int> probing;
-    auto probingID = probing.get_future();
-    thread_ = std::thread([this, &probing] {
-        ::pthread_setname_np(::pthread_self(), "bench-probe");
-        leaveThreadUncounted();
-        probing.set_value(currentThreadID());
-        run();
-    });
-    const int id = probingID.get();
+    // The pipe's and the probing threads are the benchmark's too: they are known before anything is counted.
+    const int pollingID = startThread(poller_, "bench-poll", [this] { pollPipe(); });
+    const int probingID = startThread(thread_, "bench-probe", [this] { run(); });
     std::lock_guard lock(mutex_);
-    threadIDs_.insert(id);
+    threadIDs_.insert({pollingID, probingID});
     return true;
+}
+
+int FloorProbe::startThread(std::thread& thread, const char* name, std::function<void()> body) {
+    std::promise<int> started;
+    auto id = started.get_future();
+    thread = std::thread([&started, name, body = std::move(body)] {
+        ::pthread_setname_np(::pthread_self(), name);
+        leaveThreadUncounted();
+        started.set_value(currentThreadID());
+        body();
+    });
+    return id.get();
 }
 
 void FloorProbe::pause() {

@@ -97,6 +97,8 @@ private:
     void probePipe();
     // The thread that waits on the pipe.
     void pollPipe();
+    // Starts `thread`, named `name` and left out of the allocation count, running `body`; its thread id.
+    static int startThread(std::thread& thread, const char* name, std::function<void()> body);
     // Hops to `queue` and does nothing there: stamped as it is handed over and as it runs, kept in `into`.
     void hopTo(Executor& queue, std::vector<MainHop>& into);
     // Runs `work` on the worker queue and waits for it.
