@@ -34,6 +34,8 @@
 #include "Platform/X11/X11TestSession.h"
 #include "Platform/X11/XConnection.h"
 
+#include <xcb/xcb.h>
+
 #include <cstdlib>
 #include <functional>
 #include <future>
@@ -336,10 +338,21 @@ TEST_F(X11ClipboardTest, ACopyMarkedByAPasswordManagerIsNotCaptured) {
     if (captured != std::vector<std::string>{"plain"}) {
         // Whether the owner was asked at all, and how long the look took, tell a lost request from a lost answer.
         const long long took = looked.elapsed();
+        // Who holds the clipboard now, before the owner is told to go: the owner still, or a window of this
+        // process (whose changes the clipboard does not count), or another's.
+        if (!user_) {
+            user_.emplace();
+        }
+        const Window holder = XGetSelectionOwner(user_->display(), XInternAtom(user_->display(), "CLIPBOARD", False));
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        const xcb_setup_t* setup = x11 != nullptr ? xcb_get_setup(x11->connection()) : nullptr;
+        const bool qtHolds = setup != nullptr && (holder & ~static_cast<Window>(setup->resource_id_mask)) ==
+                                                     static_cast<Window>(setup->resource_id_base);
         const auto [requests, sent] = ownerReport(*owner);
         ADD_FAILURE() << "captured " << captured.size() << " texts; changes heard: " << clipboard->changeCount()
                       << "; the look took " << took << " ms; the owner was asked " << requests << " times and sent "
-                      << sent << " bytes";
+                      << sent << " bytes; the clipboard is held by window " << holder
+                      << (qtHolds ? " of this process's Qt" : "");
     }
 }
 
